@@ -1,0 +1,222 @@
+// A 65,000-row x 20-column table imported into a workspace from an "xlsx" workbook and from an "xls"
+// workbook against the same cells as delimited text, each as the Workspaces screen runs it (save and reset
+// every 100 rows, statistics and type guess at the end). Targets: "xlsx" at most 3x, "xls" at most 2x.
+// The "xlsx" package is written here; the "xls" workbook by python3-xlwt when it is installed (else that
+// ratio is skipped).
+#include "import/FileImporter.h"
+#include "import/SSZipArchive.h"
+#include "model/Model.h"
+#include "platform/store/Coordinator.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 65000;
+constexpr int kCols = 20;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Column kinds: numbers, words and dates in turn. Dates are serials in the workbooks and the importer's
+// date text in the delimited file.
+int kind(int col) {
+    return col % 3;
+}
+std::string number(int row, int col) {
+    return std::to_string(row * 7 % 1000) + "." + std::to_string(col % 10);
+}
+std::string word(int row) {
+    return "category " + std::to_string(row % 17);
+}
+int serial(int row) {
+    return 43831 + row % 365;
+}
+
+std::string dateText(int s) {
+    // 1900 system: days from 1899-12-30.
+    const std::time_t t = static_cast<std::time_t>(s - 25569) * 86400;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char out[48];
+    std::snprintf(out, sizeof out, "%02d/%02d/%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+    return out;
+}
+
+void writeCsv(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (int c = 0; c < kCols; ++c)
+        std::fprintf(f, "%sv%d", c ? "," : "", c + 1);
+    std::fputc('\n', f);
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            const std::string text = kind(c) == 0   ? number(r, c)
+                                     : kind(c) == 1 ? word(r)
+                                                    : dateText(serial(r));
+            std::fprintf(f, "%s%s", c ? "," : "", text.c_str());
+        }
+        std::fputc('\n', f);
+    }
+    std::fclose(f);
+}
+
+// As spreadsheet writers do: words in the shared-string table, dates with a date style.
+void writeXlsx(const std::string& path) {
+    std::string sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    sheet += "<dimension ref=\"A1:T" + std::to_string(kRows + 1) + "\"/><sheetData>";
+    auto col = [](int c) { return std::string(1, static_cast<char>('A' + c)); };
+    sheet += "<row r=\"1\">";
+    for (int c = 0; c < kCols; ++c)
+        sheet += "<c r=\"" + col(c) + "1\" t=\"s\"><v>" + std::to_string(17 + c) + "</v></c>";
+    sheet += "</row>";
+    for (int r = 1; r <= kRows; ++r) {
+        const std::string rr = std::to_string(r + 1);
+        sheet += "<row r=\"" + rr + "\">";
+        for (int c = 0; c < kCols; ++c) {
+            const std::string ref = col(c) + rr;
+            if (kind(c) == 0)
+                sheet += "<c r=\"" + ref + "\"><v>" + number(r, c) + "</v></c>";
+            else if (kind(c) == 1)
+                sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(r % 17) + "</v></c>";
+            else
+                sheet += "<c r=\"" + ref + "\" s=\"1\"><v>" + std::to_string(serial(r)) + "</v></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    std::string shared = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    for (int i = 0; i < 17; ++i)
+        shared += "<si><t>category " + std::to_string(i) + "</t></si>";
+    for (int c = 0; c < kCols; ++c)
+        shared += "<si><t>v" + std::to_string(c + 1) + "</t></si>";
+    shared += "</sst>";
+    SSZipArchive zip(path);
+    zip.open();
+    zip.writeData(
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+        R"(</Relationships>)",
+        "xl/_rels/workbook.xml.rels", std::nullopt);
+    zip.writeData(
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>)",
+        "xl/workbook.xml", std::nullopt);
+    zip.writeData(R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                  R"(<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)",
+                  "xl/styles.xml", std::nullopt);
+    zip.writeData(shared, "xl/sharedStrings.xml", std::nullopt);
+    zip.writeData(sheet, "xl/worksheets/sheet1.xml", std::nullopt);
+    zip.close();
+}
+
+bool writeXls(const std::string& path) {
+    const std::string script = path + ".py";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    std::fprintf(f,
+                 "import xlwt\n"
+                 "wb = xlwt.Workbook(); ws = wb.add_sheet('Data')\n"
+                 "day = xlwt.easyxf(num_format_str='M/D/YY')\n"
+                 "for c in range(%d): ws.write(0, c, 'v%%d' %% (c + 1))\n"
+                 "for r in range(1, %d):\n"
+                 "    for c in range(%d):\n"
+                 "        k = c %% 3\n"
+                 "        if k == 0: ws.write(r, c, float('%%d.%%d' %% (r * 7 %% 1000, c %% 10)))\n"
+                 "        elif k == 1: ws.write(r, c, 'category %%d' %% (r %% 17))\n"
+                 "        else: ws.write(r, c, 43831 + r %% 365, day)\n"
+                 "wb.save('%s')\n",
+                 kCols, kRows + 1, kCols, path.c_str());
+    std::fclose(f);
+    const std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
+    return std::system(command.c_str()) == 0 && fs::exists(path);
+}
+
+class ScreenLikeDelegate final : public FileImporterDelegate {
+  public:
+    explicit ScreenLikeDelegate(Model& model) : model_(model) {}
+    void importerDidCompleteLineNumber(FileImporter&, std::uint64_t, std::uint64_t) override {
+        saveAndReset();
+    }
+    void importerWillAnalyzeColumnNamed(FileImporter&, const std::string&) override { saveAndReset(); }
+    void importerDidCompleteDocument(FileImporter&, const std::string&, const ImportError& error) override {
+        model_.saveContext();
+        code = error.code;
+    }
+    int code = 0;
+
+  private:
+    void saveAndReset() {
+        model_.saveContext();
+        model_.managedObjectContext()->reset();
+    }
+    Model& model_;
+};
+
+// Best of two imports, in seconds; the row count checked.
+double timeImport(const std::string& file, const std::string& workspace) {
+    double best = 1e300;
+    for (int run = 0; run < 2; ++run) {
+        fs::remove(workspace);
+        Model model;
+        model.setPersistentStoreCoordinator(
+            std::make_shared<store::Coordinator>(Model::managedObjectModel()));
+        model.setManagedObjectContext(std::make_shared<store::Context>(model.persistentStoreCoordinator()));
+        model.openStore(workspace);
+        model.setWritesWithoutSync(true);
+        ScreenLikeDelegate delegate(model);
+        FileImporter importer;
+        importer.setModel(&model);
+        importer.setDelegate(&delegate);
+        const double start = now();
+        importer.createWorkspaceFromText(file, true, 0, U',', ".");
+        best = std::min(best, now() - start);
+        if (delegate.code != -1 || model.countRows() != static_cast<std::uint64_t>(kRows) ||
+            model.countColumns() != static_cast<std::uint64_t>(kCols)) {
+            std::fprintf(stderr, "import of %s failed (code %d)\n", file.c_str(), delegate.code);
+            std::exit(1);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int main() {
+    std::string folder = (fs::temp_directory_path() / "ovrida-bench-workbook-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        return 1;
+    // The importer's log lines (one per 100 rows) would drown the figures.
+    const int null = ::open("/dev/null", O_WRONLY);
+    const int saved = dup(2);
+    const std::string csv = folder + "/t.csv", xlsx = folder + "/t.xlsx", xls = folder + "/t.xls";
+    writeCsv(csv);
+    writeXlsx(xlsx);
+    const bool haveXls = writeXls(xls);
+    dup2(null, 2);
+    const double tCsv = timeImport(csv, folder + "/c.ov");
+    const double tXlsx = timeImport(xlsx, folder + "/x.ov");
+    const double tXls = haveXls ? timeImport(xls, folder + "/s.ov") : 0;
+    dup2(saved, 2);
+    int status = 0;
+    std::printf("workbook import, %d rows x %d columns, into a workspace (best of 2)\n", kRows, kCols);
+    std::printf("  csv  %.2f s\n", tCsv);
+    std::printf("  xlsx %.2f s  ratio %.2fx (target <= 3x)%s\n", tXlsx, tXlsx / tCsv,
+                tXlsx / tCsv <= 3 ? "" : "  OVER TARGET");
+    if (haveXls)
+        std::printf("  xls  %.2f s  ratio %.2fx (target <= 2x)%s\n", tXls, tXls / tCsv,
+                    tXls / tCsv <= 2 ? "" : "  OVER TARGET");
+    else
+        std::printf("  xls  skipped: python3-xlwt is not installed to write the workbook\n");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return status;
+}
