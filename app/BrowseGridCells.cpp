@@ -1,0 +1,78 @@
+// The grid cells' subviews and their places.
+#include "app/BrowseGridCells.h"
+
+#include "platform/ui/Environment.h"
+
+#include <algorithm>
+
+using ui::Color;
+using ui::Rect;
+
+namespace {
+// Inside the grey border of width 2 that the screen gives every grid cell.
+constexpr double kInset = 2;
+const Color kHeaderOrange{1.0, 0.8, 0.4, 1};
+} // namespace
+
+RowHeaderCell::RowHeaderCell(std::string reuseIdentifier)
+    : CollectionViewCell(std::move(reuseIdentifier)), label_(std::make_shared<ui::Label>()) {
+    setBackgroundColor(Color::gray(0.9));
+    setClipsToBounds(true);
+    label_->setIdentifier("label");
+    label_->setFont(gfx::Font::system(12));
+    label_->setTextAlignment(gfx::TextAlignment::Center);
+    addSubview(label_);
+}
+
+void RowHeaderCell::layoutSubviews() {
+    Rect b = bounds();
+    label_->setFrame({kInset + 1, 0, std::max(0.0, b.width() - 2 * kInset - 2), b.height()});
+}
+
+ColHeaderCell::ColHeaderCell(std::string reuseIdentifier)
+    : CollectionViewCell(std::move(reuseIdentifier)), label_(std::make_shared<ui::Label>()),
+      button_(std::make_shared<ui::Button>(Rect{}, ui::ButtonType::Custom)) {
+    setBackgroundColor(kHeaderOrange);
+    setClipsToBounds(true);
+    label_->setIdentifier("label");
+    label_->setFont(gfx::Font::boldSystem(12));
+    label_->setTextAlignment(gfx::TextAlignment::Center);
+    addSubview(label_);
+    button_->setIdentifier("button");
+    button_->setImage(ui::imageNamed("filter_icon"));
+    addSubview(button_);
+}
+
+void ColHeaderCell::layoutSubviews() {
+    Rect b = bounds();
+    auto image = button_->imageForState(ui::StateNormal);
+    const double side = image ? image->size().width : 20;
+    // The button a little larger than its image, so it is easy to hit; at the right end, centred.
+    const double hit = std::min(side + 8, b.height());
+    button_->setFrame({b.width() - kInset - hit, (b.height() - hit) / 2, hit, hit});
+    const double left = kInset + 4;
+    label_->setFrame({left, 0, std::max(0.0, button_->frame().minX() - left), b.height()});
+}
+
+EditCell::EditCell(std::string reuseIdentifier)
+    : CollectionViewCell(std::move(reuseIdentifier)), field_(std::make_shared<ui::TextField>()) {
+    setBackgroundColor(Color::white());
+    field_->setIdentifier("field");
+    field_->setFont(gfx::Font::system(12));
+    field_->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
+    field_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    field_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
+    addSubview(field_);
+}
+
+void EditCell::layoutSubviews() {
+    Rect b = bounds();
+    field_->setFrame(b.insetBy(kInset, kInset));
+}
+
+EditColumnCell::EditColumnCell(std::string reuseIdentifier) : EditCell(std::move(reuseIdentifier)) {
+    setBackgroundColor(kHeaderOrange);
+    field().setFont(gfx::Font::boldSystem(12));
+    field().setTextAlignment(gfx::TextAlignment::Center);
+    field().setBorderStyle(ui::TextBorderStyle::RoundedRect);
+}
