@@ -1,0 +1,102 @@
+// What the screens of fitted models share: the coefficient table (a header strip of five titles over one
+// row per regressor and the constant, each row scrolling sideways in step with the others, a dropped
+// regressor covered by its note), the significance stars, the residuals-against-fitted chart with its
+// dashed zero line, and the small view and chart helpers their layouts use.
+#pragma once
+
+#include "controls/HorizontalTableView.h"
+#include "model/ColumnStatistics.h"
+#include "plot/axes_plots/CPTBarPlot.h"
+#include "plot/axes_plots/CPTScatterPlot.h"
+#include "plot/axes_plots/CPTXYAxis.h"
+#include "plot/axes_plots/CPTXYGraph.h"
+#include "plot/axes_plots/CPTTimeFormatter.h"
+#include "plot/foundation/CPTLineStyle.h"
+#include "plot/foundation/CPTPlotRange.h"
+#include "plot/graph/CPTXYPlotSpace.h"
+#include "plot/axes_plots/CPTXYAxisSet.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fitparts {
+
+// --- Views and charts
+
+std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool bold = false);
+// A thin dark-grey border, as every table cell has.
+void setBorder(ui::View& view);
+std::shared_ptr<CPTPlotRange> range(double location, double length);
+std::shared_ptr<CPTLineStyle> lineOf(const gfx::Color& color, double width);
+// Red, width 1, dashes of 3 and gaps of 3.
+std::shared_ptr<CPTLineStyle> redDashed();
+CPTXYPlotSpace& spaceOf(CPTXYGraph& graph);
+CPTXYAxisSet& axesOf(CPTXYGraph& graph);
+// A formatter that writes axis values as dates and times, detailed enough for a range of this length.
+std::shared_ptr<CPTTimeFormatter> timeFormatterFor(double seconds);
+std::shared_ptr<foundation::NumberFormatter> significantDigits(int digits);
+// Labels of counts: whole numbers only, so that ticks between them carry no label rather than a
+// rounded copy of their neighbour's.
+std::shared_ptr<foundation::NumberFormatter> wholeCounts();
+// The text cut at its end (with an ellipsis) to fit `width` points in the system font of `size`.
+std::string fitted(const std::string& text, double width, double size);
+// Plus-shaped black symbols, smaller on a report page.
+std::shared_ptr<CPTPlotSymbol> plusSymbols(bool report);
+// A third axis of the graph's x coordinate at y = 0, drawn as a red dashed line without ticks or labels;
+// added to the graph's axis set after its x and y axes, hidden until shown.
+std::shared_ptr<CPTXYAxis> addZeroLine(CPTXYGraph& graph);
+// Fits the graph's plot space to the plot alone: each coordinate's range is the plot's own, united
+// with the current one when its length is below 1e-7 (or the plot has none), then 1.05 times as long;
+// the axes cross at the ranges' starts.
+void fitToPlot(CPTXYGraph& graph, CPTScatterPlot& plot);
+// Scales a histogram's bar plot over bins with these lower edges: from 0 up to the tallest bar, bars
+// as wide as a bin and centred on it (the frame's width for fewer than two bins), then widened.
+void fitHistogram(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlot>& bars, const std::vector<double>& edges);
+
+// --- The coefficient table
+
+inline constexpr int kTagRow = 66, kTagCellLabel = 67, kTagNoteLabel = 68, kTagNote = 102, kTagNoteMoving = 106,
+                     kTagInner = 104, kTagInnerMoving = 105, kTagResults = 200, kTagRowHeader = 201;
+
+struct TableMetrics {
+    double rowHeaderWidth = 0, colWidth = 0, rowHeight = 0, tableFontSize = 0, tableRowHeaderFontSize = 0;
+    // A report draws no scroll view: its notes are plain labels over the value cells.
+    bool notesAsLabels = false;
+};
+
+// What the table shows: per regressor in the order given, the constant last; a dropped regressor has
+// NaN numbers and its reason in `drop` ("keep", "constant", "collinear").
+struct CoefficientRows {
+    std::vector<std::string> names;
+    std::vector<double> coeffs, variance, t, p;
+    std::vector<std::string> drop;
+    size_t columns = 0; // rows before the constant
+};
+
+// "*** " up to p 0.001, "** " up to 0.01, "* " up to 0.05, otherwise (NaN included) nothing.
+std::string stars(double p);
+std::string significanceLegend();
+
+// The header strip: the row header (bold, orange) and the five titles; its inner table tagged 102.
+void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, const TableMetrics& metrics,
+                 const std::string& rowHeader, const std::vector<std::string>& titles);
+// Rows of reuse identifier "Cell": a sideways row (tag 66) whose inner table (tag 104) the delegate
+// fills, and over it the note strip (tag 102; a label on a report).
+void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate, std::function<TableMetrics()> metrics);
+// Shows row `index` of the rows (nothing when there are none yet) in a cell the table handed out.
+void fillRow(ui::TableViewCell& cell, ui::TableView& table, const CoefficientRows* rows, size_t index,
+             const TableMetrics& metrics);
+// A value cell's label (tag 67): orange and centred in the header, white and right-aligned in a row.
+void layoutValueCell(ui::TableViewCell& cell, ui::TableView& table, const TableMetrics& metrics);
+void configureValueCell(ui::TableViewCell& cell, const foundation::Value& item);
+// Moves the header and every visible row to the sideways offset of whichever of them scrolled.
+void scrollTogether(ui::ScrollView& scrolled, HorizontalTableView* header, ui::TableView* table);
+
+} // namespace fitparts
