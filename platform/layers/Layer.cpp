@@ -396,12 +396,27 @@ void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
         out.emplace_back(common.maxX(), common.minY(), r.maxX() - common.maxX(), common.height());
 }
 
-// True when the rects of `by` together cover `r`. Gives up (false) when what is left of `r` falls into
-// many pieces: a pattern of small fills is cheaper to paint than to reason about.
+// True when the rects of `by` together cover `r`. The largest rects are taken away first, so that a
+// full-size fill is seen to cover though many small ones lie over it too. Gives up (false) when what
+// is left of `r` falls into many pieces: a pattern of small fills is cheaper to paint than to reason
+// about.
 bool coveredBy(const Rect& r, const std::vector<Rect>& by) {
     constexpr size_t kPieces = 32;
-    std::vector<Rect> left{r}, next;
+    std::vector<Rect> cuts;
     for (const Rect& cut : by) {
+        const Rect common = cut.intersection(r);
+        if (common.isEmpty())
+            continue;
+        if (common.minX() <= r.minX() && common.minY() <= r.minY() && common.maxX() >= r.maxX() &&
+            common.maxY() >= r.maxY())
+            return true;
+        cuts.push_back(common);
+    }
+    std::stable_sort(cuts.begin(), cuts.end(), [](const Rect& a, const Rect& b) {
+        return a.width() * a.height() > b.width() * b.height();
+    });
+    std::vector<Rect> left{r}, next;
+    for (const Rect& cut : cuts) {
         next.clear();
         for (const Rect& piece : left)
             subtract(piece, cut, next);

@@ -211,6 +211,30 @@ TEST(LayerCulling, ABackgroundThatLaterOpaqueBackgroundsCoverIsNotFilled) {
              r.addSublayer(l);
          },
          {"10"}},
+        // A page over the window, and a column of rows drawn on the page after it: the rows alone
+        // leave the root in many pieces, the page alone covers it.
+        {"a full layer under many small ones",
+         [](Layer& r) {
+             r.addSublayer(plain(20, {0, 0, 100, 100}));
+             for (int i = 0; i < 40; ++i)
+                 r.addSublayer(plain(30, {double(i % 4) * 25 + 1, double(i / 4) * 10 + 1, 20, 5}));
+         },
+         [] {
+             std::vector<std::string> filled{"20"};
+             filled.insert(filled.end(), 40, "30");
+             return filled;
+         }()},
+        {"small ones leaving a strip under a full one that does not cover",
+         [](Layer& r) {
+             r.addSublayer(plain(20, {0, 0, 100, 99}));
+             for (int i = 0; i < 40; ++i)
+                 r.addSublayer(plain(30, {double(i % 4) * 25 + 1, double(i / 4) * 10 + 1, 20, 5}));
+         },
+         [] {
+             std::vector<std::string> filled{"10", "20"};
+             filled.insert(filled.end(), 40, "30");
+             return filled;
+         }()},
         // The root drawn over its sublayers would be wrong: a sublayer under its parent's background
         // is never painted first.
         {"a nested chain",
