@@ -24,6 +24,10 @@ class BitmapContext {
     // A bitmap for `points` at `scale`, with user space in points (the transform scaled).
     static std::unique_ptr<BitmapContext> pointsContext(Size points, double scale,
                                                         std::optional<Color> background = std::nullopt);
+    // The same for a caller that paints every pixel opaquely: the pixels are not cleared first, so
+    // what it leaves unpainted is undefined.
+    struct Uncleared {};
+    static std::unique_ptr<BitmapContext> pointsContext(Size points, double scale, Uncleared);
 
     Context& context() { return *context_; }
     // The pixels drawn so far, with the scale.
@@ -34,6 +38,8 @@ class BitmapContext {
     bool writePNG(const std::string& path) const { return image().writePNG(path); }
 
   private:
+    BitmapContext(int pixelWidth, int pixelHeight, double scale, std::optional<Color> background, bool clear);
+    static std::unique_ptr<BitmapContext> scaledToPoints(std::unique_ptr<BitmapContext> bitmap, double scale);
     struct State;
     std::unique_ptr<State> state_;
     std::unique_ptr<Context> context_;

@@ -542,6 +542,17 @@ void Layer::planSublayer(const AffineTransform& ctm, const Rect& clip, const Lay
     sub.planSelf(subCtm, clip, mayHide, mayCover, plan);
 }
 
+bool Layer::rendersBoundsOpaque() const {
+    if (hidden_ || presentationOpacity() < 1 || mask_ || rendersOwnSubtree() ||
+        (animatedDouble("shadowOpacity", shadowOpacity_) > 0 && shadowColor_))
+        return false;
+    const Rect b = presentationBounds();
+    if (b.isEmpty() || cornerRadiusWithin(b) > 0)
+        return false;
+    const auto bg = animatedColor("backgroundColor", backgroundColor_);
+    return bg && bg->alpha >= 1;
+}
+
 void Layer::renderInContext(gfx::Context& ctx) {
     if (rendersOwnSubtree()) {
         if (!hidden_)

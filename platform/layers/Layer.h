@@ -143,6 +143,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::function<void(Layer&, gfx::Context&)> drawHook;
     // Renders this layer and its subtree in this layer's own coordinates.
     void renderInContext(gfx::Context& ctx);
+    // True when rendering this layer paints every point of its bounds with an opaque colour of its own
+    // background (square, whole, unshadowed): nothing under it shows.
+    bool rendersBoundsOpaque() const;
     // A layer may take over the drawing of itself and its whole subtree: when the walk reaches a
     // layer that answers true, it calls renderSubtreeInContext (the context already in the layer's
     // own coordinates) instead of drawing the layer and descending. Masks, shadows, opacity and

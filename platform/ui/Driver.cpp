@@ -3,6 +3,7 @@
 
 #include "platform/graphics/Output.h"
 
+#include <cmath>
 #include <functional>
 
 namespace ui {
@@ -169,7 +170,14 @@ std::string Driver::dumpTree() const {
 gfx::Image Driver::screenshot(double scale) const {
     host_.drain();
     Size size = window_.bounds().size;
-    auto bitmap = gfx::BitmapContext::pointsContext(size, scale, Color::white());
+    const layers::Layer& root = window_.layer();
+    scale = scale > 0 ? scale : 1;
+    // A window whose own background paints the whole bitmap opaquely needs no white under it.
+    const bool paintsAll = root.rendersBoundsOpaque() && root.presentationBounds() == Rect(Point{}, size) &&
+                           std::ceil(size.width * scale) == size.width * scale &&
+                           std::ceil(size.height * scale) == size.height * scale;
+    auto bitmap = paintsAll ? gfx::BitmapContext::pointsContext(size, scale, gfx::BitmapContext::Uncleared{})
+                            : gfx::BitmapContext::pointsContext(size, scale, Color::white());
     window_.layer().renderInContext(bitmap->context());
     return bitmap->takeImage();
 }

@@ -722,6 +722,10 @@ struct BitmapContext::State {
 };
 
 BitmapContext::BitmapContext(int pixelWidth, int pixelHeight, double scale, std::optional<Color> background)
+    : BitmapContext(pixelWidth, pixelHeight, scale, background, true) {}
+
+BitmapContext::BitmapContext(int pixelWidth, int pixelHeight, double scale, std::optional<Color> background,
+                             bool clear)
     : state_(std::make_unique<State>()) {
     qt::ensureGuiApplication();
     state_->image =
@@ -730,7 +734,8 @@ BitmapContext::BitmapContext(int pixelWidth, int pixelHeight, double scale, std:
     int dpm = int(std::lround(2834.6457 * std::max(1.0, scale)));
     state_->image.setDotsPerMeterX(dpm);
     state_->image.setDotsPerMeterY(dpm);
-    state_->image.fill(background ? qt::toQt(*background) : QColor(Qt::transparent));
+    if (clear)
+        state_->image.fill(background ? qt::toQt(*background) : QColor(Qt::transparent));
     state_->painter.begin(&state_->image);
     state_->painter.setRenderHint(QPainter::Antialiasing, true);
     state_->painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -746,13 +751,25 @@ BitmapContext::~BitmapContext() {
         state_->painter.end();
 }
 
+std::unique_ptr<BitmapContext> BitmapContext::scaledToPoints(std::unique_ptr<BitmapContext> bitmap, double scale) {
+    bitmap->context().scaleCTM(scale, scale);
+    return bitmap;
+}
+
 std::unique_ptr<BitmapContext> BitmapContext::pointsContext(Size points, double scale,
                                                             std::optional<Color> background) {
     scale = scale > 0 ? scale : 1;
-    auto bitmap = std::make_unique<BitmapContext>(int(std::ceil(points.width * scale)),
-                                                  int(std::ceil(points.height * scale)), scale, background);
-    bitmap->context().scaleCTM(scale, scale);
-    return bitmap;
+    return scaledToPoints(std::make_unique<BitmapContext>(int(std::ceil(points.width * scale)),
+                                                          int(std::ceil(points.height * scale)), scale, background),
+                          scale);
+}
+
+std::unique_ptr<BitmapContext> BitmapContext::pointsContext(Size points, double scale, Uncleared) {
+    scale = scale > 0 ? scale : 1;
+    return scaledToPoints(std::unique_ptr<BitmapContext>(new BitmapContext(int(std::ceil(points.width * scale)),
+                                                                           int(std::ceil(points.height * scale)),
+                                                                           scale, std::nullopt, false)),
+                          scale);
 }
 
 Image BitmapContext::image() const {

@@ -3,6 +3,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Output.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -560,6 +562,52 @@ TEST_F(Form, ScreenshotMatchesTheGoldenWithinATolerance) {
     auto back = gfx::Image::loadPNG(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixelWidth(), 320);
+}
+
+// A window that paints itself whole is shot without white laid under it first; any other keeps the white.
+// Either way the picture is the window drawn over white.
+TEST_F(Form, ScreenshotIsTheWindowDrawnOverWhite) {
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> set;
+        double scale;
+    };
+    const Case cases[] = {
+        {"opaque", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1}); }, 1},
+        {"opaque at 2x", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1}); }, 2},
+        // 320 x 1.01 points leave a column of pixels the window only partly covers.
+        {"opaque at a fractional size", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1}); },
+         1.01},
+        {"see-through", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 0.4}); }, 1},
+        {"clear", [](Window& w) { w.setBackgroundColor(gfx::Color::clear()); }, 1},
+        {"half opaque as a whole",
+         [](Window& w) {
+             w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1});
+             w.setAlpha(0.5);
+         },
+         1},
+        {"rounded",
+         [](Window& w) {
+             w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1});
+             w.layer().setCornerRadius(30);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window& window = host.window();
+        window.setAlpha(1);
+        window.layer().setCornerRadius(0);
+        c.set(window);
+        host.drain();
+        auto over = gfx::BitmapContext::pointsContext(window.bounds().size, c.scale, gfx::Color::white());
+        window.layer().renderInContext(over->context());
+        const gfx::Image expected = over->takeImage();
+        const gfx::Image shot = driver.screenshot(c.scale);
+        ASSERT_EQ(shot.pixelWidth(), expected.pixelWidth());
+        ASSERT_EQ(shot.pixelHeight(), expected.pixelHeight());
+        EXPECT_EQ(renderChecks::compareImages(shot, expected, 0).off, 0);
+    }
 }
 
 } // namespace
