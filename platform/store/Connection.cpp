@@ -137,6 +137,17 @@ bool Connection::inTransaction() const {
     return db_ && !sqlite3_get_autocommit(db_);
 }
 
+bool Connection::settle() {
+    for (auto& [sql, statement] : statements_)
+        sqlite3_reset(statement);
+    if (!db_ || (inTransaction() && exec("ROLLBACK") != 0) || inTransaction())
+        return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
+        if (sqlite3_stmt_busy(s))
+            return false;
+    return true;
+}
+
 int Connection::lastErrorCode() const {
     return sqlite3_extended_errcode(db_);
 }

@@ -39,6 +39,9 @@ class Connection {
     Value scalar(const std::string& sql, Error& error);
 
     bool inTransaction() const;
+    // Ends whatever this connection still has under way (an open transaction, a statement not read to
+    // its end) so that it holds no lock while it waits for its next user; false when it cannot.
+    bool settle();
     int lastErrorCode() const;
     Error error(std::string message) const;
 

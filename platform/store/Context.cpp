@@ -18,7 +18,8 @@ Context::Context(std::shared_ptr<Coordinator> coordinator) : coordinator_(std::m
 
 Context::~Context() {
     detachAll();
-    connection_.reset(); // rolls back what was not saved
+    // What was not saved is rolled back; the connection stays open for the next context.
+    coordinator_->keepIdleConnection(std::move(connection_), generation_);
 }
 
 bool Context::hasStore() {
@@ -37,6 +38,9 @@ Connection* Context::connection() {
     auto path = coordinator_->firstStore();
     if (!path)
         return nullptr;
+    connection_ = coordinator_->takeIdleConnection(g);
+    if (connection_)
+        return connection_.get();
     Error error;
     connection_ = Connection::open(*path, false, error);
     if (!connection_)

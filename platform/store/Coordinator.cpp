@@ -284,6 +284,46 @@ Coordinator::Coordinator(std::shared_ptr<const Schema> schema) : schema_(std::mo
     registerPackedEntities(*schema_);
 }
 
+Coordinator::~Coordinator() = default;
+
+namespace {
+// Idle connections kept per coordinator: the contexts of runs begun one after another need one, and
+// each holds a file handle and its page cache.
+constexpr size_t kIdleConnections = 2;
+} // namespace
+
+std::unique_ptr<Connection> Coordinator::takeIdleConnection(uint64_t generation) {
+    std::unique_ptr<Connection> taken;
+    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> stale;
+    {
+        std::lock_guard lock(idleMutex_);
+        while (!idle_.empty()) {
+            auto entry = std::move(idle_.back());
+            idle_.pop_back();
+            if (entry.first == generation && generation == generation_.load()) {
+                taken = std::move(entry.second);
+                break;
+            }
+            stale.push_back(std::move(entry));
+        }
+    }
+    return taken;
+}
+
+void Coordinator::keepIdleConnection(std::unique_ptr<Connection> connection, uint64_t generation) {
+    if (!connection || generation != generation_.load() || !connection->settle())
+        return;
+    std::lock_guard lock(idleMutex_);
+    if (idle_.size() < kIdleConnections && generation == generation_.load())
+        idle_.emplace_back(generation, std::move(connection));
+}
+
+void Coordinator::dropIdleConnections() {
+    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> closing;
+    std::lock_guard lock(idleMutex_);
+    closing.swap(idle_);
+}
+
 std::optional<Error> Coordinator::addStore(const std::string& path) {
     if (auto e = checkMagic(path))
         return e;
@@ -398,17 +438,23 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
     if (c->exec("PRAGMA journal_mode = DELETE") != 0)
         return c->error("Cannot set the journal mode");
 
-    std::lock_guard lock(mutex_);
-    stores_ = {path};
-    ++generation_;
+    {
+        std::lock_guard lock(mutex_);
+        stores_ = {path};
+        ++generation_;
+    }
+    dropIdleConnections();
     return std::nullopt;
 }
 
 std::vector<Error> Coordinator::removeStores() {
-    std::lock_guard lock(mutex_);
-    if (!stores_.empty())
-        ++generation_;
-    stores_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        if (!stores_.empty())
+            ++generation_;
+        stores_.clear();
+    }
+    dropIdleConnections();
     return {};
 }
 

@@ -14,9 +14,12 @@
 
 namespace store {
 
+class Connection;
+
 class Coordinator {
   public:
     explicit Coordinator(std::shared_ptr<const Schema> schema);
+    ~Coordinator();
 
     const Schema& managedObjectModel() const { return *schema_; }
     const std::shared_ptr<const Schema>& schemaPointer() const { return schema_; }
@@ -33,6 +36,13 @@ class Coordinator {
     // Bumped whenever the set of stores changes; contexts compare it before every operation.
     uint64_t generation() const { return generation_.load(); }
 
+    // A connection to the store of this generation that a context let go of, or nothing: opening the
+    // file and reading its schema again is the larger part of a short read.
+    std::unique_ptr<Connection> takeIdleConnection(uint64_t generation);
+    // Keeps a context's connection for the next context, when it belongs to the current store, holds
+    // nothing under way and few are kept already; otherwise it is closed.
+    void keepIdleConnection(std::unique_ptr<Connection> connection, uint64_t generation);
+
     // Commits without waiting for the disk (PRAGMA synchronous=OFF) while false. Turning it back on
     // flushes the store files to disk once.
     void setSynchronous(bool on);
@@ -43,6 +53,9 @@ class Coordinator {
     mutable std::mutex mutex_;
     std::vector<std::string> stores_;
     std::atomic<uint64_t> generation_{1};
+    void dropIdleConnections();
+    std::mutex idleMutex_;
+    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> idle_;
     std::atomic<bool> synchronous_{true};
 };
 

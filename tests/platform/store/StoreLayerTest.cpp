@@ -1,5 +1,6 @@
 // The store layer's own pieces: the uniquing table, the text-set encoding, and the coordinator's
 // refusal of files it must not touch, on a small schema of its own.
+#include "platform/store/Connection.h"
 #include "platform/store/Context.h"
 #include "platform/store/Coordinator.h"
 #include "platform/store/IdMap.h"
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -200,4 +203,106 @@ TEST_F(CoordinatorTest, RowsWrittenWithTheSameSlotsInAnotherOrderKeepEachValueIn
     const std::map<std::string, int64_t> expected{
         {"first", 1}, {"second", 2}, {"third", 3}, {"fourth", 4}, {"fifth", 5}};
     EXPECT_EQ(seen, expected);
+}
+
+// Contexts come and go (a run's context per screen); their connections stay open for the next one, with
+// nothing under way: no transaction, no statement half read, so no lock is held while they wait.
+TEST_F(CoordinatorTest, AnEndedContextsConnectionIsKeptWithNothingUnderWay) {
+    std::string file = folder + "/idle.db";
+    auto coordinator = std::make_shared<store::Coordinator>(schema);
+    ASSERT_FALSE(coordinator->addStore(file));
+    sql(file, "INSERT INTO \"Note\" (\"id\", \"text\", \"n\") VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3)");
+    // Another program writes the file without waiting: it fails at once if any lock is held.
+    auto writesAtOnce = [&](int n) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        const std::string text = "INSERT INTO \"Note\" (\"text\", \"n\") VALUES ('other', " + std::to_string(n) + ")";
+        const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc == SQLITE_OK;
+    };
+    auto count = [](store::Connection& c) {
+        store::Error error;
+        return store::asInt(c.scalar("SELECT count(*) FROM \"Note\"", error)).value_or(-1);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(store::Connection&)> leave;
+    };
+    const Case cases[] = {
+        {"at rest", [](store::Connection&) {}},
+        {"in a transaction with a row written",
+         [](store::Connection& c) {
+             ASSERT_EQ(c.exec("BEGIN IMMEDIATE; INSERT INTO \"Note\" (\"text\") VALUES ('unsaved')"), 0);
+         }},
+        {"a statement read halfway",
+         [](store::Connection& c) {
+             store::Error error;
+             sqlite3_stmt* s = c.prepare("SELECT \"text\" FROM \"Note\"", error);
+             ASSERT_TRUE(s);
+             ASSERT_EQ(c.step(s), SQLITE_ROW);
+         }},
+    };
+    int n = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::Error error;
+        auto connection = store::Connection::open(file, false, error);
+        ASSERT_TRUE(connection);
+        const int64_t before = count(*connection);
+        c.leave(*connection);
+        store::Connection* kept = connection.get();
+        coordinator->keepIdleConnection(std::move(connection), coordinator->generation());
+        EXPECT_TRUE(writesAtOnce(++n));
+        auto taken = coordinator->takeIdleConnection(coordinator->generation());
+        ASSERT_EQ(taken.get(), kept);
+        EXPECT_FALSE(taken->inTransaction());
+        EXPECT_EQ(count(*taken), before + 1); // the other program's row, not the unsaved one
+    }
+
+    // A context that ends with changes it never saved leaves them behind, and no lock.
+    {
+        store::Context context(coordinator);
+        context.insertRow(0, {0, 1}, {store::Value(std::string("never saved")), store::Value(int64_t(9))});
+    }
+    EXPECT_TRUE(writesAtOnce(++n));
+    store::Context next(coordinator);
+    for (const auto& note : next.executeFetchRequest({"Note", "", {}, {}, 0}))
+        EXPECT_NE(store::asText(note->value("text")).value_or(""), "never saved");
+}
+
+TEST_F(CoordinatorTest, IdleConnectionsAreFewAndOfTheCurrentStoreOnly) {
+    const std::string first = folder + "/first.db", second = folder + "/second.db";
+    auto coordinator = std::make_shared<store::Coordinator>(schema);
+    ASSERT_FALSE(coordinator->addStore(first));
+    auto open = [](const std::string& file) {
+        store::Error error;
+        return store::Connection::open(file, false, error);
+    };
+    // A few are kept; more are closed.
+    std::vector<store::Connection*> kept;
+    for (int i = 0; i < 5; ++i) {
+        auto c = open(first);
+        kept.push_back(c.get());
+        coordinator->keepIdleConnection(std::move(c), coordinator->generation());
+    }
+    int taken = 0;
+    while (auto c = coordinator->takeIdleConnection(coordinator->generation())) {
+        EXPECT_NE(std::find(kept.begin(), kept.end(), c.get()), kept.end());
+        ++taken;
+    }
+    EXPECT_GE(taken, 1);
+    EXPECT_LE(taken, 2);
+
+    // Kept before the workspace changed: not handed out afterwards, nor taken back from before.
+    const uint64_t old = coordinator->generation();
+    coordinator->keepIdleConnection(open(first), old);
+    ASSERT_FALSE(coordinator->addStore(second));
+    EXPECT_FALSE(coordinator->takeIdleConnection(coordinator->generation()));
+    coordinator->keepIdleConnection(open(first), old);
+    EXPECT_FALSE(coordinator->takeIdleConnection(old));
+    EXPECT_FALSE(coordinator->takeIdleConnection(coordinator->generation()));
+    coordinator->keepIdleConnection(open(second), coordinator->generation());
+    coordinator->removeStores();
+    EXPECT_FALSE(coordinator->takeIdleConnection(coordinator->generation()));
 }
