@@ -2,6 +2,7 @@
 // line-break modes, and rich text built through Qt's text document cursor, against a 72-dpi device.
 #include "platform/graphics/Text.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/qt/QtConvert.h"
 #include "platform/graphics/qt/QtImage.h"
@@ -374,7 +375,72 @@ void TextLayout::Impl::draw(QPainter& painter, QPointF origin) const {
     painter.restore();
 }
 
+namespace {
+
+// What decides a plain layout besides its text: the font, the colour, the alignment, the line breaks and
+// the box, appended to `key` (which holds the text).
+void appendStyleKey(std::string& key, const TextStyle& style, Size maxSize, bool withColour) {
+    auto append = [&key](const void* bytes, size_t size) { key.append(static_cast<const char*>(bytes), size); };
+    const double numbers[] = {style.font.size(), maxSize.width, maxSize.height};
+    const int choices[] = {int(style.font.isBold()), int(style.font.isItalic()), int(style.alignment),
+                           int(style.lineBreak)};
+    key += '\0';
+    key += style.font.name();
+    key += '\0';
+    key += style.font.familyName();
+    key += '\0';
+    append(numbers, sizeof numbers);
+    append(choices, sizeof choices);
+    if (withColour) {
+        const Color c = style.color.value_or(Color::black());
+        const double colour[] = {c.red, c.green, c.blue, c.alpha};
+        append(colour, sizeof colour);
+    }
+}
+
+// The laid-out texts the main thread keeps, and the application they were laid out under: they hold
+// Qt's fonts, so they go before the application does.
+struct KeptLayouts {
+    std::unordered_map<std::string, TextLayout> byKey;
+    const void* application = nullptr;
+};
+
+KeptLayouts& keptLayouts() {
+    static KeptLayouts kept;
+    return kept;
+}
+
+void forgetKeptLayouts() {
+    keptLayouts().byKey.clear();
+    keptLayouts().application = nullptr;
+}
+
+} // namespace
+
 TextLayout TextLayout::plain(std::string_view text, const TextStyle& style, Size maxSize) {
+    // The same short texts are laid out again by every new label, cell and axis showing them (a page
+    // made again, a table's rows): the main thread keeps a bounded set of short laid-out texts.
+    if (text.size() > kKeptTextBytes || !dispatch::isMainThread())
+        return layOutPlain(text, style, maxSize);
+    qt::ensureGuiApplication();
+    KeptLayouts& kept = keptLayouts();
+    if (kept.application != QCoreApplication::instance()) {
+        kept.byKey.clear();
+        kept.application = QCoreApplication::instance();
+        qAddPostRoutine(forgetKeptLayouts);
+    }
+    std::string key(text);
+    appendStyleKey(key, style, maxSize, true);
+    if (auto it = kept.byKey.find(key); it != kept.byKey.end())
+        return it->second;
+    if (kept.byKey.size() >= kKeptLayouts)
+        kept.byKey.clear();
+    TextLayout out = layOutPlain(text, style, maxSize);
+    kept.byKey.emplace(std::move(key), out);
+    return out;
+}
+
+TextLayout TextLayout::layOutPlain(std::string_view text, const TextStyle& style, Size maxSize) {
     qt::ensureGuiApplication();
     auto impl = std::make_shared<Impl>();
     impl->maxSize = maxSize;
@@ -765,17 +831,7 @@ Size measureText(std::string_view text, const TextStyle& style, Size maxSize) {
     // The same texts are measured again and again (the cells of a grid every time it is shown): the
     // sizes are kept per thread by everything that decides them (the colour does not), a bounded set.
     std::string key(text);
-    auto append = [&key](const void* bytes, size_t size) { key.append(static_cast<const char*>(bytes), size); };
-    const double numbers[] = {style.font.size(), maxSize.width, maxSize.height};
-    const int choices[] = {int(style.font.isBold()), int(style.font.isItalic()), int(style.alignment),
-                           int(style.lineBreak)};
-    key += '\0';
-    key += style.font.name();
-    key += '\0';
-    key += style.font.familyName();
-    key += '\0';
-    append(numbers, sizeof numbers);
-    append(choices, sizeof choices);
+    appendStyleKey(key, style, maxSize, false);
     thread_local std::unordered_map<std::string, Size> measured;
     if (auto it = measured.find(key); it != measured.end())
         return it->second;

@@ -194,6 +194,10 @@ class TextLayout {
     const Impl* impl() const { return impl_.get(); }
 
   private:
+    // Laid-out texts kept by plain() on the main thread, and the longest text kept.
+    static constexpr size_t kKeptLayouts = 512;
+    static constexpr size_t kKeptTextBytes = 160;
+    static TextLayout layOutPlain(std::string_view text, const TextStyle& style, Size maxSize);
     std::shared_ptr<const Impl> impl_;
 };
 

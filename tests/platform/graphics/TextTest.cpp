@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 using namespace gfx;
 
@@ -144,6 +148,81 @@ TEST(PlainText, MeasuringAgainAnswersAsTheLayoutForEveryStyleAndBox) {
             const Size laid = TextLayout::plain(c.text, c.style, c.box).size();
             EXPECT_EQ(measureText(c.text, c.style, c.box),
                       (Size{std::ceil(laid.width), std::ceil(laid.height)}));
+        }
+}
+
+TEST(PlainText, ALayoutAskedForAgainIsTheLayoutOfItsOwnStyleAndBox) {
+    // The main thread keeps laid-out texts: each case, asked for after all the others, must be laid out
+    // and drawn as another thread, which keeps none, lays it out and draws it.
+    TextStyle base;
+    base.lineBreak = LineBreakMode::WordWrap;
+    auto with = [&base](const std::function<void(TextStyle&)>& change) {
+        TextStyle s = base;
+        change(s);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        TextStyle style;
+        Size box;
+    };
+    const std::string sentence = "Some words that wrap within a narrow box";
+    const std::string longText(400, 'x');
+    const Case cases[] = {
+        {"plain", sentence, base, {120, 60}},
+        {"red", sentence, with([](TextStyle& s) { s.color = Color{1, 0, 0, 1}; }), {120, 60}},
+        {"blue", sentence, with([](TextStyle& s) { s.color = Color{0, 0, 1, 1}; }), {120, 60}},
+        {"see-through", sentence, with([](TextStyle& s) { s.color = Color{0, 0, 1, 0.3}; }), {120, 60}},
+        {"larger", sentence, with([](TextStyle& s) { s.font = Font::system(20); }), {120, 60}},
+        {"bold", sentence, with([](TextStyle& s) { s.font = Font::boldSystem(12); }), {120, 60}},
+        {"italic", sentence, with([](TextStyle& s) { s.font = Font::italicSystem(12); }), {120, 60}},
+        {"another family", sentence, with([](TextStyle& s) { s.font = *Font::named("Courier", 12); }), {120, 60}},
+        {"centred", sentence, with([](TextStyle& s) { s.alignment = TextAlignment::Center; }), {120, 60}},
+        {"right", sentence, with([](TextStyle& s) { s.alignment = TextAlignment::Right; }), {120, 60}},
+        {"one line", sentence, with([](TextStyle& s) { s.lineBreak = LineBreakMode::TruncateTail; }), {120, 60}},
+        {"clipped", sentence, with([](TextStyle& s) { s.lineBreak = LineBreakMode::Clip; }), {120, 60}},
+        {"narrower", sentence, base, {80, 60}},
+        {"lower", sentence, base, {120, 20}},
+        {"unbounded", sentence, base, {}},
+        {"other words", "Other words", base, {120, 60}},
+        {"empty", "", base, {120, 60}},
+        {"long", longText, base, {120, 60}},
+    };
+    struct Seen {
+        std::vector<std::string> lines;
+        std::vector<double> rects;
+        Size size;
+        Image picture;
+    };
+    auto see = [](const Case& c) {
+        const TextLayout layout = TextLayout::plain(c.text, c.style, c.box);
+        Seen seen;
+        seen.size = layout.size();
+        for (const auto& line : layout.lines()) {
+            seen.lines.push_back(line.text);
+            seen.rects.insert(seen.rects.end(), {line.rect.origin.x, line.rect.origin.y, line.rect.size.width,
+                                                 line.rect.size.height, line.baseline});
+        }
+        auto bitmap = BitmapContext::pointsContext({140, 80}, 1, Color::white());
+        bitmap->context().drawTextLayout(layout, {10, 10});
+        seen.picture = bitmap->takeImage();
+        return seen;
+    };
+    std::vector<Seen> fresh(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        std::thread([&, i] { fresh[i] = see(cases[i]); }).join();
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const Seen again = see(cases[i]);
+            EXPECT_EQ(again.lines, fresh[i].lines);
+            EXPECT_EQ(again.rects, fresh[i].rects);
+            EXPECT_EQ(again.size, fresh[i].size);
+            ASSERT_EQ(again.picture.pixelWidth(), fresh[i].picture.pixelWidth());
+            for (int y = 0; y < again.picture.pixelHeight(); ++y)
+                for (int x = 0; x < again.picture.pixelWidth(); ++x)
+                    ASSERT_EQ(again.picture.pixel(x, y), fresh[i].picture.pixel(x, y)) << x << "," << y;
         }
 }
 
