@@ -91,18 +91,28 @@ class PainterDevice : public Device {
     double scale() const override { return scale_; }
     Rect bounds() const override { return bounds_; }
 
+    // Saving costs the painter a copy of its whole state, and only the clip needs saving (every operation
+    // sets the rest of what it uses): a level is saved in the painter when a clip is set in it.
     void save() override {
-        if (QPainter* p = active())
-            p->save();
+        if (active())
+            savedInPainter_.push_back(false);
     }
     void restore() override {
-        if (QPainter* p = active())
+        QPainter* p = active();
+        if (!p || savedInPainter_.empty())
+            return;
+        if (savedInPainter_.back())
             p->restore();
+        savedInPainter_.pop_back();
     }
     void clip(const Path& devicePath, FillRule rule) override {
         QPainter* p = active();
         if (!p)
             return;
+        if (!savedInPainter_.empty() && !savedInPainter_.back()) {
+            p->save();
+            savedInPainter_.back() = true;
+        }
         p->setTransform(base_);
         if (devicePath.isEmpty())
             p->setClipRect(QRectF(), Qt::IntersectClip);
@@ -550,6 +560,8 @@ class PainterDevice : public Device {
     double scale_;
     QTransform base_;
     double rasterScale_;
+    // The levels saved but not yet restored, innermost last: true for those saved in the painter.
+    std::vector<bool> savedInPainter_;
     // The pen of the last stroke, reused while the stroke style stays the same.
     QPen pen_;
     StrokeStyle penStyle_;
