@@ -430,3 +430,91 @@ TEST(Output, DrawingHandsBackWithTheVectorRegistersUpperHalvesClear) {
         EXPECT_FALSE(foundation::upperVectorStateInUse());
     }
 }
+
+// Levels of saved state end their own clips and leave their parents' alone, however many levels in
+// between set none.
+TEST(Output, AClipLastsUntilTheLevelThatSetItIsRestored) {
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1}, white = Color::white();
+    const Rect whole(0, 0, 40, 40), left(0, 0, 20, 40), top(0, 0, 40, 20);
+    auto fill = [](Context& c, const Color& colour, const Rect& r) {
+        c.setFillColor(colour);
+        c.fillRect(r);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Context&)> draw;
+        // The colours at the top left, top right, bottom left and bottom right quarter's middles.
+        Color topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {"a clip ends with its level",
+         [&](Context& c) {
+             c.saveGState();
+             c.clipToRect(left);
+             fill(c, red, whole);
+             c.restoreGState();
+             fill(c, blue, Rect(20, 0, 20, 40));
+         },
+         red, blue, red, blue},
+        {"an outer clip holds through inner levels without one",
+         [&](Context& c) {
+             c.saveGState();
+             c.clipToRect(left);
+             c.saveGState();
+             c.saveGState();
+             c.restoreGState();
+             fill(c, red, whole);
+             c.restoreGState();
+             fill(c, blue, whole);
+             c.restoreGState();
+         },
+         blue, white, blue, white},
+        {"nested clips end one by one",
+         [&](Context& c) {
+             c.saveGState();
+             c.clipToRect(left);
+             c.saveGState();
+             c.saveGState();
+             c.clipToRect(top);
+             fill(c, red, whole);
+             c.restoreGState();
+             c.restoreGState();
+             fill(c, blue, Rect(0, 20, 40, 20));
+             c.restoreGState();
+             fill(c, green, Rect(20, 0, 20, 40));
+         },
+         red, green, blue, green},
+        {"a clip set with no level open stays",
+         [&](Context& c) {
+             c.clipToRect(left);
+             c.saveGState();
+             c.restoreGState();
+             fill(c, red, whole);
+         },
+         red, white, red, white},
+        {"what a level sets besides the clip ends with it",
+         [&](Context& c) {
+             c.saveGState();
+             c.setAlpha(0.5);
+             c.translateCTM(20, 0);
+             fill(c, red, left);
+             c.restoreGState();
+             fill(c, blue, Rect(0, 20, 40, 20));
+         },
+         white, Color{1, 0.5, 0.5, 1}, blue, blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bitmap = BitmapContext::pointsContext({40, 40}, 1, white);
+        c.draw(bitmap->context());
+        const Image picture = bitmap->takeImage();
+        auto near = [](const Color& a, const Color& b) {
+            return std::fabs(a.red - b.red) < 0.02 && std::fabs(a.green - b.green) < 0.02 &&
+                   std::fabs(a.blue - b.blue) < 0.02;
+        };
+        EXPECT_TRUE(near(picture.pixel(10, 10), c.topLeft));
+        EXPECT_TRUE(near(picture.pixel(30, 10), c.topRight));
+        EXPECT_TRUE(near(picture.pixel(10, 30), c.bottomLeft));
+        EXPECT_TRUE(near(picture.pixel(30, 30), c.bottomRight));
+    }
+}
