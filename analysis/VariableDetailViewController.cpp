@@ -556,8 +556,9 @@ void VariableDetailViewController::viewWillAppear(bool animated) {
                 if (isViewLoaded() && view().window())
                     viewWillAppear(false);
             });
-    displayInitial();
+    // The run computes while the page shows what the column's cache already says.
     startRun();
+    displayInitial();
 }
 
 void VariableDetailViewController::viewWillDisappear(bool animated) {
