@@ -325,6 +325,9 @@ void VariableDetailViewController::loadView() {
     auto host = [](const char* id) {
         auto view = std::make_shared<CPTGraphHostingView>(Rect{0, 0, 100, 100});
         view->setIdentifier(id);
+        // Each chart keeps within its frame, so clipping it there hides nothing, and a chart scrolled
+        // out of sight is not drawn at all.
+        view->setClipsToBounds(true);
         return view;
     };
     graphView_ = host("graphView");

@@ -355,10 +355,13 @@ TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
             EXPECT_EQ(std::fmod(ticks[0].toDouble(), k.unit), 0.0);
             for (size_t i = 1; i < ticks.size(); ++i)
                 EXPECT_EQ(ticks[i].toDouble() - ticks[i - 1].toDouble(), step);
-            // Drawn, so the axis has labelled its ticks.
+            // Drawn (where the page is scrolled to show it: a chart out of sight is not drawn), so the
+            // axis has labelled its ticks.
             const gfx::Image shot = driver->screenshot();
             if (const char* folder = std::getenv("OVRIDA_PICTURES"))
                 shot.writePNG(std::string(folder) + "/variable-dates-" + k.column.name + "-" + idiom.name + ".png");
+            auto chart = gfx::BitmapContext::pointsContext(page->graphView().bounds().size, 1);
+            page->graphView().layer().renderInContext(chart->context());
             if (!k.tickLabels.empty()) {
                 std::vector<std::pair<double, std::string>> labels;
                 for (const auto& label : axis.axisLabels()) {
@@ -656,6 +659,56 @@ TEST_F(VariableDetailTest, AxisTitlesStandClearOfTheirLabels) {
         if (numbers) {
             EXPECT_EQ(page->graphBox().plotAreaFrame()->paddingLeft(), page->graph().plotAreaFrame()->paddingLeft());
             EXPECT_EQ(page->graphBox().plotAreaFrame()->paddingRight(), page->graph().plotAreaFrame()->paddingRight());
+        }
+    }
+}
+
+// The page clips each chart to its frame, so that a chart scrolled out of sight costs nothing to draw:
+// that must hide nothing, so each chart of each kind of column, drawn unclipped with room around it,
+// leaves that room blank.
+TEST_F(VariableDetailTest, EveryChartDrawsWithinItsFrame) {
+    std::vector<std::string> numbers, levels, days;
+    for (int i = 0; i < 60; ++i) {
+        numbers.push_back(std::to_string(i * 1.5 + (i % 7) * 40000.25));
+        levels.push_back(std::string(i % 3 ? "a level with a rather long name " : "short ") + std::to_string(i % 13));
+        days.push_back(std::to_string(1700000000 + i * 86400 * 3));
+    }
+    numbers.push_back("-250000");
+    const ColumnSpec columns[] = {
+        {"number", numbers, 3},
+        {"level", levels, 1},
+        {"binary", {"yes", "no", "yes", "yes"}, 2},
+        {"day", days, 4},
+    };
+    constexpr int kRoom = 40;
+    for (const Idiom& idiom : kIdioms) {
+        for (const ColumnSpec& column : columns) {
+            SCOPED_TRACE(column.name);
+            open({column});
+            show(column.name, idiom);
+            for (CPTGraphHostingView* view : {&page->graphView(), &page->graphViewBox(), &page->graphViewQQ()}) {
+                SCOPED_TRACE(view->identifier());
+                EXPECT_TRUE(view->clipsToBounds());
+                if (view->isHidden() || !view->hostedGraph())
+                    continue;
+                const gfx::Size size = view->bounds().size;
+                auto bitmap = gfx::BitmapContext::pointsContext({size.width + 2 * kRoom, size.height + 2 * kRoom}, 1);
+                bitmap->context().translateCTM(kRoom, kRoom);
+                view->setClipsToBounds(false);
+                view->layer().renderInContext(bitmap->context());
+                view->setClipsToBounds(true);
+                const gfx::Image image = bitmap->takeImage();
+                int outside = 0, inside = 0;
+                for (int y = 0; y < image.pixelHeight(); ++y)
+                    for (int x = 0; x < image.pixelWidth(); ++x) {
+                        const bool within = x >= kRoom && y >= kRoom && x < kRoom + int(std::ceil(size.width)) &&
+                                            y < kRoom + int(std::ceil(size.height));
+                        if (image.pixel(x, y).alpha > 0)
+                            ++(within ? inside : outside);
+                    }
+                EXPECT_GT(inside, 0);
+                EXPECT_EQ(outside, 0);
+            }
         }
     }
 }
