@@ -366,13 +366,19 @@ void TextLayout::Impl::draw(QPainter& painter, QPointF origin) const {
         painter.restore();
         return;
     }
-    painter.save();
-    painter.setPen(color);
-    if (clip && maxSize.width > 0 && maxSize.height > 0)
+    // The pen is all plain lines need of the painter, and every drawing operation sets its own: only a
+    // clip has to be undone afterwards (saving the painter's whole state costs more than drawing a
+    // short line).
+    const bool clips = clip && maxSize.width > 0 && maxSize.height > 0;
+    if (clips) {
+        painter.save();
         painter.setClipRect(QRectF(origin, QSizeF(maxSize.width, maxSize.height)), Qt::IntersectClip);
+    }
+    painter.setPen(color);
     for (const PlainLine& line : plain)
         line.layout->draw(&painter, origin + line.position);
-    painter.restore();
+    if (clips)
+        painter.restore();
 }
 
 namespace {

@@ -492,6 +492,26 @@ TEST(Output, AClipLastsUntilTheLevelThatSetItIsRestored) {
              fill(c, red, whole);
          },
          red, white, red, white},
+        {"a clipped text's clip ends with the text",
+         [&](Context& c) {
+             TextStyle clipped;
+             clipped.lineBreak = LineBreakMode::Clip;
+             c.drawTextLayout(TextLayout::plain("clipped", clipped, {10, 10}), {0, 0});
+             fill(c, red, whole);
+         },
+         red, red, red, red},
+        {"a text leaves an outer clip as it was",
+         [&](Context& c) {
+             c.saveGState();
+             c.clipToRect(left);
+             c.drawTextLayout(TextLayout::plain("words", TextStyle{}, {}), {0, 0});
+             TextStyle clipped;
+             clipped.lineBreak = LineBreakMode::Clip;
+             c.drawTextLayout(TextLayout::plain("clipped", clipped, {10, 10}), {0, 0});
+             fill(c, red, whole);
+             c.restoreGState();
+         },
+         red, white, red, white},
         {"what a level sets besides the clip ends with it",
          [&](Context& c) {
              c.saveGState();
