@@ -137,16 +137,16 @@ bool AnalysisDetailViewController::isValid(AnalysisError&) const {
 }
 
 void AnalysisDetailViewController::runAnalysis() {
-    displayInitial();
+    // Validation may correct the analysis, and the run reads what it saved; the worker starts before
+    // the texts are shown, so it computes while they are laid out (its result hops here only after).
     AnalysisError error;
     const bool valid = isValid(error);
+    if (valid || computesWhenInvalid())
+        startComputation(valid);
+    else
+        runner_.invalidate(); // whatever an earlier run finds is no longer what the screen asks for
+    displayInitial();
     showMessage(valid ? tr("Calculating...") : error.message);
-    if (!valid && !computesWhenInvalid()) {
-        // Whatever an earlier run finds is no longer what the screen asks for.
-        runner_.invalidate();
-        return;
-    }
-    startComputation(valid);
 }
 
 void AnalysisDetailViewController::columnRemoved() {

@@ -543,22 +543,14 @@ bool RegressionViewController::isValid(AnalysisError& error) const {
     return false;
 }
 
-void RegressionViewController::runAnalysis() {
-    // Validation may correct the analysis; the texts follow what it left.
-    AnalysisError error;
-    const bool valid = isValid(error);
-    displayInitial();
-    showMessage(valid ? tr("Calculating...") : error.message);
-    startComputation(valid);
-}
-
 void RegressionViewController::showMessage(const std::string& text) {
     if (textViewEquation_)
         textViewEquation_->setText(text);
 }
 
 RegressionViewController::Computation RegressionViewController::computation() const {
-    const bool logistic = isLogit_;
+    // Read from the analysis, as validation left it: the screen's own flag follows at displayInitial.
+    const bool logistic = analysis() && Model::regressionTypeOfAnalysis(*analysis());
     const std::optional<std::vector<std::string>> known = levelsLeft_;
     // The level set-up hops to the screen through this, never keeping it alive.
     std::weak_ptr<const ui::ViewController> weak = weak_from_this();

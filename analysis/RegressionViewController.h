@@ -63,7 +63,6 @@ class RegressionViewController : public AnalysisDetailScreen<RegressionGraphData
     // between linear and logistic), saving each change; true when there is a dependent.
     bool isValid(AnalysisError& error) const override;
     void showMessage(const std::string& text) override;
-    void runAnalysis() override;
     std::shared_ptr<AnalysisDetailViewController> viewControllerForOutput() const override;
     std::string fileNameOutput() const override;
     void writeCSVLines(CHCSVWriter& writer) override;
