@@ -75,10 +75,35 @@ AnalysisRunner::Run::Run(std::shared_ptr<State> state, uint64_t number, Model* s
     : state_(std::move(state)), number_(number), shared_(shared), store_(std::move(store)),
       generation_(generation), model_(model) {}
 
+// What tells a run from every other: held by blocks that outlive the run's own frame.
+struct AnalysisRunner::Run::Identity {
+    std::shared_ptr<State> state;
+    uint64_t number;
+    Model* shared;
+    std::optional<std::string> store;
+    uint64_t generation;
+
+    bool isCurrent() const {
+        const auto& coordinator = shared->persistentStoreCoordinator();
+        return state->alive && state->latest == number && coordinator && coordinator->generation() == generation &&
+               shared->currentStore() == store;
+    }
+};
+
+AnalysisRunner::Run::Identity AnalysisRunner::Run::identity() const {
+    return {state_, number_, shared_, store_, generation_};
+}
+
 bool AnalysisRunner::Run::isCurrent() const {
-    const auto& coordinator = shared_->persistentStoreCoordinator();
-    return state_->alive && state_->latest == number_ && coordinator && coordinator->generation() == generation_ &&
-           shared_->currentStore() == store_;
+    return identity().isCurrent();
+}
+
+void AnalysisRunner::Run::onMainLater(std::function<void()> block) {
+    // The main queue runs blocks in the order they came, so a later hop finds this one done.
+    dispatch::mainQueue().async([run = identity(), block = std::move(block)] {
+        if (run.isCurrent())
+            block();
+    });
 }
 
 bool AnalysisRunner::Run::onMain(const std::function<void()>& block) {

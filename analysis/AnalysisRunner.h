@@ -29,12 +29,18 @@ class AnalysisRunner {
         // live runner and the workspace it began on is still open; answers whether it ran. A run may
         // hop more than once (a level set-up, then the result).
         bool onMain(const std::function<void()>& block);
+        // Queues the block on the main thread and goes on without waiting: it runs there before any
+        // later hop of this run, and only if this run is still the latest then (as onMain checks). For
+        // what the rest of the run does not need, such as showing a level set-up while the run computes.
+        void onMainLater(std::function<void()> block);
 
       private:
         friend class AnalysisRunner;
         Run(std::shared_ptr<State> state, uint64_t number, Model* shared, std::optional<std::string> store,
             uint64_t generation, Model& model);
         bool isCurrent() const;
+        struct Identity;
+        Identity identity() const;
         std::shared_ptr<State> state_;
         uint64_t number_;
         Model* shared_;

@@ -1037,7 +1037,8 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
             levelLeft = setUp(left, knownLeft, analysis.leftLevel1(), listLeft);
             if (two)
                 levelRight = setUp(right, knownRight, analysis.rightLevel1(), listRight);
-            run.onMain([&] {
+            // Shown while the run goes on: the rest of it needs nothing the hop does.
+            run.onMainLater([weak, listLeft, listRight, levelLeft, levelRight] {
                 auto self = std::const_pointer_cast<HypothesisTestViewController>(
                     std::dynamic_pointer_cast<const HypothesisTestViewController>(weak.lock()));
                 if (!self || !self->analysis())

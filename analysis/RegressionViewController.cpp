@@ -574,11 +574,11 @@ RegressionViewController::Computation RegressionViewController::computation() co
             if (!counted || std::find(list.begin(), list.end(), *counted) == list.end())
                 counted = list.empty() ? std::nullopt : std::optional<std::string>(list.back());
             // With the screen's own list and its stored level kept, the hop would change nothing (the
-            // list is the screen's, nothing is to be saved, the button shows the level): the worker
-            // does not wait for the main thread.
+            // list is the screen's, nothing is to be saved, the button shows the level): none is queued.
+            // Otherwise it is shown while the run goes on, which needs nothing of it.
             const bool unchanged = known && counted == stored;
             if (!unchanged)
-                run.onMain([&] {
+                run.onMainLater([weak, list, counted] {
                     auto self = std::dynamic_pointer_cast<RegressionViewController>(
                         std::const_pointer_cast<ui::ViewController>(weak.lock()));
                     if (!self || !self->analysis() || self->analysis()->isDeleted() ||

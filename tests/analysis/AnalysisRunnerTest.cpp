@@ -3,8 +3,10 @@
 #include "analysis/AnalysisRunner.h"
 #include "tests/app/ScreenFixture.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -191,6 +193,51 @@ TEST_F(RunnerTest, ARunWaitingWhenItsRunnerGoesNeverStarts) {
     waitEnded(1);
     EXPECT_EQ(gate->startedRuns(), 1);
     EXPECT_TRUE(shown.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A run that queues a note for the main thread without waiting, goes on (held at the gate), then
+// hops with its result; the main thread drains only when the test says.
+TEST_F(RunnerTest, AHopQueuedWithoutWaitingRunsBeforeTheRunsLaterHopsAndOnlyWhileTheRunIsTheLatest) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile; // while the run is held after queueing its note
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases{
+        {"still the latest", [] {}, {"levels", "result"}},
+        {"overtaken", [this] { runner->invalidate(); }, {}},
+        {"runner gone", [this] { runner.reset(); }, {}},
+        {"workspace closed", [this] { model().closeStores(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWorkspace({{"x", {"1"}}});
+        gate = std::make_shared<Gate>();
+        runner = std::make_unique<AnalysisRunner>();
+        shown.clear();
+        std::atomic<bool> queued = false;
+        runner->begin(model(), [gate = gate, &shown = shown, &queued](AnalysisRunner::Run& run) {
+            run.onMainLater([&shown] { shown.push_back("levels"); });
+            queued = true;
+            const int ticket = gate->enter();
+            gate->leave(ticket);
+            run.onMain([&shown] { shown.push_back("result"); });
+        });
+        // The run does not wait for the main thread to take its note: it reaches the gate while the
+        // main thread runs nothing.
+        for (int i = 0; i < 2000 && gate->startedRuns() < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(gate->startedRuns(), 1);
+        EXPECT_TRUE(queued.load());
+        c.meanwhile();
+        gate->release(0);
+        waitEnded(1);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 } // namespace
