@@ -91,11 +91,13 @@ struct TextAttributes {
     std::optional<Color> strikethroughColor; // none: the text colour
     std::optional<Color> backgroundColor;
     std::string link;
+    friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 };
 
 struct TabStop {
     double location = 0;
     TextAlignment alignment = TextAlignment::Left;
+    friend bool operator==(const TabStop&, const TabStop&) = default;
 };
 
 struct ParagraphStyle {
@@ -107,6 +109,7 @@ struct ParagraphStyle {
     double headIndent = 0;
     double spacingBefore = 0;
     double spacingAfter = 0;
+    friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
 };
 
 // A table inside rich text: rows of plain cells, the first `headerRows` rows and the first
@@ -128,6 +131,7 @@ struct TableBlock {
     std::optional<double> width;                 // none: as wide as the content
     int headerColumns = 0;
     std::optional<TextAlignment> headerAlignment; // none: the column's alignment
+    friend bool operator==(const TableBlock&, const TableBlock&) = default;
 };
 
 // Styled text for screens and reports: runs, inline images, paragraphs and table blocks. It is turned
@@ -138,21 +142,29 @@ class RichText {
         std::string text;
         TextAttributes attributes;
         ParagraphStyle paragraph;
+        friend bool operator==(const Run&, const Run&) = default;
     };
     struct InlineImage {
         Image image;
         Rect bounds; // size in points; origin.y shifts the image down from the baseline when positive
         ParagraphStyle paragraph;
+        // The same bitmap, not merely equal pixels.
+        friend bool operator==(const InlineImage& a, const InlineImage& b) {
+            return a.image.sameBitmap(b.image) && a.image.scale() == b.image.scale() && a.bounds == b.bounds &&
+                   a.paragraph == b.paragraph;
+        }
     };
     struct Table {
         TableBlock table;
         ParagraphStyle paragraph;
+        friend bool operator==(const Table&, const Table&) = default;
     };
     struct Item {
         enum class Kind { Run, Image, Table } kind;
         Run run;
         InlineImage image;
         Table table;
+        friend bool operator==(const Item&, const Item&) = default;
     };
 
     // Appends text; each "\n" ends a paragraph. The current paragraph style applies.
@@ -166,6 +178,8 @@ class RichText {
     const std::vector<Item>& items() const { return items_; }
     bool isEmpty() const { return items_.empty(); }
     std::string plainText() const;
+    // The same items: laid out alike. The paragraph style for text still to come does not count.
+    friend bool operator==(const RichText& a, const RichText& b) { return a.items_ == b.items_; }
 
   private:
     std::vector<Item> items_;

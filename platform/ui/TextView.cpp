@@ -39,6 +39,9 @@ TextView::TextView(const Rect& frame) : ScrollView(frame) {
 }
 
 void TextView::setAttributedText(gfx::RichText text) {
+    // A screen shows its texts again on every run, mostly unchanged: the layout stays.
+    if (text == text_)
+        return;
     text_ = std::move(text);
     layoutWidth_ = -1;
     layout_ = {};

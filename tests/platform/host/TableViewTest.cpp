@@ -147,6 +147,78 @@ TEST(TextViewTest, ANewTextOrWidthIsLaidOutAfresh) {
     EXPECT_GT(view->contentSize().height, wide);
 }
 
+// A screen sets its texts again on every run: an equal text keeps the layout, while a text that
+// differs in any one detail is laid out and drawn anew.
+TEST(TextViewTest, AnEqualTextKeepsItsLayoutAndAnyDifferenceIsDrawn) {
+    host::HeadlessHost host{{300, 200}};
+    auto view = std::make_shared<TextView>(Rect{0, 0, 300, 200});
+    host.window().addSubview(view);
+    Driver driver(host.window(), host);
+    auto dot = [](gfx::Color c) {
+        return drawImage({12, 12}, 1, [c](gfx::Context& ctx) {
+            ctx.setFillColor(c);
+            ctx.fillRect({0, 0, 12, 12});
+        });
+    };
+    const gfx::Image red = dot({1, 0, 0, 1});
+    auto make = [&](const std::function<void(gfx::TextAttributes&, gfx::ParagraphStyle&, gfx::TableBlock&,
+                                             gfx::Image&)>& change) {
+        gfx::TextAttributes a;
+        gfx::ParagraphStyle p;
+        p.tabStops = {{120, gfx::TextAlignment::Left}};
+        gfx::TableBlock t;
+        t.rows = {{"", "Sample"}, {"Obs.", "5"}};
+        gfx::Image image = red;
+        change(a, p, t, image);
+        gfx::RichText text;
+        text.setParagraphStyle(p);
+        text.append("Test\tstatistics\n", a);
+        text.appendTable(t);
+        text.append("\n");
+        text.appendImage(image, {0, 0, 12, 12});
+        return text;
+    };
+    const auto same = [](gfx::TextAttributes&, gfx::ParagraphStyle&, gfx::TableBlock&, gfx::Image&) {};
+    auto picture = [&] {
+        host.drain();
+        return driver.screenshot();
+    };
+    auto differs = [](const gfx::Image& a, const gfx::Image& b) {
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(gfx::TextAttributes&, gfx::ParagraphStyle&, gfx::TableBlock&, gfx::Image&)> change;
+    };
+    const std::vector<Case> cases{
+        {"colour", [](auto& a, auto&, auto&, auto&) { a.color = {0, 0, 1, 1}; }},
+        {"bold", [](auto& a, auto&, auto&, auto&) { a.bold = true; }},
+        {"tab stop", [](auto&, auto& p, auto&, auto&) { p.tabStops = {{200, gfx::TextAlignment::Left}}; }},
+        {"table cell", [](auto&, auto&, auto& t, auto&) { t.rows[1][1] = "6"; }},
+        {"header background", [](auto&, auto&, auto& t, auto&) { t.headerBackground = gfx::Color{1, 1, 0, 1}; }},
+        // Another bitmap of the same size is another image, whatever pixels it has.
+        {"image", [&](auto&, auto&, auto&, auto& image) { image = dot({0, 0.6, 0, 1}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setAttributedText(make(same));
+        const gfx::Image before = picture();
+        // Built again alike, the text is the same text: the view keeps what it laid out.
+        EXPECT_TRUE(make(same) == view->attributedText());
+        view->setAttributedText(make(same));
+        EXPECT_FALSE(differs(before, picture()));
+        const gfx::RichText changed = make(c.change);
+        EXPECT_FALSE(changed == view->attributedText());
+        view->setAttributedText(changed);
+        EXPECT_TRUE(view->attributedText() == changed);
+        EXPECT_TRUE(differs(before, picture()));
+    }
+}
+
 } // namespace
 
 namespace {
