@@ -239,7 +239,10 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
             return std::nullopt;
         }
         const std::string& name = id.string();
-        const double expected = screen_.samples() == 2 ? 0.0 : valueOf(expectedValue(*screen_.analysis()));
+        // Read from the analysis only by the few plots that mark it, not for every point of a curve.
+        auto expectedMark = [&] {
+            return screen_.samples() == 2 ? 0.0 : valueOf(expectedValue(*screen_.analysis()));
+        };
         if (const auto part = boxPart(name)) {
             const auto& box = r == 0 ? result.boxX : result.boxY;
             if (!box || box->empty())
@@ -276,8 +279,10 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
                 return double(r);
             if (field != 1)
                 return std::nullopt;
-            if (screen_.samples() != 2)
+            if (screen_.samples() != 2) {
+                const double expected = expectedMark();
                 return r == 0 ? expected : 1 - expected;
+            }
             if (screen_.paired())
                 return 0.5;
             if (!result.meanY)
@@ -287,11 +292,11 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
         if (name == "expectedBox") {
             if (field == 0)
                 return r == 0 ? -5.0 : 5.0;
-            return field == 1 ? std::optional<double>(expected) : std::nullopt;
+            return field == 1 ? std::optional<double>(expectedMark()) : std::nullopt;
         }
         if (name == "expectedDensity") {
             if (field == 0)
-                return expected;
+                return expectedMark();
             return field == 1 ? std::optional<double>(r == 0 ? -5.0 : 5.0) : std::nullopt;
         }
         const DensityCurve* curve = nullptr;
