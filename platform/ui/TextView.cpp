@@ -39,12 +39,12 @@ TextView::TextView(const Rect& frame) : ScrollView(frame) {
 }
 
 void TextView::setAttributedText(gfx::RichText text) {
-    // A screen shows its texts again on every run, mostly unchanged: the layout stays.
-    if (text == text_)
+    // A screen shows its texts again on every run, mostly unchanged: their layouts stay.
+    if (text == shown_.text)
         return;
-    text_ = std::move(text);
-    layoutWidth_ = -1;
-    layout_ = {};
+    std::swap(shown_, before_);
+    if (!(text == shown_.text))
+        shown_ = {std::move(text), {}, -1};
     setNeedsLayout();
     setNeedsDisplay();
 }
@@ -68,11 +68,11 @@ void TextView::setTextContainerInset(EdgeInsets inset) {
 }
 
 const gfx::TextLayout& TextView::layoutForWidth(double width) {
-    if (layoutWidth_ != width) {
-        layout_ = gfx::TextLayout::rich(text_, {width, 0});
-        layoutWidth_ = width;
+    if (shown_.layoutWidth != width) {
+        shown_.layout = gfx::TextLayout::rich(shown_.text, {width, 0});
+        shown_.layoutWidth = width;
     }
-    return layout_;
+    return shown_.layout;
 }
 
 void TextView::layoutSubviews() {
@@ -83,7 +83,7 @@ void TextView::layoutSubviews() {
 }
 
 void TextView::drawRect(gfx::Context& ctx, const Rect& rect) {
-    if (text_.isEmpty())
+    if (shown_.text.isEmpty())
         return;
     double width = std::max(1.0, bounds().width() - inset_.left - inset_.right);
     // The bounds origin is the scroll offset: content coordinates start at 0.

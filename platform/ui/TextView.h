@@ -32,10 +32,10 @@ struct KeyboardNotificationInfo {
 class TextView : public ScrollView {
   public:
     explicit TextView(const Rect& frame = {});
-    const gfx::RichText& attributedText() const { return text_; }
+    const gfx::RichText& attributedText() const { return shown_.text; }
     void setAttributedText(gfx::RichText text);
     // Plain text in the view's font.
-    std::string text() const { return text_.plainText(); }
+    std::string text() const { return shown_.text.plainText(); }
     void setText(const std::string& text);
     const gfx::Font& font() const { return font_; }
     void setFont(gfx::Font font) { font_ = std::move(font); }
@@ -56,9 +56,15 @@ class TextView : public ScrollView {
     // drawing that follows it share one layout.
     const gfx::TextLayout& layoutForWidth(double width);
 
-    gfx::RichText text_;
-    gfx::TextLayout layout_;
-    double layoutWidth_ = -1; // negative: no layout kept
+    struct Shown {
+        gfx::RichText text;
+        gfx::TextLayout layout;
+        double layoutWidth = -1; // negative: no layout kept
+    };
+    Shown shown_;
+    // The text shown before, with its layout: a screen shows a message while it computes, then its
+    // result, mostly the same as the time before.
+    Shown before_;
     gfx::Font font_ = gfx::Font::system(14);
     gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;
     EdgeInsets inset_{8, 5, 8, 5};

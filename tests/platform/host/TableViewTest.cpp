@@ -147,8 +147,8 @@ TEST(TextViewTest, ANewTextOrWidthIsLaidOutAfresh) {
     EXPECT_GT(view->contentSize().height, wide);
 }
 
-// A screen sets its texts again on every run: an equal text keeps the layout, while a text that
-// differs in any one detail is laid out and drawn anew.
+// A screen sets its texts again on every run, a message while it computes and then its result: an
+// equal text keeps its layout, while a text that differs in any one detail is laid out and drawn anew.
 TEST(TextViewTest, AnEqualTextKeepsItsLayoutAndAnyDifferenceIsDrawn) {
     host::HeadlessHost host{{300, 200}};
     auto view = std::make_shared<TextView>(Rect{0, 0, 300, 200});
@@ -207,15 +207,28 @@ TEST(TextViewTest, AnEqualTextKeepsItsLayoutAndAnyDifferenceIsDrawn) {
         SCOPED_TRACE(c.name);
         view->setAttributedText(make(same));
         const gfx::Image before = picture();
-        // Built again alike, the text is the same text: the view keeps what it laid out.
+        // Built again alike, the text is the same text: the view keeps what it laid out, also across
+        // a message shown in between.
         EXPECT_TRUE(make(same) == view->attributedText());
+        view->setAttributedText(make(same));
+        EXPECT_FALSE(differs(before, picture()));
+        view->setText("Calculating...");
+        EXPECT_EQ(view->text(), "Calculating...");
+        const gfx::Image message = picture();
+        EXPECT_TRUE(differs(before, message));
         view->setAttributedText(make(same));
         EXPECT_FALSE(differs(before, picture()));
         const gfx::RichText changed = make(c.change);
         EXPECT_FALSE(changed == view->attributedText());
         view->setAttributedText(changed);
         EXPECT_TRUE(view->attributedText() == changed);
-        EXPECT_TRUE(differs(before, picture()));
+        const gfx::Image after = picture();
+        EXPECT_TRUE(differs(before, after));
+        // Back to the message, then to the changed text: each is drawn as it was.
+        view->setText("Calculating...");
+        EXPECT_FALSE(differs(message, picture()));
+        view->setAttributedText(changed);
+        EXPECT_FALSE(differs(after, picture()));
     }
 }
 
