@@ -10,6 +10,7 @@
 #include <future>
 #include <limits>
 #include <map>
+#include <memory>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -56,26 +57,47 @@ public:
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
+        workers_.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
-            std::thread([this] { work(); }).detach();
+            workers_.push_back(std::make_unique<Worker>());
+        for (std::size_t i = 0; i < n; ++i)
+            std::thread([this, w = workers_[i].get()] { work(*w); }).detach();
         size_ = n;
     }
     void submit(Priority p, Block b) {
+        Worker* wake = nullptr;
         {
             std::lock_guard lock(mutex_);
             queues_[static_cast<int>(p)].push_back(std::move(b));
+            // The worker that went idle last takes it: its core still holds what it read and wrote, and
+            // the blocks of one screen's runs, one after another, keep to one thread.
+            if (!idle_.empty()) {
+                wake = idle_.back();
+                idle_.pop_back();
+                wake->woken = true;
+            }
         }
-        cv_.notify_one();
+        if (wake)
+            wake->cv.notify_one();
     }
     std::size_t size() const { return size_; }
 
 private:
-    void work() {
+    struct Worker {
+        std::condition_variable cv;
+        bool woken = false; // taken off the idle list by a submit
+    };
+
+    void work(Worker& self) {
         for (;;) {
             Block b;
             {
                 std::unique_lock lock(mutex_);
-                cv_.wait(lock, [&] { return hasWork(); });
+                while (!hasWork()) {
+                    self.woken = false;
+                    idle_.push_back(&self);
+                    self.cv.wait(lock, [&] { return self.woken; });
+                }
                 for (auto& q : queues_) {
                     if (q.empty())
                         continue;
@@ -91,8 +113,9 @@ private:
         return std::any_of(std::begin(queues_), std::end(queues_), [](auto& q) { return !q.empty(); });
     }
     std::mutex mutex_;
-    std::condition_variable cv_;
     std::deque<Block> queues_[4];
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<Worker*> idle_; // most recently idle last
     std::size_t size_ = 0;
 };
 

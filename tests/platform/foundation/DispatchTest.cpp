@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -143,6 +144,49 @@ TEST(Dispatch, ApplyVisitsEveryIndexOnceAndNestsInsideWorkers) {
     apply(threadCount() * 2, [&](std::size_t) { apply(100, [&](std::size_t) { total.fetch_add(1); }); });
     EXPECT_EQ(total.load(), static_cast<int>(threadCount() * 2 * 100));
     apply(0, [](std::size_t) { FAIL(); });
+}
+
+// Blocks that come one at a time, each after the last has ended and its thread gone idle, keep to
+// one pool thread, whose core still holds what the last block read; blocks that come together still
+// spread over the pool.
+TEST(Dispatch, TheThreadThatWentIdleLastTakesTheNextBlock) {
+    std::vector<std::thread::id> threads;
+    for (int i = 0; i < 12; ++i) {
+        std::atomic<bool> done{false};
+        std::thread::id ran;
+        globalQueue(i % 2 ? Priority::high : Priority::normal).async([&] {
+            ran = std::this_thread::get_id();
+            done = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return done.load(); }));
+        threads.push_back(ran);
+        // Long enough for the thread to be back among the idle ones.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A block left over by an earlier test may take a thread once in between; taking turns through the
+    // pool switches every time.
+    int switches = 0;
+    for (size_t i = 1; i < threads.size(); ++i)
+        switches += threads[i] != threads[i - 1];
+    EXPECT_LE(switches, 1);
+
+    std::mutex mutex;
+    std::set<std::thread::id> together;
+    std::atomic<std::size_t> waiting{0};
+    const std::size_t count = threadCount();
+    for (std::size_t i = 0; i < count; ++i)
+        globalQueue().async([&] {
+            {
+                std::lock_guard lock(mutex);
+                together.insert(std::this_thread::get_id());
+            }
+            // Each block holds its thread until all have started.
+            ++waiting;
+            while (waiting.load() < count)
+                std::this_thread::yield();
+        });
+    ASSERT_TRUE(runUntil([&] { return waiting.load() == count; }, 20));
+    EXPECT_EQ(together.size(), count);
 }
 
 TEST(Dispatch, MainQueueWakeupIsCalledFromPostingThreads) {
