@@ -24,9 +24,28 @@ class BitmapContext {
     // A bitmap for `points` at `scale`, with user space in points (the transform scaled).
     static std::unique_ptr<BitmapContext> pointsContext(Size points, double scale,
                                                         std::optional<Color> background = std::nullopt);
+    // The pixels of the last image taken from bitmaps made with them, for a caller that draws the same
+    // picture again and again (a window's screenshots): the next such bitmap of that size draws into
+    // them once no image holds them any more, as a window draws each frame into its backing store,
+    // rather than into memory the caller's core has not touched lately.
+    class KeptPixels {
+      public:
+        KeptPixels();
+        ~KeptPixels();
+        KeptPixels(const KeptPixels&) = delete;
+        KeptPixels& operator=(const KeptPixels&) = delete;
+
+      private:
+        friend class BitmapContext;
+        struct Impl;
+        std::shared_ptr<Impl> impl_;
+    };
     // The same for a caller that paints every pixel opaquely: the pixels are not cleared first, so
-    // what it leaves unpainted is undefined.
-    struct Uncleared {};
+    // what it leaves unpainted is undefined. With `kept`, the pixels may be those of an earlier image
+    // that nothing holds any more.
+    struct Uncleared {
+        KeptPixels* kept = nullptr;
+    };
     static std::unique_ptr<BitmapContext> pointsContext(Size points, double scale, Uncleared);
 
     Context& context() { return *context_; }
@@ -38,7 +57,8 @@ class BitmapContext {
     bool writePNG(const std::string& path) const { return image().writePNG(path); }
 
   private:
-    BitmapContext(int pixelWidth, int pixelHeight, double scale, std::optional<Color> background, bool clear);
+    BitmapContext(int pixelWidth, int pixelHeight, double scale, std::optional<Color> background, bool clear,
+                  KeptPixels* kept = nullptr);
     static std::unique_ptr<BitmapContext> scaledToPoints(std::unique_ptr<BitmapContext> bitmap, double scale);
     struct State;
     std::unique_ptr<State> state_;

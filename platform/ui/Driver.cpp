@@ -176,7 +176,7 @@ gfx::Image Driver::screenshot(double scale) const {
     const bool paintsAll = root.rendersBoundsOpaque() && root.presentationBounds() == Rect(Point{}, size) &&
                            std::ceil(size.width * scale) == size.width * scale &&
                            std::ceil(size.height * scale) == size.height * scale;
-    auto bitmap = paintsAll ? gfx::BitmapContext::pointsContext(size, scale, gfx::BitmapContext::Uncleared{})
+    auto bitmap = paintsAll ? gfx::BitmapContext::pointsContext(size, scale, gfx::BitmapContext::Uncleared{kept_.get()})
                             : gfx::BitmapContext::pointsContext(size, scale, Color::white());
     window_.layer().renderInContext(bitmap->context());
     return bitmap->takeImage();

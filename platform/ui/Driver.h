@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Output.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Window.h"
@@ -60,6 +61,9 @@ class Driver {
     Point middleOf(const View* view) const;
     Window& window_;
     Host& host_;
+    // Screenshots draw into the pixels of the last one once nothing holds it, as a window's frames go
+    // to its backing store.
+    std::shared_ptr<gfx::BitmapContext::KeptPixels> kept_ = std::make_shared<gfx::BitmapContext::KeptPixels>();
 };
 
 } // namespace ui

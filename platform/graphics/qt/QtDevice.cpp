@@ -728,20 +728,37 @@ class PrinterDevice : public PagedDevice {
 
 // --- bitmap
 
+struct BitmapContext::KeptPixels::Impl {
+    // A shallow copy of the last image taken: alone in holding its pixels once that image is gone.
+    QImage image;
+};
+
+BitmapContext::KeptPixels::KeptPixels() : impl_(std::make_shared<Impl>()) {}
+BitmapContext::KeptPixels::~KeptPixels() = default;
+
 struct BitmapContext::State {
     QImage image;
     QPainter painter;
+    std::shared_ptr<KeptPixels::Impl> kept;
 };
 
 BitmapContext::BitmapContext(int pixelWidth, int pixelHeight, double scale, std::optional<Color> background)
     : BitmapContext(pixelWidth, pixelHeight, scale, background, true) {}
 
 BitmapContext::BitmapContext(int pixelWidth, int pixelHeight, double scale, std::optional<Color> background,
-                             bool clear)
+                             bool clear, KeptPixels* kept)
     : state_(std::make_unique<State>()) {
     qt::ensureGuiApplication();
-    state_->image =
-        QImage(std::max(1, pixelWidth), std::max(1, pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    const int width = std::max(1, pixelWidth), height = std::max(1, pixelHeight);
+    if (kept) {
+        state_->kept = kept->impl_;
+        QImage& last = state_->kept->image;
+        // Only pixels that no image holds any more are drawn over.
+        if (last.width() == width && last.height() == height && last.isDetached())
+            state_->image = std::exchange(last, QImage());
+    }
+    if (state_->image.isNull())
+        state_->image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     // 72 dpi per unit of scale, so Qt resolves nothing differently from the reference device.
     int dpm = int(std::lround(2834.6457 * std::max(1.0, scale)));
     state_->image.setDotsPerMeterX(dpm);
@@ -776,11 +793,11 @@ std::unique_ptr<BitmapContext> BitmapContext::pointsContext(Size points, double 
                           scale);
 }
 
-std::unique_ptr<BitmapContext> BitmapContext::pointsContext(Size points, double scale, Uncleared) {
+std::unique_ptr<BitmapContext> BitmapContext::pointsContext(Size points, double scale, Uncleared uncleared) {
     scale = scale > 0 ? scale : 1;
-    return scaledToPoints(std::unique_ptr<BitmapContext>(new BitmapContext(int(std::ceil(points.width * scale)),
-                                                                           int(std::ceil(points.height * scale)),
-                                                                           scale, std::nullopt, false)),
+    return scaledToPoints(std::unique_ptr<BitmapContext>(new BitmapContext(
+                              int(std::ceil(points.width * scale)), int(std::ceil(points.height * scale)), scale,
+                              std::nullopt, false, uncleared.kept)),
                           scale);
 }
 
@@ -796,6 +813,8 @@ Image BitmapContext::takeImage() {
         state_->painter.end();
     if (state_->image.isNull())
         return {};
+    if (state_->kept)
+        state_->kept->image = state_->image;
     return qt::fromQImage(std::exchange(state_->image, QImage()), context_->deviceScale());
 }
 

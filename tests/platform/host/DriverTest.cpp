@@ -611,3 +611,35 @@ TEST_F(Form, ScreenshotIsTheWindowDrawnOverWhite) {
 }
 
 } // namespace
+
+namespace {
+
+// Screenshots of a window that paints every pixel draw into the pixels of the last one once nothing
+// holds it any more: an image still held never changes, and each new one shows the window as it is.
+TEST_F(Form, AScreenshotStillHeldNeverChangesAndEachNewOneShowsTheWindowAsItIs) {
+    auto colourAt = [](const gfx::Image& image) { return image.pixel(300, 400); };
+    auto spot = View::make(Rect{290, 390, 20, 20});
+    host.window().addSubview(spot);
+    const gfx::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+    spot->setBackgroundColor(red);
+    const gfx::Image first = driver.screenshot();
+    spot->setBackgroundColor(blue);
+    gfx::Image second = driver.screenshot();
+    EXPECT_EQ(colourAt(first), red);
+    EXPECT_EQ(colourAt(second), blue);
+    // Nothing holds the second any more: the next is drawn in its pixels, the first still stays.
+    second = {};
+    spot->setBackgroundColor(green);
+    EXPECT_EQ(colourAt(driver.screenshot()), green);
+    spot->setBackgroundColor(blue);
+    const gfx::Image third = driver.screenshot();
+    EXPECT_EQ(colourAt(third), blue);
+    EXPECT_EQ(colourAt(first), red);
+    // At another scale the picture is of another size.
+    const gfx::Image doubled = driver.screenshot(2);
+    EXPECT_EQ(doubled.pixelWidth(), 640);
+    EXPECT_EQ(doubled.pixel(600, 800), blue);
+    EXPECT_EQ(colourAt(third), blue);
+}
+
+} // namespace
