@@ -25,7 +25,9 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRuns = 5;
+// Rounds of the screen against its computation, one after the other: a single round swings by half
+// either way on a machine whose cores share their caches unevenly.
+constexpr int kRuns = 31;
 
 void writeWorkspace(Model& m) {
     benchscreens::writeRows(m, {"x", "k", "g", "h"}, kRows, [](int r) {
@@ -43,7 +45,7 @@ std::shared_ptr<Column> named(Model& m, const std::string& name) {
 }
 
 struct Figures {
-    double alone = 0, screen = 0;
+    benchtiming::RatioSpread t;
     bool shown = false;
 };
 
@@ -61,14 +63,11 @@ Figures measure(std::shared_ptr<Analysis> analysis, const std::function<void()>&
     Figures f;
     f.shown = host.runUntil(done, 120);
     int64_t pixels = 0;
-    const auto t = benchtiming::medianSeconds(kRuns, {alone,
-                                                      [&] {
-                                                          screen->viewWillAppear(false);
-                                                          f.shown = host.runUntil(done, 120) && f.shown;
-                                                      },
-                                                      [&] { pixels += driver.screenshot().pixelWidth(); }});
-    f.alone = t[0];
-    f.screen = t[1] + t[2];
+    f.t = benchtiming::ratioSpread(kRuns, alone, [&] {
+        screen->viewWillAppear(false);
+        f.shown = host.runUntil(done, 120) && f.shown;
+        pixels += driver.screenshot().pixelWidth();
+    });
     f.shown = f.shown && pixels > 0;
     host.window().setRootViewController(nullptr);
     host.drain();
@@ -141,8 +140,10 @@ int main() {
     std::printf("hypothesis-test screen on %d rows\n", kRows);
     for (const auto& [name, f] : {std::pair{"two samples of means, two filters", meansFigures},
                                   std::pair{"paired proportions", propsFigures}})
-        std::printf("  %-34s alone %8.1f ms   screen to picture %8.1f ms   ratio %5.2fx (target <= 1.5x)\n",
-                    name, f.alone * 1e3, f.screen * 1e3, f.screen / f.alone);
+        std::printf("  %-34s alone %8.1f ms   screen to picture %8.1f ms   ratio %5.2fx (target <= 1.5x)\n"
+                    "  %-34s (ratio per round over %d rounds: quartiles %5.2fx to %5.2fx)\n",
+                    name, f.t.baseline * 1e3, f.t.measured * 1e3, f.t.median, "", kRuns, f.t.lowQuartile,
+                    f.t.highQuartile);
     shared.closeStores();
     return 0;
 }
