@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextTable>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -327,6 +326,39 @@ std::string RichText::plainText() const {
 
 // --- layouts
 
+void TextLayout::Impl::drawTable(QPainter& painter, const Table& table, const QRectF& clip) const {
+    const QPointF at =
+        document->documentLayout()->blockBoundingRect(document->findBlockByNumber(table.block)).topLeft();
+    const QRectF box(at, QSizeF(table.size.width, table.size.height));
+    if (!clip.isNull() && !clip.intersects(box))
+        return;
+    const bool clipped = !clip.isNull() && !clip.contains(box);
+    if (clipped) {
+        painter.save();
+        painter.setClipRect(clip, Qt::IntersectClip);
+    }
+    if (table.headerBackground.isValid())
+        for (const Rect& r : table.headerBoxes)
+            painter.fillRect(QRectF(at.x() + r.minX(), at.y() + r.minY(), r.width(), r.height()),
+                             table.headerBackground);
+    for (const Table::Cell& cell : table.cells)
+        if (const Impl* text = cell.text.impl())
+            text->draw(painter, at + QPointF(cell.box.origin.x, cell.box.origin.y));
+    if (table.borderWidth > 0) {
+        // Square ends: the outer lines meet at full corners.
+        QPen pen(table.borderColor, table.borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        painter.setPen(pen);
+        const double top = at.y() + table.rowLines.front(), bottom = at.y() + table.rowLines.back();
+        const double left = at.x() + table.columnLines.front(), right = at.x() + table.columnLines.back();
+        for (double x : table.columnLines)
+            painter.drawLine(QPointF(at.x() + x, top), QPointF(at.x() + x, bottom));
+        for (double y : table.rowLines)
+            painter.drawLine(QPointF(left, at.y() + y), QPointF(right, at.y() + y));
+    }
+    if (clipped)
+        painter.restore();
+}
+
 void TextLayout::Impl::draw(QPainter& painter, QPointF origin) const {
     if (document) {
         painter.save();
@@ -336,6 +368,8 @@ void TextLayout::Impl::draw(QPainter& painter, QPointF origin) const {
         if (maxSize.height > 0)
             context.clip = QRectF(0, 0, maxSize.width > 0 ? maxSize.width : kUnbounded, maxSize.height);
         document->documentLayout()->draw(&painter, context);
+        for (const Table& table : tables)
+            drawTable(painter, table, context.clip);
         // Strike-throughs with a colour of their own are drawn over the text.
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
             QTextLayout* layout = block.layout();
@@ -646,63 +680,107 @@ QTextCharFormat charFormat(const TextAttributes& a) {
     return f;
 }
 
-void insertTable(QTextCursor& cursor, const TableBlock& t) {
-    int rows = int(t.rows.size());
-    int cols = 0;
+// A table block laid out by itself: columns as wide as their widest cell, where a fixed width shares
+// out what is left over in proportion (or takes it back from the cells that can wrap between words,
+// never below their longest word); rows as tall as their tallest cell. Borders are collapsed: one line
+// between two cells, the outer lines inside the table's box.
+TextLayout::Impl::Table layOutTable(const TableBlock& t) {
+    TextLayout::Impl::Table out;
+    size_t columns = 0;
     for (const auto& row : t.rows)
-        cols = std::max(cols, int(row.size()));
-    if (rows == 0 || cols == 0)
-        return;
-    const double u = formatUnit();
-    // A frame needs a block before it; an empty one there takes no room.
-    if (cursor.block().length() <= 1) {
-        QTextBlockFormat spacer = cursor.blockFormat();
-        spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
-        spacer.setTopMargin(0);
-        spacer.setBottomMargin(0);
-        cursor.setBlockFormat(spacer);
-    }
-    QTextTableFormat format;
-    format.setBorder(t.borderWidth * u);
-    format.setBorderBrush(qt::toQt(t.borderColor));
-    format.setBorderStyle(t.borderWidth > 0 ? QTextFrameFormat::BorderStyle_Solid
-                                            : QTextFrameFormat::BorderStyle_None);
-    format.setBorderCollapse(true);
-    format.setCellSpacing(0);
-    format.setCellPadding(t.cellPadding * u);
-    format.setMargin(0);
-    format.setHeaderRowCount(std::clamp(t.headerRows, 0, rows));
-    if (t.width)
-        format.setWidth(QTextLength(QTextLength::FixedLength, *t.width * u));
-    QTextTable* table = cursor.insertTable(rows, cols, format);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            const bool header = r < t.headerRows || c < t.headerColumns;
-            QTextTableCell cell = table->cellAt(r, c);
-            // With collapsed borders Qt draws the grid from the cells' own borders.
-            QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            if (t.borderWidth > 0) {
-                cf.setBorder(t.borderWidth * u);
-                cf.setBorderBrush(qt::toQt(t.borderColor));
-                cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        columns = std::max(columns, row.size());
+    if (t.rows.empty() || columns == 0)
+        return out;
+    const double border = std::isfinite(t.borderWidth) ? std::max(0.0, t.borderWidth) : 0;
+    const double padding = std::isfinite(t.cellPadding) ? std::max(0.0, t.cellPadding) : 0;
+    auto isHeader = [&](size_t r, size_t c) { return int(r) < t.headerRows || int(c) < t.headerColumns; };
+    auto styleOf = [&](size_t r, size_t c) {
+        const bool header = isHeader(r, c);
+        const TextAttributes& a = header ? t.headerAttributes : t.attributes;
+        const double size = a.size > 0 && std::isfinite(a.size) ? a.size : 12;
+        const std::optional<Font> named = Font::named(a.family, size);
+        const Font base = named ? *named : Font::system(size);
+        TextStyle style;
+        style.font = base.withTraits(base.isBold() || a.bold, base.isItalic() || a.italic);
+        style.color = a.color;
+        style.alignment = c < t.columnAlignments.size() ? t.columnAlignments[c] : TextAlignment::Left;
+        if (header && t.headerAlignment)
+            style.alignment = *t.headerAlignment;
+        style.lineBreak = LineBreakMode::WordWrap;
+        return style;
+    };
+    static const std::string none;
+    auto textOf = [&](size_t r, size_t c) -> const std::string& {
+        return c < t.rows[r].size() ? t.rows[r][c] : none;
+    };
+    std::vector<double> widest(columns, 0), narrowest(columns, 0);
+    for (size_t r = 0; r < t.rows.size(); ++r)
+        for (size_t c = 0; c < columns; ++c) {
+            const std::string& text = textOf(r, c);
+            if (text.empty())
+                continue;
+            const Font font = styleOf(r, c).font;
+            size_t start = 0;
+            while (start <= text.size()) {
+                const size_t lineEnd = std::min(text.find('\n', start), text.size());
+                const std::string_view line = std::string_view(text).substr(start, lineEnd - start);
+                widest[c] = std::max(widest[c], font.widthOf(line));
+                size_t word = 0;
+                while (word <= line.size()) {
+                    const size_t wordEnd = std::min(line.find(' ', word), line.size());
+                    narrowest[c] = std::max(narrowest[c], font.widthOf(line.substr(word, wordEnd - word)));
+                    word = wordEnd + 1;
+                }
+                start = lineEnd + 1;
             }
-            if (header && t.headerBackground)
-                cf.setBackground(qt::toQt(*t.headerBackground));
-            cell.setFormat(cf);
-            QTextCursor cc = cell.firstCursorPosition();
-            QTextBlockFormat bf;
-            TextAlignment align =
-                c < int(t.columnAlignments.size()) ? t.columnAlignments[c] : TextAlignment::Left;
-            if (header && t.headerAlignment)
-                align = *t.headerAlignment;
-            bf.setAlignment(alignFor(align));
-            cc.setBlockFormat(bf);
-            if (c < int(t.rows[r].size()))
-                cc.insertText(QString::fromStdString(t.rows[r][c]),
-                              charFormat(header ? t.headerAttributes : t.attributes));
         }
+    double most = 0, least = 0;
+    for (size_t c = 0; c < columns; ++c) {
+        // A hair more than measured, so that a text laid out in its own width never wraps.
+        widest[c] = std::ceil(widest[c] + 0.5);
+        narrowest[c] = std::ceil(narrowest[c] + 0.5);
+        most += widest[c];
+        least += narrowest[c];
     }
-    cursor.movePosition(QTextCursor::End);
+    const double frame = border + double(columns) * (2 * padding + border);
+    const double room = t.width && std::isfinite(*t.width) ? std::max(0.0, *t.width - frame) : most;
+    std::vector<double> widths(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        if (most <= room)
+            widths[c] = most > 0 ? widest[c] + (room - most) * widest[c] / most : room / double(columns);
+        else if (least <= room)
+            widths[c] = narrowest[c] + (room - least) * (widest[c] - narrowest[c]) / (most - least);
+        else
+            widths[c] = narrowest[c];
+    }
+    out.columnLines.push_back(border / 2);
+    for (size_t c = 0; c < columns; ++c)
+        out.columnLines.push_back(out.columnLines.back() + widths[c] + 2 * padding + border);
+    out.rowLines.push_back(border / 2);
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        const size_t first = out.cells.size();
+        double tallest = 0;
+        for (size_t c = 0; c < columns; ++c) {
+            TextLayout text = TextLayout::plain(textOf(r, c), styleOf(r, c), {widths[c], 0});
+            tallest = std::max(tallest, text.size().height);
+            out.cells.push_back({Rect(out.columnLines[c] + border / 2 + padding, out.rowLines.back() + border / 2 + padding,
+                                      widths[c], 0),
+                                 std::move(text), isHeader(r, c)});
+        }
+        for (size_t k = first; k < out.cells.size(); ++k)
+            out.cells[k].box.size.height = tallest;
+        out.rowLines.push_back(out.rowLines.back() + tallest + 2 * padding + border);
+        for (size_t c = 0; c < columns; ++c)
+            if (isHeader(r, c))
+                out.headerBoxes.push_back(Rect(out.columnLines[c], out.rowLines[r], out.columnLines[c + 1] - out.columnLines[c],
+                                               out.rowLines[r + 1] - out.rowLines[r]));
+    }
+    out.size = {out.columnLines.back() + border / 2, out.rowLines.back() + border / 2};
+    out.borderWidth = border;
+    out.borderColor = qt::toQt(t.borderColor);
+    if (t.headerBackground)
+        out.headerBackground = qt::toQt(*t.headerBackground);
+    return out;
 }
 
 } // namespace
@@ -773,30 +851,65 @@ TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
             cursor.insertImage(f);
             break;
         }
-        case RichText::Item::Kind::Table:
-            insertTable(cursor, item.table.table);
+        case RichText::Item::Kind::Table: {
+            TextLayout::Impl::Table table = layOutTable(item.table.table);
+            if (table.cells.empty())
+                break;
+            // The table's room: an empty block of its height, on a line of its own.
+            if (cursor.block().length() > 1)
+                cursor.insertBlock();
+            QTextBlockFormat room;
+            // Qt scales a fixed line height to the layout device as it does block margins.
+            room.setLineHeight(table.size.height * formatUnit(), QTextBlockFormat::FixedHeight);
+            cursor.setBlockFormat(room);
+            table.block = cursor.block().blockNumber();
+            impl->tables.push_back(std::move(table));
+            cursor.insertBlock(blockFormat(para));
             break;
+        }
         }
     }
     // Each block keeps the glyphs its layout shaped, so drawing does not shape its lines again.
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
-    // The block that follows a table at the very end stays empty: it takes no room either.
-    if (cursor.block().length() <= 1 && cursor.block().previous().isValid() &&
-        QTextCursor(cursor.block().previous()).currentTable()) {
+    auto tableAt = [&](int blockNumber) -> const TextLayout::Impl::Table* {
+        for (const auto& table : impl->tables)
+            if (table.block == blockNumber)
+                return &table;
+        return nullptr;
+    };
+    // The block that follows a table at the very end stays empty: it takes no room.
+    if (cursor.block().length() <= 1 && tableAt(cursor.block().blockNumber() - 1)) {
         QTextBlockFormat spacer = cursor.blockFormat();
         spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        spacer.setTopMargin(0);
+        spacer.setBottomMargin(0);
         cursor.setBlockFormat(spacer);
     }
     double ideal = doc->idealWidth();
+    for (const auto& table : impl->tables)
+        ideal = std::max(ideal, table.size.width);
     double width = maxW > 0 ? std::min(ideal, maxW) : ideal;
     double height = doc->size().height();
     impl->size = Size{width, maxSize.height > 0 ? std::min(height, maxSize.height) : height};
     // Visible lines for the recorder and tests.
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (const auto* table = tableAt(block.blockNumber())) {
+            const QPointF at = doc->documentLayout()->blockBoundingRect(block).topLeft();
+            for (const auto& cell : table->cells)
+                for (const TextLayout::Line& line : cell.text.lines()) {
+                    Rect r = line.rect;
+                    r.origin.x += at.x() + cell.box.origin.x;
+                    r.origin.y += at.y() + cell.box.origin.y;
+                    if (maxSize.height > 0 && r.origin.y >= maxSize.height)
+                        continue;
+                    impl->lines.push_back({line.text, r, line.baseline + at.y() + cell.box.origin.y});
+                }
+            continue;
+        }
         if (block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight && block.length() <= 1)
-            continue; // a spacer beside a table
+            continue; // the empty block after a table at the end
         QRectF br = doc->documentLayout()->blockBoundingRect(block);
         QTextLayout* layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i) {

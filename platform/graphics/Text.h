@@ -113,7 +113,8 @@ struct ParagraphStyle {
 };
 
 // A table inside rich text: rows of plain cells, the first `headerRows` rows and the first
-// `headerColumns` columns drawn as headers.
+// `headerColumns` columns drawn as headers. Cells take the font and colour of their attributes and
+// wrap between words when the table's width leaves them too little room.
 struct TableBlock {
     std::vector<std::vector<std::string>> rows;
     int headerRows = 1;

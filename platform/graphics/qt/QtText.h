@@ -39,8 +39,27 @@ struct TextLayout::Impl {
     Size size;
     Size maxSize;
     std::vector<TextLayout::Line> lines;
+    // Table blocks: each is laid out and drawn here, in the room an empty block of its height keeps for
+    // it in the document (Qt's own tables cost more to lay out and draw than the rest of a result).
+    struct Table {
+        struct Cell {
+            Rect box; // the cell's content, from the table's top left
+            TextLayout text;
+            bool header = false;
+        };
+        int block = 0; // the document's block that keeps the room
+        Size size;
+        std::vector<double> columnLines, rowLines; // the borders' middles, from the table's top left
+        std::vector<Cell> cells;                   // row by row
+        std::vector<Rect> headerBoxes;             // the header cells' whole boxes
+        double borderWidth = 0;
+        QColor borderColor, headerBackground;
+    };
+    std::vector<Table> tables;
 
     void draw(QPainter& painter, QPointF origin) const;
+    // A table over the document, in the document's coordinates, within the clip when there is one.
+    void drawTable(QPainter& painter, const Table& table, const QRectF& clip) const;
 };
 
 } // namespace gfx

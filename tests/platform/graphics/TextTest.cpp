@@ -321,6 +321,74 @@ TEST(TextLayout, TableHeaderColumnsAndHeaderAlignment) {
     EXPECT_GT(centred[2].maxX - centred[2].minX, plainWidth + 0.5);
 }
 
+// A table keeps its own room in the text: what follows starts below its last border, a narrow table
+// wraps its cells between words (never inside one), and it draws its header backgrounds and borders.
+TEST(RichText, ATableKeepsItsRoomWrapsBetweenWordsAndDrawsItsGrid) {
+    TableBlock t;
+    t.rows = {{"", "Sample 2: no", "Sample 2: yes"}, {"Sample 1: no", "1", "12345678"}};
+    t.headerColumns = 1;
+    t.width = 150;
+    t.borderWidth = 1;
+    t.cellPadding = 3;
+    t.headerBackground = Color{1, 1, 0, 1};
+    RichText text;
+    text.append("Before\n");
+    text.appendTable(t);
+    text.append("After");
+    const TextLayout layout = TextLayout::rich(text, {400, 0});
+    std::vector<std::string> texts;
+    for (const auto& line : layout.lines())
+        texts.push_back(line.text);
+    // Headers wrap at their blanks; a number stays whole, and the table grows past its width rather
+    // than break a word. The empty corner cell has its empty line.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Before", "", "Sample", "2: no", "Sample", "2: yes", "Sample",
+                                               "1: no", "1", "12345678", "After"}));
+    const double width = layout.size().width;
+    EXPECT_GE(width, 150);
+    const auto& lines = layout.lines();
+    double tableBottom = 0;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        EXPECT_GE(lines[i].rect.minY(), lines[0].rect.maxY()) << lines[i].text;
+        EXPECT_LE(lines[i].rect.maxX(), layout.size().width) << lines[i].text;
+        tableBottom = std::max(tableBottom, lines[i].rect.maxY());
+    }
+    // Below the last row: its padding and the border.
+    EXPECT_GE(lines.back().rect.minY(), tableBottom + 3 + 1 - 0.01);
+    EXPECT_NEAR(lines.back().rect.minY(), tableBottom + 3 + 1, 1.5);
+
+    // Alone, the table takes its rows and no more: a row of one line is that line, the padding above
+    // and below, and a border.
+    TableBlock one;
+    one.rows = {{"x"}};
+    one.headerRows = 0;
+    one.borderWidth = 1;
+    one.cellPadding = 3;
+    RichText alone;
+    alone.appendTable(one);
+    const TextLayout single = TextLayout::rich(alone);
+    ASSERT_EQ(single.lines().size(), 1u);
+    EXPECT_NEAR(single.size().height, single.lines()[0].rect.height() + 2 * 3 + 2 * 1, 0.5);
+
+    // Drawn: the header cells' background, the outer border and the lines between cells.
+    auto bitmap = BitmapContext::pointsContext({260, 120}, 1, Color::white());
+    bitmap->context().drawTextLayout(layout, {10, 0});
+    const Image picture = bitmap->takeImage();
+    const double top = lines[1].rect.minY() - 3 - 1; // the first cell's text less padding and border
+    const int y = int(std::floor(top + 2));
+    auto isYellow = [](Color c) { return c.red > 0.9 && c.green > 0.9 && c.blue < 0.1; };
+    auto isDark = [](Color c) { return c.red < 0.4 && c.green < 0.4 && c.blue < 0.4; };
+    EXPECT_TRUE(isYellow(picture.pixel(10 + 3, y)));  // the corner cell, a header
+    EXPECT_TRUE(isDark(picture.pixel(10, y)));        // the left border
+    EXPECT_TRUE(isDark(picture.pixel(10 + int(std::ceil(width)) - 1, y))); // the right border
+    EXPECT_EQ(picture.pixel(10 + int(std::ceil(width)) + 1, y), Color::white());
+    bool lineBetween = false;                         // a column line inside the header row
+    for (int x = 40; x < int(width) - 10 && !lineBetween; ++x)
+        lineBetween = isDark(picture.pixel(10 + x, y)) && isDark(picture.pixel(10 + x, y + 4));
+    EXPECT_TRUE(lineBetween);
+    // The body cell right of the header column has no background.
+    EXPECT_EQ(picture.pixel(10 + int(width) - 4, int(std::floor(lines[9].rect.maxY()))), Color::white());
+}
+
 // A single line is shown whole exactly when it fits its room, in each truncating mode.
 TEST(TextLayout, ASingleLineIsShownWholeJustWhenItFits) {
     for (LineBreakMode mode :
