@@ -273,10 +273,26 @@ FontMetrics Font::metrics() const {
 }
 
 double Font::widthOf(std::string_view text) const {
+    // The same texts are measured again and again (a result table's columns whenever it shows): the
+    // widths are kept per thread by font and text, a bounded set.
+    std::string key(text);
+    key += '\0';
+    key += name_;
+    key += '\0';
+    key += family_;
+    const double traits[] = {size_, double(bold_), double(italic_)};
+    key.append(reinterpret_cast<const char*>(traits), sizeof traits);
+    thread_local std::unordered_map<std::string, double> measured;
+    if (auto it = measured.find(key); it != measured.end())
+        return it->second;
+    if (measured.size() >= 4096)
+        measured.clear();
     QTextLine line;
     auto layout =
         singleLine(QString::fromUtf8(text.data(), qsizetype(text.size())), qt::toQFont(*this), &line);
-    return line.isValid() ? line.naturalTextWidth() : 0;
+    const double width = line.isValid() ? line.naturalTextWidth() : 0;
+    measured.emplace(std::move(key), width);
+    return width;
 }
 
 bool fontsAvailable() {

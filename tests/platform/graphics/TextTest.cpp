@@ -389,6 +389,28 @@ TEST(RichText, ATableKeepsItsRoomWrapsBetweenWordsAndDrawsItsGrid) {
     EXPECT_EQ(picture.pixel(10 + int(width) - 4, int(std::floor(lines[9].rect.maxY()))), Color::white());
 }
 
+// Widths are kept by font and text: the same text in another family, face or size is measured for
+// itself, and a kept width is the one a fresh layout gives.
+TEST(TextLayout, AWidthMeasuredAgainIsTheWidthOfThatFontAndText) {
+    const std::vector<Font> fonts{*Font::named("Helvetica", 12), *Font::named("Helvetica-Bold", 12),
+                                  Font::system(12).withTraits(false, true), *Font::named("Helvetica", 13),
+                                  *Font::named("Courier", 12)};
+    for (const std::string text : {"Std Err", "0.7071068", "Sample 1 - Sample 2"}) {
+        std::vector<double> first;
+        for (const Font& font : fonts)
+            first.push_back(font.widthOf(text));
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            SCOPED_TRACE(text + " in " + fonts[i].name() + " " + std::to_string(fonts[i].size()));
+            TextStyle st;
+            st.font = fonts[i];
+            EXPECT_NEAR(fonts[i].widthOf(text), first[i], 1e-12);
+            EXPECT_NEAR(first[i], TextLayout::plain(text, st).lines().at(0).rect.width(), 0.01);
+        }
+        EXPECT_GT(first[1], first[0]); // bold is wider
+        EXPECT_GT(first[3], first[0]); // so is a larger size
+    }
+}
+
 // A single line is shown whole exactly when it fits its room, in each truncating mode.
 TEST(TextLayout, ASingleLineIsShownWholeJustWhenItFits) {
     for (LineBreakMode mode :
