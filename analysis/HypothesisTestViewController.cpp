@@ -1347,7 +1347,9 @@ void HypothesisTestViewController::showCharts() {
     const double c2 = one ? expected : (paired() ? 0.0 : valueOf(r.meanY));
     const double s2 = one || paired() ? seX : valueOf(r.seY);
     resolutionX_ = resolutionY_ = 0;
-    differenceInDays_ = leftType() == kDateType;
+    // Fetched once: the column behind the analysis is read from the store each time it is asked for.
+    const int64_t type = leftType();
+    differenceInDays_ = type == kDateType;
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
         minTheoretical_ = minTheoreticalDiff_ = 0;
         maxTheoretical_ = maxTheoreticalDiff_ = 1;
@@ -1430,7 +1432,7 @@ void HypothesisTestViewController::showCharts() {
         axes.yAxis()->setLabelFormatter(labels);
         return std::pair{space.xRange()->lengthDouble(), space.yRange()->lengthDouble()};
     };
-    const bool dates = leftType() == kDateType && !props;
+    const bool dates = type == kDateType && !props;
     for (const auto& g : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_})
         g->reloadData();
 
