@@ -64,10 +64,9 @@ std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool b
     return label;
 }
 
+// In the locale's decimal style without fraction digits, by the count axes' shared formatter.
 std::string countText(int64_t n) {
-    foundation::NumberFormatter formatter;
-    formatter.setMaximumFractionDigits(0);
-    return formatter.format(static_cast<double>(n));
+    return fitparts::wholeCounts()->format(static_cast<double>(n));
 }
 
 // A table of levels asks for two percents a row.
