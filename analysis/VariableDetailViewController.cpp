@@ -496,7 +496,6 @@ void VariableDetailViewController::viewDidLoad() {
     }
     labelFreqTable_->setText(tr("Most Frequent Values"));
     buttonWhere_->setTitle(tr("Filters:"));
-    buildGraphs();
     digits_ = 7;
     if (!wheres_)
         wheres_ = std::make_shared<WhereClauseSet>();
@@ -513,7 +512,11 @@ void VariableDetailViewController::viewDidLoad() {
     });
 }
 
+// At the page's first display rather than when its view loads: on screen that is after its first run
+// has begun, so the graphs are made while the run computes.
 void VariableDetailViewController::buildGraphs() {
+    if (graph_)
+        return;
     const bool report = isForOutput();
     pieSource_->setLabelSize(report ? 8 : 11);
     graph_ = variableDetailCharts::makeGraph(graphView_->bounds().size, 30, variableDetailCharts::kLeftPadding, 8, report);
@@ -534,6 +537,23 @@ void VariableDetailViewController::setBarItemsEnabled(bool enabled) {
 void VariableDetailViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     view();
+    column_ = nullptr;
+    if (model_ && model_->managedObjectContext() && objectIDColumn_)
+        column_ = model_->managedObjectContext()->existingObject<Column>(objectIDColumn_);
+    if (column_) {
+        gone_ = false;
+        if (!columnRemoved_.isActive())
+            columnRemoved_ = foundation::NotificationCenter::defaultCenter().observe(
+                Model::ColumnRemovedNotification, nullptr, [this](const foundation::Notification&) {
+                    // A run begun before the removal may have read the column; the page asks again.
+                    runner_.invalidate();
+                    if (isViewLoaded() && view().window())
+                        viewWillAppear(false);
+                });
+        // The run begins first: it computes while the bar's items, the charts and what the column's
+        // cache already says are put on the page.
+        startRun();
+    }
     // The pager holds the page, so the bar shows the pager's item: it carries the page's items.
     if (auto* nav = navigationController(); nav && nav->topViewController()) {
         auto& item = nav->topViewController()->navigationItem();
@@ -542,24 +562,10 @@ void VariableDetailViewController::viewWillAppear(bool animated) {
             item.title = title();
         nav->updateBar();
     }
-    column_ = nullptr;
-    if (model_ && model_->managedObjectContext() && objectIDColumn_)
-        column_ = model_->managedObjectContext()->existingObject<Column>(objectIDColumn_);
     if (!column_) {
         columnGone();
         return;
     }
-    gone_ = false;
-    if (!columnRemoved_.isActive())
-        columnRemoved_ = foundation::NotificationCenter::defaultCenter().observe(
-            Model::ColumnRemovedNotification, nullptr, [this](const foundation::Notification&) {
-                // A run begun before the removal may have read the column; the page asks again.
-                runner_.invalidate();
-                if (isViewLoaded() && view().window())
-                    viewWillAppear(false);
-            });
-    // The run computes while the page shows what the column's cache already says.
-    startRun();
     displayInitial();
 }
 
@@ -638,6 +644,7 @@ void VariableDetailViewController::columnGone() {
 void VariableDetailViewController::displayInitial() {
     if (!column_)
         return;
+    buildGraphs();
     const bool report = isForOutput();
     for (ui::View* v : std::initializer_list<ui::View*>{
              labelType_.get(), textViewLeft_.get(), labelFreqTable_.get(), labelValue_.get(), labelObs_.get(),
@@ -714,6 +721,7 @@ void VariableDetailViewController::displayInitial() {
 void VariableDetailViewController::displayFinal() {
     if (!column_ || !charts_.results)
         return;
+    buildGraphs();
     const VariableDetailResult& r = *charts_.results;
     const int64_t t = type();
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };

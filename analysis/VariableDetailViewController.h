@@ -137,6 +137,7 @@ class VariableDetailViewController : public ui::ViewController,
     CPTGraphHostingView& graphView() { return *graphView_; }
     CPTGraphHostingView& graphViewQQ() { return *graphViewQQ_; }
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
+    // The graphs are made at the page's first display.
     CPTXYGraph& graph() { return *graph_; }
     CPTXYGraph& graphQQ() { return *graphQQ_; }
     CPTXYGraph& graphBox() { return *graphBox_; }
@@ -176,6 +177,7 @@ class VariableDetailViewController : public ui::ViewController,
     class BarSource;
     class PieSource;
     void layoutResults();
+    // Once.
     void buildGraphs();
     void startRun();
     void runEnded(VariableDetailResult&& result);
