@@ -54,6 +54,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kNumeric = 3, kDate = 4;
+// The most frequent values a result holds (the model keeps twenty).
+constexpr int64_t kTopValues = 20;
 constexpr double kMargin = 20;
 const gfx::Color kDarkGray = gfx::Color::gray(1.0 / 3.0);
 
@@ -460,20 +462,10 @@ void VariableDetailViewController::viewDidLoad() {
     tableTopValues_->setTableDelegate(this);
     tableTopValues_->setAllowsSelection(false);
     tableTopValues_->registerCellFactory("Levels", [this](const std::string& id) {
-        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, id);
-        const std::pair<int, Rect> places[] = {
-            {kTagValue, cellRectValue()}, {kTagObs, cellRectObs()}, {kTagPerc, cellRectPerc()}, {kTagCum, cellRectCum()}};
-        for (const auto& [tag, rect] : places) {
-            auto label = std::make_shared<ui::Label>(rect);
-            label->setTag(tag);
-            label->setBackgroundColor(gfx::Color::clear());
-            label->setFont(gfx::Font::system(tableFontSize()));
-            label->layer().setBorderColor(gfx::Color::gray(0.5));
-            label->layer().setBorderWidth(1);
-            label->setTextAlignment(tag == kTagValue ? gfx::TextAlignment::Left : gfx::TextAlignment::Right);
-            label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-            cell->contentView().addSubview(label);
-        }
+        if (spareCells_.empty())
+            return makeLevelsCell(id);
+        auto cell = std::move(spareCells_.back());
+        spareCells_.pop_back();
         return cell;
     });
     buttonChangeType_->setTitle(tr("Change Type"));
@@ -527,6 +519,42 @@ void VariableDetailViewController::buildGraphs() {
     graphViewBox_->setHostedGraph(graphBox_);
 }
 
+std::shared_ptr<ui::TableViewCell> VariableDetailViewController::makeLevelsCell(const std::string& reuseIdentifier) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier);
+    const std::pair<int, Rect> places[] = {
+        {kTagValue, cellRectValue()}, {kTagObs, cellRectObs()}, {kTagPerc, cellRectPerc()}, {kTagCum, cellRectCum()}};
+    for (const auto& [tag, rect] : places) {
+        auto label = std::make_shared<ui::Label>(rect);
+        label->setTag(tag);
+        label->setBackgroundColor(gfx::Color::clear());
+        label->setFont(gfx::Font::system(tableFontSize()));
+        label->layer().setBorderColor(gfx::Color::gray(0.5));
+        label->layer().setBorderWidth(1);
+        label->setTextAlignment(tag == kTagValue ? gfx::TextAlignment::Left : gfx::TextAlignment::Right);
+        label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+        cell->contentView().addSubview(label);
+    }
+    return cell;
+}
+
+// The table's rows for the first result are made while its run computes, at the size the table gives
+// them: a result holds at most kTopValues, and the column's cache says how many levels there are.
+// Making twenty rows of four bordered labels once the result was in took about 0.06 ms.
+void VariableDetailViewController::makeSpareCells() {
+    if (spareCellsMade_ || !column_)
+        return;
+    spareCellsMade_ = true;
+    const Column& c = *column_;
+    const int64_t levels = type() == kDate ? c.levelsDate().value_or(0) : c.levels().value_or(0);
+    const double width = tableTopValues_->bounds().width();
+    for (int64_t i = 0; i < std::min(levels, kTopValues); ++i) {
+        auto cell = makeLevelsCell("Levels");
+        cell->setFrame({0, 0, width, heightForRowAtIndexPath(*tableTopValues_, {0, int(i)})});
+        cell->layoutIfNeeded();
+        spareCells_.push_back(std::move(cell));
+    }
+}
+
 void VariableDetailViewController::setBarItemsEnabled(bool enabled) {
     if (buttonChangeType_)
         buttonChangeType_->setEnabled(enabled);
@@ -567,6 +595,7 @@ void VariableDetailViewController::viewWillAppear(bool animated) {
         return;
     }
     displayInitial();
+    makeSpareCells();
 }
 
 void VariableDetailViewController::viewWillDisappear(bool animated) {
