@@ -8,6 +8,7 @@
 #include "plot/foundation/CPTPlotSymbol.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 
@@ -235,7 +236,14 @@ std::shared_ptr<foundation::NumberFormatter> significantDigits(int digits) {
 }
 
 std::shared_ptr<foundation::NumberFormatter> wholeCounts() {
-    return std::make_shared<WholeCountFormatter>();
+    // Opening an ICU formatter costs many times the few labels a display formats with it.
+    thread_local uint64_t generation = 0;
+    thread_local std::shared_ptr<WholeCountFormatter> formatter;
+    if (!formatter || generation != foundation::localeGeneration()) {
+        formatter = std::make_shared<WholeCountFormatter>();
+        generation = foundation::localeGeneration();
+    }
+    return formatter;
 }
 
 std::string fitted(const std::string& text, double width, double size) {

@@ -63,7 +63,8 @@ std::vector<double> dateTicks(double minimum, double maximum);
 void useDateTicks(CPTAxis& axis, const CPTPlotRange& range);
 std::shared_ptr<foundation::NumberFormatter> significantDigits(int digits);
 // Labels of counts: whole numbers only, so that ticks between them carry no label rather than a
-// rounded copy of their neighbour's.
+// rounded copy of their neighbour's. This thread's one formatter, made again when the locale changes
+// (the axes that show counts share it).
 std::shared_ptr<foundation::NumberFormatter> wholeCounts();
 // The text cut at its end (with an ellipsis) to fit `width` points in the system font of `size`.
 std::string fitted(const std::string& text, double width, double size);

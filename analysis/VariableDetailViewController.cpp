@@ -54,6 +54,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kNumeric = 3, kDate = 4;
+// The most frequent values a result holds (the model keeps twenty).
+constexpr int64_t kTopValues = 20;
 constexpr double kMargin = 20;
 const gfx::Color kDarkGray = gfx::Color::gray(1.0 / 3.0);
 
@@ -64,10 +66,9 @@ std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool b
     return label;
 }
 
+// In the locale's decimal style without fraction digits, by the count axes' shared formatter.
 std::string countText(int64_t n) {
-    foundation::NumberFormatter formatter;
-    formatter.setMaximumFractionDigits(0);
-    return formatter.format(static_cast<double>(n));
+    return fitparts::wholeCounts()->format(static_cast<double>(n));
 }
 
 // A table of levels asks for two percents a row.
@@ -461,20 +462,10 @@ void VariableDetailViewController::viewDidLoad() {
     tableTopValues_->setTableDelegate(this);
     tableTopValues_->setAllowsSelection(false);
     tableTopValues_->registerCellFactory("Levels", [this](const std::string& id) {
-        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, id);
-        const std::pair<int, Rect> places[] = {
-            {kTagValue, cellRectValue()}, {kTagObs, cellRectObs()}, {kTagPerc, cellRectPerc()}, {kTagCum, cellRectCum()}};
-        for (const auto& [tag, rect] : places) {
-            auto label = std::make_shared<ui::Label>(rect);
-            label->setTag(tag);
-            label->setBackgroundColor(gfx::Color::clear());
-            label->setFont(gfx::Font::system(tableFontSize()));
-            label->layer().setBorderColor(gfx::Color::gray(0.5));
-            label->layer().setBorderWidth(1);
-            label->setTextAlignment(tag == kTagValue ? gfx::TextAlignment::Left : gfx::TextAlignment::Right);
-            label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-            cell->contentView().addSubview(label);
-        }
+        if (spareCells_.empty())
+            return makeLevelsCell(id);
+        auto cell = std::move(spareCells_.back());
+        spareCells_.pop_back();
         return cell;
     });
     buttonChangeType_->setTitle(tr("Change Type"));
@@ -497,7 +488,6 @@ void VariableDetailViewController::viewDidLoad() {
     }
     labelFreqTable_->setText(tr("Most Frequent Values"));
     buttonWhere_->setTitle(tr("Filters:"));
-    buildGraphs();
     digits_ = 7;
     if (!wheres_)
         wheres_ = std::make_shared<WhereClauseSet>();
@@ -514,7 +504,11 @@ void VariableDetailViewController::viewDidLoad() {
     });
 }
 
+// At the page's first display rather than when its view loads: on screen that is after its first run
+// has begun, so the graphs are made while the run computes.
 void VariableDetailViewController::buildGraphs() {
+    if (graph_)
+        return;
     const bool report = isForOutput();
     pieSource_->setLabelSize(report ? 8 : 11);
     graph_ = variableDetailCharts::makeGraph(graphView_->bounds().size, 30, variableDetailCharts::kLeftPadding, 8, report);
@@ -523,6 +517,42 @@ void VariableDetailViewController::buildGraphs() {
     graphView_->setHostedGraph(graph_);
     graphViewQQ_->setHostedGraph(graphQQ_);
     graphViewBox_->setHostedGraph(graphBox_);
+}
+
+std::shared_ptr<ui::TableViewCell> VariableDetailViewController::makeLevelsCell(const std::string& reuseIdentifier) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier);
+    const std::pair<int, Rect> places[] = {
+        {kTagValue, cellRectValue()}, {kTagObs, cellRectObs()}, {kTagPerc, cellRectPerc()}, {kTagCum, cellRectCum()}};
+    for (const auto& [tag, rect] : places) {
+        auto label = std::make_shared<ui::Label>(rect);
+        label->setTag(tag);
+        label->setBackgroundColor(gfx::Color::clear());
+        label->setFont(gfx::Font::system(tableFontSize()));
+        label->layer().setBorderColor(gfx::Color::gray(0.5));
+        label->layer().setBorderWidth(1);
+        label->setTextAlignment(tag == kTagValue ? gfx::TextAlignment::Left : gfx::TextAlignment::Right);
+        label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+        cell->contentView().addSubview(label);
+    }
+    return cell;
+}
+
+// The table's rows for the first result are made while its run computes, at the size the table gives
+// them: a result holds at most kTopValues, and the column's cache says how many levels there are.
+// Making twenty rows of four bordered labels once the result was in took about 0.06 ms.
+void VariableDetailViewController::makeSpareCells() {
+    if (spareCellsMade_ || !column_)
+        return;
+    spareCellsMade_ = true;
+    const Column& c = *column_;
+    const int64_t levels = type() == kDate ? c.levelsDate().value_or(0) : c.levels().value_or(0);
+    const double width = tableTopValues_->bounds().width();
+    for (int64_t i = 0; i < std::min(levels, kTopValues); ++i) {
+        auto cell = makeLevelsCell("Levels");
+        cell->setFrame({0, 0, width, heightForRowAtIndexPath(*tableTopValues_, {0, int(i)})});
+        cell->layoutIfNeeded();
+        spareCells_.push_back(std::move(cell));
+    }
 }
 
 void VariableDetailViewController::setBarItemsEnabled(bool enabled) {
@@ -535,6 +565,23 @@ void VariableDetailViewController::setBarItemsEnabled(bool enabled) {
 void VariableDetailViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     view();
+    column_ = nullptr;
+    if (model_ && model_->managedObjectContext() && objectIDColumn_)
+        column_ = model_->managedObjectContext()->existingObject<Column>(objectIDColumn_);
+    if (column_) {
+        gone_ = false;
+        if (!columnRemoved_.isActive())
+            columnRemoved_ = foundation::NotificationCenter::defaultCenter().observe(
+                Model::ColumnRemovedNotification, nullptr, [this](const foundation::Notification&) {
+                    // A run begun before the removal may have read the column; the page asks again.
+                    runner_.invalidate();
+                    if (isViewLoaded() && view().window())
+                        viewWillAppear(false);
+                });
+        // The run begins first: it computes while the bar's items, the charts and what the column's
+        // cache already says are put on the page.
+        startRun();
+    }
     // The pager holds the page, so the bar shows the pager's item: it carries the page's items.
     if (auto* nav = navigationController(); nav && nav->topViewController()) {
         auto& item = nav->topViewController()->navigationItem();
@@ -543,25 +590,12 @@ void VariableDetailViewController::viewWillAppear(bool animated) {
             item.title = title();
         nav->updateBar();
     }
-    column_ = nullptr;
-    if (model_ && model_->managedObjectContext() && objectIDColumn_)
-        column_ = model_->managedObjectContext()->existingObject<Column>(objectIDColumn_);
     if (!column_) {
         columnGone();
         return;
     }
-    gone_ = false;
-    if (!columnRemoved_.isActive())
-        columnRemoved_ = foundation::NotificationCenter::defaultCenter().observe(
-            Model::ColumnRemovedNotification, nullptr, [this](const foundation::Notification&) {
-                // A run begun before the removal may have read the column; the page asks again.
-                runner_.invalidate();
-                if (isViewLoaded() && view().window())
-                    viewWillAppear(false);
-            });
-    // The run computes while the page shows what the column's cache already says.
-    startRun();
     displayInitial();
+    makeSpareCells();
 }
 
 void VariableDetailViewController::viewWillDisappear(bool animated) {
@@ -639,6 +673,7 @@ void VariableDetailViewController::columnGone() {
 void VariableDetailViewController::displayInitial() {
     if (!column_)
         return;
+    buildGraphs();
     const bool report = isForOutput();
     for (ui::View* v : std::initializer_list<ui::View*>{
              labelType_.get(), textViewLeft_.get(), labelFreqTable_.get(), labelValue_.get(), labelObs_.get(),
@@ -715,6 +750,7 @@ void VariableDetailViewController::displayInitial() {
 void VariableDetailViewController::displayFinal() {
     if (!column_ || !charts_.results)
         return;
+    buildGraphs();
     const VariableDetailResult& r = *charts_.results;
     const int64_t t = type();
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };

@@ -137,6 +137,7 @@ class VariableDetailViewController : public ui::ViewController,
     CPTGraphHostingView& graphView() { return *graphView_; }
     CPTGraphHostingView& graphViewQQ() { return *graphViewQQ_; }
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
+    // The graphs are made at the page's first display.
     CPTXYGraph& graph() { return *graph_; }
     CPTXYGraph& graphQQ() { return *graphQQ_; }
     CPTXYGraph& graphBox() { return *graphBox_; }
@@ -176,7 +177,10 @@ class VariableDetailViewController : public ui::ViewController,
     class BarSource;
     class PieSource;
     void layoutResults();
+    // Once.
     void buildGraphs();
+    std::shared_ptr<ui::TableViewCell> makeLevelsCell(const std::string& reuseIdentifier);
+    void makeSpareCells();
     void startRun();
     void runEnded(VariableDetailResult&& result);
     void columnGone();
@@ -209,6 +213,9 @@ class VariableDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> buttonChangeType_, buttonWhere_;
     std::shared_ptr<ui::ScrollView> scrollMain_;
     std::shared_ptr<ui::TableView> tableTopValues_;
+    // Rows of the frequency table made before the table asks for them; it takes these first.
+    std::vector<std::shared_ptr<ui::TableViewCell>> spareCells_;
+    bool spareCellsMade_ = false;
     std::shared_ptr<CPTGraphHostingView> graphView_, graphViewQQ_, graphViewBox_;
     std::shared_ptr<CPTXYGraph> graph_, graphQQ_, graphBox_;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;

@@ -81,8 +81,12 @@ std::shared_ptr<Button> BarButtonItem::view() {
         return button_;
     button_ = std::make_shared<Button>();
     button_->setTitle(title_);
-    if (system_ == SystemItem::Bookmarks)
-        button_->setImage(bookGlyph());
+    if (system_ == SystemItem::Bookmarks) {
+        // Drawn once: every screen with a glossary makes this item again, and stroking the glyph's
+        // curves took a tenth of a millisecond each time.
+        static const gfx::Image book = bookGlyph();
+        button_->setImage(book);
+    }
     button_->setEnabled(enabled_);
     button_->addTarget(TouchUpInside, [this](Control&) { trigger(); });
     return button_;

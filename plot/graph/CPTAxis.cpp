@@ -68,11 +68,6 @@ CPTAxis::CPTAxis(const CGRect& frame)
       labelTextStyle_(std::make_shared<CPTTextStyle>()), minorTickLabelTextStyle_(std::make_shared<CPTTextStyle>()),
       titleTextStyle_(std::make_shared<CPTTextStyle>()), titleRotation_(std::numeric_limits<double>::quiet_NaN()),
       titleLocation_(std::numeric_limits<double>::quiet_NaN()) {
-    auto formatter = std::make_shared<foundation::NumberFormatter>();
-    formatter->setMinimumIntegerDigits(1);
-    formatter->setMaximumFractionDigits(1);
-    formatter->setMinimumFractionDigits(1);
-    labelFormatter_ = formatter;
     setNeedsDisplayOnBoundsChange(true);
 }
 
@@ -419,9 +414,24 @@ void CPTAxis::removeAllBackgroundLimitBands() {
 
 // --- labels
 
+const CPTAxis::Formatter& CPTAxis::labelFormatter() const {
+    // Made when first asked for: most screens give their axes formatters of their own, and opening an
+    // ICU formatter cost more than making the rest of the axis.
+    if (defaultLabelFormatterPending_) {
+        auto formatter = std::make_shared<foundation::NumberFormatter>();
+        formatter->setMinimumIntegerDigits(1);
+        formatter->setMaximumFractionDigits(1);
+        formatter->setMinimumFractionDigits(1);
+        labelFormatter_ = std::move(formatter);
+        defaultLabelFormatterPending_ = false;
+    }
+    return labelFormatter_;
+}
+
 void CPTAxis::setLabelFormatter(const Formatter& formatter) {
-    if (formatter == labelFormatter_)
+    if (!defaultLabelFormatterPending_ && formatter == labelFormatter_)
         return;
+    defaultLabelFormatterPending_ = false;
     labelFormatter_ = formatter;
     labelFormatterChanged_ = true;
     setNeedsRelabel();

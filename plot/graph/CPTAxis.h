@@ -200,7 +200,7 @@ class CPTAxis : public CPTLayer {
     // --- major labels, and their minor twins
     // Shared. A new formatter rebuilds every label at the next relabel. No minor formatter: no minor
     // labels.
-    const Formatter& labelFormatter() const { return labelFormatter_; }
+    const Formatter& labelFormatter() const;
     void setLabelFormatter(const Formatter& formatter);
     const Formatter& minorTickLabelFormatter() const { return minorTickLabelFormatter_; }
     void setMinorTickLabelFormatter(const Formatter& formatter);
@@ -375,7 +375,9 @@ class CPTAxis : public CPTLayer {
     foundation::Value alternatingBandAnchor_;
     LimitBands backgroundLimitBands_;
 
-    Formatter labelFormatter_;
+    // The default formatter is made when first asked for (see labelFormatter()).
+    mutable Formatter labelFormatter_;
+    mutable bool defaultLabelFormatterPending_ = true;
     Formatter minorTickLabelFormatter_;
     std::shared_ptr<CPTTextStyle> labelTextStyle_;
     std::shared_ptr<CPTTextStyle> minorTickLabelTextStyle_;

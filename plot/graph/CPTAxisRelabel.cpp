@@ -414,7 +414,7 @@ struct CPTAxis::LabelSet {
 CPTAxis::LabelSet CPTAxis::labelSet(bool major) {
     if (major)
         return {axisLabels_,    labelAlignment_, tickLabelDirection_,    labelOffset_, labelRotation_,
-                labelTextStyle_, labelFormatter_, labelFormatterChanged_, labelShadow_};
+                labelTextStyle_, labelFormatter(), labelFormatterChanged_, labelShadow_};
     return {minorTickAxisLabels_,     minorTickLabelAlignment_, minorTickLabelDirection_,
             minorTickLabelOffset_,    minorTickLabelRotation_,  minorTickLabelTextStyle_,
             minorTickLabelFormatter_, minorLabelFormatterChanged_, minorTickLabelShadow_};
@@ -449,14 +449,18 @@ void CPTAxis::updateAxisLabelsAtLocations(const TickLocations& locations, const 
         if (answer == false)
             return;
     }
-    LabelSet set = labelSet(major);
-    if (locations.empty() || !set.textStyle || !set.formatter) {
+    auto noLabels = [&] {
         if (major)
             setAxisLabels({});
         else
             setMinorTickAxisLabels({});
-        return;
-    }
+    };
+    // Without locations the set, and with it the default formatter, is not asked for.
+    if (locations.empty())
+        return noLabels();
+    LabelSet set = labelSet(major);
+    if (!set.textStyle || !set.formatter)
+        return noLabels();
     bool attributed = false;
     if (const auto* rich = dynamic_cast<const CPTAttributedFormatting*>(set.formatter.get()))
         attributed = rich->attributedStringForObjectValue(Value(NSDecimal()), set.textStyle->attributes()).has_value();

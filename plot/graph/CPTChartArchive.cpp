@@ -363,7 +363,7 @@ void CPTAxis::encodeWithCoder(KeyedArchiver& coder) const {
     if (!alternatingBandAnchor_.isNull())
         coder.encodeValue(alternatingBandAnchor_, "CPTAxis.alternatingBandAnchor");
     encodeLimitBands(coder, backgroundLimitBands_, "CPTAxis.mutableBackgroundLimitBands");
-    CPTEncodeFormatter(coder, labelFormatter_.get(), "CPTAxis.labelFormatter");
+    CPTEncodeFormatter(coder, labelFormatter().get(), "CPTAxis.labelFormatter");
     CPTEncodeFormatter(coder, minorTickLabelFormatter_.get(), "CPTAxis.minorTickLabelFormatter");
     encodeTextStyle(coder, labelTextStyle_, "CPTAxis.labelTextStyle");
     encodeTextStyle(coder, minorTickLabelTextStyle_, "CPTAxis.minorTickLabelTextStyle");
@@ -458,6 +458,7 @@ void CPTAxis::decodeFields(KeyedUnarchiver& coder) {
     alternatingBandAnchor_ = decodeNumber(coder, "CPTAxis.alternatingBandAnchor");
     backgroundLimitBands_ = decodeLimitBands(coder, "CPTAxis.mutableBackgroundLimitBands");
     labelFormatter_ = CPTDecodeFormatter(coder, "CPTAxis.labelFormatter");
+    defaultLabelFormatterPending_ = false;
     minorTickLabelFormatter_ = CPTDecodeFormatter(coder, "CPTAxis.minorTickLabelFormatter");
     labelTextStyle_ = copied(decodeTextStyle(coder, "CPTAxis.labelTextStyle"));
     minorTickLabelTextStyle_ = copied(decodeTextStyle(coder, "CPTAxis.minorTickLabelTextStyle"));

@@ -287,6 +287,21 @@ TEST(CPTAxisLabels, NoTextStyleRemovesThemAndMinorsNeedAFormatter) {
     EXPECT_EQ(x.minorTickAxisLabels().size(), 2u);
 }
 
+TEST(CPTAxisLabels, NoMajorFormatterNoMajorLabels) {
+    // Taken away before the axis was ever asked for one: the default must not turn up later.
+    axistest::pinLocale();
+    CPTXYAxis alone;
+    alone.setLabelFormatter(nullptr);
+    EXPECT_EQ(alone.labelFormatter(), nullptr);
+
+    auto chart = axistest::chart(400, 300, range(0, 2), range(0, 1));
+    auto& x = *chart.x;
+    x.setLabelFormatter(nullptr);
+    axistest::relabelNow(x);
+    EXPECT_TRUE(x.axisLabels().empty());
+    EXPECT_EQ(x.labelFormatter(), nullptr);
+}
+
 namespace {
 
 // A number formatter that also gives rich text: its own digits in red, bold, at the size of the label
