@@ -36,21 +36,26 @@ inline std::vector<double> medianSeconds(int runs, const std::vector<std::functi
 
 // The ratio of a measured variant to its baseline, round by round (the two run one after the other, so a
 // busy machine slows both alike), over many rounds after one unmeasured round: its median and quartiles,
-// beside the two variants' median seconds.
+// beside the two variants' median seconds. `between`, when given, runs untimed after each round (to
+// put the screen back as the next round wants it).
 struct RatioSpread {
     double baseline = 0, measured = 0; // median seconds
     double median = 0, lowQuartile = 0, highQuartile = 0;
 };
 
 inline RatioSpread ratioSpread(int runs, const std::function<void()>& baseline,
-                               const std::function<void()>& measured) {
+                               const std::function<void()>& measured, const std::function<void()>& between = {}) {
     baseline();
     measured();
+    if (between)
+        between();
     std::vector<double> base, meas, ratios;
     for (int round = 0; round < runs; ++round) {
         base.push_back(seconds(baseline));
         meas.push_back(seconds(measured));
         ratios.push_back(meas.back() / base.back());
+        if (between)
+            between();
     }
     auto quantile = [](std::vector<double> v, double q) {
         const auto at = static_cast<std::ptrdiff_t>(q * double(v.size() - 1) + 0.5);

@@ -27,7 +27,9 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRuns = 5;
+// Rounds of the page against its computation, one after the other: a single round swings by half
+// either way on a machine whose cores share their caches unevenly.
+constexpr int kRuns = 31;
 
 void writeWorkspace(Model& m) {
     benchscreens::writeRows(m, {"number", "level"}, kRows, [](int r) {
@@ -71,41 +73,45 @@ int main() {
         auto aloneColumn = alone->columns()[size_t(row)];
         int64_t records = 0;
         int64_t pixels = 0;
-        const auto t = benchtiming::medianSeconds(
+        std::vector<double> display;
+        const auto t = benchtiming::ratioSpread(
             kRuns,
-            {[&] {
-                 auto rows = alone->rowsWhere(std::vector<WhereClauseObj>{});
-                 auto result = alone->varDetailForColumn(*aloneColumn, rows);
-                 records = result.sorted ? int64_t(result.sorted->size()) : result.obs.value_or(0);
-             },
-             [&] {
-                 ui::TableViewCell* cell = variables->tableView().cellForRowAtIndexPath({0, row});
-                 if (!cell) {
-                     ok = false;
-                     return;
-                 }
-                 driver.tap(cell);
-                 host.drain();
-                 auto* pages = dynamic_cast<ui::PageViewController*>(nav->topViewController());
-                 auto page = pages && !pages->viewControllers().empty()
-                                 ? std::dynamic_pointer_cast<VariableDetailViewController>(
-                                       pages->viewControllers().front())
-                                 : nullptr;
-                 ok = ok && page &&
-                      host.runUntil([&] { return page->shareItem() && page->shareItem()->isEnabled(); }, 120);
-                 pixels += driver.screenshot().pixelWidth();
-                 kept = page;
-             },
-             // The page's own share on the main thread: its texts, table and charts of the result
-             // it has, laid out.
-             [&] {
-                 if (!kept)
-                     return;
-                 kept->displayInitial();
-                 kept->displayFinal();
-                 host.drain();
-             },
-             backToTheList});
+            [&] {
+                auto rows = alone->rowsWhere(std::vector<WhereClauseObj>{});
+                auto result = alone->varDetailForColumn(*aloneColumn, rows);
+                records = result.sorted ? int64_t(result.sorted->size()) : result.obs.value_or(0);
+            },
+            [&] {
+                ui::TableViewCell* cell = variables->tableView().cellForRowAtIndexPath({0, row});
+                if (!cell) {
+                    ok = false;
+                    return;
+                }
+                driver.tap(cell);
+                host.drain();
+                auto* pages = dynamic_cast<ui::PageViewController*>(nav->topViewController());
+                auto page = pages && !pages->viewControllers().empty()
+                                ? std::dynamic_pointer_cast<VariableDetailViewController>(
+                                      pages->viewControllers().front())
+                                : nullptr;
+                ok = ok && page &&
+                     host.runUntil([&] { return page->shareItem() && page->shareItem()->isEnabled(); }, 120);
+                pixels += driver.screenshot().pixelWidth();
+                kept = page;
+            },
+            [&] {
+                // The page's own share on the main thread: its texts, table and charts of the result
+                // it has, laid out. Then back to the list for the next round.
+                if (kept)
+                    display.push_back(benchtiming::seconds([&] {
+                        kept->displayInitial();
+                        kept->displayFinal();
+                        host.drain();
+                    }));
+                backToTheList();
+            });
+        std::nth_element(display.begin(), display.begin() + display.size() / 2, display.end());
+        const double displayAlone = display.empty() ? 0 : display[display.size() / 2];
         if (!ok || pixels == 0) {
             std::printf("the page did not show its result\n");
             return 1;
@@ -113,8 +119,10 @@ int main() {
         std::printf("variable detail page, %s column of %d rows (%lld values)\n",
                     row == 0 ? "numeric" : "categorical", kRows, static_cast<long long>(records));
         std::printf("  computation alone %8.1f ms   tap to picture %8.1f ms   ratio %5.2fx (target <= 2x)\n",
-                    t[0] * 1e3, t[1] * 1e3, t[1] / t[0]);
-        std::printf("  (the display of its result alone %8.1f ms)\n", t[2] * 1e3);
+                    t.baseline * 1e3, t.measured * 1e3, t.median);
+        std::printf("  (ratio per round over %d rounds: quartiles %5.2fx to %5.2fx)\n", kRuns, t.lowQuartile,
+                    t.highQuartile);
+        std::printf("  (the display of its result alone %8.1f ms)\n", displayAlone * 1e3);
         if (row == 0 && kept) {
             const std::string pdf = folder.file("report.pdf");
             bool written = true;
