@@ -24,6 +24,7 @@
 #include <charconv>
 #include <cmath>
 #include <tuple>
+#include <unordered_map>
 
 using foundation::tr;
 using foundation::Value;
@@ -200,24 +201,66 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
   public:
     explicit ChartSource(HypothesisTestViewController& screen) : screen_(screen) {}
 
+    // What a plot shows, by its identifier: looked up once per value asked, the curves' hundred
+    // records each among them.
+    enum class Part {
+        Box,
+        Proportions1,
+        Proportions2,
+        ExpectedBox,
+        ExpectedDensity,
+        Sample1,
+        Sample2,
+        BarSample1,
+        BarSample2,
+        Diff1,
+        Diff2,
+        Other
+    };
+    static Part partOf(const std::string& name) {
+        static const std::unordered_map<std::string, Part> parts{
+            {"topBox", Part::Box},
+            {"bottomBox", Part::Box},
+            {"topWhiskerTip", Part::Box},
+            {"bottomWhiskerTip", Part::Box},
+            {"topWhisker", Part::Box},
+            {"bottomWhisker", Part::Box},
+            {"barProportions1", Part::Proportions1},
+            {"barProportions2", Part::Proportions2},
+            {"expectedBox", Part::ExpectedBox},
+            {"expectedDensity", Part::ExpectedDensity},
+            {"sample1", Part::Sample1},
+            {"sample2", Part::Sample2},
+            {"barSample1", Part::BarSample1},
+            {"barSample2", Part::BarSample2},
+            {"diff1", Part::Diff1},
+            {"diff2", Part::Diff2},
+        };
+        const auto it = parts.find(name);
+        return it == parts.end() ? Part::Other : it->second;
+    }
+
     uint64_t records(const Value& id) {
         const auto& result = screen_.graphData().result;
         if (id.isNumber()) {
             const auto& points = result ? result->densityX : std::nullopt;
             return points ? points->size() : 0;
         }
-        const std::string& name = id.string();
-        if (name == "topBox" || name == "bottomBox" || name == "topWhiskerTip" || name == "bottomWhiskerTip" ||
-            name == "topWhisker" || name == "bottomWhisker")
+        switch (partOf(id.string())) {
+        case Part::Box:
             return screen_.samples() == 2 && !screen_.paired() ? 2 : 1;
-        if (name == "barProportions1" || name == "barProportions2" || name == "expectedBox" ||
-            name == "expectedDensity")
+        case Part::Proportions1:
+        case Part::Proportions2:
+        case Part::ExpectedBox:
+        case Part::ExpectedDensity:
             return 2;
-        if (name == "barSample1")
+        case Part::BarSample1:
             return screen_.resolutionX_;
-        if (name == "barSample2")
+        case Part::BarSample2:
             return screen_.resolutionY_;
-        return 100;
+        default:
+            return 100;
+        }
     }
 
     std::optional<double> value(const Value& id, uint64_t field, uint64_t r) {
@@ -239,11 +282,12 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
             return std::nullopt;
         }
         const std::string& name = id.string();
+        const Part kind = partOf(name);
         // Read from the analysis only by the few plots that mark it, not for every point of a curve.
         auto expectedMark = [&] {
             return screen_.samples() == 2 ? 0.0 : valueOf(expectedValue(*screen_.analysis()));
         };
-        if (const auto part = boxPart(name)) {
+        if (const auto part = kind == Part::Box ? boxPart(name) : std::nullopt) {
             const auto& box = r == 0 ? result.boxX : result.boxY;
             if (!box || box->empty())
                 return std::nullopt;
@@ -259,7 +303,7 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
                 return at(part->base);
             return std::nullopt;
         }
-        if (name == "barProportions1") {
+        if (kind == Part::Proportions1) {
             if (field == 0)
                 return r == 0 ? -0.2 : 0.8;
             if (field != 1)
@@ -274,7 +318,7 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
                 return std::nullopt;
             return r == 0 ? *result.meanX : 1 - *result.meanX;
         }
-        if (name == "barProportions2") {
+        if (kind == Part::Proportions2) {
             if (field == 0)
                 return double(r);
             if (field != 1)
@@ -289,12 +333,12 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
                 return std::nullopt;
             return r == 0 ? *result.meanY : 1 - *result.meanY;
         }
-        if (name == "expectedBox") {
+        if (kind == Part::ExpectedBox) {
             if (field == 0)
                 return r == 0 ? -5.0 : 5.0;
             return field == 1 ? std::optional<double>(expectedMark()) : std::nullopt;
         }
-        if (name == "expectedDensity") {
+        if (kind == Part::ExpectedDensity) {
             if (field == 0)
                 return expectedMark();
             return field == 1 ? std::optional<double>(r == 0 ? -5.0 : 5.0) : std::nullopt;
@@ -302,21 +346,21 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
         const DensityCurve* curve = nullptr;
         double low = screen_.minTheoretical_, high = screen_.maxTheoretical_, steps = 100;
         bool difference = false;
-        if (name == "sample1" || name == "barSample1")
+        if (kind == Part::Sample1 || kind == Part::BarSample1)
             curve = &result.pdfSample1;
-        else if (name == "sample2" || name == "barSample2")
+        else if (kind == Part::Sample2 || kind == Part::BarSample2)
             curve = &result.pdfSample2;
-        else if (name == "diff1" || name == "diff2") {
-            curve = name == "diff1" ? &result.pdfDiff1 : &result.pdfDiff2;
+        else if (kind == Part::Diff1 || kind == Part::Diff2) {
+            curve = kind == Part::Diff1 ? &result.pdfDiff1 : &result.pdfDiff2;
             low = screen_.minTheoreticalDiff_;
             high = screen_.maxTheoreticalDiff_;
             difference = true;
         }
         if (!curve || !*curve || field > 1)
             return std::nullopt;
-        if (name == "barSample1")
+        if (kind == Part::BarSample1)
             steps = double(screen_.resolutionX_);
-        else if (name == "barSample2")
+        else if (kind == Part::BarSample2)
             steps = double(screen_.resolutionY_);
         if (!(steps > 0))
             return std::nullopt;
