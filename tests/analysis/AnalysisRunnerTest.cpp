@@ -213,9 +213,11 @@ TEST_F(RunnerTest, AHopQueuedWithoutWaitingRunsBeforeTheRunsLaterHopsAndOnlyWhil
         {"runner gone", [this] { runner.reset(); }, {}},
         {"workspace closed", [this] { model().closeStores(); }, {}},
     };
-    for (const auto& c : cases) {
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        openWorkspace({{"x", {"1"}}});
+        // A new workspace file for each case.
+        openWorkspace({{"x", {"1"}}}, "Case" + std::to_string(k) + ".ov");
         gate = std::make_shared<Gate>();
         runner = std::make_unique<AnalysisRunner>();
         shown.clear();

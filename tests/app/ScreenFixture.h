@@ -118,7 +118,9 @@ class ScreenTest : public ::testing::Test {
         stored = m.columns();
         for (size_t k = 0; k < stored.size(); ++k) {
             m.basicStatsForColumn(*stored[k]);
-            stored[k]->setType(columns[k].type ? *columns[k].type : Model::guessTypeOfColumn(*stored[k]));
+            // A file opened again holds its earlier columns too: those are guessed.
+            stored[k]->setType(k < columns.size() && columns[k].type ? *columns[k].type
+                                                                     : Model::guessTypeOfColumn(*stored[k]));
         }
         m.saveContext();
     }
