@@ -72,35 +72,17 @@ struct AnalysisRunner::State {
 
 AnalysisRunner::Run::Run(std::shared_ptr<State> state, uint64_t number, Model* shared,
                          std::optional<std::string> store, uint64_t generation, Model& model)
-    : state_(std::move(state)), number_(number), shared_(shared), store_(std::move(store)),
-      generation_(generation), model_(model) {}
+    : id_{std::move(state), number, shared, std::move(store), generation}, model_(model) {}
 
-// What tells a run from every other: held by blocks that outlive the run's own frame.
-struct AnalysisRunner::Run::Identity {
-    std::shared_ptr<State> state;
-    uint64_t number;
-    Model* shared;
-    std::optional<std::string> store;
-    uint64_t generation;
-
-    bool isCurrent() const {
-        const auto& coordinator = shared->persistentStoreCoordinator();
-        return state->alive && state->latest == number && coordinator && coordinator->generation() == generation &&
-               shared->currentStore() == store;
-    }
-};
-
-AnalysisRunner::Run::Identity AnalysisRunner::Run::identity() const {
-    return {state_, number_, shared_, store_, generation_};
-}
-
-bool AnalysisRunner::Run::isCurrent() const {
-    return identity().isCurrent();
+bool AnalysisRunner::Run::Identity::isCurrent() const {
+    const auto& coordinator = shared->persistentStoreCoordinator();
+    return state->alive && state->latest == number && coordinator && coordinator->generation() == generation &&
+           shared->currentStore() == store;
 }
 
 void AnalysisRunner::Run::onMainLater(std::function<void()> block) {
     // The main queue runs blocks in the order they came, so a later hop finds this one done.
-    dispatch::mainQueue().async([run = identity(), block = std::move(block)] {
+    dispatch::mainQueue().async([run = id_, block = std::move(block)] {
         if (run.isCurrent())
             block();
     });
@@ -109,7 +91,7 @@ void AnalysisRunner::Run::onMainLater(std::function<void()> block) {
 bool AnalysisRunner::Run::onMain(const std::function<void()>& block) {
     bool ran = false;
     dispatch::mainQueue().sync([&] {
-        if (!isCurrent())
+        if (!id_.isCurrent())
             return;
         block();
         ran = true;

@@ -38,14 +38,16 @@ class AnalysisRunner {
         friend class AnalysisRunner;
         Run(std::shared_ptr<State> state, uint64_t number, Model* shared, std::optional<std::string> store,
             uint64_t generation, Model& model);
-        bool isCurrent() const;
-        struct Identity;
-        Identity identity() const;
-        std::shared_ptr<State> state_;
-        uint64_t number_;
-        Model* shared_;
-        std::optional<std::string> store_;
-        uint64_t generation_;
+        // What tells a run from every other, kept by the blocks it queues for the main thread.
+        struct Identity {
+            std::shared_ptr<State> state;
+            uint64_t number;
+            Model* shared;
+            std::optional<std::string> store;
+            uint64_t generation;
+            bool isCurrent() const;
+        };
+        Identity id_;
         Model& model_;
     };
 
