@@ -28,6 +28,47 @@ namespace gfx {
 namespace {
 
 constexpr double kUnbounded = 10000; // the platform's measuring box
+
+// Values worked out once and kept per thread by what decides them: a bounded set, let go whole when it
+// is full.
+template <class Key, class Value, std::size_t Bound, class Map = std::unordered_map<Key, Value>>
+class KeptValues {
+  public:
+    template <class Make> Value get(Key key, const Make& make) {
+        if (auto it = values_.find(key); it != values_.end())
+            return it->second;
+        if (values_.size() >= Bound)
+            values_.clear();
+        Value value = make();
+        values_.emplace(std::move(key), value);
+        return value;
+    }
+
+  private:
+    Map values_;
+};
+
+// What decides a plain layout besides its text: the font, the colour, the alignment, the line breaks and
+// the box, appended to `key` (which holds the text).
+void appendStyleKey(std::string& key, const TextStyle& style, Size maxSize, bool withColour) {
+    auto append = [&key](const void* bytes, size_t size) { key.append(static_cast<const char*>(bytes), size); };
+    const double numbers[] = {style.font.size(), maxSize.width, maxSize.height};
+    const int choices[] = {int(style.font.isBold()), int(style.font.isItalic()), int(style.alignment),
+                           int(style.lineBreak)};
+    key += '\0';
+    key += style.font.name();
+    key += '\0';
+    key += style.font.familyName();
+    key += '\0';
+    append(numbers, sizeof numbers);
+    append(choices, sizeof choices);
+    if (withColour) {
+        const Color c = style.color.value_or(Color::black());
+        const double colour[] = {c.red, c.green, c.blue, c.alpha};
+        append(colour, sizeof colour);
+    }
+}
+
 const char* const kFamily = "DejaVu Sans";
 
 struct FontTable {
@@ -254,45 +295,32 @@ Font Font::withTraits(bool bold, bool italic) const {
 FontMetrics Font::metrics() const {
     // Asked for at every drawing of a label of limited lines: kept per thread by what decides them.
     using Key = std::tuple<std::string, double, bool, bool>;
-    thread_local std::map<Key, FontMetrics> known;
-    Key key{name_, size_, bold_, italic_};
-    if (auto it = known.find(key); it != known.end())
-        return it->second;
-    if (known.size() >= 256)
-        known.clear();
-    QFontMetricsF m(qt::toQFont(*this), qt::referenceDevice());
-    FontMetrics out;
-    out.ascent = m.ascent();
-    out.descent = m.descent();
-    out.leading = m.leading();
-    out.lineHeight = m.ascent() + m.descent() + std::fmax(0.0, m.leading());
-    out.capHeight = m.capHeight();
-    out.xHeight = m.xHeight();
-    known.emplace(std::move(key), out);
-    return out;
+    thread_local KeptValues<Key, FontMetrics, 256, std::map<Key, FontMetrics>> known;
+    return known.get(Key{name_, size_, bold_, italic_}, [&] {
+        QFontMetricsF m(qt::toQFont(*this), qt::referenceDevice());
+        FontMetrics out;
+        out.ascent = m.ascent();
+        out.descent = m.descent();
+        out.leading = m.leading();
+        out.lineHeight = m.ascent() + m.descent() + std::fmax(0.0, m.leading());
+        out.capHeight = m.capHeight();
+        out.xHeight = m.xHeight();
+        return out;
+    });
 }
 
 double Font::widthOf(std::string_view text) const {
     // The same texts are measured again and again (a result table's columns whenever it shows): the
     // widths are kept per thread by font and text, a bounded set.
     std::string key(text);
-    key += '\0';
-    key += name_;
-    key += '\0';
-    key += family_;
-    const double traits[] = {size_, double(bold_), double(italic_)};
-    key.append(reinterpret_cast<const char*>(traits), sizeof traits);
-    thread_local std::unordered_map<std::string, double> measured;
-    if (auto it = measured.find(key); it != measured.end())
-        return it->second;
-    if (measured.size() >= 4096)
-        measured.clear();
-    QTextLine line;
-    auto layout =
-        singleLine(QString::fromUtf8(text.data(), qsizetype(text.size())), qt::toQFont(*this), &line);
-    const double width = line.isValid() ? line.naturalTextWidth() : 0;
-    measured.emplace(std::move(key), width);
-    return width;
+    appendStyleKey(key, TextStyle{*this}, {}, false);
+    thread_local KeptValues<std::string, double, 4096> measured;
+    return measured.get(std::move(key), [&] {
+        QTextLine line;
+        auto layout =
+            singleLine(QString::fromUtf8(text.data(), qsizetype(text.size())), qt::toQFont(*this), &line);
+        return line.isValid() ? line.naturalTextWidth() : 0.0;
+    });
 }
 
 bool fontsAvailable() {
@@ -432,27 +460,6 @@ void TextLayout::Impl::draw(QPainter& painter, QPointF origin) const {
 }
 
 namespace {
-
-// What decides a plain layout besides its text: the font, the colour, the alignment, the line breaks and
-// the box, appended to `key` (which holds the text).
-void appendStyleKey(std::string& key, const TextStyle& style, Size maxSize, bool withColour) {
-    auto append = [&key](const void* bytes, size_t size) { key.append(static_cast<const char*>(bytes), size); };
-    const double numbers[] = {style.font.size(), maxSize.width, maxSize.height};
-    const int choices[] = {int(style.font.isBold()), int(style.font.isItalic()), int(style.alignment),
-                           int(style.lineBreak)};
-    key += '\0';
-    key += style.font.name();
-    key += '\0';
-    key += style.font.familyName();
-    key += '\0';
-    append(numbers, sizeof numbers);
-    append(choices, sizeof choices);
-    if (withColour) {
-        const Color c = style.color.value_or(Color::black());
-        const double colour[] = {c.red, c.green, c.blue, c.alpha};
-        append(colour, sizeof colour);
-    }
-}
 
 // The laid-out texts the main thread keeps, and the application they were laid out under: they hold
 // Qt's fonts, so they go before the application does.
@@ -729,13 +736,19 @@ TextLayout::Impl::Table layOutTable(const TableBlock& t) {
     auto textOf = [&](size_t r, size_t c) -> const std::string& {
         return c < t.rows[r].size() ? t.rows[r][c] : none;
     };
+    // Each cell's style, row by row: measured, then laid out.
+    std::vector<TextStyle> styles;
+    styles.reserve(t.rows.size() * columns);
+    for (size_t r = 0; r < t.rows.size(); ++r)
+        for (size_t c = 0; c < columns; ++c)
+            styles.push_back(styleOf(r, c));
     std::vector<double> widest(columns, 0), narrowest(columns, 0);
     for (size_t r = 0; r < t.rows.size(); ++r)
         for (size_t c = 0; c < columns; ++c) {
             const std::string& text = textOf(r, c);
             if (text.empty())
                 continue;
-            const Font font = styleOf(r, c).font;
+            const Font& font = styles[r * columns + c].font;
             size_t start = 0;
             while (start <= text.size()) {
                 const size_t lineEnd = std::min(text.find('\n', start), text.size());
@@ -777,7 +790,7 @@ TextLayout::Impl::Table layOutTable(const TableBlock& t) {
         const size_t first = out.cells.size();
         double tallest = 0;
         for (size_t c = 0; c < columns; ++c) {
-            TextLayout text = TextLayout::plain(textOf(r, c), styleOf(r, c), {widths[c], 0});
+            TextLayout text = TextLayout::plain(textOf(r, c), styles[r * columns + c], {widths[c], 0});
             tallest = std::max(tallest, text.size().height);
             out.cells.push_back({Rect(out.columnLines[c] + border / 2 + padding, out.rowLines.back() + border / 2 + padding,
                                       widths[c], 0),
@@ -967,15 +980,11 @@ Size measureText(std::string_view text, const TextStyle& style, Size maxSize) {
     // sizes are kept per thread by everything that decides them (the colour does not), a bounded set.
     std::string key(text);
     appendStyleKey(key, style, maxSize, false);
-    thread_local std::unordered_map<std::string, Size> measured;
-    if (auto it = measured.find(key); it != measured.end())
-        return it->second;
-    if (measured.size() >= 4096)
-        measured.clear();
-    Size s = TextLayout::plain(text, style, maxSize).size();
-    const Size rounded{std::ceil(s.width), std::ceil(s.height)};
-    measured.emplace(std::move(key), rounded);
-    return rounded;
+    thread_local KeptValues<std::string, Size, 4096> measured;
+    return measured.get(std::move(key), [&] {
+        const Size s = TextLayout::plain(text, style, maxSize).size();
+        return Size{std::ceil(s.width), std::ceil(s.height)};
+    });
 }
 
 Size measureRichText(const RichText& text, Size maxSize) {
