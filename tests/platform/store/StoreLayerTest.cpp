@@ -344,8 +344,9 @@ TEST_F(CoordinatorTest, AnArmedWriteOrSyncFailsTheSaveAndTheFileKeepsItsSavedSta
         }
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, c.code) << error->reason;
-        if (c.systemError)
+        if (c.systemError) {
             EXPECT_EQ(error->systemError, c.systemError);
+        }
         EXPECT_EQ(error->path, file);
         EXPECT_TRUE(context.hasChanges());
 
