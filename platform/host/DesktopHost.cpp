@@ -8,8 +8,10 @@
 #include "platform/graphics/qt/QtBackend.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewController.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -53,6 +55,75 @@ void updateLargestScreenScale() {
         largest = std::max(largest, screen->devicePixelRatio());
     gfx::setLargestScreenScale(largest);
 }
+
+// A Qt key press as the window takes it: the named keys, the character of a key typed with Control or
+// Alt (its own, lower case: Ctrl+Q is "q"), or the text typed.
+ui::KeyPress keyPressOf(const QKeyEvent& e) {
+    unsigned modifiers = ui::ModifierNone;
+    if (e.modifiers() & Qt::ShiftModifier)
+        modifiers |= ui::ModifierShift;
+    if (e.modifiers() & Qt::ControlModifier)
+        modifiers |= ui::ModifierControl;
+    if (e.modifiers() & Qt::AltModifier)
+        modifiers |= ui::ModifierAlt;
+    auto named = [modifiers](ui::Key key) { return ui::KeyPress::named(key, modifiers); };
+    const int key = e.key();
+    switch (key) {
+    case Qt::Key_Escape:
+        return named(ui::Key::Escape);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return named(ui::Key::Return);
+    case Qt::Key_Tab:
+        return named(ui::Key::Tab);
+    case Qt::Key_Backtab: // Shift+Tab
+        return ui::KeyPress::named(ui::Key::Tab, modifiers | ui::ModifierShift);
+    case Qt::Key_Backspace:
+        return named(ui::Key::Backspace);
+    case Qt::Key_Delete:
+        return named(ui::Key::Delete);
+    case Qt::Key_Left:
+        return named(ui::Key::Left);
+    case Qt::Key_Right:
+        return named(ui::Key::Right);
+    case Qt::Key_Up:
+        return named(ui::Key::Up);
+    case Qt::Key_Down:
+        return named(ui::Key::Down);
+    case Qt::Key_PageUp:
+        return named(ui::Key::PageUp);
+    case Qt::Key_PageDown:
+        return named(ui::Key::PageDown);
+    case Qt::Key_Home:
+        return named(ui::Key::Home);
+    case Qt::Key_End:
+        return named(ui::Key::End);
+    case Qt::Key_F1:
+        return named(ui::Key::F1);
+    default:
+        break;
+    }
+    if (modifiers & (ui::ModifierControl | ui::ModifierAlt)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return ui::KeyPress::character(std::string(1, char('a' + (key - Qt::Key_A))), modifiers);
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return ui::KeyPress::character(std::string(1, char('0' + (key - Qt::Key_0))), modifiers);
+        return named(ui::Key::Other);
+    }
+    const QString text = e.text();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        return ui::KeyPress::character(text.toStdString(), modifiers);
+    return named(ui::Key::Other);
+}
+
+// The desktop's clipboard as the general pasteboard.
+class ClipboardStore : public ui::Pasteboard::Store {
+  public:
+    std::string text() const override { return QGuiApplication::clipboard()->text().toStdString(); }
+    void setText(const std::string& text) override {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    }
+};
 
 } // namespace
 
@@ -116,20 +187,7 @@ class RootWindow : public QRasterWindow {
             host_.window().endPinch();
     }
     void keyPressEvent(QKeyEvent* e) override {
-        ui::Window& w = host_.window();
-        switch (e->key()) {
-        case Qt::Key_Backspace:
-            w.deleteBackward();
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            w.pressReturn();
-            break;
-        default:
-            if (!e->text().isEmpty() && e->text().at(0).isPrint())
-                w.insertText(e->text().toStdString());
-            break;
-        }
+        host_.window().pressKey(keyPressOf(*e));
         host_.drain();
     }
     bool event(QEvent* e) override {
@@ -218,6 +276,7 @@ DesktopHost::DesktopHost(DesktopOptions options)
     ui::Application::shared().setClock(clock_);
     ui::Application::shared().setHost(this);
     gfx::setResourcesFolder(ui::Environment::shared().resourcesFolder);
+    ui::Pasteboard::general().setStore(std::make_shared<ClipboardStore>());
     updateLargestScreenScale();
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, [] { updateLargestScreenScale(); });
     QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, [] { updateLargestScreenScale(); });
@@ -253,6 +312,7 @@ DesktopHost::~DesktopHost() {
     dispatch::drainMainQueue();
     impl_->window.reset();
     window_.reset();
+    ui::Pasteboard::general().setStore(nullptr);
     dispatch::setClock(nullptr);
     ui::Application::shared().setClock(nullptr);
     ui::Application::shared().setHost(nullptr);

@@ -445,6 +445,130 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     later(std::move(completion));
 }
 
+// --- keys
+
+ViewController* ViewController::frontmostPresentedViewController() {
+    if (presented_) {
+        ViewController* deeper = presented_->frontmostPresentedViewController();
+        return deeper ? deeper : presented_.get();
+    }
+    for (const auto& child : children_)
+        if (ViewController* found = child->frontmostPresentedViewController())
+            return found;
+    return nullptr;
+}
+
+namespace {
+std::shared_ptr<BarButtonItem> barItem(NavigationItem& item, BarButtonItem::SystemItem kind) {
+    for (auto* items : {&item.leftBarButtonItems, &item.rightBarButtonItems})
+        for (const auto& i : *items)
+            if (i && i->isEnabled() && i->systemItem() == kind)
+                return i;
+    return nullptr;
+}
+
+std::function<void()> pressing(std::shared_ptr<BarButtonItem> item) {
+    if (!item)
+        return {};
+    return [item] { item->trigger(); };
+}
+} // namespace
+
+std::shared_ptr<BarButtonItem> ViewController::doneItem(bool orSave) {
+    if (auto done = barItem(navigationItem_, BarButtonItem::SystemItem::Done))
+        return done;
+    return orSave ? barItem(navigationItem_, BarButtonItem::SystemItem::Save) : nullptr;
+}
+
+std::shared_ptr<BarButtonItem> ViewController::cancelItem() {
+    if (auto cancel = barItem(navigationItem_, BarButtonItem::SystemItem::Cancel))
+        return cancel;
+    // A titled item that reads as the system's Cancel does.
+    for (auto* items : {&navigationItem_.leftBarButtonItems, &navigationItem_.rightBarButtonItems})
+        for (const auto& i : *items)
+            if (i && i->isEnabled() && !i->systemItem() && i->title() == foundation::tr("Cancel"))
+                return i;
+    return nullptr;
+}
+
+std::function<void()> ViewController::closePopoverAction() {
+    if (!popoverBackdrop_ || !presenting_)
+        return {};
+    return [self = shared_from_this()] { self->dismissPopoverByUser(); };
+}
+
+std::function<void()> ViewController::pressingButton(const std::shared_ptr<Button>& button) {
+    if (!button || !button->isEnabled() || button->isHidden() || !button->window())
+        return {};
+    return [weak = std::weak_ptr<Button>(button)] {
+        if (auto b = weak.lock())
+            b->sendActionsForControlEvents(TouchUpInside);
+    };
+}
+
+std::function<void()> ViewController::defaultKeyAction() {
+    return pressing(doneItem(true));
+}
+
+std::function<void()> ViewController::cancelKeyAction() {
+    if (auto cancel = pressing(cancelItem()))
+        return cancel;
+    if (auto close = closePopoverAction())
+        return close;
+    return presenting_ ? pressing(doneItem(false)) : nullptr;
+}
+
+std::function<void()> NavigationController::defaultKeyAction() {
+    ViewController* top = topViewController();
+    if (auto action = top ? top->defaultKeyAction() : nullptr)
+        return action;
+    return ViewController::defaultKeyAction();
+}
+
+std::function<void()> NavigationController::cancelKeyAction() {
+    ViewController* top = topViewController();
+    if (auto action = top ? top->cancelKeyAction() : nullptr)
+        return action;
+    if (auto close = closePopoverAction())
+        return close;
+    if (top && presentingViewController())
+        if (auto done = top->doneItem(false))
+            return pressing(done);
+    return nullptr;
+}
+
+std::function<void()> AlertController::defaultKeyAction() {
+    // The preferred action; else the one action of the default style; else a lone acknowledging action
+    // ("OK" as the alert's cancel). Never a destructive one unless it is preferred.
+    std::optional<size_t> chosen = preferred_;
+    if (!chosen) {
+        for (size_t i = 0; i < actions_.size(); ++i)
+            if (actions_[i].style == AlertActionStyle::Default) {
+                if (chosen)
+                    return nullptr; // several: none is the default
+                chosen = i;
+            }
+    }
+    if (!chosen && actions_.size() == 1 && actions_[0].style == AlertActionStyle::Cancel)
+        chosen = 0;
+    if (!chosen || *chosen >= actions_.size())
+        return nullptr;
+    return [self = std::static_pointer_cast<AlertController>(shared_from_this()), i = *chosen] { self->choose(i); };
+}
+
+std::function<void()> AlertController::cancelKeyAction() {
+    auto self = std::static_pointer_cast<AlertController>(shared_from_this());
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i].style == AlertActionStyle::Cancel)
+            return [self, i] { self->choose(i); };
+    if (auto close = closePopoverAction())
+        return close;
+    // An alert with one harmless way out takes it.
+    if (actions_.size() == 1 && actions_[0].style != AlertActionStyle::Destructive)
+        return [self] { self->choose(0); };
+    return nullptr;
+}
+
 // --- NavigationController
 
 namespace {

@@ -63,20 +63,8 @@ inline std::string readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The front-most controller presented anywhere under `controller` (null when nothing is presented).
-inline ui::ViewController* frontPresented(ui::ViewController& controller) {
-    if (ui::ViewController* presented = controller.presentedViewController()) {
-        ui::ViewController* deeper = frontPresented(*presented);
-        return deeper ? deeper : presented;
-    }
-    for (const auto& child : controller.childViewControllers())
-        if (ui::ViewController* found = frontPresented(*child))
-            return found;
-    return nullptr;
-}
-
 class AppWindow : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         if (!onXServer())
             GTEST_SKIP() << "needs an X server (ctest runs it on one of its own through on-virtual-display)";
@@ -140,7 +128,7 @@ class AppWindow : public ::testing::Test {
     QWindow* window() const { return static_cast<QWindow*>(host_->nativeWindow()); }
     ui::TabBarController& tabs() { return *delegate_->tabBarController(); }
     // The front-most presented controller (an alert, a sheet, a popover), or null.
-    ui::ViewController* front() { return frontPresented(tabs()); }
+    ui::ViewController* front() { return tabs().frontmostPresentedViewController(); }
     ui::View* find(const std::string& identifier) const { return driver_->find(identifier); }
     ui::View* findText(const std::string& text) const { return driver_->findByText(text); }
     std::string doc(const std::string& name) const { return (std::filesystem::path(documents) / name).string(); }
