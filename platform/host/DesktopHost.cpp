@@ -143,16 +143,33 @@ class RootWindow : public QRasterWindow {
         foundation::clearUpperVectorState();
     }
     void resizeEvent(QResizeEvent*) override {
-        host_.window().transitionToSize({double(width()), double(height())});
+        // A window manager keeps the window at its minimum; without one (or with one that does not) the
+        // window asks for it again, and the screens are laid out at no less meanwhile.
+        gfx::Size size{double(width()), double(height())};
+        if (const auto& minimum = host_.options().minimumSize) {
+            const gfx::Size least{std::max(size.width, minimum->width), std::max(size.height, minimum->height)};
+            if (least != size) {
+                size = least;
+                resize(int(least.width), int(least.height));
+            }
+        }
+        host_.window().transitionToSize(size);
         host_.drain();
     }
     void mousePressEvent(QMouseEvent* e) override {
+        host_.window().pointerMoved(point(e->position()));
+        if (e->button() == Qt::RightButton) {
+            host_.window().secondaryClick(point(e->position()));
+            host_.drain();
+            return;
+        }
         if (e->button() != Qt::LeftButton)
             return;
         host_.window().touchBegan(kMouseFinger, point(e->position()));
         host_.drain();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
+        host_.window().pointerMoved(point(e->position()));
         if (!(e->buttons() & Qt::LeftButton))
             return;
         host_.window().touchMoved(kMouseFinger, point(e->position()));
@@ -286,8 +303,11 @@ DesktopHost::DesktopHost(DesktopOptions options)
     window_->setTraitCollection(ui::TraitCollection::forScreen(
         options_.phone ? ui::UserInterfaceIdiom::Phone : ui::UserInterfaceIdiom::Pad, size));
     window_->makeKeyAndVisible();
+    window_->setMouseInput(true);
     impl_->window = std::make_unique<RootWindow>(*this);
     impl_->window->setTitle(QString::fromStdString(options_.title));
+    if (options_.minimumSize)
+        impl_->window->setMinimumSize(QSize(int(options_.minimumSize->width), int(options_.minimumSize->height)));
     impl_->window->resize(int(size.width), int(size.height));
     impl_->timer.setSingleShot(true);
     QObject::connect(&impl_->timer, &QTimer::timeout, [this] { drain(); });

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -17,6 +18,8 @@ struct DesktopOptions {
     gfx::Size size{1024, 768};
     bool phone = false; // the phone idiom (a phone-sized window)
     std::string title = "Ovrida";
+    // The window never shrinks below this (nothing: no limit).
+    std::optional<gfx::Size> minimumSize;
 };
 
 // The Qt application a desktop host needs, one per process. Qt sees only the program's name, so none of

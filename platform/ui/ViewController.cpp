@@ -5,6 +5,7 @@
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Output.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SearchController.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -230,6 +231,12 @@ class PopoverBackdrop : public View {
   public:
     using View::View;
     std::function<void()> onTap;
+    // Places the popover and its arrow for the backdrop's present size (the window's).
+    std::function<void()> onLayout;
+    void layoutSubviews() override {
+        if (onLayout)
+            onLayout();
+    }
     void touchesBegan(const Touches&, const Event&) override {}
     void touchesEnded(const Touches& touches, const Event&) override {
         // Touches inside the popover pass up to here too: only a tap on the backdrop itself counts.
@@ -238,10 +245,46 @@ class PopoverBackdrop : public View {
     }
 };
 
+constexpr double kPopoverMargin = 10;
+
+SearchBar* firstSearchBar(View& v) {
+    if (v.isHidden())
+        return nullptr;
+    if (auto* bar = dynamic_cast<SearchBar*>(&v))
+        return bar;
+    for (const auto& sub : v.subviews())
+        if (auto* bar = firstSearchBar(*sub))
+            return bar;
+    return nullptr;
+}
+
 // Places `size` beside `anchor` within `screen`, trying the permitted directions in the platform's
-// order (below, above, right, left); answers the frame and the arrow's direction.
-std::pair<Rect, unsigned> placePopover(Size size, const Rect& anchor, const Rect& screen,
-                                       unsigned permitted) {
+// order (below, above, right, left); answers the frame and the arrow's direction. Where it fits on
+// no side whole, it goes on the permitted side with the most room, made as small as that room (never
+// past the screen's edge).
+std::pair<Rect, unsigned> placePopover(Size size, Rect anchor, Rect screen, unsigned permitted) {
+    screen = screen.insetBy(std::min(kPopoverMargin, screen.width() / 4), std::min(kPopoverMargin, screen.height() / 4));
+    size = {std::min(size.width, screen.width()), std::min(size.height, screen.height())};
+    const double below = screen.maxY() - anchor.maxY(), above = anchor.minY() - screen.minY();
+    const double right = screen.maxX() - anchor.maxX(), left = anchor.minX() - screen.minX();
+    const bool fits = ((permitted & ArrowUp) && size.height <= below) || ((permitted & ArrowDown) && size.height <= above) ||
+                      ((permitted & ArrowLeft) && size.width <= right) || ((permitted & ArrowRight) && size.width <= left);
+    if (!fits) {
+        struct Side {
+            unsigned direction;
+            double room;
+            bool vertical;
+        };
+        const Side sides[] = {{ArrowUp, below, true}, {ArrowDown, above, true}, {ArrowLeft, right, false}, {ArrowRight, left, false}};
+        const Side* best = nullptr;
+        for (const Side& side : sides)
+            if ((permitted & side.direction) && (!best || side.room > best->room))
+                best = &side;
+        if (best && best->room > 0) {
+            (best->vertical ? size.height : size.width) = best->room;
+            permitted = best->direction;
+        }
+    }
     auto clampX = [&](double x) {
         return std::clamp(x, screen.minX(), std::max(screen.minX(), screen.maxX() - size.width));
     };
@@ -294,6 +337,13 @@ class PopoverArrow : public View {
         ctx.addLines(points);
         ctx.closePath();
         ctx.fillPath();
+    }
+
+    void setDirection(unsigned direction) {
+        if (direction == direction_)
+            return;
+        direction_ = direction;
+        setNeedsDisplay();
     }
 
   private:
@@ -407,6 +457,37 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
                                                 controller->view().backgroundColor().value_or(Color::white()));
         pointer->setIdentifier("popoverArrow");
         backdrop->addSubview(pointer);
+        // A picker's search field takes the keys at once.
+        if (auto* search = firstSearchBar(controller->view()))
+            search->becomeFirstResponder();
+        // A window that changes size keeps the popover inside it, beside where it was anchored.
+        controller->view().setAutoresizingMask(AutoresizingNone);
+        backdrop->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        // The anchor is found again where it is then (a bar's item moves with the window's right edge).
+        std::weak_ptr<View> anchorView;
+        Rect anchorRect;
+        if (p.barButtonItem) {
+            anchorView = p.barButtonItem->view();
+        } else if (p.sourceView) {
+            anchorView = p.sourceView->weak_from_this();
+            anchorRect = p.sourceRect;
+        }
+        backdrop->onLayout = [weak = controller->weak_from_this(), arrowView = std::weak_ptr<PopoverArrow>(pointer),
+                              size, anchor, anchorView, anchorRect, permitted = p.permittedArrowDirections, corner] {
+            auto c = weak.lock();
+            auto pointer = arrowView.lock();
+            View* backdrop = pointer ? pointer->superview() : nullptr;
+            if (!c || !backdrop || !c->isViewLoaded())
+                return;
+            Rect now = anchor;
+            if (auto v = anchorView.lock(); v && v->window())
+                now = v->convertRectToView(anchorRect.isEmpty() ? v->bounds() : anchorRect, nullptr);
+            auto [frame, arrow] = placePopover(size, now.insetBy(-kArrowHeight, -kArrowHeight), backdrop->bounds(), permitted);
+            c->popover_.arrowDirection = arrow;
+            c->view().setFrame(frame);
+            pointer->setDirection(arrow);
+            pointer->setFrame(arrowFrame(frame, now, arrow, corner));
+        };
     } else {
         controller->showIn(*w, w->bounds(), animated);
     }
@@ -788,13 +869,51 @@ std::vector<ViewController::Ptr> NavigationController::popToViewController(const
 
 // --- TabBarController
 
+namespace {
+// The tab bar: its buttons share its whole width, placed again whenever its width changes.
+class TabBarView : public View {
+  public:
+    using View::View;
+    void layoutSubviews() override { TabBarController::layoutTabButtons(*this); }
+};
+} // namespace
+
+void TabBarController::layoutTabButtons(View& bar) {
+    const auto& buttons = bar.subviews();
+    if (buttons.empty())
+        return;
+    const Rect b = bar.bounds();
+    const double w = b.width() / double(buttons.size());
+    // One size for every title, small enough for the widest to fit its tab (a phone's narrow tabs).
+    constexpr double kTitleSize = 15, kSmallestTitleSize = 9, kTitleMargin = 4;
+    double widest = 0;
+    for (const auto& sub : buttons)
+        if (auto* button = dynamic_cast<Button*>(sub.get()))
+            widest = std::max(widest, gfx::Font::system(kTitleSize).widthOf(button->currentTitle()));
+    double titleSize = kTitleSize;
+    if (widest > w - 2 * kTitleMargin)
+        titleSize = std::max(kSmallestTitleSize, std::floor(kTitleSize * (w - 2 * kTitleMargin) / widest * 2) / 2);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        auto* button = dynamic_cast<Button*>(buttons[i].get());
+        if (!button)
+            continue;
+        // Whole points, so that the bar's width is shared out without gaps.
+        const double left = std::round(w * double(i)), right = std::round(w * double(i + 1));
+        button->setFrame({left, 0, right - left, b.height()});
+        if (button->titleLabel().font().size() != titleSize) {
+            button->titleLabel().setFont(gfx::Font::system(titleSize));
+            button->setNeedsDisplay();
+        }
+    }
+}
+
 void TabBarController::loadView() {
     ViewController::loadView();
     View& v = view();
     Rect b = v.bounds();
     content_ = View::make(Rect{0, 0, b.width(), b.height() - BarHeight});
     content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    bar_ = View::make(Rect{0, b.height() - BarHeight, b.width(), BarHeight});
+    bar_ = View::make<TabBarView>(Rect{0, b.height() - BarHeight, b.width(), BarHeight});
     bar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
     bar_->setBackgroundColor(Color::gray(0.97));
     bar_->setIdentifier("tabBar");
@@ -845,20 +964,9 @@ void TabBarController::updateTabBar() {
         sub->removeFromSuperview();
     if (tabs_.empty())
         return;
-    Rect b = bar_->bounds();
-    double w = b.width() / double(tabs_.size());
-    // One size for every title, small enough for the widest to fit its tab (a phone's narrow tabs).
-    constexpr double kTitleSize = 15, kSmallestTitleSize = 9, kTitleMargin = 4;
-    double widest = 0;
-    for (const auto& tab : tabs_)
-        widest = std::max(widest, gfx::Font::system(kTitleSize).widthOf(tab->tabBarItem().title));
-    double titleSize = kTitleSize;
-    if (widest > w - 2 * kTitleMargin)
-        titleSize = std::max(kSmallestTitleSize, std::floor(kTitleSize * (w - 2 * kTitleMargin) / widest * 2) / 2);
     for (size_t i = 0; i < tabs_.size(); ++i) {
         const TabBarItem& item = tabs_[i]->tabBarItem();
-        auto button = std::make_shared<Button>(Rect{w * double(i), 0, w, b.height()});
-        button->titleLabel().setFont(gfx::Font::system(titleSize));
+        auto button = std::make_shared<Button>();
         button->setTitle(item.title);
         button->setEnabled(item.enabled);
         button->setSelected(i == selected_);
@@ -868,6 +976,7 @@ void TabBarController::updateTabBar() {
         button->addTarget(TouchUpInside, [this, i](Control&) { setSelectedIndex(i); });
         bar_->addSubview(button);
     }
+    layoutTabButtons(*bar_);
 }
 
 // --- AlertController

@@ -259,6 +259,9 @@ class TabBarController : public ViewController {
     void updateTabBar();
     View& tabBar();
     static constexpr double BarHeight = 49;
+    // Spreads the bar's buttons over its whole width, their titles in one size that fits the widest
+    // (the bar does it again whenever its size changes).
+    static void layoutTabButtons(View& bar);
 
   private:
     std::vector<Ptr> tabs_;

@@ -101,7 +101,7 @@ class AppWindow : public ::testing::Test {
 
     // Starts the app in a window of `size` as the program does, shown and drawn once.
     void start(gfx::Size size = {1024, 768}, bool phone = false) {
-        host_ = std::make_unique<host::DesktopHost>(host::DesktopOptions{size, phone, "Ovrida"});
+        host_ = std::make_unique<host::DesktopHost>(desktopWindowOptions(size, phone));
         delegate_ = std::make_unique<OvridaAppDelegate>();
         assembleDesktopApplication(*delegate_, *host_);
         driver_ = std::make_unique<ui::Driver>(host_->window(), *host_);
