@@ -1,6 +1,7 @@
 // The program's arguments, set-up, run and end, in the desktop window or headless.
 #include "app/Program.h"
 
+#include "app/DesktopShortcuts.h"
 #include "app/HeadlessScript.h"
 #include "app/MainStoryboard.h"
 #include "app/OvridaAppDelegate.h"

@@ -350,6 +350,10 @@ int DesktopHost::exec() {
     return QGuiApplication::exec();
 }
 
+void DesktopHost::close() {
+    impl_->window->close();
+}
+
 void DesktopHost::quit() {
     QCoreApplication::quit();
 }

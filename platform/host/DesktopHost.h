@@ -50,6 +50,8 @@ class DesktopHost : public ui::Host {
     // Runs Qt's event loop until the window closes or quit() is called; answers its exit code.
     int exec();
     void quit();
+    // Closes the window as its close button does (exec() then returns).
+    void close();
     // Ends exec() as quit() does once the descriptor has something to read (a signal handler's pipe).
     void quitWhenReadable(int fd);
     // Called with the path of a file dropped on the window.
