@@ -27,7 +27,6 @@ namespace {
 
 constexpr const char* kHelpKey = "browse";
 constexpr double kLabelHeight = 22;
-const Color kBorderGrey{0.8, 0.8, 0.8, 1};
 const Color kHeaderOrange{1.0, 0.8, 0.4, 1};
 const Color kFilteredGreen{136 / 255.0, 200 / 255.0, 77 / 255.0, 1};
 
@@ -39,13 +38,6 @@ struct TaskModel {
         model.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
     }
 };
-
-template <class T> T* ancestorOf(ui::View& view) {
-    for (ui::View* v = view.superview(); v; v = v->superview())
-        if (auto* found = dynamic_cast<T*>(v))
-            return found;
-    return nullptr;
-}
 
 // The cached statistics of a column removed, every attribute absent, so that the next use computes them.
 void clearStatistics(Column& column) {
@@ -99,7 +91,9 @@ void BrowseViewController::loadView() {
 
     layout_ = std::make_shared<SpreadsheetLayout>();
     layout_->setDelegate(this);
-    collectionView_ = std::make_shared<ui::CollectionView>(Rect{0, top, w, h - top}, layout_);
+    grid_ = std::make_shared<BrowseGrid>(Rect{0, top, w, h - top}, layout_);
+    grid_->onKey = [this](const ui::KeyPress& press) { return gridKey(press); };
+    collectionView_ = grid_;
     collectionView_->setIdentifier("collectionView");
     collectionView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     collectionView_->setBackgroundColor(Color::white());
@@ -122,6 +116,8 @@ void BrowseViewController::loadView() {
         cell->field().setReturnKeyType(ui::ReturnKeyType::Next);
         cell->field().addTarget(ui::EditingDidEnd,
                                 [this](ui::Control& c) { editColumn(static_cast<ui::TextField&>(c)); });
+        cell->field().addTarget(ui::EditingDidBegin,
+                                [this](ui::Control& c) { fieldDidBeginEditing(static_cast<ui::TextField&>(c)); });
         return cell;
     });
     collectionView_->registerCellFactory("EditData", [this](const std::string& id) {
@@ -131,6 +127,8 @@ void BrowseViewController::loadView() {
         cell->field().setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
         cell->field().addTarget(ui::EditingDidEnd,
                                 [this](ui::Control& c) { editData(static_cast<ui::TextField&>(c)); });
+        cell->field().addTarget(ui::EditingDidBegin,
+                                [this](ui::Control& c) { fieldDidBeginEditing(static_cast<ui::TextField&>(c)); });
         return cell;
     });
     collectionView_->registerCellFactory("AddRow", [this](const std::string& id) {
@@ -272,6 +270,11 @@ void BrowseViewController::performFetch() {
 }
 
 void BrowseViewController::reloadPresentations() {
+    // A selection the new data no longer has goes.
+    if (anchor_ && !isSelectableCell(*anchor_))
+        clearSelection();
+    if (extent_ && !isSelectableCell(*extent_))
+        extent_.reset();
     tableView_->reloadData();
     collectionView_->reloadData();
 }
@@ -338,8 +341,8 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
         data->setIndexPath(ip);
         cell = data;
     }
-    cell->layer().setBorderColor(kBorderGrey);
     cell->layer().setBorderWidth(2);
+    showSelection(*cell, ip);
     return cell;
 }
 
@@ -489,7 +492,7 @@ void BrowseViewController::prepareForTermination() {
 // --- Editing values and names
 
 void BrowseViewController::editData(ui::TextField& field) {
-    auto* cell = ancestorOf<EditDataCell>(field);
+    auto* cell = ancestorOfView<EditDataCell>(field);
     if (!cell || !fetchedResultsController_)
         return;
     const IndexPath at = cell->dataIndex();
@@ -504,24 +507,26 @@ void BrowseViewController::editData(ui::TextField& field) {
 }
 
 void BrowseViewController::editColumn(ui::TextField& field) {
-    auto* cell = ancestorOf<EditColumnCell>(field);
+    auto* cell = ancestorOfView<EditColumnCell>(field);
     if (!cell || cell->columnIndex() >= columns_.size())
         return;
-    Column& column = *columns_[cell->columnIndex()];
-    const std::string& text = field.text();
     // Empty, or any column's name (its own included), is refused without a word.
-    bool accepted = !text.empty();
+    if (!renameColumn(cell->columnIndex(), field.text()))
+        field.setText(columns_[cell->columnIndex()]->name());
+}
+
+bool BrowseViewController::renameColumn(size_t index, const std::string& name) {
+    if (index >= columns_.size() || name.empty())
+        return false;
     for (const auto& other : columns_)
-        if (other->name() == text)
-            accepted = false;
-    if (accepted)
-        column.setName(text);
-    else
-        field.setText(column.name());
+        if (other->name() == name)
+            return false;
+    columns_[index]->setName(name);
+    return true;
 }
 
 bool BrowseViewController::textFieldShouldReturn(ui::TextField& field) {
-    auto* cell = ancestorOf<EditCell>(field);
+    auto* cell = ancestorOfView<EditCell>(field);
     if (!cell)
         return true;
     const IndexPath at = cell->indexPath();
