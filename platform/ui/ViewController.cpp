@@ -999,6 +999,9 @@ AlertTexts alertTexts(const std::string& title, const std::string& message) {
         return needed > room + label.font().metrics().lineHeight / 2 ? needed - room : 0.0;
     };
     AlertTexts t;
+    // A menu of actions alone (a right-click's) has no text above them.
+    if (title.empty() && message.empty())
+        return t;
     t.title = std::make_shared<Label>(Rect{12, 8, width, 20});
     t.title->setText(title);
     t.title->setFont(gfx::Font::boldSystem(17));
@@ -1046,7 +1049,8 @@ void AlertController::loadView() {
         panel->layer().setCornerRadius(12);
     panel->setClipsToBounds(true);
     panel->setIdentifier("alert");
-    panel->addSubview(texts.title);
+    if (texts.title)
+        panel->addSubview(texts.title);
     if (texts.message)
         panel->addSubview(texts.message);
     for (size_t i = 0; i < actions_.size(); ++i) {

@@ -89,6 +89,12 @@ void Window::touchBegan(int finger, Point p) {
     t.window = this;
     bool repeated = lastTapTime_ >= 0 && t.timestamp - lastTapTime_ < 0.35 && distance(p, lastTapPoint_) < 20;
     t.tapCount = repeated ? lastTapCount_ + 1 : 1;
+    // The second click of a double-click whose first click changed what is under the pointer (it opened
+    // a workspace, or a sheet) belongs to the first: it would act on the new screen by chance.
+    if (mouseInput_ && repeated && lastTapView_.lock() != state.view) {
+        touches_.erase(finger);
+        return;
+    }
 
     // A control under the finger keeps the touch from recognizers on its ancestors.
     bool passedControl = false;
@@ -219,6 +225,7 @@ void Window::touchEnded(int finger, Point p) {
     lastTapTime_ = t.timestamp;
     lastTapPoint_ = p;
     lastTapCount_ = t.tapCount;
+    lastTapView_ = state.view;
     touches_.erase(finger);
 }
 
@@ -248,9 +255,48 @@ View* Window::touchedView(int finger) const {
 bool Window::scrollWheel(Point p, Size delta) {
     layoutIfNeeded();
     Event probe;
+    // A view that cannot scroll further the wheel's way passes it on to the one it sits in.
     for (View* v = hitTest(p, &probe); v; v = v->superview())
-        if (auto* sv = dynamic_cast<ScrollView*>(v); sv && sv->isScrollEnabled())
-            return sv->scrollByWheel(delta);
+        if (auto* sv = dynamic_cast<ScrollView*>(v); sv && sv->isScrollEnabled() && sv->scrollByWheel(delta))
+            return true;
+    return false;
+}
+
+bool Window::secondaryClick(Point p) {
+    // The next click starts a new sequence: it is no second click of the one before.
+    lastTapTime_ = -1;
+    layoutIfNeeded();
+    Event probe;
+    View* hit = hitTest(p, &probe);
+    for (View* v = hit; v; v = v->superview()) {
+        std::vector<MenuAction> actions = v->contextMenuActions(v->convertPointFromView(p, nullptr));
+        if (actions.empty())
+            continue;
+        ViewController* presenter = root_ ? root_->frontmostPresentedViewController() : nullptr;
+        if (!presenter)
+            presenter = root_.get();
+        if (!presenter)
+            return false;
+        auto menu = std::make_shared<AlertController>("", "", AlertControllerStyle::ActionSheet);
+        for (auto& action : actions)
+            menu->addAction({action.title, action.destructive ? AlertActionStyle::Destructive : AlertActionStyle::Default,
+                             [handler = std::move(action.handler)](const AlertAction&) {
+                                 if (handler)
+                                     handler();
+                             }});
+        const bool pad = presenter->traitCollection().idiom == UserInterfaceIdiom::Pad;
+        if (pad) {
+            // Beside the pointer, as a desktop's menus open.
+            menu->setModalPresentationStyle(ModalPresentationStyle::Popover);
+            PopoverPresentation& popover = menu->popoverPresentationController();
+            popover.sourceView = hit;
+            popover.sourceRect = {hit->convertPointFromView(p, nullptr), {1, 1}};
+        } else {
+            menu->addAction({foundation::tr("Cancel"), AlertActionStyle::Cancel, {}});
+        }
+        presenter->presentViewController(menu, false);
+        return true;
+    }
     return false;
 }
 

@@ -51,10 +51,17 @@ class Window : public View {
     void touchMoved(int finger, Point p);
     void touchEnded(int finger, Point p);
     void touchCancelled(int finger);
+    // The touches come from a mouse: the second click of a double-click whose first click changed what
+    // is under the pointer is dropped (a finger's second tap is not).
+    void setMouseInput(bool on) { mouseInput_ = on; }
     // The view a touch of `finger` reached when it began (null when none or it ended).
     View* touchedView(int finger) const;
-    // Scrolls the scroll view under `p` by `delta` window points (positive: towards the content's end).
+    // Scrolls the scroll view under `p` by `delta` window points (positive: towards the content's end);
+    // one that cannot move that way passes the wheel to the scroll view it sits in. False: none moved.
     bool scrollWheel(Point p, Size delta);
+    // A right-click at `p`: the menu of the innermost view under it that offers actions, beside the
+    // pointer; false when none offers any.
+    bool secondaryClick(Point p);
     // A pinch step by `factor` at `p` for the nearest pinch recognizer under it; false when none.
     bool pinch(Point p, double factor);
     // Ends the pinch in progress (the desktop host calls this when ctrl is released or the wheel rests).
