@@ -84,8 +84,19 @@ bool OvridaAppDelegate::applicationDidFinishLaunchingWithOptions() {
         tabs->tabBar().setBackgroundColor(ui::Color::gray(0.95));
     }
     launched_ = true;
+    storeChanged_ = foundation::NotificationCenter::defaultCenter().observe(
+        Model::StoreChangedNotification, &Model::sharedModel(),
+        [this](const foundation::Notification&) { updateWindowTitle(); });
+    updateWindowTitle();
     updatePoll();
     return true;
+}
+
+void OvridaAppDelegate::updateWindowTitle() {
+    if (!window_)
+        return;
+    const auto store = Model::sharedModel().currentStore();
+    window_->setTitle(store ? fs::path(*store).stem().string() + " \u2014 Ovrida" : std::string("Ovrida"));
 }
 
 bool OvridaAppDelegate::applicationOpenURL(const std::string& url, const Options& options) {

@@ -2,7 +2,9 @@
 // the status line, the fetches, and the import's bulk writes.
 #include "model/Model.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Tr.h"
 #include "stats/QVStatistics.h"
 
@@ -118,13 +120,23 @@ void Model::openStore(const std::string& path) {
     text_.setReadDecimal(nullptr);
     text_.setReadPercent(nullptr);
     text_.setReadCurrency(nullptr);
+    postStoreChanged();
 }
 
 void Model::closeStores() {
     if (!coordinator_)
         return;
+    const bool wasOpen = currentStore().has_value();
     for (const auto& error : coordinator_->removeStores())
         reportStoreError(error);
+    if (wasOpen)
+        postStoreChanged();
+}
+
+void Model::postStoreChanged() {
+    // Workers' Models open files of their own, which no screen shows.
+    if (dispatch::isMainThread())
+        foundation::NotificationCenter::defaultCenter().post(StoreChangedNotification, this);
 }
 
 void Model::removeSibling(const std::string& path) {

@@ -54,6 +54,9 @@ class Model {
     // workspace is reported (log and store-error hook, once) and left untouched.
     void openStore(const std::string& path);
     void closeStores();
+    // Posted, with this Model as sender, when a Model on the main thread has opened or closed its
+    // workspace (the window's title names the open one).
+    static constexpr const char* StoreChangedNotification = "workspace opened or closed";
     // Commits the context's unsaved changes; a failure is reported and the changes are kept.
     void saveContext();
     std::optional<std::string> currentStore() const;
@@ -395,6 +398,7 @@ class Model {
   private:
     void reportStoreError(const store::Error& error);
     void removeSibling(const std::string& path);
+    void postStoreChanged();
     void upgradeCellIndices();
     template <class T> std::vector<std::shared_ptr<T>> fetch(store::FetchRequest request);
     int64_t count(const char* entity);

@@ -228,7 +228,11 @@ DesktopHost::DesktopHost(DesktopOptions options)
         options_.phone ? ui::UserInterfaceIdiom::Phone : ui::UserInterfaceIdiom::Pad, size));
     window_->makeKeyAndVisible();
     impl_->window = std::make_unique<RootWindow>(*this);
+    window_->setTitle(options_.title);
     impl_->window->setTitle(QString::fromStdString(options_.title));
+    window_->onTitleChanged = [this](const std::string& title) {
+        impl_->window->setTitle(QString::fromStdString(title));
+    };
     impl_->window->resize(int(size.width), int(size.height));
     impl_->timer.setSingleShot(true);
     QObject::connect(&impl_->timer, &QTimer::timeout, [this] { drain(); });
@@ -248,6 +252,7 @@ DesktopHost::DesktopHost(DesktopOptions options)
 }
 
 DesktopHost::~DesktopHost() {
+    window_->onTitleChanged = nullptr;
     dispatch::setMainQueueWakeup({});
     impl_->alive.reset();
     dispatch::drainMainQueue();

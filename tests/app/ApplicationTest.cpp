@@ -359,6 +359,32 @@ TEST_F(ApplicationTest, EachHandOverIsRoutedByItsKindOnceTheAppIsFree) {
 
 // --- the store-error alert
 
+// The window's title names the open workspace: none at the start, then each one opened, handed over or
+// made from a data file.
+TEST_F(ApplicationTest, TheWindowsTitleNamesTheOpenWorkspace) {
+    makeWorkspaceFile(out("sales.ov"), {"x"}, {{"1"}});
+    makeWorkspaceFile(out("Quarter 2, final.ov"), {"x"}, {{"1"}});
+    writeFile(out("survey.csv"), "a,b\n1,2\n");
+    launch();
+    EXPECT_EQ(host->window().title(), "Ovrida");
+    handOver(out("sales.ov"));
+    EXPECT_EQ(host->window().title(), "sales \u2014 Ovrida");
+    handOver(out("Quarter 2, final.ov"));
+    EXPECT_EQ(host->window().title(), "Quarter 2, final \u2014 Ovrida");
+    handOver(out("survey.csv"));
+    ASSERT_TRUE(driver->tapText("Create"));
+    ASSERT_TRUE(host->runUntil([&] { return tabs->selectedIndex() == 1u && !files().presentedViewController(); }, 60));
+    settle();
+    EXPECT_EQ(host->window().title(), "survey \u2014 Ovrida");
+
+    tabs->setSelectedIndex(0);
+    settle();
+    files().setUrlToOpen(doc("sales.ov"));
+    files().buttonOpen(nullptr);
+    settle();
+    EXPECT_EQ(host->window().title(), "sales \u2014 Ovrida");
+}
+
 TEST_F(ApplicationTest, AFailedSaveShowsOneErrorAlertOverWhatIsPresented) {
     launch();
     openWorkspace({{"x", {"1", "2"}, std::nullopt}});
