@@ -5,6 +5,7 @@
 
 #include "app/BrowseExport.h"
 #include "app/HelpTip.h"
+#include "app/PointerWording.h"
 #include "app/PresentMailResult.h"
 #include "app/TextFormat.h"
 #include "app/WhereColumnViewController.h"
@@ -691,7 +692,8 @@ void BrowseViewController::where(const WhereClauseObj& w) {
 
 std::string BrowseViewController::filterDescription() {
     if (wheres_.empty())
-        return tr("No filter. Tap filter icons in column headers");
+        return pointerWording(*this, "No filter. Click filter icons in column headers",
+                              "No filter. Tap filter icons in column headers");
     std::vector<WhereClauseObj> clauses;
     for (const auto& [num, clause] : wheres_)
         clauses.push_back(clause);
@@ -725,7 +727,7 @@ bool BrowseViewController::presentTip(bool animated) {
     if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kHelpKey) > 1)
         return true;
     dismissTip(false);
-    ptv_ = CMPopTipView::initWithMessage(tr("Tap to edit or enter data"));
+    ptv_ = CMPopTipView::initWithMessage(pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
     styleHelpTip(*ptv_);
     ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
     Model::incrementTimesSeenHelpKey(kHelpKey);

@@ -116,7 +116,7 @@ TEST_F(BrowseTest, AFilterLeavesOnlyItsRowsAndAnUnsavedRowShowsAfterTheRefresh) 
     EXPECT_EQ(textAt(7, 0), "7");
     EXPECT_EQ(textAt(7, 1), "");
     EXPECT_NE(driver->text(&browse->labelFileInfo()).find("7 Observations"), std::string::npos);
-    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Tap filter icons in column headers");
+    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Click filter icons in column headers");
 }
 
 TEST_F(BrowseTest, ReturnMovesTheEditingOnButNeverIntoTheAddItems) {
@@ -415,7 +415,7 @@ TEST_F(BrowseTest, TheTipShowsOnTheFirstTwoAppearancesWithAWorkspaceOnly) {
         reappear();
         ASSERT_EQ(browse->ptv() != nullptr, shown);
         if (shown) {
-            EXPECT_EQ(browse->ptv()->message(), "Tap to edit or enter data");
+            EXPECT_EQ(browse->ptv()->message(), "Click to edit or enter data");
         }
     }
     EXPECT_EQ(Model::timesSeenHelpKey("browse"), 2);
@@ -510,7 +510,7 @@ TEST_F(BrowseTest, ARemovedColumnTakesItsFilterWithIt) {
     model().removeColumn(*columnNamed("Sex"));
     host->drain();
     EXPECT_TRUE(browse->wheres().empty());
-    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Tap filter icons in column headers");
+    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Click filter icons in column headers");
     EXPECT_EQ(grid().numberOfSections(), 3);
     EXPECT_EQ(grid().numberOfItemsInSection(0), 3);
 }

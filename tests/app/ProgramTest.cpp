@@ -208,9 +208,10 @@ TEST_F(ProgramTest, AHandedOverFileIsImportedByScriptAndPicturedOnPadAndPhone) {
         const char* name;
         std::vector<std::string> options;
         int width, height;
+        const char* filterLine; // a mouse's wording in the desktop layout, a finger's on the phone
     } cases[] = {
-        {"pad", {}, 1024, 768},
-        {"phone", {"--phone"}, 375, 667},
+        {"pad", {}, 1024, 768, "No filter. Click filter icons in column headers"},
+        {"phone", {"--phone"}, 375, 667, "No filter. Tap filter icons in column headers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,8 +222,8 @@ TEST_F(ProgramTest, AHandedOverFileIsImportedByScriptAndPicturedOnPadAndPhone) {
         fs::remove(shot);
         std::vector<std::string> more = c.options;
         more.push_back(path("data.csv"));
-        auto child = headless("tap Create\nwait-idle\nexpect-text labelFilter No filter. Tap filter icons in column "
-                              "headers\nscreenshot " + shot + "\n",
+        auto child = headless("tap Create\nwait-idle\nexpect-text labelFilter " + std::string(c.filterLine) +
+                                  "\nscreenshot " + shot + "\n",
                               more);
         EXPECT_EQ(child->wait(), 0) << child->errors;
         auto image = gfx::Image::loadPNG(shot);
