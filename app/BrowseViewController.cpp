@@ -6,7 +6,8 @@
 #include "app/BrowseExport.h"
 #include "app/HelpTip.h"
 #include "app/PointerWording.h"
-#include "app/PresentMailResult.h"
+#include "app/SaveFiles.h"
+#include "app/ShareAlerts.h"
 #include "app/TextFormat.h"
 #include "app/WhereColumnViewController.h"
 #include "platform/foundation/Dispatch.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 using foundation::tr;
 using ui::Color;
@@ -795,6 +797,16 @@ void BrowseViewController::removeOverlay() {
 
 // --- Export
 
+namespace {
+
+std::shared_ptr<ui::AlertController> exportFailedAlert(const std::string& message) {
+    auto alert = std::make_shared<ui::AlertController>(tr("Export Failed"), message, ui::AlertControllerStyle::Alert);
+    alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
+    return alert;
+}
+
+} // namespace
+
 std::string BrowseViewController::workspaceBaseName() const {
     auto store = model_->currentStore();
     return store ? std::filesystem::path(*store).stem().string() : std::string();
@@ -819,6 +831,9 @@ void BrowseViewController::share() {
     action("Open full data in...", ExportOpenIn, false);
     if (!wheres_.empty())
         action("Open filtered data in...", ExportOpenIn, true);
+    action("Save full data\u2026", ExportSave, false);
+    if (!wheres_.empty())
+        action("Save filtered data\u2026", ExportSave, true);
     sheet->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
     sheet->popoverPresentationController().barButtonItem = shareButton_.get();
     presentViewController(sheet, true);
@@ -827,12 +842,33 @@ void BrowseViewController::share() {
 void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
     if (!model_->currentStore() || busy_)
         return;
+    if (mode == ExportSave) {
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        savefiles::chooseSaveLocation(*this, workspaceBaseName(), {"csv"}, tr("CSV file"),
+                                      [weak, filtered](const std::vector<std::string>& paths) {
+                                          auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
+                                          if (!self || paths.empty() || self->busy_ || !self->model_->currentStore())
+                                              return;
+                                          std::error_code ec;
+                                          const std::string temporary = savefiles::temporaryBeside(paths[0], ec);
+                                          self->saveTarget_ = paths[0];
+                                          if (temporary.empty()) {
+                                              self->finishExport(ExportSave, "", savefiles::failureMessage(paths[0], ec));
+                                              return;
+                                          }
+                                          self->startExport(ExportSave, filtered, temporary);
+                                      });
+        return;
+    }
     const std::string folder = ui::Environment::shared().temporaryFolder;
     if (folder.empty()) {
         finishExport(mode, "", tr("There is no temporary folder to write the file in."));
         return;
     }
-    const std::string path = (std::filesystem::path(folder) / (workspaceBaseName() + ".csv")).string();
+    startExport(mode, filtered, (std::filesystem::path(folder) / (workspaceBaseName() + ".csv")).string());
+}
+
+void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path) {
     busy_ = true;
     setTabsEnabled(false);
     editButton_->setEnabled(false);
@@ -884,10 +920,18 @@ void BrowseViewController::finishExport(ExportMode mode, const std::string& path
         std::error_code ec;
         if (!path.empty())
             std::filesystem::remove(path, ec);
-        auto alert = std::make_shared<ui::AlertController>(tr("Export Failed"), *failure,
-                                                           ui::AlertControllerStyle::Alert);
-        alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
-        presentViewController(alert, true);
+        // A save names the file it could not write; the one already there is left as it was.
+        const std::string target = std::exchange(saveTarget_, std::string());
+        presentViewController(
+            exportFailedAlert(mode == ExportSave && !path.empty() ? savefiles::failureMessage(target, *failure) : *failure),
+            true);
+        return;
+    }
+    if (mode == ExportSave) {
+        std::error_code ec;
+        const std::string target = std::exchange(saveTarget_, std::string());
+        if (!savefiles::moveIntoPlace(path, target, ec))
+            presentViewController(exportFailedAlert(savefiles::failureMessage(target, ec)), true);
         return;
     }
     if (mode == ExportMail)
@@ -900,13 +944,13 @@ void BrowseViewController::mailOutput(const std::string& path) {
     host::MailMessage message;
     message.subject = formatText(tr("Ovrida: %@"), {workspaceBaseName()});
     message.attachments = {path};
-    // Where the message is when no mail program took it, or why it could not be written.
-    presentMailResult(*this, mail_.send(message));
+    // Where the message is when no mail program took it (with the data's own file to save), or why it
+    // could not be written.
+    mail_.send(message, mailResultPresenter(*this, saveCopyOf(*this, path)));
 }
 
 void BrowseViewController::openIn(const std::string& path) {
-    if (!launcher_.open(path))
-        foundation::log("No application took " + path);
+    launcher_.open(path, launchResultPresenter(*this, path));
 }
 
 // --- The row table and the strips' inner tables

@@ -1,7 +1,7 @@
 // The Browse tab: the open workspace's data as a spreadsheet grid with pinned column names and row
 // numbers; edit mode for values, names, new rows and columns, with the edited columns' statistics
-// recomputed in the background afterwards; a per-column filter; and the CSV export by mail or to
-// another app. A row-per-table-row presentation of the same data is kept beside the grid, hidden.
+// recomputed in the background afterwards; a per-column filter; and the CSV export by mail, to
+// another app or saved where the user chooses. A row-per-table-row presentation of the same data is kept beside the grid, hidden.
 #pragma once
 
 #include "app/BrowseCell.h"
@@ -47,7 +47,7 @@ class BrowseViewController : public ui::ViewController,
     static constexpr int kHeaderTableTag = 102;
     static constexpr int kOverlayTag = 1001;
     static constexpr int kOverlayLabelTag = 1002;
-    enum ExportMode { ExportMail = 0, ExportOpenIn = 1 };
+    enum ExportMode { ExportMail = 0, ExportOpenIn = 1, ExportSave = 2 };
 
     // The services the export hands its file to.
     BrowseViewController(host::Launcher& launcher, host::MailService& mail);
@@ -113,6 +113,7 @@ class BrowseViewController : public ui::ViewController,
     // The filter editor's answer for one column.
     void where(const WhereClauseObj& clause) override;
     std::string filterDescription();
+    // Mail and Open In write into the temporary folder; Save asks where first (the save dialog).
     void exportDataWithMode(ExportMode mode, bool filtered);
     // The written file as a mail attachment, or to another app.
     void mailOutput(const std::string& path);
@@ -165,6 +166,8 @@ class BrowseViewController : public ui::ViewController,
     void removeOverlay();
     void recomputeChangedColumns(bool animated);
     void finishEditing(bool animated);
+    // The export itself, into `path` (for a save, a hidden file beside saveTarget_).
+    void startExport(ExportMode mode, bool filtered, const std::string& path);
     void finishExport(ExportMode mode, const std::string& path, const std::optional<std::string>& failure);
     // Shows the tip when the edit button is on screen; false when it is not there yet.
     bool presentTip(bool animated);
@@ -178,6 +181,7 @@ class BrowseViewController : public ui::ViewController,
 
     host::Launcher& launcher_;
     host::MailService& mail_;
+    std::string saveTarget_; // where the running save puts its file
     Model* model_ = nullptr;
     std::vector<std::shared_ptr<Column>> columns_;
     std::vector<size_t> order_;

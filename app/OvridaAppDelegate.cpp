@@ -83,6 +83,9 @@ bool OvridaAppDelegate::applicationDidFinishLaunchingWithOptions() {
     if (tabs) {
         tabs->tabBar().setBackgroundColor(ui::Color::gray(0.95));
     }
+    // "Open…" hands the chosen file over as another program would.
+    if (FilesViewController* files = filesViewController())
+        files->setOpenFileHandler([this](const std::string& path) { handOver(path, "open dialog"); });
     launched_ = true;
     storeChanged_ = foundation::NotificationCenter::defaultCenter().observe(
         Model::StoreChangedNotification, &Model::sharedModel(),

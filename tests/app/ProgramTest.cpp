@@ -134,11 +134,12 @@ class ProgramTest : public ::testing::Test {
         env.emplace("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<Child>(arguments, env, path("errors.txt"));
     }
-    std::unique_ptr<Child> headless(const std::string& script, std::vector<std::string> more = {}) {
+    std::unique_ptr<Child> headless(const std::string& script, std::vector<std::string> more = {},
+                                    std::map<std::string, std::string> env = {}) {
         writeFile(path("script.txt"), script);
         std::vector<std::string> arguments{"--headless", "--documents", documents, "--script", path("script.txt")};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        return start(arguments);
+        return start(arguments, std::move(env));
     }
     // The temporary folders the program left behind in its TMPDIR.
     std::vector<std::string> leftInTmp() const {
@@ -239,6 +240,36 @@ TEST_F(ProgramTest, AHandedOverFileIsImportedByScriptAndPicturedOnPadAndPhone) {
         EXPECT_EQ(readAll(path("data.csv")), "Name,Score\nAda,3\nBo,4\n");
         EXPECT_TRUE(leftInTmp().empty());
     }
+}
+
+// On a desktop with no program for a CSV file nor a mail program (xdg-mime knows none; xdg-open would
+// open anything), the data handed to another app and the message are said to be where they were
+// written, and "Save…" keeps the data where the user types.
+TEST_F(ProgramTest, WithNoProgramToTakeAFileTheAppSaysWhereItIsAndSavesIt) {
+    const std::string bin = path("bin");
+    fs::create_directories(bin);
+    writeFile(bin + "/xdg-mime", "#!/bin/sh\nexit 0\n");
+    writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$*\" >> '" + path("opened.txt") + "'\n");
+    fs::permissions(bin + "/xdg-mime", fs::perms::owner_all);
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    const std::string shot = renderChecks::scratchPath("program-not-opened.png");
+    const std::string script = "tap Create\nwait-idle\n"
+                               "tap Share\ntap Open full data in...\nwait-idle\n"
+                               "expect-text alertTitle Not Opened\nscreenshot " + shot + "\n"
+                               "tap Save\u2026\nwait-idle\ntype " + path("kept.csv") + "\nreturn\nwait-idle\n"
+                               "tap Share\ntap Email full data\nwait-idle\n"
+                               "expect-text alertTitle Message Saved\n"
+                               "tap Save\u2026\nwait-idle\ntype " + path("mailed.csv") + "\nreturn\nwait-idle\n";
+    const char* pathBefore = std::getenv("PATH");
+    auto child = headless(script, {path("data.csv")}, {{"PATH", bin + ":" + (pathBefore ? pathBefore : "/usr/bin:/bin")}});
+    EXPECT_EQ(child->wait(), 0) << child->errors;
+    std::cout << "picture: " << shot << "\n";
+    EXPECT_EQ(readAll(path("kept.csv")), "Name,Score\nAda,3\nBo,4\n");
+    EXPECT_EQ(readAll(path("mailed.csv")), "Name,Score\nAda,3\nBo,4\n");
+    // Nothing was started that no program would have taken.
+    EXPECT_FALSE(fs::exists(path("opened.txt")));
+    EXPECT_TRUE(leftInTmp().empty());
 }
 
 // Cells and statistics of a workspace file, read with SQLite itself.
