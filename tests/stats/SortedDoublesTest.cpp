@@ -43,6 +43,7 @@ TEST(SortedDoubles, SortsAsStdSortDoesBitForBit) {
     std::vector<double> mixed = sample(3000, 3, 1e6, 2);
     mixed.insert(mixed.end(), {inf, -inf, tiny, -tiny, 0.0, 1e308, -1e308, 5e-324});
     std::vector<double> negativeZero = sample(1000, 4, 10, 1);
+    std::replace(negativeZero.begin(), negativeZero.end(), 0.0, 1.5); // zeros of either sign
     negativeZero.push_back(-0.0);
     std::vector<double> bothZeros = negativeZero;
     bothZeros.push_back(0.0);
@@ -66,8 +67,9 @@ TEST(SortedDoubles, SortsAsStdSortDoesBitForBit) {
         std::vector<double> got = c.values;
         std::vector<std::uint64_t> scratch;
         EXPECT_EQ(sorteddoubles::sort(got, scratch), c.onlyOrder);
-        if (c.onlyOrder)
+        if (c.onlyOrder) {
             EXPECT_EQ(bitsOf(got), bitsOf(expected));
+        }
     }
 }
 
@@ -86,10 +88,11 @@ TEST(SortedDoubles, PercentilesOfSortedValuesAreTheLibrarys) {
         for (const auto& [q, v] : expected) {
             SCOPED_TRACE(q);
             ASSERT_TRUE(got.count(q));
-            if (std::isnan(v))
+            if (std::isnan(v)) {
                 EXPECT_TRUE(std::isnan(got.at(q)));
-            else
+            } else {
                 EXPECT_EQ(got.at(q), v);
+            }
         }
     }
 }
