@@ -16,12 +16,11 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <exception>
-#include <mutex>
-#include <cstdio>
 #include <filesystem>
-#include <map>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -228,7 +227,10 @@ void FileImporter::importXls(const std::string& path) {
 
     foundation::log("Parser started!");
     didBeginDocument();
-    std::map<std::uint32_t, std::string> collected;
+    // The texts of the row being collected, by column from 1 (at index col - 1). Fields past the
+    // column limit are never stored; one more still tells the limit was hit.
+    const std::uint32_t mostKept = static_cast<std::uint32_t>(columnLimit) + 1;
+    std::vector<std::string> line;
     std::optional<std::uint32_t> currentRowNumber; // none before the first cell
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
@@ -236,25 +238,27 @@ void FileImporter::importXls(const std::string& path) {
         const std::optional<DHcell> next = reader->nextCell();
         const DHcell cell = next ? *next : DHcell::blankCell();
         if (cell.row != currentRowNumber) {
+            const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
-                // Fields past the column limit are never stored; one more still tells the limit was hit.
-                const std::uint32_t width = std::min<std::uint32_t>(widest, columnLimit + 1);
-                std::vector<std::string> line(width);
-                for (auto& [col, text] : collected)
-                    if (col >= 1 && col <= width)
-                        line[col - 1] = std::move(text);
-                currentRow_ = std::move(line);
+                line.resize(width);
+                currentRow_.swap(line);
                 parserDidCompleteLineNumber(nullptr, lines);
+                line.swap(currentRow_); // its memory serves the next line
             }
             ++lines;
-            collected.clear();
+            line.assign(lines == 1 ? 0 : width, std::string());
             currentRowNumber = cell.row;
         }
         if (lines == 1)
             widest = std::max(widest, cell.col);
         if (cell.type == cellBlank)
             break;
-        std::string text;
+        const std::uint32_t keep = lines == 1 ? mostKept : static_cast<std::uint32_t>(line.size());
+        if (cell.col < 1 || cell.col > keep)
+            continue;
+        if (lines == 1 && line.size() < cell.col)
+            line.resize(cell.col);
+        std::string& text = line[cell.col - 1];
         if (cell.type == cellFloat) {
             const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
             const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
@@ -263,7 +267,6 @@ void FileImporter::importXls(const std::string& path) {
         } else {
             text = cell.str;
         }
-        collected[cell.col] = std::move(text);
     }
     foundation::log("Parser ended document: " + currentFile_);
     finishedCsv(currentFile_, importError(codeNormalEnd));
