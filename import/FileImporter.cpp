@@ -534,7 +534,6 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
     const auto& columns = chunk.columns();
     std::vector<std::size_t> at(columns.size(), 0);
     std::vector<std::string_view> texts(columns.size());
-    static const std::uint64_t perRecord = Model::rowsPerCellRecord();
     std::uint64_t done = 0;
     while (done < chunk.records()) {
         const std::uint64_t line = linesStored_ + 1;
@@ -544,10 +543,9 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
             hitRowLimit_ = true;
             return false;
         }
-        // As many rows as reach the next progress report, the end of a record of cells, or the limit.
+        // As many rows as reach the next progress report or the limit.
         std::uint64_t take = chunk.records() - done;
         take = std::min(take, (progressStep - r % progressStep) % progressStep + 1);
-        take = std::min(take, perRecord - r % perRecord);
         take = std::min(take, rowLimit - r + 1);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const std::string_view bytes = columns[k].bytes();
@@ -557,16 +555,11 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
         }
         startPendingRows(r);
         pendingRows_.addPacked(texts, take);
-        writePendingRowsAtRecordEnd();
         done += take;
         linesStored_ += take;
         const std::uint64_t last = r + take - 1;
-        if (last % progressStep == 0) {
-            foundation::log(withNumber("Row: %u", last));
-            if (delegate_)
-                delegate_->importerDidCompleteLineNumber(*this, last, last);
-            columnsStale_ = true;
-        }
+        if (last % progressStep == 0)
+            reportProgress(last);
     }
     return true;
 }
@@ -660,14 +653,22 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
         if (!importHasHeader_)
             addPendingRow(1);
     }
-    if (r != 0 && r % progressStep == 0) {
-        foundation::log(withNumber("Row: %u", r));
-        if (delegate_)
-            delegate_->importerDidCompleteLineNumber(*this, r, r);
-        // The delegate may have reset the context: no stored object is kept across the callback.
-        columnsStale_ = true;
-    }
+    if (r != 0 && r % progressStep == 0)
+        reportProgress(r);
     currentRow_.clear();
+}
+
+void FileImporter::reportProgress(std::uint64_t r) {
+    // The rows held reach into the next record of cells: what is held is written now, and the delegate
+    // may save it.
+    static const std::uint64_t perRecord = Model::rowsPerCellRecord();
+    if (!pendingRows_.empty() && pendingRows_.firstRowNum() / perRecord != r / perRecord)
+        writePendingRows();
+    foundation::log(withNumber("Row: %u", r));
+    if (delegate_)
+        delegate_->importerDidCompleteLineNumber(*this, r, r);
+    // The delegate may have reset the context: no stored object is kept across the callback.
+    columnsStale_ = true;
 }
 
 void FileImporter::startPendingRows(std::uint64_t rowNum) {
@@ -685,15 +686,6 @@ void FileImporter::startPendingRows(std::uint64_t rowNum) {
 void FileImporter::addPendingRow(std::uint64_t rowNum) {
     startPendingRows(rowNum);
     pendingRows_.add(currentRow_);
-    writePendingRowsAtRecordEnd();
-}
-
-// A column's record of cells is written once, whole, when its last row is read: a save at a progress
-// report between two records then has no record to rewrite, and a record never has to be read back.
-void FileImporter::writePendingRowsAtRecordEnd() {
-    static const std::uint64_t perRecord = Model::rowsPerCellRecord();
-    if (!pendingRows_.empty() && pendingRows_.endRowNum() % perRecord == 0)
-        writePendingRows();
 }
 
 void FileImporter::writePendingRows() {

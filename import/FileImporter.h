@@ -157,15 +157,15 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool lineOverflow_ = false; // the line being read had more fields than the column limit
     std::vector<std::shared_ptr<Column>> columnsForImport_;
     // Rows read but not yet handed to the Model: written together, each column's cells of them as
-    // whole records, once they reach the end of a record (so that a save every progress step has no
-    // record to rewrite), and at the end.
+    // whole records, at the progress report that ends a record's run of rows (so that a save every
+    // progress step does not rewrite every column's last record), and at the end.
     Model::RowBatch pendingRows_;
     void addPendingRow(std::uint64_t rowNum);
     // Starts the pending rows at rowNum when none are held, with the columns fetched again when a
     // callback may have reset the context since they were.
     void startPendingRows(std::uint64_t rowNum);
-    // Writes the pending rows once they fill their record to its end.
-    void writePendingRowsAtRecordEnd();
+    // The progress report after row r (a multiple of the progress step).
+    void reportProgress(std::uint64_t r);
     void writePendingRows();
     bool columnsStale_ = false;
     std::uint64_t linesStored_ = 0; // lines (the header included) handed over so far, when read in chunks

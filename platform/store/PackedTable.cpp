@@ -93,10 +93,36 @@ void PackedRecordWriter::add(int64_t position, int64_t id, const std::string_vie
 void PackedRecordWriter::addRun(int64_t position, int64_t count, int64_t id, int64_t step, std::string_view texts) {
     if (count <= 0)
         return;
-    // As `count` calls of add would leave it: a lone object's step is 0.
-    runs_.push_back({position, count, id, count > 1 ? step : 0});
     texts_.append(texts);
     count_ += static_cast<size_t>(count);
+    // The runs `count` calls of add would leave: the first object may join the last run, and the others
+    // go on with whichever run the one before them ended in.
+    if (!runs_.empty()) {
+        Run& r = runs_.back();
+        if (r.position + r.count == position) {
+            bool joined = false;
+            if (r.count == 1) {
+                r.step = id - r.id;
+                r.count = 2;
+                joined = true;
+            } else if (r.id + r.count * r.step == id) {
+                ++r.count;
+                joined = true;
+            }
+            if (joined) {
+                if (count == 1)
+                    return;
+                if (step == r.step) {
+                    r.count += count - 1;
+                    return;
+                }
+                ++position;
+                id += step;
+                --count;
+            }
+        }
+    }
+    runs_.push_back({position, count, id, count > 1 ? step : 0});
 }
 
 std::string PackedRecordWriter::ids() const {
@@ -1860,31 +1886,34 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         }
         sqlite3_reset(read);
         w.clear();
-        if (existing.empty() && shortest) {
-            // A new record (an import's usual case): its texts are the incoming bytes of these objects
-            // as they stand, its ids one run.
-            const size_t from = objects[at].at, to = end < objects.size() ? objects[end].at : incoming.size();
-            w.addRun(objects[at].position - first, static_cast<int64_t>(end - at), objects[at].id, step,
-                     incoming.substr(from, to - from));
-        }
-        // Otherwise merged by position; an object already at a position keeps it.
         size_t e = 0;
         auto addExisting = [&] {
             const PackedCell& c = existing[e++];
             w.add(c.position, c.id, c.null ? nullptr : &c.text);
         };
-        for (size_t k = w.empty() ? at : end; k < end; ++k) {
-            const int64_t rel = objects[k].position - first;
-            while (e < existing.size() && existing[e].position < rel)
+        const int64_t firstRel = objects[at].position - first;
+        if (shortest && (existing.empty() || existing.back().position < firstRel)) {
+            // The objects come after every one the record holds (a new record, or an import's next rows
+            // of one): its texts are the incoming bytes as they stand after its own, its ids one run more.
+            while (e < existing.size())
                 addExisting();
-            if (e < existing.size() && existing[e].position == rel) {
-                displaced.push_back(&objects[k]);
-                continue;
+            const size_t from = objects[at].at, to = end < objects.size() ? objects[end].at : incoming.size();
+            w.addRun(firstRel, static_cast<int64_t>(end - at), objects[at].id, step, incoming.substr(from, to - from));
+        } else {
+            // Merged by position; an object already at a position keeps it.
+            for (size_t k = at; k < end; ++k) {
+                const int64_t rel = objects[k].position - first;
+                while (e < existing.size() && existing[e].position < rel)
+                    addExisting();
+                if (e < existing.size() && existing[e].position == rel) {
+                    displaced.push_back(&objects[k]);
+                    continue;
+                }
+                w.add(rel, objects[k].id, objects[k].null ? nullptr : &objects[k].text);
             }
-            w.add(rel, objects[k].id, objects[k].null ? nullptr : &objects[k].text);
+            while (e < existing.size())
+                addExisting();
         }
-        while (e < existing.size())
-            addExisting();
         const std::string ids = w.ids();
         sqlite3_bind_int64(write, 1, key);
         sqlite3_bind_int64(write, 2, first);

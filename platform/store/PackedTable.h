@@ -75,7 +75,7 @@ class PackedRecordWriter {
     // Adds an object at a position relative to the record's first; positions must increase.
     void add(int64_t position, int64_t id, const std::string_view* text);
     // `count` objects at consecutive positions from `position`, with the ids id, id + step, ..., whose
-    // texts are already in a record's form; only into an empty writer.
+    // texts are already in a record's form: as `count` calls of add would add them.
     void addRun(int64_t position, int64_t count, int64_t id, int64_t step, std::string_view texts);
     bool empty() const { return count_ == 0; }
     std::string ids() const;
