@@ -192,9 +192,9 @@ TEST_F(VariableDetailRoad, NumbersOfYAgainstRWithAndWithoutAFilter) {
     EXPECT_EQ(report.csv[0], (Fields{"Variable", "y"}));
     EXPECT_EQ(report.csv[1], (Fields{"Filters:", ""}));
     expectCSVAgainstR(report.csv, kAll);
-    // The non-empty cells of the rows counted, the text "abc" among them.
+    // The count the page shows: the cells that gave a number, not the text "abc".
     EXPECT_EQ(report.csv[3], (Fields{"Type", "Numeric"}));
-    EXPECT_EQ(report.csv[4], (Fields{"Observations", "40"}));
+    EXPECT_EQ(report.csv[4], (Fields{"Observations", "39"}));
     const std::string pdf = report.pdfText();
     for (const std::string& text : {std::string("Variable: y"), std::string("Type: Numeric"),
                                     std::string("Most Frequent Values"), "Mean: " + n7(kAll.mean),
@@ -212,7 +212,7 @@ TEST_F(VariableDetailRoad, NumbersOfYAgainstRWithAndWithoutAFilter) {
     ASSERT_GE(filtered.csv.size(), 2u);
     EXPECT_EQ(filtered.csv[1], (Fields{"Filters:", "site = north"}));
     expectCSVAgainstR(filtered.csv, kNorth);
-    EXPECT_EQ(filtered.csv[4], (Fields{"Observations", "27"}));
+    EXPECT_EQ(filtered.csv[4], (Fields{"Observations", "26"}));
     EXPECT_NE(filtered.pdfText().find("Mean: " + n7(kNorth.mean)), std::string::npos);
 }
 
