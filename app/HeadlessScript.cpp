@@ -85,7 +85,7 @@ std::optional<std::string> HeadlessScript::step(const std::string& line) {
             const std::string name = argument.substr(0, colon);
             auto* control = dynamic_cast<ui::SegmentedControl*>(viewNamed(name));
             if (!control)
-                return "no segmented control \"" + name + "\"";
+                return "\"" + name + "\" has no segments: no segmented control of that name";
             const std::string digits = argument.substr(colon + 1);
             const size_t index = digits.size() > 9 ? std::string::npos : std::stoul(digits);
             if (index >= control->numberOfSegments())
