@@ -2,6 +2,7 @@
 // Sums run over eight independent accumulators: the loops are then bound by memory rather than by
 // the latency of one chain of additions, and the partial sums round less.
 #include "platform/foundation/Value.h"
+#include "stats/KernelDensity.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
@@ -192,18 +193,33 @@ std::vector<KDensityPoint> QVStatistics::kdensity(const std::vector<double>& dat
     const double lo = min - sd;
     const double hi = max + sd;
     std::vector<KDensityPoint> points(100);
-    double peak = 0;
-    for (int i = 0; i < 100; ++i) {
-        const double x = lo + (hi - lo) * i / 100;
-        double y = 0;
-        for (double d : data) {
-            double t = (d + -x) / hRoot2;
-            t = t * t;
-            y += 1 / (std::exp(t) * hRoot2Pi);
+    std::vector<double> grid(100);
+    for (int i = 0; i < 100; ++i)
+        grid[i] = points[i].x = lo + (hi - lo) * i / 100;
+    const double step = (hi - lo) / 100;
+    const bool finite = std::isfinite(hRoot2Pi) && hRoot2Pi > 0 && std::isfinite(hRoot2) && hRoot2 > 0 &&
+                        std::isfinite(lo) && std::isfinite(step) && step > 0 &&
+                        std::all_of(data.begin(), data.end(), [](double d) { return std::isfinite(d); });
+    if (finite) {
+        // The same sums without the terms too small to change them.
+        const std::vector<double> sums = kerneldensity::gaussianSums(data, hRoot2, grid, lo, step);
+        for (int i = 0; i < 100; ++i)
+            points[i].y = sums[i] / hRoot2Pi;
+    } else {
+        // A zero bandwidth, or a value that is not finite: every term as it comes (NaN where it says so).
+        for (int i = 0; i < 100; ++i) {
+            double y = 0;
+            for (double d : data) {
+                double t = (d + -grid[i]) / hRoot2;
+                t = t * t;
+                y += 1 / (std::exp(t) * hRoot2Pi);
+            }
+            points[i].y = y;
         }
-        points[i] = {x, y};
-        peak = std::max(peak, std::fabs(y)); // a NaN point (sd = 0) stays NaN after the division
     }
+    double peak = 0;
+    for (const auto& p : points)
+        peak = std::max(peak, std::fabs(p.y)); // a NaN point (sd = 0) stays NaN after the division
     for (auto& p : points)
         p.y = p.y / peak;
     return points;
