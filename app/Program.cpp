@@ -5,6 +5,7 @@
 #include "app/MainStoryboard.h"
 #include "app/OvridaAppDelegate.h"
 #include "model/Model.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
@@ -251,6 +252,14 @@ int ovridaMain(int argc, char** argv) {
     }
     if (!setUpEnvironment(*options, argv[0]))
         return 1;
+    // Failures of the app's own writes made on purpose, for tests of a full disk or a read-only folder.
+    if (const char* faults = std::getenv("OVRIDA_FAULTS"); faults && *faults) {
+        std::string problem;
+        if (!foundation::faults::armFromText(faults, problem)) {
+            std::cerr << "ovrida: OVRIDA_FAULTS: " << problem << "\n";
+            return 2;
+        }
+    }
     installEndSignals();
     int status = 0;
     {
