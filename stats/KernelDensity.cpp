@@ -4,28 +4,19 @@
 // of its own (the exponent is a square, so consecutive terms differ by exp(2 u step - step^2)), which
 // costs a multiplication instead of an exponential per term.
 #include "stats/KernelDensity.h"
+#include "stats/DoublePairs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace kerneldensity {
 
 namespace {
 
-// Two doubles per register (SSE2 on x86-64, NEON on arm64).
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair load(const double* p) {
-    Pair r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-}
-
-inline void store(double* p, Pair v) {
-    std::memcpy(p, &v, sizeof v);
-}
+using doublepairs::load;
+using doublepairs::Pair;
+using doublepairs::store;
 
 constexpr size_t kPerStep = 4;
 // exp(-t) is 0 in double arithmetic from here on (and 1 / (exp(t) c) for any c the caller can have).

@@ -2,24 +2,19 @@
 // Sums run over eight independent accumulators: the loops are then bound by memory rather than by
 // the latency of one chain of additions, and the partial sums round less.
 #include "platform/foundation/Value.h"
+#include "stats/DoublePairs.h"
 #include "stats/KernelDensity.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
-// Two doubles per register (SSE2 on x86-64, NEON on arm64); four of them give eight independent sums.
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair load(const double* p) {
-    Pair r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-}
+// Four pairs of doubles give eight independent sums.
+using doublepairs::load;
+using doublepairs::Pair;
 
 inline double total(Pair a0, Pair a1, Pair a2, Pair a3) {
     const Pair a = (a0 + a1) + (a2 + a3);
