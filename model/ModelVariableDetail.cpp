@@ -23,6 +23,9 @@ struct Pass {
     double min = NAN, max = NAN, mean = NAN, sd = NAN, pc25 = NAN, pc50 = NAN, pc75 = NAN;
     // The non-empty texts of the cells and how many cells hold each, in no particular order.
     std::vector<std::pair<std::string_view, int64_t>> counts;
+    // The value of the most frequent text among those that gave a value (ties by text, as the
+    // frequency table orders them); NaN when none did.
+    double mode = NAN;
 };
 
 // The cells of the row set over the column's values read once: the counts of its texts, its numbers (or
@@ -60,8 +63,9 @@ Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* nu
     }
     std::vector<int64_t> valueRows;
     columnvalues::valuesOfRows(*numbers, rows, valueRows, out.values);
-    // Whether each text gave a value: the non-empty cells of both readings come in the same order (checked).
-    std::vector<uint8_t> gaveValue(column.texts.size(), 0);
+    // The value each text gave, NaN for none: the non-empty cells of both readings come in the same order
+    // (checked).
+    std::vector<double> valueOf(column.texts.size(), NAN);
     bool aligned = true;
     size_t j = 0;
     for (size_t i = 0; i < column.rows.size() && aligned; ++i) {
@@ -69,20 +73,28 @@ Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* nu
         if (column.texts[code].empty())
             continue;
         aligned = j < numbers->rows.size() && numbers->rows[j] == column.rows[i];
-        if (aligned && !std::isnan(numbers->values[j]))
-            gaveValue[code] = 1;
+        if (aligned)
+            valueOf[code] = numbers->values[j];
         ++j;
     }
     aligned = aligned && j == numbers->rows.size();
     cellreading::NumberReader reader(model);
+    size_t mode = column.texts.size();
     for (size_t k = 0; k < column.texts.size(); ++k) {
         if (cellsOf[k] == 0 || column.texts[k].empty())
             continue;
         // Read apart (the file changed between the two readings): the text read again.
         if (!aligned)
-            gaveValue[k] = (dates ? model.dateForString(column.texts[k]) : reader.number(column.texts[k])).has_value();
-        out.levels += gaveValue[k];
+            valueOf[k] = (dates ? model.dateForString(column.texts[k]) : reader.number(column.texts[k])).value_or(NAN);
+        if (std::isnan(valueOf[k]))
+            continue;
+        ++out.levels;
+        if (mode == column.texts.size() || cellsOf[k] > cellsOf[mode] ||
+            (cellsOf[k] == cellsOf[mode] && column.texts[k] < column.texts[mode]))
+            mode = k;
     }
+    if (mode < column.texts.size())
+        out.mode = valueOf[mode];
     if (out.values.empty())
         return out;
     auto& f = model.functions();
@@ -249,11 +261,8 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
         r.ciVariance = ciVariance;
     }
 
-    if (top.levels.empty())
-        r.mode = NAN;
-    else if (auto v = type == kNumeric ? decimalNumberForString(top.levels.front())
-                                       : dateForString(top.levels.front()))
-        r.mode = *v;
+    // The mode is a value the statistics use: a text that reads as no number ("NA") is never it.
+    r.mode = pass.mode;
 
     const double iqr = pass.pc75 - pass.pc25;
     const double low = pass.pc25 - 1.5 * iqr, high = pass.pc75 + 1.5 * iqr;
