@@ -216,5 +216,7 @@ TEST_F(CorrelationRoad, PublicDataAgainstR) {
                 EXPECT_TRUE(near(std::stod((*line)[k + 1]), coefficient[k], 1e-9)) << name << " " << k;
         }
         screenshot(std::string("correlation-") + c.key);
+        std::filesystem::copy_file(report.pdf, renderChecks::scratchPath(std::string("correlation-report-") + c.key + ".pdf"),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 }

@@ -288,6 +288,8 @@ TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
                  {{fitparts::significanceLegend()}}},
                 linear, 1e-9);
     expectCoefficientLines(report.csv, linear, 1e-9);
+    std::filesystem::copy_file(report.pdf, renderChecks::scratchPath("regression-mtcars-report.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
     if (driver->tapText("OK"))
         host->advance(1);
 

@@ -184,6 +184,8 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
                 EXPECT_EQ(report.csv[8 + i], counts[i]);
         }
         screenshot(std::string("two-way-") + c.key);
+        std::filesystem::copy_file(report.pdf, renderChecks::scratchPath(std::string("two-way-report-") + c.key + ".pdf"),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     importFixture("ToothGrowth.csv");
