@@ -23,6 +23,14 @@ class HypothesisRoad : public AnalysisRoad {
     HypothesisTestViewController* screen = nullptr;
 
     bool waitForTest() { return waitForResult("textViewResults"); }
+    // A fixture imported, a new analysis of the kind, its first sample's variable chosen.
+    void startTest(const std::string& file, const std::string& kind, const std::string& variable) {
+        importFixture(file);
+        screen = newAnalysis<HypothesisTestViewController>(kind);
+        ASSERT_NE(screen, nullptr);
+        pickVariables("buttonLeft", {variable});
+        ASSERT_TRUE(waitForTest());
+    }
     std::vector<std::string> resultLines() {
         std::vector<std::string> out;
         std::string all = text("textViewResults");
@@ -277,11 +285,7 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     const Tail tails[] = {{1, "two"}, {0, "less"}, {2, "greater"}};
 
     // Means of one sample and of pairs, with each alternative.
-    importFixture("sleep.csv");
-    screen = newAnalysis<HypothesisTestViewController>("Hypothesis Test of Means");
-    ASSERT_NE(screen, nullptr);
-    pickVariables("buttonLeft", {"drug1"});
-    ASSERT_TRUE(waitForTest());
+    ASSERT_NO_FATAL_FAILURE(startTest("sleep.csv", "Hypothesis Test of Means", "drug1"));
     typeExpected("0.5");
     for (const char* design : {"drug1", "paired"}) {
         SCOPED_TRACE(design);
@@ -302,11 +306,7 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     }
 
     // A p far below 1e-16: the screen says "p < 0.0001", the CSV holds it.
-    importFixture("faithful.csv");
-    screen = newAnalysis<HypothesisTestViewController>("Hypothesis Test of Means");
-    ASSERT_NE(screen, nullptr);
-    pickVariables("buttonLeft", {"waiting"});
-    ASSERT_TRUE(waitForTest());
+    ASSERT_NO_FATAL_FAILURE(startTest("faithful.csv", "Hypothesis Test of Means", "waiting"));
     typeExpected("50");
     const auto waiting = reference("means.waiting", 3);
     EXPECT_NE(screen->statisticLine().find("p < 0.0001"), std::string::npos) << screen->statisticLine();
@@ -316,11 +316,7 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(waitingTable[2])}));
 
     // Welch: len of the rows with supp OJ against len of the rows with supp VC.
-    importFixture("ToothGrowth.csv");
-    screen = newAnalysis<HypothesisTestViewController>("Hypothesis Test of Means");
-    ASSERT_NE(screen, nullptr);
-    pickVariables("buttonLeft", {"len"});
-    ASSERT_TRUE(waitForTest());
+    ASSERT_NO_FATAL_FAILURE(startTest("ToothGrowth.csv", "Hypothesis Test of Means", "len"));
     tapSegment(screen->segmentSamples(), 1);
     pickVariables("buttonRight", {"len"});
     ASSERT_TRUE(waitForTest());
@@ -335,11 +331,7 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(welch[5]), s(welch[6]), s(welch[7])}));
 
     // Proportions: am counting "1" against 0.5 by the exact test.
-    importFixture("mtcars.csv");
-    screen = newAnalysis<HypothesisTestViewController>("Hypothesis Test of Proportions");
-    ASSERT_NE(screen, nullptr);
-    pickVariables("buttonLeft", {"am"});
-    ASSERT_TRUE(waitForTest());
+    ASSERT_NO_FATAL_FAILURE(startTest("mtcars.csv", "Hypothesis Test of Proportions", "am"));
     typeExpected("0.5");
     EXPECT_EQ(text("buttonLevel1Left"), "1");
     const auto am = reference("proportions.am", 4); // p, n, proportion, standard error
@@ -413,11 +405,7 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
                                std::filesystem::copy_options::overwrite_existing);
 
     // A p of the exact test far below 1e-16: infert's case against 0.9.
-    importFixture("infert.csv");
-    screen = newAnalysis<HypothesisTestViewController>("Hypothesis Test of Proportions");
-    ASSERT_NE(screen, nullptr);
-    pickVariables("buttonLeft", {"case"});
-    ASSERT_TRUE(waitForTest());
+    ASSERT_NO_FATAL_FAILURE(startTest("infert.csv", "Hypothesis Test of Proportions", "case"));
     typeExpected("0.9");
     EXPECT_EQ(screen->statisticLine(), "p < 0.0001");
     EXPECT_TRUE(near(csvNumber(mailed(), "p"), reference("proportions.case.tiny", 1)[0], 1e-9));
@@ -428,11 +416,7 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
 // tested; a proportion then tests the level chosen (R: binom.test).
 TEST_F(HypothesisRoad, ProportionsOfANumberVariableUnderAFilter) {
     openApp();
-    importFixture("mtcars.csv");
-    screen = newAnalysis<HypothesisTestViewController>("Hypothesis Test of Means");
-    ASSERT_NE(screen, nullptr);
-    pickVariables("buttonLeft", {"mpg"});
-    ASSERT_TRUE(waitForTest());
+    ASSERT_NO_FATAL_FAILURE(startTest("mtcars.csv", "Hypothesis Test of Means", "mpg"));
     typeExpected("20");
     addFilter("cyl", "=", "6");
     ASSERT_TRUE(waitForTest());
