@@ -862,8 +862,10 @@ void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
         dispatch::mainQueue().sync([&] {
             if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
                 self->finishExport(mode, path, failure);
-            else if (failure)
-                std::filesystem::remove(path);
+            else if (failure) {
+                std::error_code ec;
+                std::filesystem::remove(path, ec);
+            }
         });
     });
 }
