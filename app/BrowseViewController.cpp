@@ -265,10 +265,8 @@ void BrowseViewController::performFetch() {
         fetchedResultsController_->performFetch();
         return;
     }
-    if (auto error = fetchedResultsController_->performFetch()) {
-        foundation::log("Unresolved error " + error->description() + ", " + error->userInfo());
-        model_->showCoreDataError();
-    }
+    if (auto error = fetchedResultsController_->performFetch())
+        model_->reportStoreError(*error);
 }
 
 void BrowseViewController::reloadPresentations() {

@@ -7,8 +7,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
-
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -260,7 +261,58 @@ std::string Error::userInfo() const {
         out += "path = " + path;
     if (!reason.empty())
         out += std::string(out.size() > 1 ? "; " : "") + "reason = " + reason;
+    if (systemError)
+        out += std::string(out.size() > 1 ? "; " : "") + "errno = " + std::to_string(systemError) + " (" +
+               std::strerror(systemError) + ")";
     return out + "}";
+}
+
+Error::Cause Error::cause() const {
+    switch (code) {
+    case notAWorkspace:
+        return Cause::notAWorkspace;
+    case newerWorkspace:
+        return Cause::newerWorkspace;
+    case brokenLink:
+        return Cause::brokenLink;
+    case loopingLink:
+        return Cause::loopingLink;
+    case changedElsewhere:
+        return Cause::changedElsewhere;
+    case SQLITE_READONLY_ROLLBACK:
+        return Cause::interruptedReadOnly;
+    default:
+        break;
+    }
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Cause::damaged;
+    case SQLITE_FULL:
+        return Cause::diskFull;
+    case SQLITE_READONLY:
+        return Cause::readOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Cause::busy;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        break;
+    default:
+        return Cause::unknown;
+    }
+    // A write, a sync or an open that the system refused: its error says why.
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return Cause::diskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return Cause::readOnly;
+    default:
+        return Cause::unknown;
+    }
 }
 
 } // namespace store
