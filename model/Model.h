@@ -261,6 +261,18 @@ class Model {
     // Posted on the main thread when a column has been removed; user info {"num": the column's num}.
     static constexpr const char* ColumnRemovedNotification = "column removed";
 
+    // A cell's new text stored at once, in a save of its own, together with its column's cached
+    // statistics cleared (they are computed again on their next use): unless the cell no longer holds
+    // `read`, the text this window read from the file (another window changed it since), which is
+    // refused. Unsaved changes made before are saved first. The cell's object holds the stored text
+    // afterwards (the new one, or the other window's); a failure is not reported here.
+    enum class CellSave { saved, changedElsewhere, failed };
+    struct CellSaveResult {
+        CellSave outcome = CellSave::failed;
+        std::optional<store::Error> error;
+    };
+    CellSaveResult saveCellText(int64_t colNum, int64_t rowNum, const std::string& read, const std::string& text);
+
     // Neither saves: the caller batches its changes.
     void addEmptyRow();
     std::shared_ptr<Column> addEmptyColumn();
