@@ -6,6 +6,7 @@
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/graphics/Image.h"
+#include "platform/host/SingleInstance.h"
 #include "tests/RenderChecks.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -282,6 +287,20 @@ TEST_F(ProgramTest, TheDesktopEntryIsValidClaimsWorkspacesAndIsWrittenOnce) {
 
 namespace {
 
+// Whether a window of the app listens for later starts on the documents folder.
+bool listening(const std::string& documents) {
+    const std::string name = host::SingleInstance::socketName(documents);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+    ::close(fd);
+    return connected;
+}
+
 // A process of its own that holds the workspace file's write lock, as another window (or an older
 // release, which kept a whole edit session in one transaction) does, until it is told to let go.
 struct LockHolder {
@@ -326,6 +345,34 @@ struct LockHolder {
 };
 
 } // namespace
+
+// One window per documents folder: a later start of the app hands its file to the running window and
+// ends at once; the window takes the file as any file handed over (a copy in "Inbox", the new-workspace
+// sheet). A signal still ends the window.
+TEST_F(ProgramTest, ALaterStartHandsItsFileToTheRunningWindowAndEnds) {
+    const std::string bytes = "Name,Score\nAda,3\nBo,4\n";
+    writeFile(path("later.csv"), bytes);
+    // The desktop mode of the program, drawing off screen.
+    const std::map<std::string, std::string> desktop{{"HOME", path("home")},
+                                                     {"TMPDIR", path("tmp")},
+                                                     {"XDG_CONFIG_HOME", path("home/.config")},
+                                                     {"QT_QPA_PLATFORM", "offscreen"},
+                                                     {"DISPLAY", ":0"}};
+    Child first({"--documents", documents}, desktop, path("first-errors.txt"));
+    ASSERT_TRUE(eventually([&] { return listening(documents); }, 60)) << readAll(path("first-errors.txt"));
+    EXPECT_FALSE(listening(path("elsewhere"))) << "another folder has a socket of its own";
+
+    Child later({"--documents", documents, path("later.csv")}, desktop, path("later-errors.txt"));
+    EXPECT_EQ(later.wait(30), 0) << later.errors;
+    EXPECT_EQ(later.errors, "");
+    EXPECT_TRUE(eventually([&] { return readAll(doc("Inbox/later.csv")) == bytes; }, 60))
+        << "the running window copies the file it was handed";
+    EXPECT_EQ(readAll(path("later.csv")), bytes);
+
+    ::kill(first.pid, SIGTERM);
+    EXPECT_EQ(first.wait(30), 0) << first.errors;
+    EXPECT_FALSE(listening(documents));
+}
 
 // Another process holds the workspace's lock for as long as it likes: an edit waits a few seconds for
 // it, then says so and stays on screen; once the lock is gone the next edit saves both. A signal ends
