@@ -50,15 +50,6 @@ template <class T> T* ancestorOf(ui::View& view) {
     return nullptr;
 }
 
-// The cached statistics of a column removed, every attribute absent, so that the next use computes them.
-void clearStatistics(Column& column) {
-    Model::applyBasicStats(BasicStats{}, column);
-    column.setObs(std::nullopt);
-    column.setObsNumeric(std::nullopt);
-    column.setObsDate(std::nullopt);
-    column.setLevels(std::nullopt);
-}
-
 } // namespace
 
 BrowseViewController::BrowseViewController(host::Launcher& launcher, host::MailService& mail)
@@ -268,10 +259,8 @@ void BrowseViewController::performFetch() {
         fetchedResultsController_->performFetch();
         return;
     }
-    if (auto error = fetchedResultsController_->performFetch()) {
-        foundation::log("Unresolved error " + error->description() + ", " + error->userInfo());
-        model_->showCoreDataError();
-    }
+    if (auto error = fetchedResultsController_->performFetch())
+        model_->reportStoreError(*error);
 }
 
 void BrowseViewController::reloadPresentations() {
@@ -331,12 +320,12 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
     } else if (!editing) {
         auto data = std::static_pointer_cast<RowHeaderCell>(dequeue("Data"));
         auto stored = dataAt();
-        data->label().setText(stored ? stored->data() : "");
+        data->label().setText(stored ? shownText(*stored) : "");
         cell = data;
     } else {
         auto data = std::static_pointer_cast<EditDataCell>(dequeue("EditData"));
         auto stored = dataAt();
-        data->field().setText(stored ? stored->data() : "");
+        data->field().setText(stored ? shownText(*stored) : "");
         data->setDataIndex({s - 1, c - 1});
         data->setIndexPath(ip);
         cell = data;
@@ -423,6 +412,7 @@ void BrowseViewController::finishEditing(bool animated) {
     const bool pad = traitCollection().idiom == ui::UserInterfaceIdiom::Pad;
     const double overlayWidth = pad ? 368 : 300;
     showOverlay(tr("Processing Changed Variables"), {20, 50, overlayWidth - 40, 40}, 2);
+    saveEdits();
     model_->saveContext();
     recomputeChangedColumns(animated);
 }
@@ -480,13 +470,14 @@ void BrowseViewController::recomputeChangedColumns(bool animated) {
 void BrowseViewController::prepareForTermination() {
     if (!isEditing() || !isViewLoaded())
         return;
+    // The open field commits, which saves it with the statistics of its column cleared, as every edit
+    // is saved: no long recomputation at the end, their next use computes them again.
     view().endEditing(true);
-    model_->saveContext();
-    // No long recomputation at the end: the statistics go, and their next use computes them again.
-    for (int64_t num : changedColumns_)
-        if (auto column = num >= 0 ? model_->columnNumber(uint64_t(num)) : nullptr)
-            clearStatistics(*column);
-    model_->saveContext();
+    // Edits that could not be saved are tried once more (a lock elsewhere is waited for a few seconds).
+    if (!unsavedEdits_.empty())
+        saveEdits();
+    if (unsavedEdits_.empty())
+        model_->saveContext();
 }
 
 // --- Editing values and names
@@ -499,11 +490,53 @@ void BrowseViewController::editData(ui::TextField& field) {
     if (at.section < 0 || at.row < 0)
         return;
     auto stored = fetchedResultsController_->objectAt<Cell>(size_t(at.row), size_t(at.section));
-    if (!stored || field.text() == stored->data())
+    if (!stored || field.text() == shownText(*stored))
         return;
-    stored->setData(field.text());
-    if (auto colNum = stored->colNum())
-        changedColumns_.insert(*colNum);
+    const auto colNum = stored->colNum(), rowNum = stored->rowNum();
+    if (!colNum || !rowNum)
+        return;
+    // Each edit is saved as it is made: a crash loses at most the field being typed in, and the file is
+    // never held locked while the user types.
+    auto [edit, added] = unsavedEdits_.try_emplace({*colNum, *rowNum});
+    if (added)
+        edit->second.read = stored->data();
+    edit->second.typed = field.text();
+    changedColumns_.insert(*colNum);
+    saveEdits();
+}
+
+const std::string& BrowseViewController::shownText(const Cell& cell) const {
+    if (!unsavedEdits_.empty())
+        if (auto colNum = cell.colNum(), rowNum = cell.rowNum(); colNum && rowNum)
+            if (auto it = unsavedEdits_.find({*colNum, *rowNum}); it != unsavedEdits_.end())
+                return it->second.typed;
+    return cell.data();
+}
+
+void BrowseViewController::saveEdits() {
+    bool refused = false;
+    std::optional<store::Error> refusal, failure;
+    for (auto it = unsavedEdits_.begin(); it != unsavedEdits_.end();) {
+        const auto [colNum, rowNum] = it->first;
+        auto result = model_->saveCellText(colNum, rowNum, it->second.read, it->second.typed);
+        if (result.outcome == Model::CellSave::failed) {
+            failure = result.error;
+            break;
+        }
+        if (result.outcome == Model::CellSave::changedElsewhere) {
+            refused = true;
+            refusal = result.error;
+        }
+        it = unsavedEdits_.erase(it);
+    }
+    if (refused) {
+        // The other window's texts replace what was typed over them.
+        collectionView_->reloadData();
+        model_->reportStoreError(*refusal, StoreFailure::When::saving);
+        return;
+    }
+    if (failure)
+        model_->reportStoreError(*failure, StoreFailure::When::saving);
 }
 
 void BrowseViewController::editColumn(ui::TextField& field) {
@@ -517,10 +550,12 @@ void BrowseViewController::editColumn(ui::TextField& field) {
     for (const auto& other : columns_)
         if (other->name() == text)
             accepted = false;
-    if (accepted)
-        column.setName(text);
-    else
+    if (!accepted) {
         field.setText(column.name());
+        return;
+    }
+    column.setName(text);
+    model_->saveContext();
 }
 
 bool BrowseViewController::textFieldShouldReturn(ui::TextField& field) {
@@ -586,6 +621,7 @@ void BrowseViewController::scrollAndEditIndexPath(IndexPath ip) {
 
 void BrowseViewController::addRow() {
     model_->addEmptyRow();
+    model_->saveContext();
     refresh(false);
 }
 
@@ -596,6 +632,7 @@ void BrowseViewController::addColumn() {
 void BrowseViewController::addEmptyColumn() {
     if (model_->countColumns() < kVariableLimit) {
         model_->addEmptyColumn();
+        model_->saveContext();
         refresh(false);
         return;
     }
@@ -900,8 +937,10 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
         dispatch::mainQueue().sync([&] {
             if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
                 self->finishExport(mode, path, failure);
-            else if (failure)
-                std::filesystem::remove(path);
+            else if (failure) {
+                std::error_code ec;
+                std::filesystem::remove(path, ec);
+            }
         });
     });
 }

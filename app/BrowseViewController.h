@@ -124,8 +124,8 @@ class BrowseViewController : public ui::ViewController,
     void syncScrollView(ui::ScrollView& target, ui::ScrollView& source);
     // Room for the keyboard below the grid (both keyboard notifications).
     virtual void updateBottomConstraintWithNotification(const foundation::Notification& notification);
-    // For the end of the app: in edit mode the open field commits, the edits are saved and the edited
-    // columns' cached statistics cleared, so that they are computed again on their next use.
+    // For the end of the app: in edit mode the open field commits and is saved (with its column's cached
+    // statistics cleared, as every edit is), and edits that could not be saved are tried once more.
     void prepareForTermination();
 
     // --- The grid
@@ -165,6 +165,12 @@ class BrowseViewController : public ui::ViewController,
     void setOverlayText(const std::string& text);
     void removeOverlay();
     void recomputeChangedColumns(bool animated);
+    // What the grid shows for a stored cell: its text, or the edit of it that could not be saved yet.
+    const std::string& shownText(const Cell& cell) const;
+    // Saves the edits not saved yet, each on its own; an edit of a cell that another window changed
+    // first is dropped (the grid shows that window's text), a failure keeps the rest for the next try.
+    // Either is told with a message.
+    void saveEdits();
     void finishEditing(bool animated);
     // The export itself, into `path` (for a save, a hidden file beside saveTarget_).
     void startExport(ExportMode mode, bool filtered, const std::string& path);
@@ -186,6 +192,13 @@ class BrowseViewController : public ui::ViewController,
     std::vector<std::shared_ptr<Column>> columns_;
     std::vector<size_t> order_;
     std::set<int64_t> changedColumns_;
+    // Edits that could not be saved (the file was locked, full or read-only), by (colNum, rowNum): the
+    // text the cell held when this window read it, and the text typed. They stay on screen and are
+    // tried again at the next edit, at "Done" and at the end of the app.
+    struct UnsavedEdit {
+        std::string read, typed;
+    };
+    std::map<std::pair<int64_t, int64_t>, UnsavedEdit> unsavedEdits_;
     std::map<int64_t, WhereClauseObj> wheres_;
     std::unique_ptr<store::FetchedResultsController> fetchedResultsController_;
     uint64_t widthCell_ = 0, heightCell_ = 0;

@@ -59,8 +59,9 @@ class OvridaAppDelegate {
     // --- the store-error alert
     // Makes showStoreErrorAlert the Model's store-error hook (from any thread; shown on the main thread).
     void installStoreErrorHandler();
-    // "Error!" over the front-most presented controller; while one shows, further errors are only logged.
-    void showStoreErrorAlert();
+    // "Error!" with the failure's message (the generic one when empty) over the front-most presented
+    // controller; while one shows, further errors are only logged.
+    void showStoreErrorAlert(const std::string& message = {});
 
     // --- the tabs
     ui::TabBarController* tabBarController() const;

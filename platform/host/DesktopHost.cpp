@@ -281,6 +281,13 @@ void DesktopHost::show() {
     impl_->window->show();
 }
 
+void DesktopHost::bringToFront() {
+    if (impl_->window->windowStates() & Qt::WindowMinimized)
+        impl_->window->showNormal();
+    impl_->window->raise();
+    impl_->window->requestActivate();
+}
+
 int DesktopHost::exec() {
     return QGuiApplication::exec();
 }

@@ -656,3 +656,33 @@ TEST_F(FrameShareTest, PicturesOfTheScreenAndItsReport) {
 }
 
 } // namespace
+
+// The road on which a freed controller was once read: a print sheet cancelled (its navigation
+// controller is gone while the screen still holds the sheet), a mail, then back to the analyses. The
+// sheet is left with no parent, so leaving the screen reaches nothing that is gone (the sanitizer pass
+// of CI reads every step).
+TEST_F(FrameShareTest, LeavingAfterACancelledPrintSheetAndAMailReachesNoControllerThatIsGone) {
+    print.names = {"Office"};
+    openData();
+    setLeft("x");
+    show();
+    waitComputed(1);
+    shareBy("Print");
+    ASSERT_NE(printSheet(), nullptr);
+    ASSERT_NE(driver->tapText("Cancel"), nullptr);
+    host->drain();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    if (printSheet()) {
+        EXPECT_EQ(printSheet()->parentViewController(), nullptr) << "its navigation controller is gone";
+    }
+    shareBy("Email");
+    EXPECT_EQ(mail.sent.size(), 1u);
+    while (screen->presentedViewController()) {
+        screen->dismissViewController(false);
+        host->drain();
+    }
+    nav->popViewControllerAnimated(false);
+    host->drain();
+    EXPECT_EQ(nav->topViewController(), nav->viewControllers().front().get());
+    EXPECT_TRUE(print.jobs.empty());
+}
