@@ -79,7 +79,7 @@ TEST_F(AnalysesTest, OneRowPerSavedAnalysisNewestFirst) {
     ASSERT_NE(where, "");
     show();
     EXPECT_EQ(rows(), (std::vector<Shown>{{"Type: Unknown", "Age", "No filters"},
-                                          {"Type: Unknown", "Weight, Sex", "Filters: " + where}}));
+                                          {"Summaries by Group", "Weight, Sex", "Filters: " + where}}));
     EXPECT_NE(where.find("Weight"), std::string::npos);
 }
 
@@ -107,7 +107,7 @@ TEST_F(AnalysesTest, TheListIsReadAfterTheContextWasReset) {
     model().managedObjectContext()->reset();
     reappear();
     EXPECT_EQ(rows(), (std::vector<Shown>{{"Type: Unknown", "Age", "No filters"},
-                                          {"Type: Unknown", "Weight, Sex", "Filters: " + where}}));
+                                          {"Summaries by Group", "Weight, Sex", "Filters: " + where}}));
 }
 
 TEST_F(AnalysesTest, TheRowsFitOnAPadAndAPhone) {
@@ -230,7 +230,7 @@ TEST_F(AnalysesListTest, RowsComeNewestFirstWithTheirKindVariablesAndFilters) {
 
 TEST_F(AnalysesListTest, OpeningARowMovesItToTheTopAndKindsWithoutAScreenDoNotOpen) {
     openWorkspace(kColumns);
-    for (const Saved& s : std::vector<Saved>{{"two", 2, 0, {"Weight", "Sex"}, 0, 400},
+    for (const Saved& s : std::vector<Saved>{{"six", 6, 0, {"Weight", "Sex"}, 0, 400},
                                              {"none", 0, 0, {}, 0, 300},
                                              {"nine", 9, 0, {"Age"}, 0, 200},
                                              {"corr", 3, 0, {"Weight", "Age"}, 0, 100}})
@@ -243,7 +243,7 @@ TEST_F(AnalysesListTest, OpeningARowMovesItToTheTopAndKindsWithoutAScreenDoNotOp
         host->advance(1);
         EXPECT_EQ(nav->viewControllers().size(), 1u);
     }
-    EXPECT_EQ(list->analyses()[0]->name(), "two");
+    EXPECT_EQ(list->analyses()[0]->name(), "six");
     driver->tap(cell(3));
     host->advance(1);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
