@@ -477,8 +477,9 @@ void TabSummarizeViewController::layoutResults() {
         double width = rowHeaderWidth();
         for (const auto& band : bands())
             width = std::max(width, rowHeaderWidth() + double(band.size()) * colWidth());
-        tableResults_->setFrame({kMargin, y, std::min(cw, width), double(rows) * rowHeight()});
-        y += double(rows) * rowHeight() + 12;
+        const double height = double(rows) * rowHeight() + double(bands().size() - 1) * bandGap();
+        tableResults_->setFrame({kMargin, y, std::min(cw, width), height});
+        y += height + 12;
     };
     auto test = [&] {
         for (ui::Label* label : {labelTestHeadline_.get(), labelF_.get()})
@@ -616,8 +617,15 @@ int TabSummarizeViewController::numberOfRowsInSection(ui::TableView& tableView, 
     return groups == 0 ? 0 : int(bands().size() * (groups + 1));
 }
 
-double TabSummarizeViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
-    return rowHeight();
+double TabSummarizeViewController::bandGap() const {
+    return isForOutput() ? 8 : 12;
+}
+
+double TabSummarizeViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    // A band after the first stands apart from the one above it.
+    const size_t perBand = graphData().result ? graphData().result->summary.size() + 1 : 1;
+    const auto row = size_t(std::max(0, indexPath.row));
+    return row > 0 && row % perBand == 0 ? rowHeight() + bandGap() : rowHeight();
 }
 
 std::shared_ptr<ui::TableViewCell> TabSummarizeViewController::cellForRowAtIndexPath(ui::TableView& tableView,
@@ -667,8 +675,10 @@ std::shared_ptr<ui::TableViewCell> TabSummarizeViewController::cellForRowAtIndex
         label->setHidden(false);
         return *label;
     };
+    // A band's header after the first has the band's gap above it.
+    const double top = header && bandIndex > 0 ? bandGap() : 0;
     ui::Label& levelLabel = labelAt(0);
-    levelLabel.setFrame({0, 0, rowHeaderWidth(), h});
+    levelLabel.setFrame({0, top, rowHeaderWidth(), h});
     levelLabel.setText(" " + level);
     levelLabel.setFont(font);
     levelLabel.setTextAlignment(gfx::TextAlignment::Left);
@@ -677,7 +687,7 @@ std::shared_ptr<ui::TableViewCell> TabSummarizeViewController::cellForRowAtIndex
     const double inner = std::max(1.0, colWidth() - 6);
     for (size_t i = 0; i < texts.size(); ++i) {
         ui::Label& label = labelAt(i + 1);
-        label.setFrame({rowHeaderWidth() + double(i) * colWidth(), 0, colWidth(), h});
+        label.setFrame({rowHeaderWidth() + double(i) * colWidth(), top, colWidth(), h});
         label.setText(texts[i] + (header ? "" : " "));
         label.setFont(fittingFont(texts[i], font, inner));
         label.setTextAlignment(header ? gfx::TextAlignment::Center : gfx::TextAlignment::Right);

@@ -122,6 +122,8 @@ class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraph
     int64_t leftType() const;
     // The width the table has: the report page's or the scroll view's, less the margins.
     double tableWidth() const;
+    // The room between two bands of the table.
+    double bandGap() const;
 
     std::optional<bool> isBox_;
     std::shared_ptr<ChartSource> source_;
