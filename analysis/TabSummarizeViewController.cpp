@@ -922,10 +922,7 @@ std::string TabSummarizeViewController::fileNameOutput() const {
 
 void TabSummarizeViewController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
-    writer.writeLineOfFields({Field(fileNameOutput())});
-    writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
+    writeCSVHeading(writer);
     writer.finishLine();
     const auto& data = graphData();
     const GroupSummaryResult empty;

@@ -971,10 +971,7 @@ std::string TwoWayTabController::fileNameOutput() const {
 
 void TwoWayTabController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
-    writer.writeLineOfFields({Field(fileNameOutput())});
-    writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
+    writeCSVHeading(writer);
     const TwoWayTableResult empty;
     const TwoWayTableResult& r = graphData().result ? *graphData().result : empty;
     writer.writeLineOfFields({Field(tr("Chi-squared")), Field(r.chisq)});

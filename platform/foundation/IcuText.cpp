@@ -94,14 +94,28 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
     return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
 
+namespace {
+
+using CharacterBreaks = std::unique_ptr<UBreakIterator, decltype(&ubrk_close)>;
+
+// The user-perceived characters of the units in the current locale; null when ICU cannot tell them.
+CharacterBreaks characterBreaks(const std::u16string& units) {
+    UErrorCode status = U_ZERO_ERROR;
+    CharacterBreaks characters(ubrk_open(UBRK_CHARACTER, currentLocale().c_str(),
+                                         reinterpret_cast<const UChar*>(units.data()),
+                                         static_cast<int32_t>(units.size()), &status),
+                               &ubrk_close);
+    if (U_FAILURE(status))
+        characters.reset();
+    return characters;
+}
+
+} // namespace
+
 std::string truncatedToCharacters(std::string_view text, size_t count, std::string_view ellipsis) {
     const std::u16string units = icu::toUtf16(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> characters(
-        ubrk_open(UBRK_CHARACTER, currentLocale().c_str(), reinterpret_cast<const UChar*>(units.data()),
-                  static_cast<int32_t>(units.size()), &status),
-        &ubrk_close);
-    if (U_FAILURE(status) || !characters)
+    const CharacterBreaks characters = characterBreaks(units);
+    if (!characters)
         return std::string(text);
     // The boundary after the count-th character, and whether any character follows it.
     int32_t end = ubrk_first(characters.get());
@@ -114,12 +128,8 @@ std::string truncatedToCharacters(std::string_view text, size_t count, std::stri
 
 std::string truncatedInMiddle(std::string_view text, size_t count, std::string_view ellipsis) {
     const std::u16string units = icu::toUtf16(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> characters(
-        ubrk_open(UBRK_CHARACTER, currentLocale().c_str(), reinterpret_cast<const UChar*>(units.data()),
-                  static_cast<int32_t>(units.size()), &status),
-        &ubrk_close);
-    if (U_FAILURE(status) || !characters)
+    const CharacterBreaks characters = characterBreaks(units);
+    if (!characters)
         return std::string(text);
     std::vector<int32_t> boundaries;
     for (int32_t at = ubrk_first(characters.get()); at != UBRK_DONE; at = ubrk_next(characters.get()))
