@@ -31,6 +31,8 @@ using foundation::Value;
 using ui::Rect;
 using fitparts::axesOf;
 using fitparts::blackText;
+using fitparts::fittingFont;
+using fitparts::textWidth;
 using fitparts::lineOf;
 using fitparts::makeLabel;
 using fitparts::range;
@@ -72,20 +74,6 @@ const BoxPiece* boxPiece(const Value& id) {
 
 bool isBoxBody(const BoxPiece& piece) {
     return piece.width > 0.5;
-}
-
-double textWidth(const std::string& text, const gfx::Font& font) {
-    gfx::TextStyle style;
-    style.font = font;
-    return gfx::measureText(text, style).width;
-}
-
-// The largest size, down to 6 points, at which the text fits the width: a number is never cut.
-gfx::Font fittingFont(const std::string& text, const gfx::Font& font, double width) {
-    double size = font.size();
-    while (size > 6 && textWidth(text, font.withSize(size)) > width)
-        size -= 0.5;
-    return font.withSize(size);
 }
 
 std::string chartLabel(const std::string& level) {
@@ -689,7 +677,7 @@ std::shared_ptr<ui::TableViewCell> TabSummarizeViewController::cellForRowAtIndex
         ui::Label& label = labelAt(i + 1);
         label.setFrame({rowHeaderWidth() + double(i) * colWidth(), top, colWidth(), h});
         label.setText(texts[i] + (header ? "" : " "));
-        label.setFont(fittingFont(texts[i], font, inner));
+        label.setFont(fittingFont(texts[i], font, inner, 6));
         label.setTextAlignment(header ? gfx::TextAlignment::Center : gfx::TextAlignment::Right);
         label.setBackgroundColor(header ? kHeaderColor : gfx::Color::white());
     }
