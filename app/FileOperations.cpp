@@ -1,6 +1,7 @@
 // The file operations on the real file system, and the removal of a workspace with its companions.
 #include "app/FileOperations.h"
 
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 
 #include <filesystem>
@@ -31,6 +32,10 @@ bool FileOperations::moveItem(const std::string& from, const std::string& to, st
     // rename() would silently replace what is at the target.
     if (fileExists(to)) {
         ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    if (const int error = foundation::faults::check(foundation::faults::Kind::rename)) {
+        ec = std::error_code(error, std::generic_category());
         return false;
     }
     fs::rename(from, to, ec);

@@ -5,6 +5,7 @@
 #include "app/MainStoryboard.h"
 #include "app/OvridaAppDelegate.h"
 #include "model/Model.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
@@ -109,8 +110,7 @@ int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
     desktop.phone = options.phone;
     desktop.title = "Ovrida";
     host::DesktopHost host(desktop);
-    assembleApplication(delegate, host.window(), MainStoryboard::instantiateInitialViewController());
-    host.onFileHandedOver = [&](const std::string& path) { delegate.handOver(path, "drop"); };
+    assembleDesktopApplication(delegate, host);
     for (const auto& file : options.files)
         delegate.handOver(file, "command line");
     if (signalPipe[0] >= 0)
@@ -162,6 +162,11 @@ void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window, std::s
     delegate.setWindow(&window);
     window.setRootViewController(std::move(root));
     delegate.applicationDidFinishLaunchingWithOptions();
+}
+
+void assembleDesktopApplication(OvridaAppDelegate& delegate, host::DesktopHost& host) {
+    assembleApplication(delegate, host.window(), MainStoryboard::instantiateInitialViewController());
+    host.onFileHandedOver = [&delegate](const std::string& path) { delegate.handOver(path, "drop"); };
 }
 
 std::string programUsage() {
@@ -251,6 +256,14 @@ int ovridaMain(int argc, char** argv) {
     }
     if (!setUpEnvironment(*options, argv[0]))
         return 1;
+    // Failures of the app's own writes made on purpose, for tests of a full disk or a read-only folder.
+    if (const char* faults = std::getenv("OVRIDA_FAULTS"); faults && *faults) {
+        std::string problem;
+        if (!foundation::faults::armFromText(faults, problem)) {
+            std::cerr << "ovrida: OVRIDA_FAULTS: " << problem << "\n";
+            return 2;
+        }
+    }
     installEndSignals();
     int status = 0;
     {

@@ -2,6 +2,7 @@
 #include "platform/store/Connection.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/store/FaultLayer.h"
 
 #include <sqlite3.h>
 
@@ -47,6 +48,7 @@ uint64_t Connection::commitsInProcess() {
 }
 
 std::unique_ptr<Connection> Connection::open(const std::string& path, bool create, Error& error) {
+    installFaultLayer();
     std::unique_ptr<Connection> c(new Connection());
     c->path_ = path;
     // A connection belongs to one context, used by one thread at a time: no per-call mutex.
@@ -99,6 +101,7 @@ sqlite3_stmt* Connection::prepare(const std::string& sql, Error& error) {
 }
 
 int Connection::step(sqlite3_stmt* statement) {
+    clearFailedWriteErrno();
     for (int attempt = 0;; ++attempt) {
         int rc = sqlite3_step(statement);
         if (!isBusy(rc))
@@ -111,6 +114,7 @@ int Connection::step(sqlite3_stmt* statement) {
 
 int Connection::exec(std::string_view sql) {
     std::string text(sql);
+    clearFailedWriteErrno();
     for (int attempt = 0;; ++attempt) {
         int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
         if (!isBusy(rc))
@@ -159,6 +163,11 @@ Error Connection::error(std::string message) const {
     if (db_) {
         e.code = sqlite3_extended_errcode(db_);
         e.reason = sqlite3_errmsg(db_);
+        // SQLite records the errno of a failed open, not of a write that fails inside a commit.
+        const int primary = e.code & 0xff;
+        e.systemError = sqlite3_system_errno(db_);
+        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL) && lastFailedWriteErrno() != 0)
+            e.systemError = lastFailedWriteErrno();
     } else {
         e.code = SQLITE_NOMEM;
     }

@@ -11,6 +11,7 @@ struct Error {
     std::string message; // what failed, in plain words
     std::string path;    // the workspace file concerned (may be empty)
     std::string reason;  // SQLite's own message, when there is one
+    int systemError = 0; // the errno behind a failed open or I/O, when SQLite knows it (0 otherwise)
 
     // Codes of our own for failures found before SQLite reads the file.
     static constexpr int notAWorkspace = 1001;

@@ -165,6 +165,8 @@ TEST_F(ProgramTest, ArgumentsThatCannotRun) {
         {"an unknown option", {"--colour"}, {}, 2, "Usage: ovrida"},
         {"a size that is none", {"--headless", "--size", "wide"}, {}, 2, "--size takes WIDTHxHEIGHT"},
         {"an option without its value", {"--headless", "--script"}, {}, 2, "--script needs a value"},
+        {"failures to make that cannot be read", {"--headless"}, {{"OVRIDA_FAULTS", "write:1:FULL"}}, 2,
+         "ovrida: OVRIDA_FAULTS: unknown error \"FULL\" (ENOSPC, EIO, EROFS, EACCES or KILL)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The store layer's own pieces: the uniquing table, the text-set encoding, and the coordinator's
 // refusal of files it must not touch, on a small schema of its own.
+#include "platform/foundation/FaultInjection.h"
 #include "platform/store/Connection.h"
 #include "platform/store/Context.h"
 #include "platform/store/Coordinator.h"
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -305,4 +307,59 @@ TEST_F(CoordinatorTest, IdleConnectionsAreFewAndOfTheCurrentStoreOnly) {
     coordinator->keepIdleConnection(open(second), coordinator->generation());
     coordinator->removeStores();
     EXPECT_FALSE(coordinator->takeIdleConnection(coordinator->generation()));
+}
+
+// The file layer fails armed writes and syncs as the disk would: the save is refused with SQLite's code
+// for that errno, the file keeps its last saved state, and the changes stay to be saved once it can.
+TEST_F(CoordinatorTest, AnArmedWriteOrSyncFailsTheSaveAndTheFileKeepsItsSavedState) {
+    using foundation::faults::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        int error;
+        bool sticky;
+        int code;
+        int systemError; // 0: not looked at
+    };
+    const Case cases[] = {
+        {"a full disk", Kind::write, ENOSPC, true, SQLITE_FULL, 0},
+        {"an I/O error", Kind::write, EIO, false, SQLITE_IOERR_WRITE, EIO},
+        {"a read-only file system", Kind::write, EROFS, true, SQLITE_IOERR_WRITE, EROFS},
+        {"a failed sync", Kind::sync, EIO, false, SQLITE_IOERR_FSYNC, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder + "/faults.db";
+        fs::remove(file);
+        auto coordinator = std::make_shared<store::Coordinator>(schema);
+        ASSERT_FALSE(coordinator->addStore(file));
+        store::Context context(coordinator);
+        context.insertRow(0, {0, 1}, {store::Value(std::string("saved")), store::Value(int64_t(1))});
+        ASSERT_FALSE(context.save());
+        context.insertRow(0, {0, 1}, {store::Value(std::string("pending")), store::Value(int64_t(2))});
+        std::optional<store::Error> error;
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, c.sticky);
+            error = context.save();
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, c.code) << error->reason;
+        if (c.systemError) {
+            EXPECT_EQ(error->systemError, c.systemError);
+        }
+        EXPECT_EQ(error->path, file);
+        EXPECT_TRUE(context.hasChanges());
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT group_concat(\"text\") FROM \"Note\"", -1, &s, nullptr);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "saved");
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+
+        EXPECT_FALSE(context.save());
+        EXPECT_EQ(context.executeFetchRequest({"Note", "", {}, {}, 0}).size(), 2u);
+    }
 }

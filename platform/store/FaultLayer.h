@@ -1,0 +1,16 @@
+// The store's file layer between SQLite and the file system: it passes every call on, and fails the
+// writes and syncs that foundation::faults has armed as the file system would (a full disk, an I/O
+// error, a read-only file), so that store errors can be made on demand.
+#pragma once
+
+namespace store {
+
+// Makes the layer SQLite's default for every connection opened from then on (once per process; later
+// calls do nothing). Connection::open calls it; a test that opens SQLite itself may call it first.
+void installFaultLayer();
+// The errno of this thread's last failed write or sync of a store file, made or real, since the last
+// clear (each statement a connection runs clears it first); 0 for none.
+int lastFailedWriteErrno();
+void clearFailedWriteErrno();
+
+} // namespace store
