@@ -354,7 +354,7 @@ void TabSummarizeViewController::loadView() {
     tableResults_->setShowsVerticalScrollIndicator(false);
     tableResults_->setAllowsSelection(false);
 
-    viewGraph_ = std::make_shared<CPTGraphHostingView>(Rect{0, 0, std::min(w - 2 * kMargin, 640.0), 300});
+    viewGraph_ = std::make_shared<CPTGraphHostingView>(Rect{0, 0, std::min(w - 2 * kMargin, 640.0), chartHeight()});
     viewGraph_->setIdentifier("viewGraph");
     viewGraph_->setClipsToBounds(true);
 
@@ -696,6 +696,12 @@ void TabSummarizeViewController::showChart() {
     for (const auto& plot : graph_->allPlots())
         graph_->removePlot(plot);
     graph_->setLegend(nullptr);
+    // The chart's own height; the density curves add their legend's room to it.
+    const Rect f = viewGraph_->frame();
+    if (std::fabs(f.height() - chartHeight()) > 0.5) {
+        viewGraph_->setFrame({f.origin.x, f.origin.y, f.width(), chartHeight()});
+        layoutResults();
+    }
     graph_->setFrame({0, 0, viewGraph_->bounds().width(), viewGraph_->bounds().height()});
     const std::string name = leftName();
     const std::string title = formatText(isBox() ? tr("Box Plots of %@ by %@") : tr("Density Curves of %@ by %@"),
@@ -887,7 +893,7 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
         x->setLabelFormatter(fitparts::significantDigits(4));
     }
     // The chart keeps its curves' height: the legend's room is added to it.
-    const double height = (report ? 230.0 : 320.0) + room;
+    const double height = chartHeight() + room;
     if (std::fabs(viewGraph_->bounds().height() - height) > 0.5) {
         const Rect f = viewGraph_->frame();
         viewGraph_->setFrame({f.origin.x, f.origin.y, f.width(), height});

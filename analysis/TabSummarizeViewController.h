@@ -124,6 +124,8 @@ class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraph
     double tableWidth() const;
     // The room between two bands of the table.
     double bandGap() const;
+    // The chart's height without a legend.
+    double chartHeight() const { return isForOutput() ? 260 : 320; }
 
     std::optional<bool> isBox_;
     std::shared_ptr<ChartSource> source_;

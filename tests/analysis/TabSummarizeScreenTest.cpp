@@ -122,6 +122,13 @@ TEST_F(TabSummarizeTest, TwentyGroupsOfLongNamesStayReadableOnPadAndPhone) {
         EXPECT_LE(bounds.origin.x + bounds.size.width, screen->viewGraph().bounds().width());
         EXPECT_LE(bounds.size.height, screen->viewGraph().bounds().height() / 2);
         pictureOfChart(std::string("group-summary-20-density-") + idiom.name);
+        // The legend's room goes with the curves: the box plots again at their own height.
+        const double withLegend = screen->viewGraph().bounds().height();
+        analysis->setTwoWayPercDisplay(0);
+        screen->viewWillAppear(false);
+        waitShown();
+        EXPECT_LT(screen->viewGraph().bounds().height(), withLegend);
+        EXPECT_EQ(screen->viewGraph().bounds().height(), 320);
     }
 }
 
