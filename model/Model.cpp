@@ -1,6 +1,7 @@
 // The store stack of a Model: opening (with the one-time cell-index upgrade), saving, metadata,
 // the status line, the fetches, and the import's bulk writes.
 #include "model/Model.h"
+#include "model/RowSetTexts.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -324,6 +326,19 @@ std::optional<std::vector<std::string>> Model::distinctValuesForColumn(const Col
     for (auto& v : context_->fetchValues(r, "data", true))
         if (auto text = store::asText(v))
             out.push_back(std::move(*text));
+    return out;
+}
+
+std::optional<std::vector<std::string>>
+Model::distinctValuesForColumn(const Column* column, const std::optional<std::vector<int64_t>>& rows) {
+    if (!rows || !column || !context_)
+        return distinctValuesForColumn(column);
+    const RowSetTextViews cells(*context_, column->num(), rows);
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string> out;
+    for (const auto& text : cells.texts())
+        if (!text.empty() && seen.insert(text).second)
+            out.emplace_back(text);
     return out;
 }
 

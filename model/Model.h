@@ -93,6 +93,9 @@ class Model {
                    const std::optional<std::vector<int64_t>>& rows = std::nullopt);
     // The distinct non-empty texts of the column, in no particular order; nothing for no column.
     std::optional<std::vector<std::string>> distinctValuesForColumn(const Column* column);
+    // The same over the given rows only (all rows when there are none given): the levels under a filter.
+    std::optional<std::vector<std::string>> distinctValuesForColumn(const Column* column,
+                                                                    const std::optional<std::vector<int64_t>>& rows);
     void dropAll(const std::string& entityName); // saves
     void dropAll();                              // Cell, Row, Column, Analysis, WhereClause
 
