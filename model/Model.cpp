@@ -391,6 +391,19 @@ void Model::RowBatch::add(const std::vector<std::string>& data) {
     ++rows_;
 }
 
+void Model::RowBatch::addPacked(const std::vector<std::string_view>& texts, uint64_t rows) {
+    for (size_t k = 0; k < nums_.size(); ++k) {
+        const int64_t num = nums_[k];
+        if (num >= 0 && static_cast<size_t>(num) < texts.size()) {
+            texts_[k].append(texts[static_cast<size_t>(num)], rows);
+            continue;
+        }
+        for (uint64_t r = 0; r < rows; ++r)
+            texts_[k].add({});
+    }
+    rows_ += rows;
+}
+
 void Model::RowBatch::clear() {
     rows_ = 0;
     for (auto& t : texts_)

@@ -114,6 +114,9 @@ class Model {
         void start(uint64_t firstRowNum, const std::vector<std::shared_ptr<Column>>& columns);
         // The next row: data[column.num] for each column ("" past the end).
         void add(const std::vector<std::string>& data);
+        // The next `rows` rows, given by column in the form of a record's texts: texts[column.num] holds
+        // that column's texts of them (empty texts past the end).
+        void addPacked(const std::vector<std::string_view>& texts, uint64_t rows);
         void clear();
         bool empty() const { return rows_ == 0; }
         uint64_t firstRowNum() const { return firstRowNum_; }
@@ -161,6 +164,8 @@ class Model {
     }
     std::optional<double> plainNumberForString(std::string_view text) { return text_.plainNumberForString(text); }
     std::optional<double> dateForString(std::string_view text) { return text_.dateForString(text); }
+    // See ModelText::readersName.
+    std::optional<std::string> readersName(bool dates) { return text_.readersName(dates); }
 
     static std::string stringFromNumber(double x) { return ModelText::stringFromNumber(x); }
     static std::string stringFromNumber(double x, unsigned sigDigits) {
