@@ -297,6 +297,14 @@ void AnalysisDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.writeLineOfFields({"Empty", "Template"});
 }
 
+void AnalysisDetailViewController::writeCSVHeading(CHCSVWriter& writer) const {
+    using Field = CHCSVWriter::Field;
+    writer.writeLineOfFields({Field(fileNameOutput())});
+    writer.finishLine();
+    writer.writeLineOfFields(
+        {Field(tr("Filters:")), Field(model_ && analysis_ ? model_->stringForWhereAnalysis(*analysis_) : "")});
+}
+
 std::shared_ptr<AnalysisDetailViewController> AnalysisDetailViewController::makeOutputController() const {
     auto output = viewControllerForOutput();
     if (!output)

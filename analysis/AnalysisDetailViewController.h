@@ -147,6 +147,8 @@ class AnalysisDetailViewController : public ui::ViewController,
     double contentTop() const { return contentTop_; }
 
   protected:
+    // The CSV's first lines: the report's name, an empty line, and "Filters:" with the analysis's filters.
+    void writeCSVHeading(CHCSVWriter& writer) const;
     // Gives the page-layout controller this screen's results (a screen with results copies them).
     virtual void passResultsTo(AnalysisDetailViewController& output) const {}
     // Draws the page-layout controller's view into a PDF file; tests put a failing writer here.

@@ -833,10 +833,7 @@ std::string RegressionViewController::fileNameOutput() const {
 void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
     const bool logistic = isLogit_;
-    writer.writeLineOfFields({Field(fileNameOutput())});
-    writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
+    writeCSVHeading(writer);
     const auto& data = graphData();
     const RegressionResult empty;
     const RegressionResult& result = data.result ? *data.result : empty;
