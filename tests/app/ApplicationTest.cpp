@@ -313,7 +313,7 @@ TEST_F(ApplicationTest, EachHandOverIsRoutedByItsKindOnceTheAppIsFree) {
              ui::AlertController* shown = t.alert();
              ASSERT_NE(shown, nullptr);
              EXPECT_EQ(shown->title(), "Error!");
-             EXPECT_EQ(shown->message(), "Ovrida can't continue.\nPlease close Ovrida and start it again.");
+             EXPECT_EQ(shown->message(), "“bad.ov” is not an Ovrida workspace.");
              EXPECT_EQ(readAll(t.doc("bad.ov")), "not a workspace at all");
              ASSERT_TRUE(t.driver->tapText("OK"));
              t.settle();
@@ -487,7 +487,7 @@ TEST_F(ApplicationTest, AFailedSaveShowsOneErrorAlertOverWhatIsPresented) {
     auto* shown = dynamic_cast<ui::AlertController*>(over->presentedViewController());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->title(), "Error!");
-    EXPECT_EQ(shown->message(), "Ovrida can't continue.\nPlease close Ovrida and start it again.");
+    EXPECT_EQ(shown->message(), "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.");
     ASSERT_EQ(shown->actions().size(), 1u);
     EXPECT_EQ(shown->actions()[0].title, "OK");
     // A second failure while it shows is logged only.

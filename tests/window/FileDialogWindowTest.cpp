@@ -116,6 +116,7 @@ TEST_F(FileDialogWindow, OpenTakesAPathTypedIntoTheFileDialog) {
 // The variable page's report through Share, "Save…" and the save dialog: the PDF reads back as the
 // summary, its CSV beside it; saving again over both asks first (the app's question, not the dialog's).
 TEST_F(FileDialogWindow, SaveWritesAReportThatReadsBack) {
+    start({1024, 768});
     openWorkspace("scores.ov", {"score"}, {{"4"}, {"8"}, {"15"}, {"16"}, {"23"}, {"42"}});
     tabs().setSelectedIndex(2);
     settle();
@@ -167,6 +168,7 @@ TEST_F(FileDialogWindow, SaveWritesAReportThatReadsBack) {
 // Where no printer is set up (as on this machine), the print sheet says so and offers a PDF file, saved
 // through the save dialog.
 TEST_F(FileDialogWindow, PrintWithoutAPrinterSavesAPDFFile) {
+    start({1024, 768});
     if (!host::QtPrintService().printers().empty())
         GTEST_SKIP() << "a printer is set up here";
     openWorkspace("scores.ov", {"score"}, {{"4"}, {"8"}, {"15"}});
