@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <numbers>
 
 using foundation::tr;
@@ -66,6 +67,19 @@ std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool b
 void setBorder(ui::View& view) {
     view.layer().setBorderWidth(0.5);
     view.layer().setBorderColor(kDarkGray);
+}
+
+double textWidth(const std::string& text, const gfx::Font& font) {
+    gfx::TextStyle style;
+    style.font = font;
+    return gfx::measureText(text, style).width;
+}
+
+gfx::Font fittingFont(const std::string& text, const gfx::Font& font, double width, double least) {
+    double size = font.size();
+    while (size > least && textWidth(text, font.withSize(size)) > width)
+        size -= 0.5;
+    return font.withSize(size);
 }
 
 std::shared_ptr<CPTPlotRange> range(double location, double length) {
@@ -285,6 +299,12 @@ std::shared_ptr<CPTXYAxis> addZeroLine(CPTXYGraph& graph) {
     zeroLine->setHidden(true);
     axes.setAxes({axes.xAxis(), axes.yAxis(), zeroLine});
     return zeroLine;
+}
+
+std::vector<double> observedMinusFitted(const std::vector<double>& fittedMinusObserved) {
+    std::vector<double> out(fittedMinusObserved.size());
+    std::transform(fittedMinusObserved.begin(), fittedMinusObserved.end(), out.begin(), std::negate<>());
+    return out;
 }
 
 FitChart addFitPlots(CPTXYGraph& graph, const std::shared_ptr<CPTPlotDataSource>& source) {

@@ -32,6 +32,8 @@ using foundation::Value;
 using ui::Rect;
 using fitparts::axesOf;
 using fitparts::blackText;
+using fitparts::fittingFont;
+using fitparts::textWidth;
 using fitparts::lineOf;
 using fitparts::makeLabel;
 using fitparts::range;
@@ -55,20 +57,6 @@ constexpr double kChartBesideWidth = 420;
 void setBorder(ui::View& view, double width) {
     view.layer().setBorderWidth(width);
     view.layer().setBorderColor(kDarkGray);
-}
-
-double textWidth(const std::string& text, const gfx::Font& font) {
-    gfx::TextStyle style;
-    style.font = font;
-    return gfx::measureText(text, style).width;
-}
-
-// The largest size, up to the font's own, at which the text fits the width; a count is never cut.
-gfx::Font fittingFont(const std::string& text, const gfx::Font& font, double width) {
-    double size = font.size();
-    while (size > 4 && textWidth(text, font.withSize(size)) > width)
-        size -= 0.5;
-    return font.withSize(size);
 }
 
 // A title cut, by whole characters, to what fits the width in the font.
@@ -289,10 +277,14 @@ std::string TwoWayTabController::stars(double p) {
     return "";
 }
 
+std::string TwoWayTabController::testNumberText(double x) {
+    return std::isnan(x) ? tr("not available") : Model::stringFromNumber(x);
+}
+
 std::string TwoWayTabController::pText(double p) {
     if (p < 0.001)
         return tr("p < 0.001***");
-    return formatText(tr("p = %@%@"), {Model::stringFromNumber(p), stars(p)});
+    return formatText(tr("p = %@%@"), {testNumberText(p), stars(p)});
 }
 
 bool TwoWayTabController::isTwoByTwo(const TwoWayTableResult& result) {
@@ -301,11 +293,14 @@ bool TwoWayTabController::isTwoByTwo(const TwoWayTableResult& result) {
 
 std::string TwoWayTabController::associationText(const TwoWayTableResult& result) {
     if (isTwoByTwo(result))
-        return formatText(tr("Phi = %@"), {Model::stringFromNumber(result.phi)});
-    return formatText(tr("Cramer's V = %@"), {Model::stringFromNumber(result.v)});
+        return formatText(tr("Phi = %@"), {testNumberText(result.phi)});
+    return formatText(tr("Cramer's V = %@"), {testNumberText(result.v)});
 }
 
 std::string TwoWayTabController::interpretation(double p, const std::string& left, const std::string& right) {
+    if (std::isnan(p))
+        return tr("The chi-squared test is not available: each variable needs at least two levels under the "
+                  "filters.");
     if (p < 0.05)
         return formatText(tr("Distribution of %@ is significantly different by %@"), {left, right});
     return formatText(tr("Distribution of %@ is not significantly different by %@"), {left, right});
@@ -657,7 +652,7 @@ void TwoWayTabController::displayFinal() {
     }
     const TwoWayTableResult& result = *data.result;
     hideResults(false);
-    labelChi_->setText(formatText(tr("Chi-squared = %@"), {Model::stringFromNumber(result.chisq)}));
+    labelChi_->setText(formatText(tr("Chi-squared = %@"), {testNumberText(result.chisq)}));
     labelP_->setText(pText(result.p));
     labelV_->setText(associationText(result));
     labelInterpret_->setText(interpretation(result.p, leftName(), rightName()));
@@ -971,18 +966,17 @@ std::string TwoWayTabController::fileNameOutput() const {
 
 void TwoWayTabController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
-    writer.writeLineOfFields({Field(fileNameOutput())});
-    writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
+    writeCSVHeading(writer);
     const TwoWayTableResult empty;
     const TwoWayTableResult& r = graphData().result ? *graphData().result : empty;
-    writer.writeLineOfFields({Field(tr("Chi-squared")), Field(r.chisq)});
-    writer.writeLineOfFields({Field(tr("p")), Field(r.p)});
+    // Full values; where the test is not defined, the words the screen shows.
+    auto full = [](double x) { return std::isnan(x) ? Field(testNumberText(x)) : Field(x); };
+    writer.writeLineOfFields({Field(tr("Chi-squared")), full(r.chisq)});
+    writer.writeLineOfFields({Field(tr("p")), full(r.p)});
     if (isTwoByTwo(r))
-        writer.writeLineOfFields({Field(tr("Phi")), Field(Model::stringFromNumber(r.phi))});
+        writer.writeLineOfFields({Field(tr("Phi")), Field(testNumberText(r.phi))});
     else
-        writer.writeLineOfFields({Field(tr("Cramer's V")), Field(Model::stringFromNumber(r.v))});
+        writer.writeLineOfFields({Field(tr("Cramer's V")), Field(testNumberText(r.v))});
     writer.finishLine();
     writer.writeLineOfFields({Field(rightName())});
     std::vector<Field> head{Field(leftName())};

@@ -225,7 +225,7 @@ std::string BrowseViewController::storedText(IndexPath ip) const {
         return ip.row >= 1 && size_t(ip.row) <= columns_.size() ? columns_[size_t(ip.row - 1)]->name() : "";
     auto stored = isSelectableCell(ip) ? fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1))
                                        : nullptr;
-    return stored ? stored->data() : "";
+    return stored ? shownText(*stored) : "";
 }
 
 // Where a move from `from` lands: along a row (Tab) it runs on into the next row's first cell, down a
@@ -363,8 +363,10 @@ bool BrowseViewController::pasteText(const std::string& text) {
         model_->addEmptyColumn();
     for (int i = 0; i < rowsNeeded; ++i)
         model_->addEmptyRow();
-    if (rowsNeeded > 0 || columnsNeeded > 0)
+    if (rowsNeeded > 0 || columnsNeeded > 0) {
+        model_->saveContext();
         refresh(false);
+    }
     std::vector<std::string> refusedNames;
     for (size_t i = 0; i < lines.size(); ++i)
         for (size_t j = 0; j < lines[i].size(); ++j) {
@@ -377,13 +379,10 @@ bool BrowseViewController::pasteText(const std::string& text) {
             }
             if (!isSelectableCell(ip))
                 continue;
-            auto stored = fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1));
-            if (!stored || stored->data() == value)
-                continue;
-            stored->setData(value);
-            if (auto colNum = stored->colNum())
-                changedColumns_.insert(*colNum);
+            if (auto stored = fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1)))
+                noteEdit(*stored, value);
         }
+    saveEdits();
     collectionView_->reloadData();
     collectionView_->layoutIfNeeded();
     selectCell(from, false);

@@ -9,6 +9,7 @@
 #include "platform/foundation/FaultInjection.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/SingleInstance.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
 
@@ -107,9 +108,24 @@ bool setUpEnvironment(const ProgramOptions& options, const char* argv0) {
 }
 
 int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
+    // One window per documents folder: a later start hands its files to the running one and ends.
+    bool handedOver = false;
+    std::string refused;
+    auto instance =
+        host::SingleInstance::claim(ui::Environment::shared().documentsFolder, options.files, handedOver, refused);
+    if (handedOver)
+        return 0;
+    if (!instance)
+        std::cerr << "Ovrida runs on its own: " << refused << "\n";
     host::GuiApplication application("ovrida", "ovrida");
     host::DesktopHost host(desktopWindowOptions(options.size, options.phone));
     assembleDesktopApplication(delegate, host);
+    if (instance)
+        instance->onFiles([&](const std::vector<std::string>& files) {
+            host.bringToFront();
+            for (const auto& file : files)
+                delegate.handOver(file, "another start");
+        });
     for (const auto& file : options.files)
         delegate.handOver(file, "command line");
     if (signalPipe[0] >= 0)

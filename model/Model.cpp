@@ -1,23 +1,37 @@
 // The store stack of a Model: opening (with the one-time cell-index upgrade), saving, metadata,
 // the status line, the fetches, and the import's bulk writes.
 #include "model/Model.h"
+#include "model/RowSetTexts.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Tr.h"
 #include "stats/QVStatistics.h"
 
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::mutex hookMutex;
-std::function<void()>& storeErrorHandler() {
-    static std::function<void()> handler;
+std::function<void(const StoreFailure&)>& storeErrorHandler() {
+    static std::function<void(const StoreFailure&)> handler;
     return handler;
+}
+
+void raiseStoreErrorHook(const StoreFailure& failure) {
+    std::function<void(const StoreFailure&)> handler;
+    {
+        std::lock_guard lock(hookMutex);
+        handler = storeErrorHandler();
+    }
+    if (handler)
+        handler(failure);
 }
 
 std::mutex resourcesMutex;
@@ -77,40 +91,46 @@ QVStatistics& Model::functions() {
     return *functions_;
 }
 
-void Model::setStoreErrorHandler(std::function<void()> handler) {
+void Model::setStoreErrorHandler(std::function<void(const StoreFailure&)> handler) {
     std::lock_guard lock(hookMutex);
     storeErrorHandler() = std::move(handler);
 }
 
-void Model::showCoreDataError() {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(hookMutex);
-        handler = storeErrorHandler();
+void Model::setStoreErrorHandler(std::function<void()> handler) {
+    if (!handler) {
+        setStoreErrorHandler(std::function<void(const StoreFailure&)>());
+        return;
     }
-    if (handler)
-        handler();
+    setStoreErrorHandler([handler = std::move(handler)](const StoreFailure&) { handler(); });
 }
 
-void Model::reportStoreError(const store::Error& error) {
+void Model::showCoreDataError() {
+    raiseStoreErrorHook({});
+}
+
+void Model::reportStoreError(const store::Error& error, StoreFailure::When when) {
     foundation::log("Unresolved error " + error.description() + ", " + error.userInfo());
-    showCoreDataError();
+    raiseStoreErrorHook({error, when});
 }
 
 void Model::openStore(const std::string& path) {
+    const auto previous = currentStore();
     closeStores();
     if (!coordinator_) {
         foundation::log("Cannot open a workspace on a Model without a store coordinator");
         return;
     }
-    bool opened = true;
-    if (auto error = coordinator_->addStore(path)) {
-        reportStoreError(*error);
-        opened = false;
+    auto error = coordinator_->addStore(path);
+    if (error) {
+        reportStoreError(*error, StoreFailure::When::opening);
+        // The app goes on with the workspace it had.
+        if (previous && *previous != path)
+            if (auto again = coordinator_->addStore(*previous))
+                foundation::log("Unresolved error " + again->description() + ", " + again->userInfo());
     }
     removeSibling(path);
     // A file that did not open is neither upgraded nor saved: one alert, and the file stays as it was.
-    if (opened) {
+    if (!error) {
         upgradeCellIndices();
         saveContext();
     }
@@ -118,13 +138,23 @@ void Model::openStore(const std::string& path) {
     text_.setReadDecimal(nullptr);
     text_.setReadPercent(nullptr);
     text_.setReadCurrency(nullptr);
+    postStoreChanged();
 }
 
 void Model::closeStores() {
     if (!coordinator_)
         return;
+    const bool wasOpen = currentStore().has_value();
     for (const auto& error : coordinator_->removeStores())
         reportStoreError(error);
+    if (wasOpen)
+        postStoreChanged();
+}
+
+void Model::postStoreChanged() {
+    // Workers' Models open files of their own, which no screen shows.
+    if (dispatch::isMainThread())
+        foundation::NotificationCenter::defaultCenter().post(StoreChangedNotification, this);
 }
 
 void Model::removeSibling(const std::string& path) {
@@ -159,7 +189,7 @@ void Model::saveContext() {
     if (!context_ || !context_->hasChanges())
         return;
     if (auto error = context_->save())
-        reportStoreError(*error);
+        reportStoreError(*error, StoreFailure::When::saving);
 }
 
 std::optional<std::string> Model::currentStore() const {
@@ -327,6 +357,19 @@ std::optional<std::vector<std::string>> Model::distinctValuesForColumn(const Col
     return out;
 }
 
+std::optional<std::vector<std::string>>
+Model::distinctValuesForColumn(const Column* column, const std::optional<std::vector<int64_t>>& rows) {
+    if (!rows || !column || !context_)
+        return distinctValuesForColumn(column);
+    const RowSetTextViews cells(*context_, column->num(), rows);
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string> out;
+    for (const auto& text : cells.texts())
+        if (!text.empty() && seen.insert(text).second)
+            out.emplace_back(text);
+    return out;
+}
+
 void Model::dropAll(const std::string& entityName) {
     if (!context_)
         return;
@@ -374,6 +417,19 @@ void Model::RowBatch::add(const std::vector<std::string>& data) {
                           : std::string_view());
     }
     ++rows_;
+}
+
+void Model::RowBatch::addPacked(const std::vector<std::string_view>& texts, uint64_t rows) {
+    for (size_t k = 0; k < nums_.size(); ++k) {
+        const int64_t num = nums_[k];
+        if (num >= 0 && static_cast<size_t>(num) < texts.size()) {
+            texts_[k].append(texts[static_cast<size_t>(num)], rows);
+            continue;
+        }
+        for (uint64_t r = 0; r < rows; ++r)
+            texts_[k].add({});
+    }
+    rows_ += rows;
 }
 
 void Model::RowBatch::clear() {

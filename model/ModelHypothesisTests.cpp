@@ -1,6 +1,6 @@
 // Hypothesis tests of means and proportions (one sample, two samples, paired), the default and valid
 // tests of a design, and the tests' display names and statistic labels.
-#include "model/CellReading.h"
+#include "model/ColumnValues.h"
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
@@ -71,22 +71,12 @@ std::vector<double> sampleOfColumn(Model& model, const Column& column,
     const auto& context = model.managedObjectContext();
     if (!context)
         return {};
-    const RowSetTextViews cells(*context, column.num(), rows);
-    if (distribution == kProportions)
+    if (distribution == kProportions) {
+        const RowSetTextViews cells(*context, column.num(), rows);
         return proportionCodes(cells.texts(), levels);
-    std::vector<double> out;
-    out.reserve(cells.texts().size());
-    if (column.type().value_or(0) == kDate) {
-        for (const auto& text : cells.texts())
-            if (auto v = model.dateForString(text))
-                out.push_back(*v);
-        return out;
     }
-    cellreading::NumberReader numbers(model);
-    for (const auto& text : cells.texts())
-        if (auto v = numbers.number(text))
-            out.push_back(*v);
-    return out;
+    const auto values = columnvalues::numbers(model, column.num(), column.type().value_or(0) == kDate);
+    return values ? columnvalues::valuesOfRows(*values, rows) : std::vector<double>{};
 }
 
 // Box-plot percentiles and the kernel density of one sample.
@@ -127,7 +117,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
         const double z = d / se;
         r.t = z;
         r.df = 0;
-        r.p = pFromTail(stats.normcdfz(-std::fabs(z)), d, tails);
+        r.p = pFromTail(stats.normUpperTail(std::fabs(z)), d, tails);
         r.pdfSample1 = [m, se](double x) { return norm_pdf(x, m, se); };
         r.pdfSample2 = [expected, se](double x) { return norm_pdf(x, expected, se); };
         r.pdfDiff1 = [d, se](double x) { return norm_pdf(x, d, se); };
@@ -139,7 +129,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
         const double df = n - 1;
         r.t = t;
         r.df = df;
-        r.p = pFromTail(stats.tcdf(-std::fabs(t), df), d, tails);
+        r.p = pFromTail(stats.tUpperTail(std::fabs(t), df), d, tails);
         r.pdfSample1 = [m, se, df](double x) { return t_pdf(x, m, se, df); };
         r.pdfSample2 = [expected, se, df](double x) { return t_pdf(x, expected, se, df); };
         r.pdfDiff1 = [d, se, df](double x) { return t_pdf(x, d, se, df); };
@@ -149,8 +139,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
     case kExact: {
         const int obs = static_cast<int>(n);
         const double k = round_nearest(m * n);
-        const double c = stats.bicdf(static_cast<int>(k), expected, obs);
-        const double S = 2 * (1 - c);
+        const double S = stats.biTwoSided(static_cast<int>(k), expected, obs);
         double p = S;
         if (tails == 1 || tails == 2) {
             p = S / 2;
@@ -239,8 +228,10 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         const int obsX = static_cast<int>(nX), obsY = static_cast<int>(nY);
         r.pdfSample1 = [obsX, mX](double v) { return std::min(chi1_pdf(obsX, v, mX), 10.0); };
         r.pdfSample2 = [obsY, mY](double v) { return std::min(chi1_pdf(obsY, v, mY), 10.0); };
-        r.pdfDiff1 = [obsX, d](double v) { return std::min(chi1_pdf(obsX, v, d), 10.0); };
-        r.pdfDiff2 = [obsX](double v) { return std::min(chi1_pdf(obsX, v, 0), 10.0); };
+        // The difference of two proportions is no proportion: its one-degree chi-square curve is NaN below 0
+        // and flat at 0. It is drawn as the test's normal form, centred at the difference and at 0.
+        r.pdfDiff1 = [d, seD](double v) { return norm_pdf(v, d, seD); };
+        r.pdfDiff2 = [seD](double v) { return norm_pdf(v, 0, seD); };
         break;
     }
     case kT: {
@@ -249,7 +240,7 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         const double t = d / seD;
         r.t = t;
         r.df = df;
-        r.p = pFromTail(stats.tcdf(-std::fabs(t), df), d, tails);
+        r.p = pFromTail(stats.tUpperTail(std::fabs(t), df), d, tails);
         const double dfX = nX - 1, dfY = nY - 1;
         r.pdfSample1 = [mX, seX, dfX](double v) { return t_pdf(v, mX, seX, dfX); };
         r.pdfSample2 = [mY, seY, dfY](double v) { return t_pdf(v, mY, seY, dfY); };
@@ -261,7 +252,7 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         const double z = d / seD;
         r.t = z;
         r.df = -1;
-        r.p = pFromTail(stats.normcdfz(-std::fabs(z)), d, tails);
+        r.p = pFromTail(stats.normUpperTail(std::fabs(z)), d, tails);
         r.pdfSample1 = [mX, seX](double v) { return norm_pdf(v, mX, seX); };
         r.pdfSample2 = [mY, seY](double v) { return norm_pdf(v, mY, seY); };
         r.pdfDiff1 = [d, seD](double v) { return norm_pdf(v, d, seD); };
@@ -321,8 +312,7 @@ HypothesisTestResult Model::hypothesisTestForBinomialSample(const std::vector<in
         break;
     }
     case kExact: {
-        const double c2 = stats.bicdf(static_cast<int>(b), 0.5, discordant);
-        const double S = 2 * (1 - c2);
+        const double S = stats.biTwoSided(static_cast<int>(b), 0.5, discordant);
         if (tails == 0) {
             r.p = S;
         } else if (tails == 1 || tails == 2) {

@@ -1,13 +1,17 @@
 // One SQLite connection with its prepared statements, and the lock discipline every connection follows:
-// a busy lock is waited out (never reported), statements are reset as soon as their rows are read.
+// a lock held in this process is waited out, one held by another process for a few seconds at most
+// (then the busy code is answered); statements are reset as soon as their rows are read.
 #pragma once
 
 #include "platform/store/Error.h"
 #include "platform/store/Value.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 
 struct sqlite3;
@@ -31,12 +35,29 @@ class Connection {
 
     // A cached statement for this SQL text, reset and with its bindings cleared.
     sqlite3_stmt* prepare(const std::string& sql, Error& error);
-    // sqlite3_step that waits out busy locks; SQLITE_ROW, SQLITE_DONE or an error code.
+    // sqlite3_step that waits for busy locks as above; SQLITE_ROW, SQLITE_DONE or an error code.
     int step(sqlite3_stmt* statement);
     // Runs SQL without results (several statements allowed); 0 on success, else the error code.
     int exec(std::string_view sql);
     // Runs one statement and returns the first column of its first row (null when none).
     Value scalar(const std::string& sql, Error& error);
+
+    // --- Values worked out from what this connection reads (a column's cells read as numbers, say) ---
+    // Kept by key, each with its type, while nothing could have changed what they were made from: they are
+    // dropped as a whole at the next look-up after a commit of this connection or another. Within a bound
+    // on their sizes, the least recently used going first.
+    struct DerivedStamp {
+        int64_t dataVersion = -1;
+        uint64_t commits = 0;
+        bool operator==(const DerivedStamp& o) const { return dataVersion == o.dataVersion && commits == o.commits; }
+    };
+    // The state of the file as this connection sees it now (to be taken before the reads a value is made from).
+    DerivedStamp derivedStamp();
+    // The value kept under the key with this type, if the file is still as `now` says it was; null otherwise.
+    std::shared_ptr<const void> derived(const std::string& key, std::type_index type, const DerivedStamp& now);
+    // Keeps a value made from reads that followed the stamp `madeAt` (not kept if the file changed since).
+    void keepDerived(const std::string& key, std::type_index type, std::shared_ptr<const void> value, size_t bytes,
+                     const DerivedStamp& madeAt);
 
     bool inTransaction() const;
     // Ends whatever this connection still has under way (an open transaction, a statement not read to
@@ -44,6 +65,11 @@ class Connection {
     bool settle();
     int lastErrorCode() const;
     Error error(std::string message) const;
+
+    // Pauses before the next attempt at a lock (attempt 0 starts the wait at `since`); false, once the
+    // wait has gone on for a few seconds and another process holds a lock on the file, to give up.
+    bool waitForLock(int attempt, double& since);
+    double busySince_ = 0; // the wait SQLite's busy handler is in
 
     static void bind(sqlite3_stmt* statement, int index, const Value& value);
     static Value column(sqlite3_stmt* statement, int index);
@@ -54,7 +80,25 @@ class Connection {
     Connection() = default;
     sqlite3* db_ = nullptr;
     std::string path_;
+    bool gaveUp_ = false;
+    bool haveFileId_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // Commits of this connection (data_version counts only those of others).
+    uint64_t ownCommits_ = 0;
+    struct Derived {
+        std::type_index type;
+        std::shared_ptr<const void> value;
+        size_t bytes = 0;
+        uint64_t used = 0;
+    };
+    std::unordered_map<std::string, Derived> derived_;
+    DerivedStamp derivedStamp_;
+    size_t derivedBytes_ = 0;
+    uint64_t derivedUses_ = 0;
+    void forgetDerived();
+    friend int countCommit(void* connection);
 };
 
 } // namespace store

@@ -74,6 +74,9 @@ class PackedRecordWriter {
     void clear();
     // Adds an object at a position relative to the record's first; positions must increase.
     void add(int64_t position, int64_t id, const std::string_view* text);
+    // `count` objects at consecutive positions from `position`, with the ids id, id + step, ..., whose
+    // texts are already in a record's form: as `count` calls of add would add them.
+    void addRun(int64_t position, int64_t count, int64_t id, int64_t step, std::string_view texts);
     bool empty() const { return count_ == 0; }
     std::string ids() const;
     const std::string& texts() const { return texts_; }
@@ -95,8 +98,9 @@ struct PackedCell {
 };
 
 // Decodes a record's ids and texts into its cells in position order (texts may be empty to decode
-// the ids alone, every text then empty). False when the blobs are not a valid record.
-bool decodePackedRecord(int64_t first, std::string_view ids, std::string_view texts,
+// the ids alone, every text then empty). False when the blobs are not a valid record of runLength
+// positions (positions beyond it, ids that are not positive, texts that do not end with the last).
+bool decodePackedRecord(int64_t first, std::string_view ids, std::string_view texts, int64_t runLength,
                         std::vector<PackedCell>& out);
 
 void appendVarint(std::string& out, uint64_t v);
@@ -114,6 +118,12 @@ class PackedTexts {
         appendVarint(bytes_, 0);
         ++count_;
     }
+    // Texts already in this form: `count` of them in `bytes`.
+    void append(std::string_view bytes, size_t count) {
+        bytes_.append(bytes);
+        count_ += count;
+    }
+    void reserve(size_t bytes) { bytes_.reserve(bytes); }
     size_t size() const { return count_; }
     const std::string& bytes() const { return bytes_; }
     void clear() {

@@ -7,9 +7,11 @@
 #include "platform/ui/Traits.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -40,6 +42,11 @@ class Window : public View {
     // The controller whose view fills the window.
     ViewController* rootViewController() const { return root_.get(); }
     void setRootViewController(std::shared_ptr<ViewController> controller);
+
+    // The title the desktop shows for the window; the host hears of every change through onTitleChanged.
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    std::function<void(const std::string&)> onTitleChanged;
 
     View* firstResponder() const { return firstResponder_; }
     // The first responder bookkeeping; views call these through become/resignFirstResponder.
@@ -106,6 +113,7 @@ class Window : public View {
     void panIfNeeded(TouchState& state);
 
     View* firstResponder_ = nullptr;
+    std::string title_;
     std::shared_ptr<ViewController> root_;
     std::weak_ptr<GestureRecognizer> pinching_;
     TraitCollection traits_;

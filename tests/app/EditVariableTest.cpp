@@ -3,10 +3,13 @@
 #include "ScreenFixture.h"
 
 #include "app/EditVariableViewController.h"
+#include "app/OvridaAppDelegate.h"
 #include "app/TransformEquations.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/ui/TableViewController.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <future>
@@ -207,6 +210,30 @@ TEST_F(EditVariableTest, ZOfAColumnWhoseCacheWasClearedIsStillStandardised) {
                                                       ? std::vector<std::string>{"0", "", "1", "", "-1"}
                                                       : std::vector<std::string>{"0.5", "", "1", "", "0"};
         EXPECT_EQ(texts(*columnNamed(name)), expected) << code;
+    }
+}
+
+// Derived values keep 15 significant digits, the digits a double holds for certain: the last bits of
+// the arithmetic's rounding are no data (0.1 * 3 stored "0.30000000000000004").
+TEST_F(EditVariableTest, DerivedValuesReadAsUsersWriteThem) {
+    openWorkspace({{"x", {"0.1", "0.7", "1", "-0.35"}, 3}});
+    struct Case {
+        unsigned code;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {312, {"0.3", "2.1", "3", "-1.05"}},                                     // x * 3
+        {311, {"0.0333333333333333", "0.233333333333333", "0.333333333333333", "-0.116666666666667"}}, // x / 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        showEditor();
+        chooseCode(c.code);
+        chooseVariable(editor->buttonVariable(), "x");
+        retype(editor->fieldConstantC(), "3");
+        const std::string name = editor->nameNewVar();
+        createAndWait();
+        EXPECT_EQ(texts(*columnNamed(name)), c.expected);
     }
 }
 
@@ -504,3 +531,45 @@ TEST_F(EditVariableTest, ACategoryTagBeyondTheTableChangesOnlyTheCategory) {
 }
 
 } // namespace
+
+// A new variable that cannot be saved (the disk is full) is told with the cause and the file; the
+// editor stays with the user's choices, and Create makes it once the disk takes it.
+TEST_F(EditVariableTest, ANewVariableThatCannotBeSavedIsToldAndTheEditorStays) {
+    openWorkspace(kValuesFixture);
+    const std::string file = path("Test.ov");
+    showEditor();
+    OvridaAppDelegate delegate;
+    delegate.setWindow(&host->window());
+    delegate.installStoreErrorHandler();
+    retype(editor->fieldName(), "half");
+    chooseCode(311);
+    chooseVariable(editor->buttonVariable(), "x");
+    retype(editor->fieldConstantC(), "2");
+    ASSERT_TRUE(editor->buttonCreate().isEnabled());
+    const std::string before = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    {
+        foundation::faults::Armed full(foundation::faults::Kind::write, 1, ENOSPC, true);
+        driver->tap(&editor->buttonCreate());
+        ASSERT_TRUE(runUntil([&] { return editor->buttonCreate().isEnabled(); }));
+        waitForBackgroundWork();
+    }
+    host->drain();
+    EXPECT_EQ(driver->text("alertMessage"), "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were "
+                                            "not saved.");
+    driver->tapText("OK");
+    host->drain();
+    EXPECT_EQ(nav->topViewController(), editor.get()) << "the editor stays";
+    EXPECT_EQ(editor->nameNewVar(), "half");
+    EXPECT_EQ(columnNamed("half"), nullptr);
+    {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+    createAndWait();
+    auto half = columnNamed("half");
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(texts(*half), (std::vector<std::string>{"2", "", "4.5", "", "-0.5"}));
+}
