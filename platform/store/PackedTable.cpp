@@ -426,6 +426,8 @@ struct Vtab : sqlite3_vtab {
     Vtab* nextOpen = nullptr;
 
     ~Vtab() {
+        // A direct reader's error is never handed to the library, which frees only the ones it reports.
+        sqlite3_free(zErrMsg);
         for (auto& [sql, s] : statements)
             sqlite3_finalize(s);
         for (auto& [sql, s] : idle)
