@@ -6,6 +6,7 @@
 #include "platform/ui/Control.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -147,11 +148,18 @@ std::optional<std::string> HeadlessScript::step(const std::string& line) {
     if (verb == "dump") {
         if (auto missing = needArgument())
             return missing;
-        std::ofstream out(argument, std::ios::binary | std::ios::trunc);
+        // Written whole under another name first: a program waiting for the file never reads half of it.
+        const std::string partial = argument + ".partial";
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out << driver_.dumpTree();
         out.close();
-        if (!out)
+        std::error_code error;
+        if (out)
+            std::filesystem::rename(partial, argument, error);
+        if (!out || error) {
+            std::filesystem::remove(partial, error);
             return "cannot write " + argument;
+        }
         return std::nullopt;
     }
     if (verb == "hold") {
