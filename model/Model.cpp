@@ -94,11 +94,15 @@ void Model::showCoreDataError() {
 
 void Model::reportStoreError(const store::Error& error) {
     foundation::log("Unresolved error " + error.description() + ", " + error.userInfo());
-    showCoreDataError();
+    if (!storeFailure_)
+        storeFailure_ = error;
+    if (raisesStoreErrors_)
+        showCoreDataError();
 }
 
 void Model::openStore(const std::string& path) {
     closeStores();
+    storeFailure_.reset();
     if (!coordinator_) {
         foundation::log("Cannot open a workspace on a Model without a store coordinator");
         return;
