@@ -76,6 +76,7 @@ void FileImporter::createWorkspaceFromText(const std::string& path, bool withHea
     importIndexSheet_ = sheet;
     ending_ = false;
     completed_ = false;
+    rowsWithExtraFields_ = 0;
     // Compared exactly: a workbook extension in capitals is read as delimited text.
     const std::string extension = std::filesystem::path(path).extension().string();
     const bool workbook = extension == ".xlsx" || extension == ".xls";
@@ -259,7 +260,7 @@ void FileImporter::importXls(const std::string& path) {
     std::optional<std::uint32_t> currentRowNumber; // none before the first cell
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
-    while (!hitRowLimit_) {
+    while (!hitRowLimit_ && !storeFailed()) {
         const std::optional<DHcell> next = reader->nextCell();
         const DHcell cell = next ? *next : DHcell::blankCell();
         if (cell.row != currentRowNumber) {
@@ -315,7 +316,7 @@ void FileImporter::parserDidCompleteLine(QVXLSXParser& parser, const std::vector
                                          std::uint64_t, std::uint64_t consecutiveNumber) {
     currentRow_ = line;
     parserDidCompleteLineNumber(nullptr, consecutiveNumber);
-    if (hitRowLimit_)
+    if (hitRowLimit_ || storeFailed())
         parser.cancelParsing();
 }
 
@@ -399,6 +400,8 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
             currentRow_.clear();
             return;
         }
+        if (currentRow_.size() > columnsForImport_.size())
+            ++rowsWithExtraFields_;
         addPendingRow(r);
     } else {
         std::vector<std::string> names;
@@ -417,6 +420,12 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
         columnsForImport_ = model_->columns();
         if (!importHasHeader_)
             addPendingRow(1);
+        if (storeFailed()) {
+            if (sender)
+                sender->cancelParsing();
+            currentRow_.clear();
+            return;
+        }
     }
     if (r != 0 && r % progressStep == 0) {
         // The rows held reach into the next record of cells: what is held is written now, and the
@@ -429,8 +438,16 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
             delegate_->importerDidCompleteLineNumber(*this, r, r);
         // The delegate may have reset the context: no stored object is kept across the callback.
         columnsForImport_ = model_->columns();
+        // What could not be written stays unwritten: reading further would only fail again, and the
+        // workspace would lack rows without a word.
+        if (storeFailed() && sender)
+            sender->cancelParsing();
     }
     currentRow_.clear();
+}
+
+bool FileImporter::storeFailed() {
+    return model_ && model_->storeFailure().has_value();
 }
 
 void FileImporter::addPendingRow(std::uint64_t rowNum) {
@@ -448,7 +465,8 @@ void FileImporter::writePendingRows() {
 }
 
 void FileImporter::finishedCsv(const std::string& path, ImportError error) {
-    writePendingRows();
+    if (!storeFailed())
+        writePendingRows();
     ending_ = true;
     if (error.domain == errorDomain && error.code == codeNormalEnd && (hitRowLimit_ || hitColLimit_)) {
         error = importError(codeLimitReached);
@@ -456,12 +474,20 @@ void FileImporter::finishedCsv(const std::string& path, ImportError error) {
                                   : hitRowLimit_               ? "rows"
                                                                : "columns";
     }
+    if (rowsWithExtraFields_ > 0)
+        error.userInfo["extraFields"] = std::to_string(rowsWithExtraFields_);
     columnsForImport_.clear();
     if (delegate_)
         delegate_->importerDidCompleteParsing(*this, path);
-    if (model_) {
+    if (model_ && !storeFailed()) {
         model_->setMetadataValue(path, "dataSource");
         analyzeColumns(model_->countColumns(), true);
+    }
+    // Whatever the reader said, a workspace that lacks what was read is a failed import.
+    if (storeFailed()) {
+        foundation::log("The import stopped: the workspace file could not be written");
+        error = importError(codeStoreFailure);
+        error.message = foundation::tr("The workspace file could not be written.");
     }
     completed_ = true;
     if (delegate_)
@@ -484,7 +510,7 @@ void FileImporter::analyzeColumns(std::uint64_t count, bool withCallbacks) {
         stats = statisticsSideBySide(*model_, nums, static_cast<std::size_t>(workers));
     }
     // Stored one column after another, in order, as they would be one at a time.
-    for (std::uint64_t i = 0; i < count; ++i) {
+    for (std::uint64_t i = 0; i < count && !storeFailed(); ++i) {
         foundation::log("Column " + std::to_string(i + 1) + " out of " + std::to_string(count));
         auto column = model_->columnNumber(i);
         if (withCallbacks && delegate_) {
