@@ -11,7 +11,6 @@
 #include "platform/ui/TableViewController.h"
 #include "tests/RenderChecks.h"
 
-
 namespace {
 
 const std::string kFixtures = std::string(OVRIDA_SOURCE_DIR) + "/tests/fixtures/";
@@ -319,7 +318,7 @@ TEST_F(NewWorkspaceSheetTest, TheChooserListsDelimitersOrSheetsAndSetsTheChoice)
     };
     writeFile(doc("list.txt"), "a b\n1 2\n");
     const Case cases[] = {
-        {"", "list.txt", 102, {"comma", "tab", "space"}, 2, "Delimiter: space"},
+        {"", "list.txt", 102, {"comma", "tab", "space", "semicolon"}, 2, "Delimiter: space"},
         {"xlsx/openpyxl_basic.xlsx", "book.xlsx", 101, {"Data", "Second"}, 1, "Sheet: Second"},
         {"xls/broken_no_workbook.xls", "broken.xls", 101, {}, -1, "No sheets found"},
     };
@@ -359,8 +358,62 @@ TEST_F(NewWorkspaceSheetTest, TheChooserListsDelimitersOrSheetsAndSetsTheChoice)
     }
 }
 
+// The sheet proposes the delimiter that splits each of the file's first lines into the same number of
+// fields, above one, trying the extension's own first; with none, the extension's own stays.
+TEST_F(NewWorkspaceSheetTest, TheFirstLinesProposeTheDelimiter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"semicolons.csv", "name;height;weight\nAda;1,62;55,5\nBo;1,80;80,25\n", "Delimiter: semicolon"},
+        {"commas.csv", "a,b,c\n1,2,3\n", "Delimiter: comma"},
+        {"tabs.tsv", "a\tb\n1,5\t2,5\n", "Delimiter: tab"},
+        {"spaced.txt", "x y\n1 2\n3 4\n", "Delimiter: space"},
+        {"commas.txt", "a,b\n1,2\n", "Delimiter: comma"},
+        // A quoted field holding the other delimiter counts as one field.
+        {"quoted.csv", "\"a;b\",c\n\"1;2\",3\n", "Delimiter: comma"},
+        {"one column.csv", "a\n1\n2\n", "Delimiter: comma"},
+        {"one column.tsv", "a\n1\n2\n", "Delimiter: tab"},
+        {"uneven.txt", "a;b\n1;2;3\n", "Delimiter: tab"},
+        {"nothing.csv", "", "Delimiter: comma"},
+    };
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(doc(c.name), c.text);
+        auto* sheet = openSheet("import", doc(c.name));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitInspected(*sheet));
+        EXPECT_EQ(sheet->buttonAdvanced().currentTitle(), c.proposed);
+        files->dismissViewController(false);
+        host->drain();
+    }
+}
+
+// A file written with semicolons and decimal commas, imported as the sheet proposes: every field in its
+// column, the numbers whole.
+TEST_F(NewWorkspaceSheetTest, ASemicolonFileImportsWithTheProposedDelimiter) {
+    writeFile(doc("measures.csv"), "name;height\nAda;1,62\nBo;1,80\n");
+    show();
+    auto* sheet = openSheet("import", doc("measures.csv"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitInspected(*sheet));
+    driver->tap(&sheet->buttonCreate());
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return !files->presentedViewController(); }));
+    host->advance(1);
+    EXPECT_EQ(alert(), nullptr);
+    ASSERT_EQ(model().countColumns(), 2u);
+    ASSERT_NE(columnNamed("height"), nullptr);
+    EXPECT_EQ(texts(*columnNamed("name")), (std::vector<std::string>{"Ada", "Bo"}));
+    EXPECT_EQ(texts(*columnNamed("height")), (std::vector<std::string>{"1,62", "1,80"}));
+}
+
 TEST_F(NewWorkspaceSheetTest, TheDelimiterIndexGivesItsCharacter) {
-    const std::pair<size_t, std::uint16_t> cases[] = {{0, ','}, {1, '\t'}, {2, ' '}, {3, '\t'}, {99, '\t'}};
+    // Indexes 0 to 2 keep the meaning they have always had; semicolon came later as 3.
+    const std::pair<size_t, std::uint16_t> cases[] = {{0, ','}, {1, '\t'}, {2, ' '}, {3, ';'}, {4, '\t'}, {99, '\t'}};
     for (auto [index, delimiter] : cases)
         EXPECT_EQ(NewFileViewController::delimiterForIndex(index), delimiter) << index;
 }
