@@ -7,9 +7,12 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/NewFileViewController.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TableViewController.h"
 #include "tests/RenderChecks.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -501,37 +504,52 @@ TEST_F(NewWorkspaceSheetTest, ABlankWorkspaceOpensOnBrowseInEditModeWithTheOther
     EXPECT_EQ(files->labelFileInfo().text(), model().statusLine());
 }
 
-TEST_F(NewWorkspaceSheetTest, AFailedRemovalStopsTheBlankAndExampleRequestsAndReopensThePrevious) {
+// A blank or example workspace that cannot be written or cannot take its name: the request stops with its
+// cause, the old workspace of that name stays whole, the previous one opens again, nothing is left over.
+TEST_F(NewWorkspaceSheetTest, AFailedWriteStopsTheBlankAndExampleRequestsAndReopensThePrevious) {
+    using foundation::faults::Kind;
     struct Case {
         const char* segue;
         const char* name;
+        Kind kind;
+        int error;
+        const char* message;
     };
-    const Case cases[] = {{"newBlank", "Untitled"}, {"example", "example"}};
+    const Case cases[] = {
+        {"newBlank", "Untitled", Kind::write, ENOSPC, "There is not enough free space to create “Untitled.ov”."},
+        {"example", "example", Kind::write, ENOSPC, "There is not enough free space to create “example.ov”."},
+        {"newBlank", "Untitled", Kind::rename, EACCES,
+         "“Untitled.ov” cannot be created: the folder “Documents” cannot be written to."},
+        {"example", "example", Kind::rename, EIO, "“example.ov” cannot be created: Input/output error."},
+    };
     makeWorkspace(doc("before.ov"), {"b1"});
     show();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.segue);
-        makeWorkspace(doc(std::string(c.name) + ".ov"), {"old1", "old2"});
+        SCOPED_TRACE(std::string(c.segue) + ", " + c.message);
+        const std::string old = doc(std::string(c.name) + ".ov");
+        makeWorkspace(old, {"old1", "old2"});
+        const std::string oldBytes = readAll(old);
         model().openStore(doc("before.ov"));
         auto* sheet = openSheet(c.segue);
         ASSERT_NE(sheet, nullptr);
-        failing.failRemove = true;
-        driver->tap(&sheet->buttonCreate());
-        host->advance(1);
-        driver->tapText("Replace");
-        ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
-        failing.failRemove = false;
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, true);
+            driver->tap(&sheet->buttonCreate());
+            host->advance(1);
+            driver->tapText("Replace");
+            ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+        }
         EXPECT_EQ(alert()->title(), "Could Not Create Workspace");
-        EXPECT_EQ(alert()->message(), std::make_error_code(std::errc::permission_denied).message());
+        EXPECT_EQ(alert()->message(), c.message);
         alert()->choose(0);
         host->advance(1);
         EXPECT_EQ(tabs->selectedIndex(), 0u);
         EXPECT_TRUE(samePath(model().currentStore(), doc("before.ov")));
         EXPECT_EQ(texts(*columnNamed("x")), (std::vector<std::string>{"b1"}));
-        model().closeStores();
-        model().openStore(doc(std::string(c.name) + ".ov"));
-        EXPECT_EQ(model().countColumns(), 1u);
-        EXPECT_EQ(texts(*columnNamed("x")), (std::vector<std::string>{"old1", "old2"}));
+        EXPECT_EQ(readAll(old), oldBytes);
+        EXPECT_EQ(integrityOf(old), "ok");
+        for (const auto& e : fs::directory_iterator(documents))
+            EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
         model().closeStores();
     }
 }
