@@ -123,7 +123,7 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
         if (!data.result)
             return 0;
         if (id.string() == "scatterPlot")
-            return data.result->residuals.size();
+            return data.residuals.size();
         if (!id.isNumber())
             return 0;
         if (id.toInt64() == 1)
@@ -145,7 +145,7 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
             if (field == CPTScatterPlotFieldX)
                 return at(data.result->yhat, idx);
             if (field == CPTScatterPlotFieldY)
-                return at(data.result->residuals, idx);
+                return at(data.residuals, idx);
             return 0.0;
         }
         if (!id.isNumber())
@@ -173,7 +173,7 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
         if (id.isNumber() && id.toInt64() == 0 && field <= 1 && field < screen_.arrayResults().size())
             column = &screen_.arrayResults()[field];
         else if (id.string() == "scatterPlot" && screen_.graphData().result && field <= 1)
-            column = field == 0 ? &screen_.graphData().result->yhat : &screen_.graphData().result->residuals;
+            column = field == 0 ? &screen_.graphData().result->yhat : &screen_.graphData().residuals;
         if (!column || range.location + range.length > column->size())
             return std::nullopt;
         return std::span<const double>(column->data() + range.location, range.length);
@@ -562,7 +562,8 @@ CorrelationViewController::Computation CorrelationViewController::computation() 
         auto& data = results.graphData;
         data.result = run.model().correlationResultsForColumn(left.get(), right.get(), rows);
         if (data.result) {
-            data.histogram = Model::histogramOfVector(data.result->residuals, 10);
+            data.residuals = fitparts::observedMinusFitted(data.result->residuals);
+            data.histogram = Model::histogramOfVector(data.residuals, 10);
             results.arrayResults = data.result->data;
         }
         if (right)

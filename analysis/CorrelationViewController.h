@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
-// What one run of the screen found: the Model's result, the histogram of its residuals (10 bins) and the
-// names of the columns the fit explains (the right column), one table row each before the constant.
+// What one run of the screen found: the Model's result, its residuals as the charts read them (observed
+// minus fitted) with their histogram (10 bins), and the names of the columns the fit explains (the
+// right column), one table row each before the constant.
 struct CorrelationGraphData {
     std::optional<CorrelationResult> result;
+    std::vector<double> residuals;
     HistogramBins histogram;
     std::vector<std::string> columns;
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <numbers>
 
 using foundation::tr;
@@ -285,6 +286,12 @@ std::shared_ptr<CPTXYAxis> addZeroLine(CPTXYGraph& graph) {
     zeroLine->setHidden(true);
     axes.setAxes({axes.xAxis(), axes.yAxis(), zeroLine});
     return zeroLine;
+}
+
+std::vector<double> observedMinusFitted(const std::vector<double>& fittedMinusObserved) {
+    std::vector<double> out(fittedMinusObserved.size());
+    std::transform(fittedMinusObserved.begin(), fittedMinusObserved.end(), out.begin(), std::negate<>());
+    return out;
 }
 
 FitChart addFitPlots(CPTXYGraph& graph, const std::shared_ptr<CPTPlotDataSource>& source) {

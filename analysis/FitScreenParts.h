@@ -80,6 +80,8 @@ struct FitChart {
     std::shared_ptr<CPTScatterPlot> scatter, diagonal;
     std::shared_ptr<CPTXYAxis> zeroLine;
 };
+// Residuals as charts show them, observed minus fitted, from a fit's fitted minus observed.
+std::vector<double> observedMinusFitted(const std::vector<double>& fittedMinusObserved);
 // Adds the zero line and both plots, in this order, with the data source.
 FitChart addFitPlots(CPTXYGraph& graph, const std::shared_ptr<CPTPlotDataSource>& source);
 // Residuals: plus-shaped symbols without a line, the zero line shown.

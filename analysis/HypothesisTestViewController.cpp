@@ -797,8 +797,9 @@ void HypothesisTestViewController::viewDidLoad() {
 
     if (analysis()) {
         if (auto expected = expectedValue(*analysis()))
-            fieldExpected_->setText(leftType() == kDateType ? Model::stringFromDateNumber(*expected)
-                                                            : expectedText(*expected));
+            fieldExpected_->setText(leftType() == kDateType && !proportions()
+                                        ? Model::stringFromDateNumber(*expected)
+                                        : expectedText(*expected));
     }
     buildGraphs();
     applyLegends();
@@ -1034,6 +1035,14 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
     if (text.empty())
         return fail("Enter an expected value.");
     const int64_t type = a.left()->type().value_or(0);
+    // A test of proportions compares a share, whatever the variable's type: a mean's expected value
+    // (say 20) is no proportion.
+    if (a.distribution() == kProportionsDistribution && (type == kNumericType || type == kDateType)) {
+        const auto share = model() ? model()->decimalNumberForString(text) : std::nullopt;
+        if (share && *share >= 0 && *share <= 1)
+            return true;
+        return fail("This is a test of proportions. Expected value must be a proportion between 0 and 1.");
+    }
     if (type == kDateType) {
         if (model() && model()->dateForString(text))
             return true;
@@ -1054,9 +1063,8 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
 
 HypothesisTestViewController::Computation HypothesisTestViewController::computation() const {
     std::weak_ptr<const ui::ViewController> weak = weak_from_this();
-    const std::vector<std::string> knownLeft = levelsLeft_, knownRight = levelsRight_;
-    return [weak, knownLeft, knownRight](AnalysisRunner::Run& run, Analysis& analysis,
-                                         const std::optional<std::vector<int64_t>>& rows, bool valid) {
+    return [weak](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows,
+                  bool valid) {
         Results results;
         Model& model = run.model();
         const bool props = analysis.distribution() == kProportionsDistribution;
@@ -1065,27 +1073,30 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
         auto left = analysis.left();
         auto right = two ? analysis.right() : nullptr;
 
+        // Sample 2 has filters of its own unless it pairs with sample 1.
+        const std::optional<std::vector<int64_t>> rows2 =
+            two && !isPaired ? model.rowsWhereClauses(analysis.wheres2()) : rows;
         std::optional<std::string> levelLeft, levelRight;
         std::optional<std::vector<std::string>> listLeft, listRight;
         if (props) {
-            // A side without a column, or whose column has no level, is left as it is.
-            auto setUp = [&](const std::shared_ptr<Column>& column, const std::vector<std::string>& known,
+            // The levels offered are those of the rows the filters keep: a level no kept row holds would
+            // be tested as a proportion of 0. A side without a column, or without a level, is left as it is.
+            auto setUp = [&](const std::shared_ptr<Column>& column, const std::optional<std::vector<int64_t>>& kept,
                              const std::optional<std::string>& stored,
                              std::optional<std::vector<std::string>>& list) -> std::optional<std::string> {
                 if (!column)
                     return std::nullopt;
-                list = known.empty() ? sortedLevels(model.distinctValuesForColumn(column.get()).value_or(
-                                           std::vector<std::string>{}))
-                                     : known;
+                list = sortedLevels(
+                    model.distinctValuesForColumn(column.get(), kept).value_or(std::vector<std::string>{}));
                 if (list->empty())
                     return std::nullopt;
                 if (stored && contains(*list, *stored))
                     return stored;
                 return list->back();
             };
-            levelLeft = setUp(left, knownLeft, analysis.leftLevel1(), listLeft);
+            levelLeft = setUp(left, rows, analysis.leftLevel1(), listLeft);
             if (two)
-                levelRight = setUp(right, knownRight, analysis.rightLevel1(), listRight);
+                levelRight = setUp(right, rows2, analysis.rightLevel1(), listRight);
             // Shown while the run goes on: the rest of it needs nothing the hop does.
             run.onMainLater([weak, listLeft, listRight, levelLeft, levelRight] {
                 auto self = std::const_pointer_cast<HypothesisTestViewController>(
@@ -1137,7 +1148,6 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
             results.graphData.result =
                 model.hypothesisTestForColumnWithPairedColumn(*left, *right, rows, distribution, tails, test, px, py);
         } else {
-            const auto rows2 = model.rowsWhereClauses(analysis.wheres2());
             results.graphData.result =
                 model.hypothesisTestForColumn(*left, *right, rows, rows2, distribution, tails, test, px, py);
         }
@@ -1531,7 +1541,9 @@ void HypothesisTestViewController::enterExpected() {
     const std::string& text = fieldExpected_->text();
     std::optional<double> value;
     if (model())
-        value = leftType() == kDateType ? model()->dateForString(text) : model()->decimalNumberForString(text);
+        // A proportion is a number whatever the variable's type.
+        value = leftType() == kDateType && !proportions() ? model()->dateForString(text)
+                                                          : model()->decimalNumberForString(text);
     if (value && std::isfinite(*value))
         analysis()->setExpected(expectedText(*value));
     storeAndRerun();

@@ -64,7 +64,7 @@ class RegressionViewController::ChartSource : public CPTBarPlotDataSource {
                 return 0;
             if (screen_.isLogit())
                 return result->roc ? result->roc->size() : 0;
-            return result->residuals.size();
+            return screen_.graphData().residuals.size();
         }
         return screen_.isLogit() ? 2 : 0;
     }
@@ -87,7 +87,7 @@ class RegressionViewController::ChartSource : public CPTBarPlotDataSource {
                 // Each point holds the true-positive rate, then the false-positive rate.
                 return (*result->roc)[idx][field == CPTScatterPlotFieldX ? 1 : 0];
             }
-            return field == CPTScatterPlotFieldX ? at(result->yhat, idx) : at(result->residuals, idx);
+            return field == CPTScatterPlotFieldX ? at(result->yhat, idx) : at(screen_.graphData().residuals, idx);
         }
         // The no-discrimination diagonal: (0, 0) and (1, 1).
         return double(idx);
@@ -101,7 +101,8 @@ class RegressionViewController::ChartSource : public CPTBarPlotDataSource {
         const bool point = field == CPTScatterPlotFieldX || field == CPTScatterPlotFieldY;
         if (screen_.isLogit() || !result || !point || plot.identifier().string() != "scatterPlot")
             return std::nullopt;
-        const std::vector<double>& column = field == CPTScatterPlotFieldX ? result->yhat : result->residuals;
+        const std::vector<double>& column =
+            field == CPTScatterPlotFieldX ? result->yhat : screen_.graphData().residuals;
         if (range.location + range.length > column.size())
             return std::nullopt;
         return std::span<const double>(column.data() + range.location, range.length);
@@ -608,7 +609,8 @@ RegressionViewController::Computation RegressionViewController::computation() co
             results.graphData.columnNames.push_back(column->name());
         }
         results.graphData.result = run.model().ols(*left, columns, rows, logistic, levels ? &*levels : nullptr);
-        results.arrayResults = Model::histogramOfVector(results.graphData.result->residuals, 10);
+        results.graphData.residuals = fitparts::observedMinusFitted(results.graphData.result->residuals);
+        results.arrayResults = Model::histogramOfVector(results.graphData.residuals, 10);
         return results;
     };
 }

@@ -25,10 +25,12 @@
 #include <string>
 #include <vector>
 
-// What one run found: the fit (none when the choices did not allow one) and the independent columns
-// in the order of the fit (by num), one table row each before the constant.
+// What one run found: the fit (none when the choices did not allow one), its residuals as the charts
+// read them (observed minus fitted), and the independent columns in the order of the fit (by num), one
+// table row each before the constant.
 struct RegressionGraphData {
     std::optional<RegressionResult> result;
+    std::vector<double> residuals;
     std::vector<int64_t> columnNums;
     std::vector<std::string> columnNames;
 };

@@ -289,10 +289,14 @@ std::string TwoWayTabController::stars(double p) {
     return "";
 }
 
+std::string TwoWayTabController::testNumberText(double x) {
+    return std::isnan(x) ? tr("not available") : Model::stringFromNumber(x);
+}
+
 std::string TwoWayTabController::pText(double p) {
     if (p < 0.001)
         return tr("p < 0.001***");
-    return formatText(tr("p = %@%@"), {Model::stringFromNumber(p), stars(p)});
+    return formatText(tr("p = %@%@"), {testNumberText(p), stars(p)});
 }
 
 bool TwoWayTabController::isTwoByTwo(const TwoWayTableResult& result) {
@@ -301,11 +305,14 @@ bool TwoWayTabController::isTwoByTwo(const TwoWayTableResult& result) {
 
 std::string TwoWayTabController::associationText(const TwoWayTableResult& result) {
     if (isTwoByTwo(result))
-        return formatText(tr("Phi = %@"), {Model::stringFromNumber(result.phi)});
-    return formatText(tr("Cramer's V = %@"), {Model::stringFromNumber(result.v)});
+        return formatText(tr("Phi = %@"), {testNumberText(result.phi)});
+    return formatText(tr("Cramer's V = %@"), {testNumberText(result.v)});
 }
 
 std::string TwoWayTabController::interpretation(double p, const std::string& left, const std::string& right) {
+    if (std::isnan(p))
+        return tr("The chi-squared test is not available: each variable needs at least two levels under the "
+                  "filters.");
     if (p < 0.05)
         return formatText(tr("Distribution of %@ is significantly different by %@"), {left, right});
     return formatText(tr("Distribution of %@ is not significantly different by %@"), {left, right});
@@ -657,7 +664,7 @@ void TwoWayTabController::displayFinal() {
     }
     const TwoWayTableResult& result = *data.result;
     hideResults(false);
-    labelChi_->setText(formatText(tr("Chi-squared = %@"), {Model::stringFromNumber(result.chisq)}));
+    labelChi_->setText(formatText(tr("Chi-squared = %@"), {testNumberText(result.chisq)}));
     labelP_->setText(pText(result.p));
     labelV_->setText(associationText(result));
     labelInterpret_->setText(interpretation(result.p, leftName(), rightName()));
@@ -977,12 +984,14 @@ void TwoWayTabController::writeCSVLines(CHCSVWriter& writer) {
         {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
     const TwoWayTableResult empty;
     const TwoWayTableResult& r = graphData().result ? *graphData().result : empty;
-    writer.writeLineOfFields({Field(tr("Chi-squared")), Field(r.chisq)});
-    writer.writeLineOfFields({Field(tr("p")), Field(r.p)});
+    // Full values; where the test is not defined, the words the screen shows.
+    auto full = [](double x) { return std::isnan(x) ? Field(testNumberText(x)) : Field(x); };
+    writer.writeLineOfFields({Field(tr("Chi-squared")), full(r.chisq)});
+    writer.writeLineOfFields({Field(tr("p")), full(r.p)});
     if (isTwoByTwo(r))
-        writer.writeLineOfFields({Field(tr("Phi")), Field(Model::stringFromNumber(r.phi))});
+        writer.writeLineOfFields({Field(tr("Phi")), Field(testNumberText(r.phi))});
     else
-        writer.writeLineOfFields({Field(tr("Cramer's V")), Field(Model::stringFromNumber(r.v))});
+        writer.writeLineOfFields({Field(tr("Cramer's V")), Field(testNumberText(r.v))});
     writer.finishLine();
     writer.writeLineOfFields({Field(rightName())});
     std::vector<Field> head{Field(leftName())};

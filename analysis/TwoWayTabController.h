@@ -89,12 +89,16 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
 
     // The significance stars of a p-value, each set with a leading blank: " *", " **", " ***" or "".
     static std::string stars(double p);
+    // A number of the test as the screen, report and CSV write it: "not available" where the test is not
+    // defined (NaN: a variable with fewer than two levels under the filters).
+    static std::string testNumberText(double x);
     // The p line: "p < 0.001***" below 0.001, otherwise "p = " with the number and its stars.
     static std::string pText(double p);
     // "Phi = …" for a table of two levels on each side, otherwise "Cramer's V = …".
     static std::string associationText(const TwoWayTableResult& result);
     // Whether the table has two kept levels on each side (and so a Phi).
     static bool isTwoByTwo(const TwoWayTableResult& result);
+    // The sentence on p; where the test is not defined (p NaN), what it needs.
     static std::string interpretation(double p, const std::string& left, const std::string& right);
     // A whole percentage ("33%") in the user's locale.
     static std::string percentText(double fraction);

@@ -1125,7 +1125,9 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.writeLineOfFields({Field(tr("Type")), Field(t >= 1 && t <= 4 ? tr(kTypes[t - 1]) : tr("Unknown"))});
     const VariableDetailResult empty;
     const VariableDetailResult& r = charts_.results ? *charts_.results : empty;
-    writer.writeLineOfFields({Field(tr("Observations")), Field(r.obs.value_or(0))});
+    // The count the page shows: of a number or date variable, the cells that gave a value.
+    const int64_t shownObs = r.obsNumeric.value_or(r.obsDate.value_or(r.obs.value_or(0)));
+    writer.writeLineOfFields({Field(tr("Observations")), Field(shownObs)});
     writer.writeLineOfFields({Field(tr("Unique Values")), Field(r.levels.value_or(0))});
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
     if (t == kDate && r.sorted) {

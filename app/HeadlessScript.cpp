@@ -3,6 +3,7 @@
 
 #include "app/OvridaAppDelegate.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/Control.h"
 
 #include <atomic>
 #include <fstream>
@@ -77,6 +78,22 @@ std::optional<std::string> HeadlessScript::step(const std::string& line) {
         if (auto missing = needArgument())
             return missing;
         ui::View* view = viewNamed(argument);
+        // NAME:INDEX is a segment of the segmented control NAME, counted from 0.
+        const size_t colon = argument.rfind(':');
+        if (!view && verb == "tap-id" && colon != std::string::npos && colon + 1 < argument.size() &&
+            argument.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+            const std::string name = argument.substr(0, colon);
+            auto* control = dynamic_cast<ui::SegmentedControl*>(viewNamed(name));
+            if (!control)
+                return "\"" + name + "\" has no segments: no segmented control of that name";
+            const std::string digits = argument.substr(colon + 1);
+            const size_t index = digits.size() > 9 ? std::string::npos : std::stoul(digits);
+            if (index >= control->numberOfSegments())
+                return "\"" + name + "\" has no segment " + digits;
+            if (!driver_.tapSegment(control, index))
+                return "nothing took the touch on \"" + argument + "\"";
+            return std::nullopt;
+        }
         if (!view)
             return "no view \"" + argument + "\"";
         ui::View* reached = verb == "tap-id" ? driver_.tap(view) : driver_.longPress(view);

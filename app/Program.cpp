@@ -110,8 +110,7 @@ int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
     desktop.phone = options.phone;
     desktop.title = "Ovrida";
     host::DesktopHost host(desktop);
-    assembleApplication(delegate, host.window(), MainStoryboard::instantiateInitialViewController());
-    host.onFileHandedOver = [&](const std::string& path) { delegate.handOver(path, "drop"); };
+    assembleDesktopApplication(delegate, host);
     for (const auto& file : options.files)
         delegate.handOver(file, "command line");
     if (signalPipe[0] >= 0)
@@ -163,6 +162,11 @@ void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window, std::s
     delegate.setWindow(&window);
     window.setRootViewController(std::move(root));
     delegate.applicationDidFinishLaunchingWithOptions();
+}
+
+void assembleDesktopApplication(OvridaAppDelegate& delegate, host::DesktopHost& host) {
+    assembleApplication(delegate, host.window(), MainStoryboard::instantiateInitialViewController());
+    host.onFileHandedOver = [&delegate](const std::string& path) { delegate.handOver(path, "drop"); };
 }
 
 std::string programUsage() {

@@ -24,6 +24,9 @@ std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::strin
 std::string programUsage();
 
 class OvridaAppDelegate;
+namespace host {
+class DesktopHost;
+} // namespace host
 namespace ui {
 class TabBarController;
 class Window;
@@ -32,6 +35,10 @@ class Window;
 // The window's root is the tab-bar controller, the delegate shows store errors, and the launch styles
 // the bars and titles the tabs.
 void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window, std::shared_ptr<ui::TabBarController> root);
+
+// The app in a desktop window as the program runs it: assembled as above, with the files dropped on the
+// window handed over.
+void assembleDesktopApplication(OvridaAppDelegate& delegate, host::DesktopHost& host);
 
 // Everything `main` does once the analysis screens are registered; answers the exit status.
 int ovridaMain(int argc, char** argv);

@@ -1,16 +1,20 @@
 # Helpers shared by every folder's CMakeLists.
 
-# ovrida_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# ovrida_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LAUNCHER program])
 # One GoogleTest executable; each TEST becomes its own CTest case, run from the source root so
-# tests find tests/fixtures/ by a relative path.
+# tests find tests/fixtures/ by a relative path. A launcher runs each case (and the listing of them):
+# `launcher executable args...`; its exit status 77 marks a case skipped.
 function(ovrida_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LAUNCHER" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE OVRIDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" OVRIDA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(T_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${T_LAUNCHER})
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" SKIP_RETURN_CODE 77)
 endfunction()
 
 # ovrida_bench(NAME SOURCES a.cpp LIBS lib1)
@@ -42,11 +46,12 @@ function(ovrida_library name)
   endif()
 endfunction()
 
-# ovrida_test_folder(NAME LIBS ...): every *.cpp of the calling tests folder in one executable.
+# ovrida_test_folder(NAME LIBS ... [LAUNCHER program]): every *.cpp of the calling tests folder in one
+# executable.
 function(ovrida_test_folder name)
-  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "LAUNCHER" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
-    ovrida_test(${name} SOURCES ${sources} LIBS ${F_LIBS})
+    ovrida_test(${name} SOURCES ${sources} LIBS ${F_LIBS} LAUNCHER "${F_LAUNCHER}")
   endif()
 endfunction()

@@ -6,16 +6,21 @@
 #include "import/DateFormats.h"
 #include "import/SerialDate.h"
 #include "import/Streams.h"
+#include "model/ColumnsSideBySide.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <filesystem>
-#include <map>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -32,39 +37,6 @@ std::string withNumber(const std::string& format, std::uint64_t n) {
 
 ImportError importError(int code) {
     return ImportError{FileImporter::errorDomain, code, {}, {}};
-}
-
-// The statistics of the columns numbered nums, read side by side by at most `workers` threads of the
-// global queue, each through a Model and a connection of its own on the model's coordinator: what the
-// store holds is read, unsaved changes are not. One column's texts per worker are held at a time. A
-// column that a worker could not compute is left absent.
-std::vector<std::optional<BasicStats>> statisticsSideBySide(const Model& model, const std::vector<std::int64_t>& nums,
-                                                            std::size_t workers) {
-    std::vector<std::optional<BasicStats>> out(nums.size());
-    const auto coordinator = model.persistentStoreCoordinator();
-    workers = std::min({workers, nums.size(), dispatch::threadCount()});
-    if (!coordinator || workers == 0)
-        return out;
-    // Worker w takes every workers-th column from the w-th, in one pass that reuses its working memory.
-    // A worker that no thread takes up is run by the caller, which works too.
-    dispatch::apply(workers, [&](std::size_t w) {
-        try {
-            Model reader;
-            reader.setPersistentStoreCoordinator(coordinator);
-            reader.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
-            // Each page is read once: a page cache per worker would only add to the import's memory.
-            reader.managedObjectContext()->execute("PRAGMA cache_size = -256");
-            std::vector<std::int64_t> mine;
-            for (std::size_t i = w; i < nums.size(); i += workers)
-                mine.push_back(nums[i]);
-            std::vector<BasicStats> stats = reader.dictBasicStatsForColumns(mine);
-            for (std::size_t k = 0; k < stats.size(); ++k)
-                out[w + k * workers] = std::move(stats[k]);
-        } catch (...) {
-            // Nothing may leave a worker thread; its columns are read again one by one.
-        }
-    });
-    return out;
 }
 
 } // namespace
@@ -256,7 +228,10 @@ void FileImporter::importXls(const std::string& path) {
 
     foundation::log("Parser started!");
     didBeginDocument();
-    std::map<std::uint32_t, std::string> collected;
+    // The texts of the row being collected, by column from 1 (at index col - 1). Fields past the
+    // column limit are never stored; one more still tells the limit was hit.
+    const std::uint32_t mostKept = static_cast<std::uint32_t>(columnLimit) + 1;
+    std::vector<std::string> line;
     std::optional<std::uint32_t> currentRowNumber; // none before the first cell
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
@@ -264,25 +239,27 @@ void FileImporter::importXls(const std::string& path) {
         const std::optional<DHcell> next = reader->nextCell();
         const DHcell cell = next ? *next : DHcell::blankCell();
         if (cell.row != currentRowNumber) {
+            const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
-                // Fields past the column limit are never stored; one more still tells the limit was hit.
-                const std::uint32_t width = std::min<std::uint32_t>(widest, columnLimit + 1);
-                std::vector<std::string> line(width);
-                for (auto& [col, text] : collected)
-                    if (col >= 1 && col <= width)
-                        line[col - 1] = std::move(text);
-                currentRow_ = std::move(line);
+                line.resize(width);
+                currentRow_.swap(line);
                 parserDidCompleteLineNumber(nullptr, lines);
+                line.swap(currentRow_); // its memory serves the next line
             }
             ++lines;
-            collected.clear();
+            line.assign(lines == 1 ? 0 : width, std::string());
             currentRowNumber = cell.row;
         }
         if (lines == 1)
             widest = std::max(widest, cell.col);
         if (cell.type == cellBlank)
             break;
-        std::string text;
+        const std::uint32_t keep = lines == 1 ? mostKept : static_cast<std::uint32_t>(line.size());
+        if (cell.col < 1 || cell.col > keep)
+            continue;
+        if (lines == 1 && line.size() < cell.col)
+            line.resize(cell.col);
+        std::string& text = line[cell.col - 1];
         if (cell.type == cellFloat) {
             const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
             const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
@@ -291,7 +268,6 @@ void FileImporter::importXls(const std::string& path) {
         } else {
             text = cell.str;
         }
-        collected[cell.col] = std::move(text);
     }
     foundation::log("Parser ended document: " + currentFile_);
     finishedCsv(currentFile_, importError(codeNormalEnd));
@@ -330,6 +306,12 @@ void FileImporter::parserDidFailWithError(QVXLSXParser&, const ImportError& erro
 }
 
 void FileImporter::importTxt(const std::string& path, char32_t delim) {
+    linesStored_ = 0;
+    CSVChunkReader chunks(path, textChunkBytes_);
+    if (model_ && readsTextInChunks_ && dispatch::threadCount() > 1 && chunks.open()) {
+        importTxtInChunks(chunks, delim);
+        return;
+    }
     StringEncoding encoding = StringEncoding::Unknown;
     CHCSVParser parser(std::make_unique<FileInputStream>(path), &encoding, delim);
     parser.setSanitizesFields(true);
@@ -337,6 +319,257 @@ void FileImporter::importTxt(const std::string& path, char32_t delim) {
     parser.setRecognizesComments(false);
     parser.setDelegate(this);
     parser.parse();
+}
+
+// The reader in one go taking over from a chunk on: its records are the lines after linesBefore, and the
+// document has already begun.
+class FileImporter::InOrderRest final : public CHCSVParserDelegate {
+  public:
+    InOrderRest(FileImporter& importer, std::uint64_t linesBefore) : importer_(importer), before_(linesBefore) {}
+    bool parserDidBeginLine(CHCSVParser& parser, std::uint64_t n) override {
+        return importer_.parserDidBeginLine(parser, n);
+    }
+    bool parserDidReadField(CHCSVParser& parser, std::string_view field, std::int64_t index) override {
+        return importer_.parserDidReadField(parser, field, index);
+    }
+    bool parserDidEndLine(CHCSVParser& parser, std::uint64_t n) override {
+        importer_.parserDidCompleteLineNumber(&parser, before_ + n);
+        return true;
+    }
+    bool parserDidEndDocument(CHCSVParser& parser) override { return importer_.parserDidEndDocument(parser); }
+    bool parserDidFailWithError(CHCSVParser& parser, const ImportError& error) override {
+        return importer_.parserDidFailWithError(parser, error);
+    }
+
+  private:
+    FileImporter& importer_;
+    std::uint64_t before_;
+};
+
+void FileImporter::importTxtInOrder(std::unique_ptr<InputStream> stream, StringEncoding* encoding, char32_t delim,
+                                    std::uint64_t linesBefore) {
+    CHCSVParser parser(std::move(stream), encoding, delim);
+    parser.setSanitizesFields(true);
+    parser.setRecognizesBackslashesAsEscapes(false);
+    parser.setRecognizesComments(false);
+    InOrderRest rest(*this, linesBefore);
+    parser.setDelegate(&rest);
+    parser.parse();
+}
+
+namespace {
+
+// One chunk on its way through the global queue: read by whichever comes first, a worker or the importer
+// when it needs the chunk next (so the import goes on when no worker is free).
+class ChunkJob {
+  public:
+    ChunkJob(CSVChunkReader::Chunk chunk, std::size_t width, char32_t delim,
+             std::shared_ptr<const std::atomic<bool>> stop)
+        : chunk_(std::move(chunk)), width_(width), delim_(delim), stop_(std::move(stop)) {}
+
+    // Reads the chunk unless someone else has taken it.
+    void run() {
+        int waiting = kWaiting;
+        if (!state_.compare_exchange_strong(waiting, kTaken))
+            return;
+        try {
+            if (!stop_->load()) {
+                packer_.emplace(width_, FileImporter::columnLimit, stop_.get());
+                // Only the chunk's offset is needed once it has been read.
+                fit_ = packer_->read(std::move(chunk_.bytes), delim_);
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        chunk_.bytes = std::string();
+        std::lock_guard lock(mutex_);
+        state_ = kDone;
+        done_.notify_all();
+    }
+    // Reads the chunk here when no worker has taken it, else waits for the worker.
+    void finish() {
+        run();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return state_.load() == kDone; });
+    }
+    // For a chunk no longer wanted: it is not read unless a worker is at it already, which is waited for.
+    void drop() {
+        int waiting = kWaiting;
+        if (state_.compare_exchange_strong(waiting, kDone))
+            return;
+        finish();
+    }
+
+    std::uint64_t offset() const { return chunk_.offset; }
+    bool fit() const { return fit_; }
+    const std::optional<CSVChunkPacker>& packer() const { return packer_; }
+    std::exception_ptr failure() const { return failure_; }
+    void release() { packer_.reset(); }
+
+  private:
+    enum : int { kWaiting, kTaken, kDone };
+    CSVChunkReader::Chunk chunk_;
+    std::size_t width_;
+    char32_t delim_;
+    std::shared_ptr<const std::atomic<bool>> stop_;
+    std::atomic<int> state_{kWaiting};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::optional<CSVChunkPacker> packer_;
+    bool fit_ = false;
+    std::exception_ptr failure_;
+};
+
+// Past `count` texts of a column's packed texts from byte `at`.
+std::size_t skipTexts(std::string_view bytes, std::size_t at, std::uint64_t count) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; count > 0; --count) {
+        std::uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char b = s[at++];
+            v |= std::uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        at += v > 0 ? v - 1 : 0;
+    }
+    return at;
+}
+
+} // namespace
+
+void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
+    foundation::log("Parser started!");
+    didBeginDocument();
+    StringEncoding utf8 = StringEncoding::UTF8;
+    // Where the chunks end, the reader in one go goes on, or the failure to read is told.
+    const auto leftOver = [&](std::optional<std::uint64_t> unfitChunk) {
+        if (unfitChunk || reader.leftRest()) {
+            importTxtInOrder(reader.rest(unfitChunk ? *unfitChunk : reader.restOffset()), &utf8, delim,
+                             linesStored_);
+            return;
+        }
+        if (reader.failure()) {
+            failDocument(ImportError{CHCSVParser::errorDomain, CHCSVParser::errorCodeUnreadable,
+                                     *reader.failure(), {}});
+            return;
+        }
+        endDocument();
+    };
+
+    // The first chunk here, for the columns that its first record makes.
+    auto first = reader.next();
+    if (!first)
+        return leftOver(std::nullopt);
+    CSVChunkPacker head(std::nullopt, columnLimit);
+    const std::uint64_t firstOffset = first->offset;
+    if (!head.read(std::move(first->bytes), delim) || !head.firstRecord())
+        return leftOver(firstOffset);
+    currentRow_ = *head.firstRecord();
+    lineOverflow_ = head.firstRecordOverflow();
+    parserDidCompleteLineNumber(nullptr, 1);
+    linesStored_ = 1;
+    if (!storeChunk(head))
+        return endDocument();
+    if (head.error())
+        return failDocument(*head.error());
+    const std::size_t width = head.firstRecord()->size();
+
+    // The others side by side, a few more at a time than there are threads, stored in file order.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::deque<std::shared_ptr<ChunkJob>> jobs;
+    const std::size_t ahead = dispatch::threadCount();
+    bool readerDone = false;
+    const auto readAhead = [&] {
+        while (jobs.size() < ahead && !readerDone) {
+            auto chunk = reader.next();
+            if (!chunk) {
+                readerDone = true;
+                return;
+            }
+            auto job = std::make_shared<ChunkJob>(std::move(*chunk), width, delim, stop);
+            jobs.push_back(job);
+            dispatch::globalQueue().async([job] { job->run(); });
+        }
+    };
+    // No chunk is read or being read once the import leaves this function.
+    const auto dropAll = [&] {
+        stop->store(true);
+        for (auto& job : jobs)
+            job->drop();
+        jobs.clear();
+    };
+    try {
+        readAhead();
+        while (!jobs.empty()) {
+            auto job = jobs.front();
+            jobs.pop_front();
+            job->finish();
+            if (job->failure())
+                std::rethrow_exception(job->failure());
+            if (!job->fit()) {
+                dropAll();
+                return leftOver(job->offset());
+            }
+            const bool more = storeChunk(*job->packer());
+            const auto error = job->packer()->error();
+            job->release();
+            if (!more) {
+                dropAll();
+                return endDocument();
+            }
+            if (error) {
+                dropAll();
+                return failDocument(*error);
+            }
+            readAhead();
+        }
+    } catch (...) {
+        dropAll();
+        throw;
+    }
+    leftOver(std::nullopt);
+}
+
+bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
+    const auto& columns = chunk.columns();
+    std::vector<std::size_t> at(columns.size(), 0);
+    std::vector<std::string_view> texts(columns.size());
+    std::uint64_t done = 0;
+    const auto& extra = chunk.recordsWithExtraFields();
+    auto nextExtra = extra.begin();
+    while (done < chunk.records()) {
+        // What could not be written stays unwritten: reading further would only fail again.
+        if (storeFailed())
+            return false;
+        const std::uint64_t line = linesStored_ + 1;
+        const std::uint64_t r = importHasHeader_ ? line - 1 : line;
+        if (r > rowLimit) {
+            // As the reader in one go is stopped at the record past the limit.
+            hitRowLimit_ = true;
+            return false;
+        }
+        // As many rows as reach the next progress report or the limit.
+        std::uint64_t take = chunk.records() - done;
+        take = std::min(take, (progressStep - r % progressStep) % progressStep + 1);
+        take = std::min(take, rowLimit - r + 1);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const std::string_view bytes = columns[k].bytes();
+            const std::size_t end = done + take == chunk.records() ? bytes.size() : skipTexts(bytes, at[k], take);
+            texts[k] = bytes.substr(at[k], end - at[k]);
+            at[k] = end;
+        }
+        startPendingRows(r);
+        pendingRows_.addPacked(texts, take);
+        done += take;
+        for (; nextExtra != extra.end() && *nextExtra < done; ++nextExtra)
+            ++rowsWithExtraFields_;
+        linesStored_ += take;
+        const std::uint64_t last = r + take - 1;
+        if (last % progressStep == 0)
+            reportProgress(last);
+    }
+    return !storeFailed();
 }
 
 void FileImporter::didBeginDocument() {
@@ -370,19 +603,27 @@ bool FileImporter::parserDidEndLine(CHCSVParser& parser, std::uint64_t recordNum
 }
 
 bool FileImporter::parserDidEndDocument(CHCSVParser&) {
-    foundation::log("Parser ended document: " + currentFile_);
-    finishedCsv(currentFile_, importError(codeNormalEnd));
+    endDocument();
     return true;
 }
 
 bool FileImporter::parserDidFailWithError(CHCSVParser&, const ImportError& error) {
+    failDocument(error);
+    return true;
+}
+
+void FileImporter::endDocument() {
+    foundation::log("Parser ended document: " + currentFile_);
+    finishedCsv(currentFile_, importError(codeNormalEnd));
+}
+
+void FileImporter::failDocument(const ImportError& error) {
     std::string info = "{";
     for (const auto& [key, value] : error.userInfo)
         info += key + " = " + value + "; ";
     info += "NSLocalizedDescription = " + error.message + "}";
     foundation::log("Parser failed with error: " + error.description() + " " + info);
     finishedCsv(currentFile_, error);
-    return true;
 }
 
 void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_t lineNumber) {
@@ -418,6 +659,7 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
             hitColLimit_ = true;
         model_->addColumns(names);
         columnsForImport_ = model_->columns();
+        columnsStale_ = false;
         if (!importHasHeader_)
             addPendingRow(1);
         if (storeFailed()) {
@@ -428,16 +670,7 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
         }
     }
     if (r != 0 && r % progressStep == 0) {
-        // The rows held reach into the next record of cells: what is held is written now, and the
-        // delegate may save it.
-        const std::uint64_t perRecord = Model::rowsPerCellRecord();
-        if (!pendingRows_.empty() && pendingRows_.firstRowNum() / perRecord != r / perRecord)
-            writePendingRows();
-        foundation::log(withNumber("Row: %u", r));
-        if (delegate_)
-            delegate_->importerDidCompleteLineNumber(*this, r, r);
-        // The delegate may have reset the context: no stored object is kept across the callback.
-        columnsForImport_ = model_->columns();
+        reportProgress(r);
         // What could not be written stays unwritten: reading further would only fail again, and the
         // workspace would lack rows without a word.
         if (storeFailed() && sender)
@@ -450,11 +683,33 @@ bool FileImporter::storeFailed() {
     return model_ && model_->storeFailure().has_value();
 }
 
-void FileImporter::addPendingRow(std::uint64_t rowNum) {
+void FileImporter::reportProgress(std::uint64_t r) {
+    // The rows held reach into the next record of cells: what is held is written now, and the delegate
+    // may save it.
+    static const std::uint64_t perRecord = Model::rowsPerCellRecord();
+    if (!pendingRows_.empty() && pendingRows_.firstRowNum() / perRecord != r / perRecord)
+        writePendingRows();
+    foundation::log(withNumber("Row: %u", r));
+    if (delegate_)
+        delegate_->importerDidCompleteLineNumber(*this, r, r);
+    // The delegate may have reset the context: no stored object is kept across the callback.
+    columnsStale_ = true;
+}
+
+void FileImporter::startPendingRows(std::uint64_t rowNum) {
     if (!pendingRows_.empty() && pendingRows_.endRowNum() != rowNum)
         writePendingRows();
-    if (pendingRows_.empty())
-        pendingRows_.start(rowNum, columnsForImport_);
+    if (!pendingRows_.empty())
+        return;
+    if (columnsStale_) {
+        columnsForImport_ = model_->columns();
+        columnsStale_ = false;
+    }
+    pendingRows_.start(rowNum, columnsForImport_);
+}
+
+void FileImporter::addPendingRow(std::uint64_t rowNum) {
+    startPendingRows(rowNum);
     pendingRows_.add(currentRow_);
 }
 
@@ -477,6 +732,7 @@ void FileImporter::finishedCsv(const std::string& path, ImportError error) {
     if (rowsWithExtraFields_ > 0)
         error.userInfo["extraFields"] = std::to_string(rowsWithExtraFields_);
     columnsForImport_.clear();
+    columnsStale_ = false;
     if (delegate_)
         delegate_->importerDidCompleteParsing(*this, path);
     if (model_ && !storeFailed()) {
@@ -507,7 +763,7 @@ void FileImporter::analyzeColumns(std::uint64_t count, bool withCallbacks) {
         std::vector<std::int64_t> nums;
         for (std::uint64_t k = 0; k < count; ++k)
             nums.push_back(static_cast<std::int64_t>(k));
-        stats = statisticsSideBySide(*model_, nums, static_cast<std::size_t>(workers));
+        stats = basicStatsSideBySide(*model_, nums, static_cast<std::size_t>(workers));
     }
     // Stored one column after another, in order, as they would be one at a time.
     for (std::uint64_t i = 0; i < count && !storeFailed(); ++i) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "import/CHCSVParser.h"
+#include "import/CSVChunkPacker.h"
+#include "import/CSVChunkReader.h"
 #include "import/ImportError.h"
 #include "import/QVXLSXParser.h"
 #include "model/Model.h"
@@ -71,6 +73,14 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     std::uint64_t cellsPerPass() const { return cellsPerPass_; }
     void setCellsPerPass(std::uint64_t cells) { cellsPerPass_ = cells ? cells : 1; }
 
+    // Whether delimited text in UTF-8 is read in chunks side by side (the default) or in one go; both
+    // store the same.
+    bool readsTextInChunks() const { return readsTextInChunks_; }
+    void setReadsTextInChunks(bool on) { readsTextInChunks_ = on; }
+    // The size of the chunks it aims at.
+    std::size_t textChunkBytes() const { return textChunkBytes_; }
+    void setTextChunkBytes(std::size_t bytes) { textChunkBytes_ = bytes; }
+
     const std::string& currentFile() const { return currentFile_; }
     bool importHasHeader() const { return importHasHeader_; }
     std::uint64_t importIndexSheet() const { return importIndexSheet_; }
@@ -97,7 +107,9 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     // an unreadable file, whose message names it; 2 not a readable workbook. Nothing after a success.
     const std::optional<ImportError>& inspectionError() const { return inspectionError_; }
 
-    // The format drivers, chosen by the extension.
+    // The format drivers, chosen by the extension. Delimited text in UTF-8 is read in chunks of whole
+    // records side by side on the global queue's threads and stored in file order, with the same
+    // cells, callbacks and completion as when read in one go.
     void importTxt(const std::string& path, char32_t delim);
     void importXls(const std::string& path);
     void importXlsx(const std::string& path);
@@ -124,6 +136,18 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     void parserDidFailWithError(QVXLSXParser& parser, const ImportError& error) override;
 
   private:
+    class InOrderRest;
+    // The delimited-text road in chunks (the reader has opened the file), and the reading in one go
+    // that takes over from a chunk on (linesBefore records were stored before it).
+    void importTxtInChunks(CSVChunkReader& reader, char32_t delim);
+    void importTxtInOrder(std::unique_ptr<InputStream> stream, StringEncoding* encoding, char32_t delim,
+                          std::uint64_t linesBefore);
+    // Stores a chunk's records as the lines after the `linesStored_` ones; false once the row limit
+    // ended the import.
+    bool storeChunk(const CSVChunkPacker& chunk);
+    // The end of a delimited-text document: normal, or the reader's error.
+    void endDocument();
+    void failDocument(const ImportError& error);
     // Ends a workbook import that could not be read: code 2 not a readable workbook, 4 an unreadable
     // file (the reason then names the file and is the message).
     void failWorkbook(int code, const std::string& reason);
@@ -145,7 +169,14 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     // progress step does not rewrite every column's last record), and at the end.
     Model::RowBatch pendingRows_;
     void addPendingRow(std::uint64_t rowNum);
+    // Starts the pending rows at rowNum when none are held, with the columns fetched again when a
+    // callback may have reset the context since they were.
+    void startPendingRows(std::uint64_t rowNum);
+    // The progress report after row r (a multiple of the progress step).
+    void reportProgress(std::uint64_t r);
     void writePendingRows();
+    bool columnsStale_ = false;
+    std::uint64_t linesStored_ = 0; // lines (the header included) handed over so far, when read in chunks
     bool isInspecting_ = false;
     bool hitRowLimit_ = false;
     bool hitColLimit_ = false;
@@ -156,4 +187,6 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool ending_ = false;    // the end of the import (finishedCsv) has begun
     bool completed_ = false; // importerDidCompleteDocument has been sent
     std::uint64_t cellsPerPass_ = 4000000; // some 50 MB of short texts
+    bool readsTextInChunks_ = true;
+    std::size_t textChunkBytes_ = CSVChunkReader::defaultChunkBytes;
 };

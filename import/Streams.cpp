@@ -64,6 +64,8 @@ std::optional<std::string> regularFileProblem(const std::string& path) {
 
 FileInputStream::FileInputStream(std::string path) : path_(std::move(path)) {}
 
+FileInputStream::FileInputStream(std::string path, std::uint64_t offset) : path_(std::move(path)), offset_(offset) {}
+
 FileInputStream::~FileInputStream() {
     close();
 }
@@ -72,6 +74,11 @@ bool FileInputStream::open() {
     if (fd_ >= 0)
         return true;
     fd_ = openRegularFile(path_, error_);
+    if (fd_ >= 0 && offset_ > 0 && ::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) < 0) {
+        error_ = "The file \"" + path_ + "\" could not be read: " + errnoText(errno);
+        ::close(fd_);
+        fd_ = -1;
+    }
     return fd_ >= 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ class OutputStream {
 class FileInputStream final : public InputStream {
   public:
     explicit FileInputStream(std::string path);
+    // Reads from `offset` on: the rest of a file whose first part was read otherwise.
+    FileInputStream(std::string path, std::uint64_t offset);
     ~FileInputStream() override;
     bool open() override;
     std::ptrdiff_t read(char* buffer, std::size_t capacity) override;
@@ -51,6 +54,7 @@ class FileInputStream final : public InputStream {
 
   private:
     std::string path_;
+    std::uint64_t offset_ = 0;
     int fd_ = -1;
     std::string error_;
 };

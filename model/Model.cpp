@@ -1,6 +1,7 @@
 // The store stack of a Model: opening (with the one-time cell-index upgrade), saving, metadata,
 // the status line, the fetches, and the import's bulk writes.
 #include "model/Model.h"
+#include "model/RowSetTexts.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -331,6 +333,19 @@ std::optional<std::vector<std::string>> Model::distinctValuesForColumn(const Col
     return out;
 }
 
+std::optional<std::vector<std::string>>
+Model::distinctValuesForColumn(const Column* column, const std::optional<std::vector<int64_t>>& rows) {
+    if (!rows || !column || !context_)
+        return distinctValuesForColumn(column);
+    const RowSetTextViews cells(*context_, column->num(), rows);
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string> out;
+    for (const auto& text : cells.texts())
+        if (!text.empty() && seen.insert(text).second)
+            out.emplace_back(text);
+    return out;
+}
+
 void Model::dropAll(const std::string& entityName) {
     if (!context_)
         return;
@@ -378,6 +393,19 @@ void Model::RowBatch::add(const std::vector<std::string>& data) {
                           : std::string_view());
     }
     ++rows_;
+}
+
+void Model::RowBatch::addPacked(const std::vector<std::string_view>& texts, uint64_t rows) {
+    for (size_t k = 0; k < nums_.size(); ++k) {
+        const int64_t num = nums_[k];
+        if (num >= 0 && static_cast<size_t>(num) < texts.size()) {
+            texts_[k].append(texts[static_cast<size_t>(num)], rows);
+            continue;
+        }
+        for (uint64_t r = 0; r < rows; ++r)
+            texts_[k].add({});
+    }
+    rows_ += rows;
 }
 
 void Model::RowBatch::clear() {

@@ -99,6 +99,9 @@ class Model {
                    const std::optional<std::vector<int64_t>>& rows = std::nullopt);
     // The distinct non-empty texts of the column, in no particular order; nothing for no column.
     std::optional<std::vector<std::string>> distinctValuesForColumn(const Column* column);
+    // The same over the given rows only (all rows when there are none given): the levels under a filter.
+    std::optional<std::vector<std::string>> distinctValuesForColumn(const Column* column,
+                                                                    const std::optional<std::vector<int64_t>>& rows);
     void dropAll(const std::string& entityName); // saves
     void dropAll();                              // Cell, Row, Column, Analysis, WhereClause
 
@@ -117,6 +120,9 @@ class Model {
         void start(uint64_t firstRowNum, const std::vector<std::shared_ptr<Column>>& columns);
         // The next row: data[column.num] for each column ("" past the end).
         void add(const std::vector<std::string>& data);
+        // The next `rows` rows, given by column in the form of a record's texts: texts[column.num] holds
+        // that column's texts of them (empty texts past the end).
+        void addPacked(const std::vector<std::string_view>& texts, uint64_t rows);
         void clear();
         bool empty() const { return rows_ == 0; }
         uint64_t firstRowNum() const { return firstRowNum_; }

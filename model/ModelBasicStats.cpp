@@ -3,6 +3,7 @@
 #include "model/CellReading.h"
 #include "model/Model.h"
 #include "stats/QVStatistics.h"
+#include "stats/SortedDoubles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,12 +29,11 @@ std::string numberText(double v) {
 class DistinctTexts {
   public:
     // `slots` is the table's memory, kept by the caller so that a pass over many columns reuses it.
+    // The table starts small and doubles as texts come: most columns have few distinct texts, and
+    // clearing a table sized for every cell of a column cost more than the column's pass.
     DistinctTexts(const std::vector<std::string_view>& texts, std::vector<uint64_t>& slots)
         : texts_(texts), slots_(slots) {
-        size_t capacity = 16;
-        while (capacity < 2 * texts.size())
-            capacity *= 2;
-        slots_.assign(capacity, 0);
+        slots_.assign(256, 0);
     }
     // The text at `index` of the list given at construction; answers the index of the first equal text
     // inserted (`index` itself for a new one).
@@ -46,7 +46,8 @@ class DistinctTexts {
             const uint64_t slot = slots_[i];
             if (slot == 0) {
                 slots_[i] = fingerprint << 32 | (index + 1);
-                ++count_;
+                if (++count_ * 2 > slots_.size())
+                    grow();
                 return index;
             }
             if (slot >> 32 == fingerprint && texts_[(slot & 0xffffffffu) - 1] == text)
@@ -56,6 +57,20 @@ class DistinctTexts {
     size_t size() const { return count_; }
 
   private:
+    void grow() {
+        std::vector<uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t i = std::hash<std::string_view>()(texts_[(slot & 0xffffffffu) - 1]) & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
     const std::vector<std::string_view>& texts_;
     std::vector<uint64_t>& slots_; // 0: empty
     size_t count_ = 0;
@@ -68,6 +83,7 @@ struct ColumnScratch {
     std::vector<uint64_t> slots;
     std::vector<uint8_t> kind;
     std::vector<double> value, numbers, dates;
+    std::vector<uint64_t> sortScratch;
 };
 
 // Sorted values give the extremes, the number of distinct values and the quartiles in one go.
@@ -76,18 +92,21 @@ struct SeriesStats {
     double min = 0, max = 0, pc25 = 0, pc50 = 0, pc75 = 0, mean = 0, sd = 0;
 };
 
-SeriesStats seriesStats(QVStatistics& functions, std::vector<double>& values, double sum) {
+SeriesStats seriesStats(QVStatistics& functions, std::vector<double>& values, double sum,
+                        std::vector<uint64_t>& sortScratch) {
     SeriesStats s;
     s.mean = sum / static_cast<double>(values.size());
     s.sd = functions.sdNormal(values);
-    std::sort(values.begin(), values.end());
+    const bool onlyOrder = sorteddoubles::sort(values, sortScratch);
     s.min = values.front();
     s.max = values.back();
     s.levels = 1;
     for (size_t i = 1; i < values.size(); ++i)
         if (values[i] != values[i - 1])
             ++s.levels;
-    auto q = functions.percentiles({25, 50, 75}, values);
+    // Sorting sorted values again gives them back as they are, unless equal ones differ in their bits.
+    auto q = onlyOrder ? sorteddoubles::percentilesOfSorted({25, 50, 75}, values)
+                       : functions.percentiles({25, 50, 75}, values);
     s.pc25 = q[25];
     s.pc50 = q[50];
     s.pc75 = q[75];
@@ -210,7 +229,7 @@ BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts
     out.obsNumeric = static_cast<int64_t>(numbers.size());
     out.obsDate = static_cast<int64_t>(dates.size());
     if (!numbers.empty()) {
-        auto s = seriesStats(model.functions(), numbers, numberSum);
+        auto s = seriesStats(model.functions(), numbers, numberSum, scratch.sortScratch);
         out.levelsNumeric = s.levels;
         out.min = s.min;
         out.max = s.max;
@@ -221,7 +240,7 @@ BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts
         out.sd = s.sd;
     }
     if (!dates.empty()) {
-        auto s = seriesStats(model.functions(), dates, dateSum);
+        auto s = seriesStats(model.functions(), dates, dateSum, scratch.sortScratch);
         out.levelsDate = s.levels;
         out.minDate = s.min;
         out.maxDate = s.max;

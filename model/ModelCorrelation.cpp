@@ -26,7 +26,7 @@ CorrelationOfData Model::correlationOfData(const std::vector<std::vector<double>
     const double se = 1 / std::sqrt(n - 3);
     // The p-value is Fisher's, not the one of the t beside it; both test r = 0.
     const double z = (zr - std::atanh(0.0)) / se;
-    out.p = 2 * (1 - stats.normcdfz(std::fabs(z)));
+    out.p = 2 * stats.normUpperTail(std::fabs(z));
     const double zc = stats.normZForConfidence(0.975);
     out.ci = {std::tanh(zr - se * zc), std::tanh(zr + se * zc)};
     return out;

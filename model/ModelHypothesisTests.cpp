@@ -127,7 +127,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
         const double z = d / se;
         r.t = z;
         r.df = 0;
-        r.p = pFromTail(stats.normcdfz(-std::fabs(z)), d, tails);
+        r.p = pFromTail(stats.normUpperTail(std::fabs(z)), d, tails);
         r.pdfSample1 = [m, se](double x) { return norm_pdf(x, m, se); };
         r.pdfSample2 = [expected, se](double x) { return norm_pdf(x, expected, se); };
         r.pdfDiff1 = [d, se](double x) { return norm_pdf(x, d, se); };
@@ -139,7 +139,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
         const double df = n - 1;
         r.t = t;
         r.df = df;
-        r.p = pFromTail(stats.tcdf(-std::fabs(t), df), d, tails);
+        r.p = pFromTail(stats.tUpperTail(std::fabs(t), df), d, tails);
         r.pdfSample1 = [m, se, df](double x) { return t_pdf(x, m, se, df); };
         r.pdfSample2 = [expected, se, df](double x) { return t_pdf(x, expected, se, df); };
         r.pdfDiff1 = [d, se, df](double x) { return t_pdf(x, d, se, df); };
@@ -149,8 +149,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
     case kExact: {
         const int obs = static_cast<int>(n);
         const double k = round_nearest(m * n);
-        const double c = stats.bicdf(static_cast<int>(k), expected, obs);
-        const double S = 2 * (1 - c);
+        const double S = stats.biTwoSided(static_cast<int>(k), expected, obs);
         double p = S;
         if (tails == 1 || tails == 2) {
             p = S / 2;
@@ -249,7 +248,7 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         const double t = d / seD;
         r.t = t;
         r.df = df;
-        r.p = pFromTail(stats.tcdf(-std::fabs(t), df), d, tails);
+        r.p = pFromTail(stats.tUpperTail(std::fabs(t), df), d, tails);
         const double dfX = nX - 1, dfY = nY - 1;
         r.pdfSample1 = [mX, seX, dfX](double v) { return t_pdf(v, mX, seX, dfX); };
         r.pdfSample2 = [mY, seY, dfY](double v) { return t_pdf(v, mY, seY, dfY); };
@@ -261,7 +260,7 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         const double z = d / seD;
         r.t = z;
         r.df = -1;
-        r.p = pFromTail(stats.normcdfz(-std::fabs(z)), d, tails);
+        r.p = pFromTail(stats.normUpperTail(std::fabs(z)), d, tails);
         r.pdfSample1 = [mX, seX](double v) { return norm_pdf(v, mX, seX); };
         r.pdfSample2 = [mY, seY](double v) { return norm_pdf(v, mY, seY); };
         r.pdfDiff1 = [d, seD](double v) { return norm_pdf(v, d, seD); };
@@ -321,8 +320,7 @@ HypothesisTestResult Model::hypothesisTestForBinomialSample(const std::vector<in
         break;
     }
     case kExact: {
-        const double c2 = stats.bicdf(static_cast<int>(b), 0.5, discordant);
-        const double S = 2 * (1 - c2);
+        const double S = stats.biTwoSided(static_cast<int>(b), 0.5, discordant);
         if (tails == 0) {
             r.p = S;
         } else if (tails == 1 || tails == 2) {

@@ -6,6 +6,7 @@
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace {
@@ -132,5 +133,9 @@ TwoWayTableResult Model::twoWayTabOfColumn(const Column& a, const Column& b, uin
     r.p = chi.p;
     r.v = f.cramersVForChi(chi.chi, r.sumTotal, static_cast<double>(nA), static_cast<double>(nB));
     r.phi = f.phiForFrequencyMatrix(matrix);
+    // With one level (or none) on a side there is nothing to compare: the table has no test (its
+    // chi-squared of 0 and p of 1 would read as a finding).
+    if (nA < 2 || nB < 2)
+        r.chisq = r.p = r.v = NAN;
     return r;
 }

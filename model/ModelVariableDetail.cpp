@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -22,12 +23,22 @@ struct Pass {
     int64_t levels = 0;
     std::vector<double> values; // in row order
     double min = NAN, max = NAN, mean = NAN, sd = NAN, pc25 = NAN, pc50 = NAN, pc75 = NAN;
+    // The value of the most frequent text among those that gave a value (ties by text, as the
+    // frequency table orders them); NaN when none did.
+    double mode = NAN;
+};
+
+// How often a text that gave a value occurs, and that value.
+struct ValueText {
+    int64_t count = 0;
+    double value = 0;
 };
 
 // One walk over the texts; for numbers and dates, the distinct texts are those that gave a value.
 Pass readCells(Model& model, const std::vector<std::string>& texts, int64_t type) {
     Pass out;
     std::unordered_set<std::string_view> distinct;
+    std::unordered_map<std::string_view, ValueText> valueTexts;
     const bool byText = type == kCategorical || type == kBinary;
     cellreading::NumberReader reader(model);
     out.values.reserve(texts.size());
@@ -42,10 +53,19 @@ Pass readCells(Model& model, const std::vector<std::string>& texts, int64_t type
         const auto value = type == kDate ? model.dateForString(text) : reader.number(text);
         if (!value)
             continue;
-        distinct.insert(text);
+        ValueText& seen = valueTexts[text];
+        ++seen.count;
+        seen.value = *value;
         out.values.push_back(*value);
     }
-    out.levels = static_cast<int64_t>(distinct.size());
+    out.levels = static_cast<int64_t>(byText ? distinct.size() : valueTexts.size());
+    const std::pair<const std::string_view, ValueText>* mode = nullptr;
+    for (const auto& entry : valueTexts)
+        if (!mode || entry.second.count > mode->second.count ||
+            (entry.second.count == mode->second.count && entry.first < mode->first))
+            mode = &entry;
+    if (mode)
+        out.mode = mode->second.value;
     if (out.values.empty())
         return out;
     auto& f = model.functions();
@@ -210,11 +230,8 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
         r.ciVariance = ciVariance;
     }
 
-    if (top.levels.empty())
-        r.mode = NAN;
-    else if (auto v = type == kNumeric ? decimalNumberForString(top.levels.front())
-                                       : dateForString(top.levels.front()))
-        r.mode = *v;
+    // The mode is a value the statistics use: a text that reads as no number ("NA") is never it.
+    r.mode = pass.mode;
 
     const double iqr = pass.pc75 - pass.pc25;
     const double low = pass.pc25 - 1.5 * iqr, high = pass.pc75 + 1.5 * iqr;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -31,6 +32,12 @@ double erfInverseMagnitude(double y) {
     const double L = std::log(1 - y * y);
     const double B = L / 2 + 4.54689435453805;
     return std::sqrt(std::sqrt(B * B - L / a) - B);
+}
+
+// A tail probability of an outcome that can happen is never 0: one that underflows reads as the
+// smallest positive double, an upper bound of its true value.
+double positiveTail(double p, bool possible) {
+    return p == 0 && possible ? std::numeric_limits<double>::denorm_min() : p;
 }
 
 std::mutex& randomMutex() {
@@ -83,6 +90,10 @@ double q_gamma(double a, double x) {
     double la = 1;
     double lb = x + 1 - a;
     double w = gammaPrefix(a, x);
+    // A prefix below the doubles (or an infinite x) leaves a value below them too; the fraction's terms
+    // would overflow to NaN on the way.
+    if (w == 0 || x == INFINITY)
+        return 0;
     double result = w / lb;
     for (int k = 2; k < 1000; ++k) {
         const double t = ((k - 1 - a) * (lb - la) + (k + x) * lb) / k;
@@ -96,6 +107,45 @@ double q_gamma(double a, double x) {
     }
     foundation::log("q_gamma() could not converge.");
     return result;
+}
+
+double p_gamma_inverse(double a, double p) {
+    if (!(a > 0) || !(p >= 0 && p <= 1))
+        return NAN;
+    if (p == 0)
+        return 0;
+    if (p == 1)
+        return INFINITY;
+    // The smaller tail is matched, so that an upper quantile does not lose its digits in 1 - p.
+    const bool lower = p <= 0.5;
+    const double target = lower ? p : 1 - p;
+    const double lg = lgammaSafe(a);
+    // Rises with x, through 0 at the quantile; its slope is the gamma density.
+    auto miss = [&](double x) { return lower ? p_gamma(a, x) - target : target - q_gamma(a, x); };
+    auto density = [&](double x) { return std::exp((a - 1) * std::log(x) - x - lg); };
+    double lo = 0, hi = std::max(a, 1.0);
+    while (miss(hi) < 0 && hi < 1e300) {
+        lo = hi;
+        hi *= 2;
+    }
+    // Near 0, P(a, x) is x^a / Gamma(a + 1): its inverse starts the search close to a small quantile.
+    double x = std::exp((std::log(target) + lgammaSafe(a + 1)) / a);
+    if (!lower || !(x > lo && x < hi))
+        x = lo > 0 ? (lo + hi) / 2 : hi / 2;
+    for (int i = 0; i < 200; ++i) {
+        const double m = miss(x);
+        if (m == 0)
+            return x;
+        (m < 0 ? lo : hi) = x;
+        double next = x - m / density(x);
+        // A Newton step that leaves the bracket halves it instead (geometrically while it reaches 0).
+        if (!(next > lo && next < hi))
+            next = lo > 0 ? (lo + hi) / 2 : hi / 16;
+        if (std::fabs(next - x) <= 1e-15 * x)
+            return next;
+        x = next;
+    }
+    return x;
 }
 
 double log_beta(double a, double b) {
@@ -126,7 +176,12 @@ double incbeta_cf(int m, double x, double a, double b, double prev) {
 namespace {
 
 double incbetaDirect(double x, double a, double b) {
-    return std::pow(x, a) * std::pow(1 - x, b) / (incbeta_cf(1, x, a, b, 1.0) * a * beta_function(a, b));
+    const double front = std::pow(x, a) * std::pow(1 - x, b);
+    const double fraction = incbeta_cf(1, x, a, b, 1.0);
+    // A far tail: x^a underflows long before the value does, so the same product is taken in logs.
+    if (front < DBL_MIN && x > 0 && x < 1)
+        return std::exp(a * std::log(x) + b * std::log1p(-x) - std::log(fraction * a) - log_beta(a, b));
+    return front / (fraction * a * beta_function(a, b));
 }
 
 } // namespace
@@ -247,15 +302,16 @@ double binom_pmf(uint64_t n, uint64_t k, double p) {
     return v;
 }
 
-double binom_exact_tail(int32_t n, int32_t k, double p) {
+double binom_two_sided(int32_t n, int32_t k, double p) {
     if (n < 0)
-        return 1;
+        return 0;
     // Not a probability: no count is more or less likely than another, and the sums would only
     // walk NaN products.
     if (!(p >= 0 && p <= 1))
         return NAN;
+    const bool possible = p > 0 && p < 1 && k >= 0 && k <= n;
     if (n > kProductTailLimit && p > 0 && p < 1)
-        return 1 - binomTwoSidedRecurrence(n, k, p) / 2;
+        return positiveTail(binomTwoSidedRecurrence(n, k, p), possible);
     const auto un = static_cast<uint64_t>(n);
     const auto uk = static_cast<uint64_t>(static_cast<int64_t>(k));
     const double limit = binom_pmf(un, uk, p) * kTailTolerance;
@@ -265,7 +321,11 @@ double binom_exact_tail(int32_t n, int32_t k, double p) {
         if (v <= limit)
             S += v;
     }
-    return 1 - S / 2;
+    return positiveTail(S, possible);
+}
+
+double binom_exact_tail(int32_t n, int32_t k, double p) {
+    return 1 - binom_two_sided(n, k, p) / 2;
 }
 
 double norm_pdf(double x, double mean, double sd) {
@@ -284,10 +344,14 @@ double t_pdf(double x, double location, double scale, double df) {
 }
 
 double t_cdf(double t, double df) {
+    // The lower tail of a negative t is formed without subtracting nearly equal numbers: erfc for
+    // the normal form, and (s + t) written as df / (s - t), so that a tail far below 1e-16 keeps
+    // its digits.
     if (df > 1000)
-        return (std::erf(t * 0.7071067811865476) + 1) / 2;
+        return std::erfc(-t * 0.7071067811865476) / 2;
     const double s = std::sqrt(t * t + df);
-    return incbeta((s + t) / (2 * s), df / 2, df / 2);
+    const double x = t < 0 ? df / (2 * s * (s - t)) : (s + t) / (2 * s);
+    return incbeta(x, df / 2, df / 2);
 }
 
 double t_quantile(double p, double df) {
@@ -327,15 +391,32 @@ double chi1_pdf(int n, double x, double p) {
 double f_upper_tail(double F, double d1, double d2) {
     const double s = d1 * F + d2;
     if (d1 * F > d2)
-        return incbeta(d2 / s, d2 / 2, d1 / 2);
+        return positiveTail(incbeta(d2 / s, d2 / 2, d1 / 2), std::isfinite(F));
     return 1 - incbeta(d1 * F / s, d1 / 2, d2 / 2);
+}
+
+double norm_upper_tail(double z) {
+    return positiveTail(std::erfc(z / std::sqrt(2.0)) / 2, std::isfinite(z));
+}
+
+double t_upper_tail(double t, double df) {
+    return positiveTail(t_cdf(-t, df), std::isfinite(t));
+}
+
+double chi2_upper_tail(double x, double df) {
+    return positiveTail(q_gamma(df / 2, x / 2), std::isfinite(x));
 }
 
 double chi2_quantile(double p, double df) {
     const double h = 2 / (9 * df);
     const double z = norm_quantile_approx(p);
     const double base = 1 - h + z * std::sqrt(h);
-    return df * base * base * base;
+    const double approximate = df * base * base * base;
+    // At one or two degrees of freedom the lower quantiles of the approximation fall to 0 or below
+    // (a variance interval with a negative bound); there the exact quantile stands in.
+    if (approximate > 0 || std::isnan(approximate))
+        return approximate;
+    return 2 * p_gamma_inverse(df / 2, p);
 }
 
 double chi2_quantile_df1(double p) {

@@ -16,6 +16,8 @@ void seed_random();
 // Regularised lower and upper incomplete gamma functions P(a, x) and Q(a, x).
 double p_gamma(double a, double x);
 double q_gamma(double a, double x);
+// x with P(a, x) = p, by Newton steps kept inside a bracket; the exact gamma (and chi-square) quantile.
+double p_gamma_inverse(double a, double p);
 
 double log_beta(double a, double b);
 double beta_function(double a, double b);
@@ -29,7 +31,10 @@ double incbeta_inverse(double p, double a, double b);
 
 // Probability of k successes in n trials; 0 when k > n.
 double binom_pmf(uint64_t n, uint64_t k, double p);
-// One minus half the exact two-sided binomial p-value of k: callers recover the p-value as 2(1 - result).
+// The exact two-sided binomial p-value of k: the summed probability of the counts no more likely than k.
+double binom_two_sided(int32_t n, int32_t k, double p);
+// One minus half the exact two-sided binomial p-value of k (1 - binom_two_sided / 2): below about
+// 1e-16 the p-value no longer survives 2(1 - result), so p-values come from binom_two_sided.
 double binom_exact_tail(int32_t n, int32_t k, double p);
 
 double norm_pdf(double x, double mean, double sd);
@@ -44,8 +49,15 @@ double t_quantile(double p, double df);
 
 // One-degree chi-square density at v = n (x - p)^2 / (p (1 - p)).
 double chi1_pdf(int n, double x, double p);
-// Upper-tail probability of the F distribution.
+// Upper-tail probabilities, each formed directly: one minus a distribution function keeps nothing
+// below about 1e-16. The tail of a finite statistic is never 0; one that underflows reads as the
+// smallest positive double.
 double f_upper_tail(double F, double d1, double d2);
+double norm_upper_tail(double z);
+double t_upper_tail(double t, double df);
+double chi2_upper_tail(double x, double df);
 // Chi-square quantiles by Wilson-Hilferty; the one-degree form is taken at probability 2p - 1.
+// Where the approximation falls to 0 or below (one degree of freedom, low p), chi2_quantile gives the
+// exact quantile instead.
 double chi2_quantile(double p, double df);
 double chi2_quantile_df1(double p);

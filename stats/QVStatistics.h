@@ -101,6 +101,10 @@ class QVStatistics {
     // Distributions. Arguments read as whole numbers (counts, one-degree chi-square sizes) are int.
     double normcdfz(double z) const;
     double normcdf(double x, double mean, double stdDev) const;
+    // Upper tails of the normal and t distributions, formed directly (never 1 - cdf, which keeps
+    // nothing below about 1e-16); never 0 for a finite statistic.
+    double normUpperTail(double z) const;
+    double tUpperTail(double t, double df) const;
     double normpdf(double x, double mean, double stdDev) const;
     double dnormpdf(double x, double mean, double stdDev) const;
     double normZForConfidence(double p) const;
@@ -121,6 +125,8 @@ class QVStatistics {
     double bipdf(int k, double mean, int obs) const;
     double dbipdf(double k, double mean, double obs) const;
     double bicdf(int k, double mean, int obs) const;
+    // The exact two-sided binomial p-value of k successes in obs trials, 2(1 - bicdf) without the loss.
+    double biTwoSided(int k, double mean, int obs) const;
     // Binomial interval of the proportion as [lower, upper]; nullopt when obs < 1.
     std::optional<std::array<double, 2>> biCI(double confidence, double mean, int obs, bool leftTail,
                                               bool rightTail) const;

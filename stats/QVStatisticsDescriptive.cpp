@@ -3,6 +3,7 @@
 // the latency of one chain of additions, and the partial sums round less.
 #include "platform/foundation/Value.h"
 #include "stats/QVStatistics.h"
+#include "stats/SortedDoubles.h"
 
 #include <algorithm>
 #include <climits>
@@ -141,47 +142,12 @@ double QVStatistics::kurtosis(const std::vector<double>& values) const {
 
 std::map<double, double> QVStatistics::percentiles(const std::vector<double>& requested,
                                                    const std::vector<double>& ofData) const {
-    std::map<double, double> result;
     std::vector<double> sorted(ofData);
     // NaN has no place in an ascending order; it goes last so the sort stays well defined.
     const auto numbersEnd =
         std::partition(sorted.begin(), sorted.end(), [](double x) { return !std::isnan(x); });
     std::sort(sorted.begin(), numbersEnd);
-    const size_t n = sorted.size();
-    for (double q : requested) {
-        if (std::isnan(q))
-            continue;
-        if (n == 0) {
-            result[q] = NAN;
-            continue;
-        }
-        if (n == 1) {
-            result[q] = sorted[0];
-            continue;
-        }
-        // The integer part decides the ends: a request below 1 (0.5, say) takes the smallest value.
-        const int whole = (q > -1 && q < 101) ? static_cast<int>(q) : INT_MIN;
-        if (whole == 0) {
-            result[q] = sorted[0];
-            continue;
-        }
-        if (whole == 100) {
-            result[q] = sorted[n - 1];
-            continue;
-        }
-        if (!(q > 0 && q < 100)) {
-            result[q] = NAN; // outside 0-100 there is no such percentile
-            continue;
-        }
-        const double pos = static_cast<double>(n - 1) * q / 100;
-        const auto i = static_cast<size_t>(std::floor(pos));
-        double v = sorted[i];
-        const double f = pos - static_cast<double>(i);
-        if (i < n - 1 && f > 0)
-            v = v + f * (sorted[i + 1] - v);
-        result[q] = v;
-    }
-    return result;
+    return sorteddoubles::percentilesOfSorted(requested, sorted);
 }
 
 std::vector<KDensityPoint> QVStatistics::kdensity(const std::vector<double>& data, double sd, double min,

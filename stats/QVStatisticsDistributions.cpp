@@ -23,12 +23,17 @@ double chiStatistic(int n, double x, double p) {
 
 } // namespace
 
+// (erf(z / sqrt 2) + 1) / 2, written with erfc so that a far lower tail keeps its digits.
 double QVStatistics::normcdfz(double z) const {
-    return (std::erf(z / std::sqrt(2.0)) + 1) / 2;
+    return std::erfc(-z / std::sqrt(2.0)) / 2;
 }
 
 double QVStatistics::normcdf(double x, double mean, double stdDev) const {
-    return (std::erf((x - mean) / stdDev / std::sqrt(2.0)) + 1) / 2;
+    return std::erfc(-((x - mean) / stdDev) / std::sqrt(2.0)) / 2;
+}
+
+double QVStatistics::normUpperTail(double z) const {
+    return norm_upper_tail(z);
 }
 
 double QVStatistics::normpdf(double x, double mean, double stdDev) const {
@@ -66,12 +71,16 @@ double QVStatistics::dtpdf(double x, double mean, double stdDev, double df) cons
     return t_pdf(x, mean, stdDev, df);
 }
 
+double QVStatistics::tUpperTail(double t, double df) const {
+    return t_upper_tail(t, df);
+}
+
 double QVStatistics::tForConfidence(double p, double df) const {
     return t_quantile(p, df);
 }
 
 double QVStatistics::chicdf(double x, double df) const {
-    return 1 - p_gamma(df / 2, x / 2);
+    return chi2_upper_tail(x, df);
 }
 
 double QVStatistics::chiXForConfidence(double p) const {
@@ -120,6 +129,10 @@ double QVStatistics::dbipdf(double k, double mean, double obs) const {
 
 double QVStatistics::bicdf(int k, double mean, int obs) const {
     return binom_exact_tail(obs, k, mean);
+}
+
+double QVStatistics::biTwoSided(int k, double mean, int obs) const {
+    return binom_two_sided(obs, k, mean);
 }
 
 std::optional<std::array<double, 2>> QVStatistics::biCI(double confidence, double mean, int obs,

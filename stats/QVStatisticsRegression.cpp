@@ -233,7 +233,7 @@ OLSResult QVStatistics::ols(const std::vector<double>& y,
         const double t = r.coeffs[j] / se;
         r.variance[j] = se;
         r.t[j] = t;
-        r.p[j] = 2 * (1 - tcdf(std::fabs(t), df));
+        r.p[j] = 2 * tUpperTail(std::fabs(t), df);
     }
 
     std::vector<double> yhat(n, 0.0);
@@ -349,7 +349,7 @@ LogitResult QVStatistics::logit(const std::vector<double>& y,
         const double zj = beta[j] / se;
         r.variance[j] = se;
         r.t[j] = zj;
-        r.p[j] = 2 * (1 - normcdfz(std::fabs(zj)));
+        r.p[j] = 2 * normUpperTail(std::fabs(zj));
     }
 
     const double dk = static_cast<double>(k);

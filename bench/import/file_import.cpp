@@ -11,6 +11,7 @@
 #include "model/Model.h"
 #include "platform/store/Coordinator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -189,7 +191,36 @@ bool compare(const benchfiles::ScratchFolder& folder, const std::string& csv, un
 
 } // namespace
 
+// The import of a given file, round after round, with the medians; false when a round failed.
+bool importGiven(const benchfiles::ScratchFolder& folder, const std::string& csv, int rounds) {
+    std::vector<double> wall, cpu, peak;
+    bool ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove(folder.file("w.ov"));
+        const ChildRun r = importInChild(csv, folder.file("w.ov"));
+        ok = ok && r.ok;
+        wall.push_back(r.seconds);
+        cpu.push_back(r.cpuSeconds);
+        peak.push_back(r.peakMB);
+        std::printf("  round %d: wall %.3f s, processor %.3f s, peak %.0f MB%s\n", round + 1, r.seconds,
+                    r.cpuSeconds, r.peakMB, r.ok ? "" : " (failed)");
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("import %s: wall %.3f s, processor %.3f s, peak %.0f MB, code %s\n", csv.c_str(), median(wall),
+                median(cpu), median(peak), ok ? "-1" : "failed");
+    fs::remove(folder.file("w.ov"));
+    return ok;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--csv") == 0) {
+        const benchfiles::ScratchFolder folder("file-import");
+        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+        return importGiven(folder, argv[2], rounds) ? 0 : 1;
+    }
     const bool wide = argc > 1 && std::strcmp(argv[1], "--wide") == 0;
     const benchfiles::ScratchFolder folder("file-import");
     int status = 0;

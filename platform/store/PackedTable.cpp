@@ -90,6 +90,41 @@ void PackedRecordWriter::add(int64_t position, int64_t id, const std::string_vie
     runs_.push_back({position, 1, id, 0});
 }
 
+void PackedRecordWriter::addRun(int64_t position, int64_t count, int64_t id, int64_t step, std::string_view texts) {
+    if (count <= 0)
+        return;
+    texts_.append(texts);
+    count_ += static_cast<size_t>(count);
+    // The runs `count` calls of add would leave: the first object may join the last run, and the others
+    // go on with whichever run the one before them ended in.
+    if (!runs_.empty()) {
+        Run& r = runs_.back();
+        if (r.position + r.count == position) {
+            bool joined = false;
+            if (r.count == 1) {
+                r.step = id - r.id;
+                r.count = 2;
+                joined = true;
+            } else if (r.id + r.count * r.step == id) {
+                ++r.count;
+                joined = true;
+            }
+            if (joined) {
+                if (count == 1)
+                    return;
+                if (step == r.step) {
+                    r.count += count - 1;
+                    return;
+                }
+                ++position;
+                id += step;
+                --count;
+            }
+        }
+    }
+    runs_.push_back({position, count, id, count > 1 ? step : 0});
+}
+
 std::string PackedRecordWriter::ids() const {
     // Positions are relative to the record's first position; each gap to the previous run's end.
     std::string out;
@@ -1737,22 +1772,29 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         int64_t position, id;
         bool null;
         std::string_view text;
+        size_t at; // where its varint begins in `incoming`
     };
     // Kept from call to call: an import calls this once per column for every run of rows, and fresh
     // buffers of that size would cost their pages again each time.
     thread_local std::vector<Incoming> objects;
     objects.clear();
+    // Whether every length is written in its shortest form, as a record writer writes it: then a run of
+    // the incoming texts is already a record's texts, byte for byte.
+    bool shortest = true;
     {
-        auto* p = reinterpret_cast<const unsigned char*>(incoming.data());
+        auto* const begin = reinterpret_cast<const unsigned char*>(incoming.data());
+        auto* p = begin;
         auto* end = p + incoming.size();
         int64_t i = 0;
         while (p < end) {
             uint64_t v;
+            const auto* start = p;
             if (!readVarint(p, end, v) || (v > 0 && static_cast<uint64_t>(end - p) < v - 1)) {
                 sqlite3_result_error(context, "packed_append: damaged texts", -1);
                 return;
             }
-            Incoming o{firstPosition + i, firstId + i * step, v == 0, {}};
+            shortest = shortest && (p - start == 1 || p[-1] != 0);
+            Incoming o{firstPosition + i, firstId + i * step, v == 0, {}, static_cast<size_t>(start - begin)};
             if (v > 0) {
                 o.text = std::string_view(reinterpret_cast<const char*>(p), v - 1);
                 p += v - 1;
@@ -1843,25 +1885,35 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
             return;
         }
         sqlite3_reset(read);
-        // Merged by position; an object already at a position keeps it.
         w.clear();
         size_t e = 0;
         auto addExisting = [&] {
             const PackedCell& c = existing[e++];
             w.add(c.position, c.id, c.null ? nullptr : &c.text);
         };
-        for (size_t k = at; k < end; ++k) {
-            const int64_t rel = objects[k].position - first;
-            while (e < existing.size() && existing[e].position < rel)
+        const int64_t firstRel = objects[at].position - first;
+        if (shortest && (existing.empty() || existing.back().position < firstRel)) {
+            // The objects come after every one the record holds (a new record, or an import's next rows
+            // of one): its texts are the incoming bytes as they stand after its own, its ids one run more.
+            while (e < existing.size())
                 addExisting();
-            if (e < existing.size() && existing[e].position == rel) {
-                displaced.push_back(&objects[k]);
-                continue;
+            const size_t from = objects[at].at, to = end < objects.size() ? objects[end].at : incoming.size();
+            w.addRun(firstRel, static_cast<int64_t>(end - at), objects[at].id, step, incoming.substr(from, to - from));
+        } else {
+            // Merged by position; an object already at a position keeps it.
+            for (size_t k = at; k < end; ++k) {
+                const int64_t rel = objects[k].position - first;
+                while (e < existing.size() && existing[e].position < rel)
+                    addExisting();
+                if (e < existing.size() && existing[e].position == rel) {
+                    displaced.push_back(&objects[k]);
+                    continue;
+                }
+                w.add(rel, objects[k].id, objects[k].null ? nullptr : &objects[k].text);
             }
-            w.add(rel, objects[k].id, objects[k].null ? nullptr : &objects[k].text);
+            while (e < existing.size())
+                addExisting();
         }
-        while (e < existing.size())
-            addExisting();
         const std::string ids = w.ids();
         sqlite3_bind_int64(write, 1, key);
         sqlite3_bind_int64(write, 2, first);

@@ -74,6 +74,9 @@ class PackedRecordWriter {
     void clear();
     // Adds an object at a position relative to the record's first; positions must increase.
     void add(int64_t position, int64_t id, const std::string_view* text);
+    // `count` objects at consecutive positions from `position`, with the ids id, id + step, ..., whose
+    // texts are already in a record's form: as `count` calls of add would add them.
+    void addRun(int64_t position, int64_t count, int64_t id, int64_t step, std::string_view texts);
     bool empty() const { return count_ == 0; }
     std::string ids() const;
     const std::string& texts() const { return texts_; }
@@ -114,6 +117,12 @@ class PackedTexts {
         appendVarint(bytes_, 0);
         ++count_;
     }
+    // Texts already in this form: `count` of them in `bytes`.
+    void append(std::string_view bytes, size_t count) {
+        bytes_.append(bytes);
+        count_ += count;
+    }
+    void reserve(size_t bytes) { bytes_.reserve(bytes); }
     size_t size() const { return count_; }
     const std::string& bytes() const { return bytes_; }
     void clear() {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -59,8 +60,33 @@ View* Driver::tapAt(Point p) {
     return reached;
 }
 
+namespace {
+// The index of the segment titled `text`, if the view is a segmented control with one.
+std::optional<size_t> segmentTitled(View* v, const std::string& text) {
+    auto* control = dynamic_cast<SegmentedControl*>(v);
+    if (!control)
+        return std::nullopt;
+    for (size_t i = 0; i < control->numberOfSegments(); ++i)
+        if (control->titleForSegmentAtIndex(i) == text)
+            return i;
+    return std::nullopt;
+}
+} // namespace
+
 View* Driver::tapText(const std::string& text) {
-    return tap(findByText(text));
+    // A segmented control shows its selected title: any of its segments is found by its own.
+    View* found = search(&window_, [&](View* v) { return v->displayedText() == text || segmentTitled(v, text); });
+    if (auto segment = segmentTitled(found, text))
+        return tapSegment(static_cast<SegmentedControl*>(found), *segment);
+    return tap(found);
+}
+
+View* Driver::tapSegment(SegmentedControl* control, size_t index) {
+    if (!control || index >= control->numberOfSegments())
+        return nullptr;
+    host_.drain();
+    const Rect r = control->convertRectToView(control->rectForSegment(index), nullptr);
+    return tapAt({r.midX(), r.midY()});
 }
 
 View* Driver::tap(View* view) {

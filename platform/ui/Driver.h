@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Output.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Window.h"
@@ -32,8 +33,11 @@ class Driver {
     View* tap(View* view);
     View* tap(const std::string& identifier) { return tap(find(identifier)); }
     View* tapAt(Point windowPoint);
-    // Taps the front-most view showing `text`: a tab, an alert's action, a titled button.
+    // Taps the front-most view showing `text`: a tab, an alert's action, a titled button, or the segment
+    // of that title of a segmented control.
     View* tapText(const std::string& text);
+    // Taps the middle of one segment of a segmented control; null when the control has no such segment.
+    View* tapSegment(SegmentedControl* control, size_t index);
     View* longPress(View* view, double seconds = 1);
     // A swipe of 120 points from the middle of the view, in the view's own axes.
     View* swipe(View* view, SwipeDirection direction);

@@ -262,6 +262,7 @@ TEST_F(HypothesisTest, ValidationMessagesInOrder) {
     const std::string numeric = "Sample is a numeric variable. Expected value must be numeric.";
     const std::string date = "Sample is a date variable. Expected value must be a date.";
     const std::string proportion = "Sample is a categorical variable. Expected value must be a proportion between 0 and 1.";
+    const std::string share = "This is a test of proportions. Expected value must be a proportion between 0 and 1.";
     struct Case {
         std::string left, right;
         int64_t samples, distribution;
@@ -289,6 +290,13 @@ TEST_F(HypothesisTest, ValidationMessagesInOrder) {
         {"cat", "", 1, 2, "abc", proportion},
         {"bin", "", 1, 2, "0.5", ""},
         {"empty", "", 1, 2, "0.5", ""},
+        // Proportions of a number or a date variable: a mean's expected value is no proportion.
+        {"num", "", 1, 2, "20", share},
+        {"num", "", 1, 2, "1.5", share},
+        {"num", "", 1, 2, "0.25", ""},
+        {"num", "", 1, 2, "1", ""},
+        {"day", "", 1, 2, "2024-03-02", share},
+        {"day", "", 1, 2, "0", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.left + " " + c.right + " " + std::to_string(c.samples) + " '" + c.field + "'");

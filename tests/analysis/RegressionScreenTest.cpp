@@ -213,18 +213,23 @@ TEST_F(RegressionTest, HistogramAndResidualChartRanges) {
     EXPECT_GE(left.yRange()->lengthDouble(), tallest);
 
     const auto& result = *screen->graphData().result;
+    // The chart's residuals read observed minus fitted (the result keeps fitted minus observed).
+    std::vector<double> residuals;
+    for (size_t i = 0; i < result.yhat.size(); ++i)
+        residuals.push_back(result.y[i] - result.yhat[i]);
+    EXPECT_EQ(screen->graphData().residuals, residuals);
     auto& right = spaceOf(screen->graphRight());
-    const auto [lo, hi] = std::minmax_element(result.residuals.begin(), result.residuals.end());
+    const auto [lo, hi] = std::minmax_element(residuals.begin(), residuals.end());
     EXPECT_NEAR(right.yRange()->locationDouble(), *lo, 1e-9);
     EXPECT_NEAR(right.yRange()->lengthDouble(), (*hi - *lo) * 1.05, 1e-9);
     EXPECT_FALSE(screen->zeroLine().isHidden());
     EXPECT_NE(screen->scatterPlot().plotSymbol(), nullptr);
-    EXPECT_EQ(screen->scatterPlot().numberOfRecords(), result.residuals.size());
+    EXPECT_EQ(screen->scatterPlot().numberOfRecords(), residuals.size());
     EXPECT_EQ(screen->noDiscriminationPlot().numberOfRecords(), 0u);
     // Each point is a row's fitted value across and its residual up.
-    const size_t points = result.residuals.size();
+    const size_t points = residuals.size();
     EXPECT_EQ(screen->scatterPlot().cachedDoublesForField(CPTScatterPlotFieldX, points), result.yhat);
-    EXPECT_EQ(screen->scatterPlot().cachedDoublesForField(CPTScatterPlotFieldY, points), result.residuals);
+    EXPECT_EQ(screen->scatterPlot().cachedDoublesForField(CPTScatterPlotFieldY, points), residuals);
 
     // The lowest residual lies on the x axis: its plus is drawn whole over the axis line, its lower arm
     // below the line rather than cut off at the plot's edge.
@@ -241,8 +246,9 @@ TEST_F(RegressionTest, HistogramAndResidualChartRanges) {
         const auto frame = screen->graphRight().plotAreaFrame();
         // This run's result (showing the screen again ran the fit again).
         const auto& shown = *screen->graphData().result;
-        const auto lowest = std::min_element(shown.residuals.begin(), shown.residuals.end());
-        const double fitted = shown.yhat[size_t(lowest - shown.residuals.begin())];
+        const auto& charted = screen->graphData().residuals;
+        const auto lowest = std::min_element(charted.begin(), charted.end());
+        const double fitted = shown.yhat[size_t(lowest - charted.begin())];
         const double across = (fitted - space.xRange()->locationDouble()) / space.xRange()->lengthDouble();
         const double x = chart.minX() + frame->paddingLeft() +
                          across * (chart.width() - frame->paddingLeft() - frame->paddingRight());

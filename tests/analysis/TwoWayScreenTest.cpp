@@ -74,7 +74,9 @@ TEST(TwoWayTexts, PLineStarsAndSentence) {
         {0.03, "p = " + Model::stringFromNumber(0.03) + " *", different},
         {0.05, "p = " + Model::stringFromNumber(0.05) + " *", notDifferent},
         {0.2, "p = " + Model::stringFromNumber(0.2), notDifferent},
-        {NAN, "p = " + Model::stringFromNumber(NAN), notDifferent},
+        // No test (a variable with fewer than two levels): nothing to read as a finding.
+        {NAN, "p = not available", "The chi-squared test is not available: each variable needs at least two levels "
+                                   "under the filters."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TwoWayTabController::pText(c.p), c.line) << c.p;
@@ -330,12 +332,13 @@ TEST_F(TwoWayTest, UnusableChoicesAndData) {
     EXPECT_TRUE(screen->labelChi().isHidden());
     EXPECT_TRUE(cellTexts().empty());
 
-    // An all-missing column: no levels, totals of 0, NaN test, no stars.
+    // An all-missing column: no levels, totals of 0, no test.
     open({{"a", {"u", "v", "u"}}, {"b", {"", "", ""}}}, "a", "b");
     show();
-    EXPECT_EQ(screen->labelChi().text(), "Chi-squared = " + Model::stringFromNumber(NAN));
-    EXPECT_EQ(screen->labelP().text(), "p = " + Model::stringFromNumber(NAN));
-    EXPECT_EQ(screen->labelInterpret().text(), "Distribution of a is not significantly different by b");
+    EXPECT_EQ(screen->labelChi().text(), "Chi-squared = not available");
+    EXPECT_EQ(screen->labelP().text(), "p = not available");
+    EXPECT_EQ(screen->labelInterpret().text(),
+              "The chi-squared test is not available: each variable needs at least two levels under the filters.");
     EXPECT_EQ(cellText(0, 0), "0");
 
     // One level on a side; eleven levels on the other become nine and "Others".
@@ -346,7 +349,9 @@ TEST_F(TwoWayTest, UnusableChoicesAndData) {
     }
     open({{"many", many}, {"one", one}}, "many", "one");
     show();
-    EXPECT_EQ(screen->labelV().text().rfind("Cramer's V = ", 0), 0u);
+    // One column: no test (it read chi-squared 0, p 1).
+    EXPECT_EQ(screen->labelChi().text(), "Chi-squared = not available");
+    EXPECT_EQ(screen->labelV().text(), "Cramer's V = not available");
     int rowHeaders = 0;
     bool others = false;
     for (const auto& t : gridTexts(screen->viewTable())) {

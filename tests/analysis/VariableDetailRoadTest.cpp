@@ -6,6 +6,7 @@
 #include "controls/CMPopTipView.h"
 #include "platform/ui/PageViewController.h"
 #include "tests/analysis/AnalysisRoad.h"
+#include "tests/analysis/PublicData.h"
 
 #include <cmath>
 
@@ -192,9 +193,9 @@ TEST_F(VariableDetailRoad, NumbersOfYAgainstRWithAndWithoutAFilter) {
     EXPECT_EQ(report.csv[0], (Fields{"Variable", "y"}));
     EXPECT_EQ(report.csv[1], (Fields{"Filters:", ""}));
     expectCSVAgainstR(report.csv, kAll);
-    // The non-empty cells of the rows counted, the text "abc" among them.
+    // The count the page shows: the cells that gave a number, not the text "abc".
     EXPECT_EQ(report.csv[3], (Fields{"Type", "Numeric"}));
-    EXPECT_EQ(report.csv[4], (Fields{"Observations", "40"}));
+    EXPECT_EQ(report.csv[4], (Fields{"Observations", "39"}));
     const std::string pdf = report.pdfText();
     for (const std::string& text : {std::string("Variable: y"), std::string("Type: Numeric"),
                                     std::string("Most Frequent Values"), "Mean: " + n7(kAll.mean),
@@ -212,7 +213,7 @@ TEST_F(VariableDetailRoad, NumbersOfYAgainstRWithAndWithoutAFilter) {
     ASSERT_GE(filtered.csv.size(), 2u);
     EXPECT_EQ(filtered.csv[1], (Fields{"Filters:", "site = north"}));
     expectCSVAgainstR(filtered.csv, kNorth);
-    EXPECT_EQ(filtered.csv[4], (Fields{"Observations", "27"}));
+    EXPECT_EQ(filtered.csv[4], (Fields{"Observations", "26"}));
     EXPECT_NE(filtered.pdfText().find("Mean: " + n7(kNorth.mean)), std::string::npos);
 }
 
@@ -238,4 +239,78 @@ TEST_F(VariableDetailRoad, SwipeToTheNextPageAndBack) {
     ASSERT_TRUE(waitForPage(*back));
     EXPECT_EQ(back->labelName().text(), "Variable: y");
     EXPECT_EQ(linesOf(back->textViewLeft().text()).front(), "Observations: 39");
+}
+
+// Public data sets against R (public-data.R, .out): airquality's Ozone, 37 of whose cells read "NA" (R
+// counts 116 values, and so does the CSV; the mode is a number), mtcars' mpg over the two rows above 32
+// (the variance interval's upper bound takes the exact chi-square quantile, where the approximation is
+// negative), and cyl held constant by its filter. Every line of the page's three columns at its seven
+// digits, the intervals by the formulas of the app's quantiles written in R; the CSV's numbers to 1e-9.
+TEST_F(VariableDetailRoad, PublicDataAgainstR) {
+    using publicData::reference;
+    struct Case {
+        const char *file, *column, *op, *constant, *key;
+    };
+    const Case cases[] = {
+        {"airquality.csv", "Ozone", "", "", "detail.ozone"},
+        {"mtcars.csv", "mpg", ">", "32", "detail.mpg.above32"},
+        {"mtcars.csv", "cyl", "=", "4", "detail.cyl.is4"},
+    };
+    openApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        importFixture(c.file);
+        VariableDetailViewController* page = openPage(c.column);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitForPage(*page));
+        if (*c.op) {
+            ASSERT_NO_FATAL_FAILURE(
+                filterEditor::addFilter(*driver, *host, *page, page->buttonWhere(), c.column, c.op, c.constant));
+            ASSERT_TRUE(waitForPage(*page));
+        }
+        const std::string key = c.key;
+        const auto counts = reference(key + ".counts", 3); // non-empty cells, values, distinct value texts
+        // mean, sd, variance, rms, mean absolute deviation, coefficient of variation, skew, excess
+        // kurtosis, sum, mode
+        const auto m = reference(key + ".moments", 10);
+        const auto five = reference(key + ".five", 7); // min, quartiles, max, range, mid-range
+        const auto ci = reference(key + ".ci", 6);     // mean, variance and standard deviation
+        auto interval = [](const std::string& name, double low, double high) {
+            return name + ": [" + n7(low) + "," + n7(high) + "]";
+        };
+        EXPECT_EQ(page->textViewLeft().text(),
+                  "Observations: " + n7(counts[1]) + "\nUnique Values: " + n7(counts[2]) + "\nMean: " + n7(m[0]) +
+                      "\n" + interval("95% CI of Mean", ci[0], ci[1]) + "\nMedian: " + n7(five[2]) +
+                      "\nRoot Mean Square: " + n7(m[3]) + "\nMode: " + n7(m[9]) + "\nSum: " + n7(m[8]));
+        EXPECT_EQ(page->textViewCenter().text(),
+                  "Minimum: " + n7(five[0]) + "\n1st Quartile: " + n7(five[1]) + "\nMedian: " + n7(five[2]) +
+                      "\n3rd Quartile: " + n7(five[3]) + "\nMaximum: " + n7(five[4]) + "\n\nRange: " + n7(five[5]) +
+                      "\nMid-Range: " + n7(five[6]));
+        EXPECT_EQ(page->textViewRight().text(),
+                  "Variance: " + n7(m[2]) + "\n" + interval("95% CI of Variance", ci[2], ci[3]) +
+                      "\nStandard Deviation: " + n7(m[1]) + "\n" + interval("95% CI of Std Dev", ci[4], ci[5]) +
+                      "\nMean Abs Dev: " + n7(m[4]) + "\nCoeff. Variation: " + n7(m[5]) + "\nSkew: " + n7(m[6]) +
+                      "\nExcess Kurtosis: " + n7(m[7]));
+
+        Report report = mailPage(*page);
+        ASSERT_GE(report.csv.size(), 13u);
+        EXPECT_EQ(report.csv[4], (Fields{"Observations", n7(counts[1])}));
+        EXPECT_EQ(report.csv[5], (Fields{"Unique Values", n7(counts[2])}));
+        const std::pair<const char*, double> numbers[] = {
+            {"Mean", m[0]},       {"Standard Deviation", m[1]}, {"Minimum", five[0]}, {"1st Quartile", five[1]},
+            {"Median", five[2]},  {"3rd Quartile", five[3]},    {"Maximum", five[4]}};
+        for (size_t i = 0; i < std::size(numbers); ++i) {
+            SCOPED_TRACE(numbers[i].first);
+            ASSERT_EQ(report.csv[6 + i].size(), 2u);
+            EXPECT_EQ(report.csv[6 + i][0], numbers[i].first);
+            EXPECT_TRUE(publicData::near(std::stod(report.csv[6 + i][1]), numbers[i].second, 1e-9));
+        }
+        // Lines the report's narrower columns wrap read as one.
+        std::string pdf = report.pdfText();
+        std::replace(pdf.begin(), pdf.end(), '\n', ' ');
+        for (const std::string& line : {"Mode: " + n7(m[9]), interval("95% CI of Variance", ci[2], ci[3]),
+                                        interval("95% CI of Std Dev", ci[4], ci[5])})
+            EXPECT_NE(pdf.find(line), std::string::npos) << line << "\n" << pdf;
+        screenshot(std::string("variable-detail-") + c.key);
+    }
 }

@@ -210,6 +210,30 @@ TEST_F(EditVariableTest, ZOfAColumnWhoseCacheWasClearedIsStillStandardised) {
     }
 }
 
+// Derived values keep 15 significant digits, the digits a double holds for certain: the last bits of
+// the arithmetic's rounding are no data (0.1 * 3 stored "0.30000000000000004").
+TEST_F(EditVariableTest, DerivedValuesReadAsUsersWriteThem) {
+    openWorkspace({{"x", {"0.1", "0.7", "1", "-0.35"}, 3}});
+    struct Case {
+        unsigned code;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {312, {"0.3", "2.1", "3", "-1.05"}},                                     // x * 3
+        {311, {"0.0333333333333333", "0.233333333333333", "0.333333333333333", "-0.116666666666667"}}, // x / 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        showEditor();
+        chooseCode(c.code);
+        chooseVariable(editor->buttonVariable(), "x");
+        retype(editor->fieldConstantC(), "3");
+        const std::string name = editor->nameNewVar();
+        createAndWait();
+        EXPECT_EQ(texts(*columnNamed(name)), c.expected);
+    }
+}
+
 struct PreviewCase {
     const char* what;
     const char* name;

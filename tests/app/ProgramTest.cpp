@@ -206,6 +206,37 @@ TEST_F(ProgramTest, AScriptRunsItsStepsAndStopsAtTheFirstThatDoesNotHold) {
     EXPECT_NE(readAll(path("tree.txt")).find("labelOpen"), std::string::npos);
 }
 
+// One-tailed and paired tests are chosen in segmented controls: a script reaches a segment by its title
+// or by NAME:INDEX (a tap on the control itself lands in its middle segment).
+TEST_F(ProgramTest, AScriptChoosesSegmentsByTitleAndByIndex) {
+    writeFile(path("sleep.csv"), "ID,drug1,drug2\n1,0.7,1.9\n2,-1.6,0.8\n3,-0.2,1.1\n");
+    const std::string open = "tap Create\nwait-idle\ntap Analysis\nwait-idle\ntap New Analysis\n"
+                             "tap Hypothesis Test of Means\nwait-idle\n";
+    struct Case {
+        const char* name;
+        std::string steps;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"by title and by index",
+         "tap One tail less\nwait-idle\nexpect-text segmentTails One tail less\ntap-id segmentSamples:2\nwait-idle\n"
+         "expect-text segmentSamples Paired samples\nexpect-text segmentTails One tail less\ntap-id segmentTails:2\n"
+         "expect-text segmentTails One tail greater\n",
+         0, ""},
+        {"a segment past the last", "tap-id segmentSamples:3\n", 1,
+         "script.txt:8: tap-id segmentSamples:3\n    \"segmentSamples\" has no segment 3"},
+        {"no segmented control", "tap-id buttonLeft:0\n", 1, "\"buttonLeft\" has no segment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        auto child = headless(open + c.steps, {path("sleep.csv")});
+        EXPECT_EQ(child->wait(), c.status) << child->errors;
+        EXPECT_NE(child->errors.find(c.says), std::string::npos) << child->errors;
+    }
+}
+
 TEST_F(ProgramTest, AHandedOverFileIsImportedByScriptAndPicturedOnPadAndPhone) {
     struct Case {
         const char* name;

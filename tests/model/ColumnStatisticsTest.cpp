@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 
 #include <cmath>
+#include <set>
 
 class ColumnStatisticsTest : public StoreTest {
   protected:
@@ -312,4 +313,31 @@ TEST_F(ColumnStatisticsTest, ValueVectorsAndCodes) {
     EXPECT_EQ(f.data, (std::vector<int64_t>{2, 0, 2, 3}));
     EXPECT_EQ(f.code, (FactorCodes{{"a", 0}, {"z", 1}, {"b", 2}, {"", 3}}));
     EXPECT_EQ(f.toValue().find("data")->array().size(), 4u);
+}
+
+TEST_F(ColumnStatisticsTest, ManyDistinctTextsAndNumbersAreEachCountedOnce) {
+    auto m = open();
+    // More distinct texts than the counting table starts with, each coming back many times, and numbers
+    // written in several ways (1500 and 1500.0 are one value, two texts).
+    std::vector<std::string> owned;
+    for (int i = 0; i < 30000; ++i) {
+        const int k = i * 7919 % 3001;
+        owned.push_back(k % 3 == 0 ? "w" + std::to_string(k) : k % 3 == 1 ? std::to_string(k % 1700) : std::to_string(k % 1700) + ".0");
+    }
+    std::vector<std::string_view> texts(owned.begin(), owned.end());
+    std::set<std::string> distinct(owned.begin(), owned.end());
+    std::set<double> numbers;
+    int64_t numeric = 0;
+    for (const auto& t : owned)
+        if (t[0] != 'w') {
+            numbers.insert(std::stod(t));
+            ++numeric;
+        }
+    const BasicStats s = m->basicStatsForTexts(texts);
+    EXPECT_EQ(s.obs, 30000);
+    EXPECT_EQ(s.levels, static_cast<int64_t>(distinct.size()));
+    EXPECT_EQ(s.obsNumeric, numeric);
+    EXPECT_EQ(s.levelsNumeric, static_cast<int64_t>(numbers.size()));
+    EXPECT_EQ(s.min, *numbers.begin());
+    EXPECT_EQ(s.max, *numbers.rbegin());
 }

@@ -279,15 +279,18 @@ TEST_F(SummaryAnalysesTest, DetailEdgeCases) {
     EXPECT_TRUE(std::isnan((*one.ciVariance)[1]));
     EXPECT_EQ(one.qqline, (std::array<std::array<double, 2>, 2>{{{0, 0}, {8, 8}}}));
 
-    // The most frequent text is not a number: no mode, the rest all there.
+    // The most frequent text is not a number: the mode is the most frequent of the numbers (ties by
+    // text), never the text ("NA" gave "Mode: NaN").
     auto other = mainModel();
     other->openStore(path("Words.ov"));
     other->setMetadataValue(".", "decimalSeparator");
-    auto words = workspaceOf(*other, {{"x", "x", "1", "2"}}, {3});
-    const auto noMode = other->varDetailForColumn(*words[0], std::nullopt);
-    EXPECT_FALSE(noMode.mode.has_value());
-    EXPECT_EQ(noMode.mean, 1.5);
-    EXPECT_EQ(keysOf(noMode.toValue()).size(), 30u);
+    auto words = workspaceOf(*other, {{"x", "x", "2", "1", "NA", "NA", "NA"}, {"NA", "NA", "NA", "2", "1", "2", "x"}},
+                             {3, 3});
+    const auto wordsFirst = other->varDetailForColumn(*words[0], std::nullopt);
+    EXPECT_EQ(wordsFirst.mode, 1.0);
+    EXPECT_EQ(wordsFirst.mean, 1.5);
+    EXPECT_EQ(keysOf(wordsFirst.toValue()).size(), 31u);
+    EXPECT_EQ(other->varDetailForColumn(*words[1], std::nullopt).mode, 2.0);
 }
 
 TEST_F(SummaryAnalysesTest, FiltersThatKeepNothing) {
@@ -315,7 +318,7 @@ TEST_F(SummaryAnalysesTest, FiltersThatKeepNothing) {
     EXPECT_TRUE(std::isnan(*none.mode)); // no level at all
     EXPECT_EQ(none.toValue().find("mode")->kind(), foundation::Value::Kind::Decimal);
     const auto word = m->varDetailForColumn(*columns[0], std::vector<int64_t>{3});
-    EXPECT_FALSE(word.mode.has_value()); // "x" is the most frequent text and reads as nothing
+    EXPECT_TRUE(std::isnan(*word.mode)); // "x" reads as nothing: no value, no mode
 }
 
 TEST_F(SummaryAnalysesTest, DetailOverTheRowsOfAFilter) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -49,8 +50,9 @@ TEST(Distributions, EdgeCasesOfTheFunctions) {
         {"t_cdf(0, 7.5)", t_cdf(0, 7.5), 0.5, 1e-13},
         {"t_cdf(0, 1000)", t_cdf(0, 1000), 0.5, 1e-12},
         {"t_cdf(0, 1001)", t_cdf(0, 1001), 0.5, 0},
-        // Above 1000 df the normal formula: erf(2 / sqrt 2) exactly as written.
-        {"t_cdf(2, 1001)", t_cdf(2, 1001), (std::erf(2 * 0.7071067811865476) + 1) / 2, 0},
+        // Above 1000 df the normal formula, (erf(t / sqrt 2) + 1) / 2 written as erfc(-t / sqrt 2) / 2.
+        {"t_cdf(2, 1001)", t_cdf(2, 1001), (std::erf(2 * 0.7071067811865476) + 1) / 2, 1e-16},
+        {"t_cdf(-2, 1001)", t_cdf(-2, 1001), std::erfc(2 * 0.7071067811865476) / 2, 0},
         {"t_quantile(0.025, 1)", t_quantile(0.025, 1), 12.706, 5e-4},
         {"t_quantile(0.025, 2)", t_quantile(0.025, 2), 4.3027, 5e-5},
         {"t_quantile(0.975, 2)", t_quantile(0.975, 2), 4.3027, 5e-5},
@@ -71,6 +73,52 @@ TEST(Distributions, EdgeCasesOfTheFunctions) {
         {"chiXForConfidence(0.975)", s.chiXForConfidence(0.975), 3.7419, 1e-4},
         {"incbeta_inverse(0.5, 2, 2)", incbeta_inverse(0.5, 2, 2), 0.5, 0},
     });
+}
+
+// A p-value is the upper tail of its statistic: never 0 while the statistic is finite (one below the
+// doubles reads as the smallest positive double), 0 for an infinite one, NaN for none.
+TEST(Distributions, UpperTailsOfFiniteStatisticsAreNeverZero) {
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct C {
+        const char* what;
+        double tail;
+        double expected;
+    };
+    const C cases[] = {
+        {"norm_upper_tail(40)", norm_upper_tail(40), tiny},
+        {"norm_upper_tail(inf)", norm_upper_tail(INFINITY), 0},
+        {"t_upper_tail(1e200, 3)", t_upper_tail(1e200, 3), tiny},
+        {"t_upper_tail(inf, 3)", t_upper_tail(INFINITY, 3), 0},
+        {"t_upper_tail(80, 1001)", t_upper_tail(80, 1001), tiny},
+        {"chi2_upper_tail(1e5, 1)", chi2_upper_tail(1e5, 1), tiny},
+        {"chi2_upper_tail(inf, 1)", chi2_upper_tail(INFINITY, 1), 0},
+        {"f_upper_tail(1e300, 2, 2000)", f_upper_tail(1e300, 2, 2000), tiny},
+        {"binom_two_sided(2000, 0, 0.9)", binom_two_sided(2000, 0, 0.9), tiny},
+        {"binom_two_sided(900, 0, 0.9)", binom_two_sided(900, 0, 0.9), tiny},
+        // Impossible counts have no probability at all.
+        {"binom_two_sided(10, 3, 0)", binom_two_sided(10, 3, 0), 0},
+        {"binom_two_sided(10, 11, 0.5)", binom_two_sided(10, 11, 0.5), 0},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.tail, c.expected);
+    }
+    EXPECT_TRUE(std::isnan(t_upper_tail(NAN, 3)));
+    EXPECT_TRUE(std::isnan(chi2_upper_tail(NAN, 3)));
+}
+
+// The approximate chi-square quantile stays wherever it is positive; where it falls to 0 or below (one
+// degree of freedom, a low p) the exact quantile stands in. R: qchisq(0.025, 1) -> 0.00098206911717525
+TEST(Distributions, ChiSquareQuantileIsExactWhereTheApproximationIsNotPositive) {
+    const double h = 2.0 / 9;
+    const double approximate = std::pow(1 - h + norm_quantile_approx(0.025) * std::sqrt(h), 3);
+    ASSERT_LT(approximate, 0);
+    EXPECT_NEAR(chi2_quantile(0.025, 1), 0.00098206911717525, 1e-17);
+    const double base2 = 1 - 1.0 / 9 + norm_quantile_approx(0.025) * std::sqrt(1.0 / 9);
+    EXPECT_EQ(chi2_quantile(0.025, 2), 2 * base2 * base2 * base2);
+    EXPECT_EQ(chi2_quantile(0, 1), 0);
+    EXPECT_TRUE(std::isnan(p_gamma_inverse(-1, 0.5)));
+    EXPECT_TRUE(std::isnan(p_gamma_inverse(1, 1.5)));
 }
 
 TEST(Distributions, QuantilesAtTheEndsAreInfinite) {
@@ -189,20 +237,9 @@ TEST(Distributions, ClosedFormsMatchTheirReimplementation) {
     }
 }
 
-// Exact routines against R (tests/fixtures/stats/r_reference.R). Where the algorithm cannot reach
-// R, the row is pinned to this library's own value and R's distance is recorded beside it.
+// Exact routines against R (tests/fixtures/stats/r_reference.R), the far tails included: x^a of
+// pbeta(0.01, 200, 300) and pt(-30, 1000) underflows long before the values (1.5e-257, 7.7e-142) do.
 TEST(Distributions, ExactRoutinesMatchR) {
-    struct Pinned {
-        double value;
-        double distanceFromR; // relative
-    };
-    const std::map<std::string, Pinned> pinned = {
-        // x^a underflows before the continued fraction can scale it; R: pbeta(0.01, 200, 300)
-        // -> 1.5253363876345586e-257
-        {"incbeta 0.01 200 300", {0.0, 1.0}},
-        // The same underflow inside incbeta; R: pt(-30, 1000) -> 7.687343722022532e-142
-        {"t_cdf -30 1000", {0.0, 1.0}},
-    };
     const auto rows = readReferenceTable("tests/fixtures/stats/r_reference.txt");
     ASSERT_GT(rows.size(), 250u);
     for (const auto& r : rows) {
@@ -222,19 +259,17 @@ TEST(Distributions, ExactRoutinesMatchR) {
         else if (r.name == "binom_pmf")
             v = binom_pmf(static_cast<uint64_t>(a[0]), static_cast<uint64_t>(a[1]), a[2]);
         else if (r.name == "binom_two_sided")
-            v = 2 * (1 - binom_exact_tail(static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), a[2]));
+            v = binom_two_sided(static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), a[2]);
+        else if (r.name == "t_upper_tail")
+            v = t_upper_tail(a[0], a[1]);
+        else if (r.name == "norm_upper_tail")
+            v = norm_upper_tail(a[0]);
+        else if (r.name == "chi2_upper_tail")
+            v = chi2_upper_tail(a[0], a[1]);
+        else if (r.name == "chi2_quantile_exact")
+            v = 2 * p_gamma_inverse(a[1] / 2, a[0]);
         else
             ADD_FAILURE() << "unknown routine " << r.name;
-        std::ostringstream key;
-        key << r.name;
-        for (double x : a)
-            key << ' ' << x;
-        const auto pin = pinned.find(key.str());
-        if (pin != pinned.end()) {
-            EXPECT_EQ(v, pin->second.value);
-            EXPECT_NEAR(relativeDistance(v, r.value), pin->second.distanceFromR, 1e-9);
-            continue;
-        }
         EXPECT_LE(relativeDistance(v, r.value), 1e-9) << v;
     }
 }
@@ -271,8 +306,17 @@ TEST(Distributions, NonConvergenceIsLoggedWithItsWording) {
     foundation::LogCapture capture;
     EXPECT_TRUE(std::isnan(p_gamma(1, NAN)));
     EXPECT_TRUE(capture.contains("p_gamma() could not converge."));
-    EXPECT_TRUE(std::isnan(q_gamma(1, INFINITY)));
+    EXPECT_TRUE(std::isnan(q_gamma(1, NAN)));
     EXPECT_TRUE(capture.contains("q_gamma() could not converge."));
+}
+
+// Past the doubles the upper incomplete gamma is 0, not the NaN its fraction's overflowing terms gave.
+TEST(Distributions, UpperIncompleteGammaBeyondTheDoublesIsZero) {
+    foundation::LogCapture capture;
+    EXPECT_EQ(q_gamma(1, INFINITY), 0);
+    EXPECT_EQ(q_gamma(0.5, 5e4), 0);
+    EXPECT_EQ(p_gamma(0.5, 5e4), 1);
+    EXPECT_FALSE(capture.contains("q_gamma() could not converge."));
 }
 
 TEST(Distributions, UniformDrawsAreInRangeFromManyThreads) {

@@ -1,36 +1,20 @@
-// The app's real window on an X server (a virtual one under xvfb-run): pictures taken from the server
+// The app's real window on an X server (a virtual one of its own): pictures taken from the server
 // and checked by what the view tree says should be where, never against a stored picture. Every text
 // shown has ink of its colour inside its frame, as wide as its laid-out text; the bars show their
 // colours; empty cells show no ink; the Browse grid's borders lie on its column edges. A dropped file,
 // a real click on Create, the import, and the window's close are on the road; then the program itself
 // starts on the display with a file named on its command line.
-#include "analysis/AnalysisScreens.h"
+#include "tests/window/AppWindow.h"
+
 #include "app/BrowseGridCells.h"
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"
-#include "app/MainStoryboard.h"
 #include "app/NewFileViewController.h"
-#include "app/OvridaAppDelegate.h"
-#include "app/Program.h"
-#include "model/Model.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/host/DesktopHost.h"
 #include "platform/graphics/Output.h"
-#include "platform/ui/Environment.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 
 #include <signal.h>
 #include <spawn.h>
@@ -50,23 +34,7 @@ extern char** environ;
 
 namespace {
 
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "desktop_window_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the fonts and the drawing backend outlive it at exit.
-    static auto* app = new QGuiApplication(argc, argv);
-    return *app;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace window_test;
 
 // --- reading a picture
 
@@ -271,70 +239,7 @@ bool holds(const std::vector<std::string>& checked, const std::string& text) {
     return std::find(checked.begin(), checked.end(), text) != checked.end();
 }
 
-// The window's picture as the X server has it.
-QImage grab(QWindow* window) {
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void click(QWindow* w, ui::Point p) {
-    const QPointF at(p.x, p.y);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &release);
-}
-
-ui::Point middle(const ui::View& v) {
-    const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
-    return {r.midX(), r.midY()};
-}
-
-class DesktopWindow : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-            GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
-        application();
-        std::string pattern = (fs::temp_directory_path() / "ovrida-window-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
-        documents = (fs::path(folder) / "Documents").string();
-        fs::create_directories(documents);
-        foundation::UserDefaults::setStandardPath((fs::path(folder) / "defaults.json").string());
-        foundation::setCurrentLocale("en_US");
-        saved = ui::Environment::shared();
-        ui::Environment::shared().documentsFolder = documents;
-        ui::Environment::shared().resourcesFolder = std::string(OVRIDA_BUILD_DIR) + "/resources";
-        Model::setResourcesFolder(ui::Environment::shared().resourcesFolder);
-        // The tips have been seen: they would stand over the screens.
-        for (const char* tip : {"import", "newVariable", "browse", "edit"})
-            for (int i = 0; i < 2; ++i)
-                Model::incrementTimesSeenHelpKey(tip);
-        registerAnalysisScreens();
-        pictures = std::string(OVRIDA_BUILD_DIR) + "/desktop-window";
-        fs::create_directories(pictures);
-    }
-    void TearDown() override {
-        if (folder.empty())
-            return;
-        Model::sharedModel().closeStores();
-        Model::setStoreErrorHandler(nullptr);
-        foundation::UserDefaults::setStandardPath("");
-        ui::Environment::shared() = saved;
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-    std::string doc(const std::string& name) const { return (fs::path(documents) / name).string(); }
-    void keep(const QImage& image, const std::string& name) {
-        const std::string file = pictures + "/" + name;
-        image.save(QString::fromStdString(file));
-        std::cout << "picture: " << file << "\n";
-    }
-
-    std::string folder, documents, pictures;
-    ui::Environment saved;
-};
+using DesktopWindow = AppWindow;
 
 const std::string kSurvey = "Age,Group,Note\n34,Control,\n51,Treated,seen twice\n28,Control,\n";
 
@@ -343,25 +248,15 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
     const std::string dropped = (fs::path(folder) / "survey.csv").string();
     writeFile(dropped, kSurvey);
 
-    host::DesktopHost host({{1024, 768}, false, "Ovrida"});
-    auto* window = static_cast<QWindow*>(host.nativeWindow());
-    OvridaAppDelegate delegate;
-    auto tabs = MainStoryboard::instantiateInitialViewController();
-    assembleApplication(delegate, host.window(), tabs);
-    host.onFileHandedOver = [&](const std::string& path) { delegate.handOver(path, "drop"); };
-    host.show();
-    auto& files = dynamic_cast<FilesViewController&>(*tabs->viewControllers()[0]);
+    start({1024, 768});
+    auto& files = *delegate().filesViewController();
     // Drawn once the server shows the tab bar's colour.
     QImage shot;
-    ASSERT_TRUE(host.runUntil([&] {
-        if (!window->isExposed())
-            return false;
-        shot = grab(window);
+    ASSERT_TRUE(until([&] {
+        shot = grab();
         return distance(at(shot, 3, shot.height() - 3), rgbOf(ui::Color::gray(0.95))) <= 2;
     }, 30));
-    host.waitUntilIdle(10);
-    shot = grab(window);
-    keep(shot, "workspaces.png");
+    shot = this->shot("workspaces.png");
 
     // The window is its size and not blank.
     EXPECT_EQ(shot.width(), 1024);
@@ -372,7 +267,7 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
             ++colours[shot.pixel(x, y)];
     EXPECT_GT(colours.size(), 20u);
     // Every text on the screen, the four captions and the five tab titles among them.
-    const auto checked = checkTexts(shot, host.window());
+    const auto checked = checkTexts(shot, host().window());
     for (const char* text : {"Enter Data Manually", "Open Example", "Open Existing Workspace", "Import Data Files",
                              "Workspaces", "Browse", "Variables", "Analysis", "About", "waiting.csv", "example.ov"})
         EXPECT_TRUE(holds(checked, text)) << text << " was not among " << ::testing::PrintToString(checked);
@@ -381,29 +276,22 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
     QDropEvent drop({500, 400}, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &drop);
-    ASSERT_TRUE(host.runUntil([&] { return files.presentedViewController() != nullptr && !delegate.copyingHandOvers(); },
-                              30));
-    host.waitUntilIdle(10);
+    QCoreApplication::sendEvent(window(), &drop);
+    ASSERT_TRUE(until([&] { return files.presentedViewController() != nullptr && !delegate().copyingHandOvers(); }, 30));
+    settle();
     auto& sheetNav = dynamic_cast<ui::NavigationController&>(*files.presentedViewController());
     EXPECT_NE(dynamic_cast<NewFileViewController*>(sheetNav.viewControllers().front().get()), nullptr);
-    host.advance(0.5);
-    shot = grab(window);
-    keep(shot, "sheet.png");
+    shot = this->shot("sheet.png");
     const auto onSheet = checkTexts(shot, sheetNav.view());
     EXPECT_TRUE(holds(onSheet, "Create")) << ::testing::PrintToString(onSheet);
 
     // A real click on Create; the import; Browse with the file's cells.
-    ui::View* create = host.window().viewWithIdentifier("buttonCreate");
+    ui::View* create = find("buttonCreate");
     ASSERT_NE(create, nullptr);
-    click(window, middle(*create));
-    ASSERT_TRUE(host.runUntil([&] { return tabs->selectedIndex() == 1u && !files.presentedViewController(); }, 60));
-    host.waitUntilIdle(10);
-    host.advance(0.5);
-    shot = grab(window);
-    keep(shot, "browse.png");
-    auto& browseNav = dynamic_cast<ui::NavigationController&>(*tabs->viewControllers()[1]);
-    auto& browse = dynamic_cast<BrowseViewController&>(*browseNav.viewControllers().front());
+    click(*create);
+    ASSERT_TRUE(until([&] { return tabs().selectedIndex() == 1u && !files.presentedViewController(); }, 60));
+    shot = this->shot("browse.png");
+    auto& browse = *delegate().browseViewController();
     EXPECT_LE(distance(at(shot, 3, 3), rgbOf(ui::Color::gray(0.9))), 2) << describe(at(shot, 3, 3));
     EXPECT_LE(distance(at(shot, 3, 765), rgbOf(ui::Color::gray(0.95))), 2) << describe(at(shot, 3, 765));
     const auto onBrowse = checkTexts(shot, browse.view());
@@ -440,11 +328,9 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
     EXPECT_GT(edges, 0);
 
     // Closing the window ends the loop with 0, and the workspace is on disk.
-    QTimer::singleShot(0, window, [window] { window->close(); });
-    EXPECT_EQ(host.exec(), 0);
-    delegate.applicationWillTerminate();
-    host.window().setRootViewController(nullptr);
-    Model::sharedModel().closeStores();
+    QTimer::singleShot(0, window(), [w = window()] { w->close(); });
+    EXPECT_EQ(host().exec(), 0);
+    stop();
     EXPECT_TRUE(fs::exists(doc("survey.ov")));
     EXPECT_EQ(readAll(dropped), kSurvey);
 }
@@ -456,17 +342,13 @@ TEST_F(DesktopWindow, TheProgramStartsOnTheDisplayWithTheSheetOfItsFile) {
     // Where the sheet's texts stand, from the same screens laid out here.
     std::vector<ShownText> expected;
     {
-        host::DesktopHost host({{1024, 768}, false, "Ovrida"});
-        OvridaAppDelegate delegate;
-        auto tabs = MainStoryboard::instantiateInitialViewController();
-        delegate.handOver(csv, "command line");
-        assembleApplication(delegate, host.window(), tabs);
-        auto& files = dynamic_cast<FilesViewController&>(*tabs->viewControllers()[0]);
-        ASSERT_TRUE(host.runUntil([&] { return files.presentedViewController() && !delegate.copyingHandOvers(); }, 30));
-        host.waitUntilIdle(10);
+        start({1024, 768});
+        delegate().handOver(csv, "command line");
+        auto& files = *delegate().filesViewController();
+        ASSERT_TRUE(until([&] { return files.presentedViewController() && !delegate().copyingHandOvers(); }, 30));
+        settle();
         collectTexts(files.presentedViewController()->view(), expected);
-        host.window().setRootViewController(nullptr);
-        Model::sharedModel().closeStores();
+        stop();
     }
     fs::remove_all(documents);
     ASSERT_FALSE(expected.empty());
@@ -496,17 +378,21 @@ TEST_F(DesktopWindow, TheProgramStartsOnTheDisplayWithTheSheetOfItsFile) {
     pid_t child = -1;
     ASSERT_EQ(posix_spawn(&child, OVRIDA_PROGRAM, nullptr, nullptr, argv.data(), envp.data()), 0);
 
-    // The whole screen is the window's size: the window fills it. Wait until each of the sheet's texts
-    // has ink of its colour where the layout puts it (the inspection's label comes a moment later).
+    // The window stands at the screen's top left, 1024 x 768 (the root beyond it is black). Wait until
+    // each of the sheet's texts has ink of its colour where the layout puts it (the inspection's label
+    // comes a moment later).
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage shot;
+    std::vector<Rgb> beyond; // right of and below the window's edge, then just inside it
     auto inkOf = [&](const ShownText& t, Rgb& background) {
         const Box box = boxOf(t.frame, shot);
         background = box.empty() ? Rgb{} : backgroundOf(shot, box);
         return box.empty() ? Ink{} : inkIn(shot, box, background, t.colour);
     };
     auto everyTextShows = [&] {
-        shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        QImage whole = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        shot = whole.copy(0, 0, 1024, 768);
+        beyond = {at(whole, 1024, 300), at(whole, 500, 768), at(whole, 1023, 300), at(whole, 500, 767)};
         for (const auto& t : expected) {
             Rgb background;
             const Ink ink = inkOf(t, background);
@@ -518,8 +404,11 @@ TEST_F(DesktopWindow, TheProgramStartsOnTheDisplayWithTheSheetOfItsFile) {
     const bool appeared = dispatch::runUntil(everyTextShows, 60);
     keep(shot, "program-sheet.png");
     EXPECT_TRUE(appeared) << "the sheet's texts never all showed";
-    EXPECT_EQ(shot.width(), 1024);
-    EXPECT_EQ(shot.height(), 768);
+    ASSERT_EQ(beyond.size(), 4u);
+    EXPECT_EQ(distance(beyond[0], {0, 0, 0}), 0) << describe(beyond[0]);
+    EXPECT_EQ(distance(beyond[1], {0, 0, 0}), 0) << describe(beyond[1]);
+    EXPECT_GT(distance(beyond[2], {0, 0, 0}), 100) << describe(beyond[2]);
+    EXPECT_GT(distance(beyond[3], {0, 0, 0}), 100) << describe(beyond[3]);
     for (const auto& t : expected) {
         SCOPED_TRACE(t.text);
         Rgb background;

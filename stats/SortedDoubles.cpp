@@ -1,0 +1,116 @@
+// Radix sort of doubles and percentiles of sorted values.
+#include "stats/SortedDoubles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace sorteddoubles {
+
+namespace {
+
+// The bits of a double as an unsigned key in the same order: negatives flipped whole, positives with
+// the sign bit set.
+std::uint64_t key(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+double value(std::uint64_t key) {
+    const std::uint64_t bits = (key >> 63) != 0 ? key & ~(std::uint64_t(1) << 63) : ~key;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+constexpr int kDigitBits = 11;
+constexpr std::uint64_t kDigits = std::uint64_t(1) << kDigitBits;
+
+} // namespace
+
+bool sort(std::vector<double>& values, std::vector<std::uint64_t>& scratch) {
+    const std::size_t n = values.size();
+    bool negativeZero = false, positiveZero = false, nan = false;
+    for (double v : values) {
+        nan = nan || std::isnan(v);
+        if (v == 0)
+            (std::signbit(v) ? negativeZero : positiveZero) = true;
+    }
+    // Small lists, and those where equal values may differ in their bits, go the usual way.
+    const bool unique = !nan && !(negativeZero && positiveZero);
+    if (n < 256 || !unique) {
+        std::sort(values.begin(), values.end());
+        return unique;
+    }
+    scratch.resize(2 * n);
+    std::uint64_t* from = scratch.data();
+    auto* to = from + n;
+    for (std::size_t i = 0; i < n; ++i)
+        from[i] = key(values[i]);
+    std::vector<std::uint32_t> counts(kDigits);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[(from[i] >> shift) & (kDigits - 1)];
+        // A digit that every key shares moves nothing.
+        if (counts[(from[0] >> shift) & (kDigits - 1)] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (auto& c : counts) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            to[counts[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = value(from[i]);
+    return true;
+}
+
+std::map<double, double> percentilesOfSorted(const std::vector<double>& requested,
+                                             const std::vector<double>& sorted) {
+    std::map<double, double> result;
+    const size_t n = sorted.size();
+    for (double q : requested) {
+        if (std::isnan(q))
+            continue;
+        if (n == 0) {
+            result[q] = NAN;
+            continue;
+        }
+        if (n == 1) {
+            result[q] = sorted[0];
+            continue;
+        }
+        // The integer part decides the ends: a request below 1 (0.5, say) takes the smallest value.
+        const int whole = (q > -1 && q < 101) ? static_cast<int>(q) : INT_MIN;
+        if (whole == 0) {
+            result[q] = sorted[0];
+            continue;
+        }
+        if (whole == 100) {
+            result[q] = sorted[n - 1];
+            continue;
+        }
+        if (!(q > 0 && q < 100)) {
+            result[q] = NAN; // outside 0-100 there is no such percentile
+            continue;
+        }
+        const double pos = static_cast<double>(n - 1) * q / 100;
+        const auto i = static_cast<size_t>(std::floor(pos));
+        double v = sorted[i];
+        const double f = pos - static_cast<double>(i);
+        if (i < n - 1 && f > 0)
+            v = v + f * (sorted[i + 1] - v);
+        result[q] = v;
+    }
+    return result;
+}
+
+} // namespace sorteddoubles
