@@ -170,6 +170,8 @@ class Model {
     }
     std::optional<double> plainNumberForString(std::string_view text) { return text_.plainNumberForString(text); }
     std::optional<double> dateForString(std::string_view text) { return text_.dateForString(text); }
+    // See ModelText::readersName.
+    std::optional<std::string> readersName(bool dates) { return text_.readersName(dates); }
 
     static std::string stringFromNumber(double x) { return ModelText::stringFromNumber(x); }
     static std::string stringFromNumber(double x, unsigned sigDigits) {

@@ -1,9 +1,10 @@
 // Row filtering by where clauses: the rows that pass every condition of a filter, and the filter's
-// description in words. The running row set is kept in memory, never bound into SQL number by number.
+// description in words. The running row set is kept in memory, never bound into SQL number by number;
+// conditions run over the column's values read once (see ColumnValues.h), in a loop per operator.
 #include "model/Model.h"
 
 #include "model/CellReading.h"
-#include "model/CellTexts.h"
+#include "model/ColumnValues.h"
 #include "platform/foundation/Tr.h"
 
 #include <unicode/unistr.h>
@@ -84,48 +85,93 @@ class TextTest {
     std::vector<std::string> levels_;
 };
 
-// A Numeric or Date / Time condition on converted values. A side that does not convert is missing:
-// it fails the ordered comparisons, "=" and "IN", and passes "≠".
-class ValueTest {
-  public:
-    using Reader = std::function<std::optional<double>(std::string_view)>;
-
-    ValueTest(const WhereClauseObj& where, Reader read) : op_(where.op), read_(std::move(read)) {
-        if (op_ == FilterIn) {
-            // A level that is not a value of the column's kind can match nothing.
-            for (const auto& level : where.levels)
-                if (auto v = read_(level))
-                    levels_.push_back(*v);
-            std::sort(levels_.begin(), levels_.end());
-        } else if (op_ == FilterContains) {
-            text_.emplace(where);
-        } else {
-            constant_ = read_(where.constant.value_or(""));
+// The rows of a column's cells that pass, ascending and without repeats, among the running set when there is
+// one (ascending, without repeats); `pass(i)` tells whether cell i passes.
+template <class Pass>
+std::vector<int64_t> passingRows(const std::vector<int64_t>& rows, bool repeated,
+                                 const std::optional<std::vector<int64_t>>& among, Pass pass) {
+    std::vector<int64_t> kept;
+    const size_t n = rows.size();
+    if (!among) {
+        // Every cell written, the count moved on only past those that pass: no branch to mispredict.
+        kept.resize(n);
+        size_t k = 0;
+        for (size_t i = 0; i < n; ++i) {
+            kept[k] = rows[i];
+            k += pass(i) ? 1 : 0;
+        }
+        kept.resize(k);
+    } else {
+        // Both lists ascend: walk the running set alongside the cells.
+        const auto& r = *among;
+        size_t p = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t row = rows[i];
+            while (p < r.size() && r[p] < row)
+                ++p;
+            if (p == r.size())
+                break;
+            if (r[p] == row && pass(i))
+                kept.push_back(row);
         }
     }
+    if (repeated)
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    return kept;
+}
 
-    bool operator()(const std::string& text) const {
-        if (text_)
-            return (*text_)(text);
-        auto value = read_(text);
-        if (op_ == FilterIn)
-            return value && std::binary_search(levels_.begin(), levels_.end(), *value);
-        if (!value || !constant_)
-            return op_ == FilterNotEqual;
-        return compareOrdered(op_, *value, *constant_);
+// Runs `f` with the comparison of a value against c for the operator, one loop per operator.
+template <class F> auto withComparison(uint64_t op, double c, F f) {
+    switch (op) {
+    case FilterLess:
+        return f([c](double v) { return v < c; });
+    case FilterLessOrEqual:
+        return f([c](double v) { return v <= c; });
+    case FilterGreater:
+        return f([c](double v) { return v > c; });
+    case FilterGreaterOrEqual:
+        return f([c](double v) { return v >= c; });
+    case FilterEqual:
+        return f([c](double v) { return v == c; });
+    case FilterNotEqual:
+        return f([c](double v) { return v != c; });
+    default:
+        return f([](double) { return false; });
     }
+}
 
-  private:
-    uint64_t op_;
-    Reader read_;
-    std::optional<double> constant_;
-    std::vector<double> levels_;
-    std::optional<TextTest> text_;
-};
+// A Numeric or Date / Time condition over the column's values (NaN where a text gives none). A side without
+// a value fails the ordered comparisons, "=" and "IN", and passes "≠".
+std::vector<int64_t> rowsOfValues(const ColumnNumbers& column, const WhereClauseObj& where,
+                                  const std::function<std::optional<double>(std::string_view)>& read,
+                                  const std::optional<std::vector<int64_t>>& among) {
+    const double* v = column.values.data();
+    auto rowsWhere = [&](auto pass) { return passingRows(column.rows, column.repeatedRows, among, pass); };
+    if (where.op == FilterIn) {
+        // A level that is not a value of the column's kind can match nothing.
+        std::vector<double> levels;
+        for (const auto& level : where.levels)
+            if (auto value = read(level))
+                levels.push_back(*value);
+        std::sort(levels.begin(), levels.end());
+        return rowsWhere([&](size_t i) { return !std::isnan(v[i]) && std::binary_search(levels.begin(), levels.end(), v[i]); });
+    }
+    const std::optional<double> constant = read(where.constant.value_or(""));
+    if (!constant)
+        return rowsWhere([op = where.op](size_t) { return op == FilterNotEqual; });
+    return withComparison(where.op, *constant, [&](auto compare) { return rowsWhere([&](size_t i) { return compare(v[i]); }); });
+}
 
-void sortUnique(std::vector<int64_t>& rows) {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+// A text condition over the column's distinct texts, each tested once; empty texts are left out when asked.
+std::vector<int64_t> rowsOfTexts(const ColumnLevels& column, const WhereClauseObj& where, bool skipEmpty,
+                                 const std::optional<std::vector<int64_t>>& among) {
+    const TextTest test(where);
+    std::vector<uint8_t> passes(column.texts.size());
+    for (size_t k = 0; k < column.texts.size(); ++k)
+        passes[k] = !(skipEmpty && column.texts[k].empty()) && test(column.texts[k]);
+    const uint32_t* codes = column.codes.data();
+    const uint8_t* pass = passes.data();
+    return passingRows(column.rows, column.repeatedRows, among, [&](size_t i) { return pass[codes[i]] != 0; });
 }
 
 std::string fillThree(const std::string& format, const std::string& a, const std::string& b,
@@ -172,44 +218,25 @@ std::optional<std::vector<int64_t>> Model::rowsWhere(const std::vector<WhereClau
             return std::vector<int64_t>{};
         const int64_t type = column->type().value_or(0);
         const bool byValue = type == 3 || type == 4;
-
-        CellTexts cells = columnCellTexts(*context_, where.colNum);
-        std::function<bool(const std::string&)> test;
-        if (byValue) {
-            ValueTest::Reader read;
+        // Empty cells of a Numeric or Date / Time column are never compared.
+        if (byValue && where.op != FilterContains) {
+            auto values = columnvalues::numbers(*this, where.colNum, type == 4);
+            if (!values)
+                return std::vector<int64_t>{};
+            std::function<std::optional<double>(std::string_view)> read;
             if (type == 3)
                 read = [numbers = std::make_shared<cellreading::NumberReader>(*this)](std::string_view t) {
                     return numbers->number(t);
                 };
             else
                 read = [this](std::string_view t) { return dateForString(t); };
-            test = ValueTest(where, std::move(read));
+            passed = rowsOfValues(*values, where, read, passed);
         } else {
-            test = TextTest(where);
+            auto levels = columnvalues::levels(*this, where.colNum);
+            if (!levels)
+                return std::vector<int64_t>{};
+            passed = rowsOfTexts(*levels, where, byValue, passed);
         }
-
-        std::vector<int64_t> kept;
-        size_t p = 0;
-        for (size_t i = 0; i < cells.rows.size(); ++i) {
-            const int64_t row = cells.rows[i];
-            if (passed) {
-                // Both lists ascend: walk the running set alongside the cells.
-                const auto& r = *passed;
-                while (p < r.size() && r[p] < row)
-                    ++p;
-                if (p == r.size())
-                    break;
-                if (r[p] != row)
-                    continue;
-            }
-            const std::string& text = cells.texts[i];
-            if (byValue && text.empty())
-                continue;
-            if (test(text))
-                kept.push_back(row);
-        }
-        sortUnique(kept);
-        passed = std::move(kept);
         if (passed->empty())
             return passed;
     }

@@ -1,6 +1,6 @@
 // Hypothesis tests of means and proportions (one sample, two samples, paired), the default and valid
 // tests of a design, and the tests' display names and statistic labels.
-#include "model/CellReading.h"
+#include "model/ColumnValues.h"
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
@@ -71,22 +71,12 @@ std::vector<double> sampleOfColumn(Model& model, const Column& column,
     const auto& context = model.managedObjectContext();
     if (!context)
         return {};
-    const RowSetTextViews cells(*context, column.num(), rows);
-    if (distribution == kProportions)
+    if (distribution == kProportions) {
+        const RowSetTextViews cells(*context, column.num(), rows);
         return proportionCodes(cells.texts(), levels);
-    std::vector<double> out;
-    out.reserve(cells.texts().size());
-    if (column.type().value_or(0) == kDate) {
-        for (const auto& text : cells.texts())
-            if (auto v = model.dateForString(text))
-                out.push_back(*v);
-        return out;
     }
-    cellreading::NumberReader numbers(model);
-    for (const auto& text : cells.texts())
-        if (auto v = numbers.number(text))
-            out.push_back(*v);
-    return out;
+    const auto values = columnvalues::numbers(model, column.num(), column.type().value_or(0) == kDate);
+    return values ? columnvalues::valuesOfRows(*values, rows) : std::vector<double>{};
 }
 
 // Box-plot percentiles and the kernel density of one sample.

@@ -1,6 +1,6 @@
 // Design matrices from stored columns, the linear and logistic regressions built on them, and the
 // single-column summaries of the same interface.
-#include "model/CellReading.h"
+#include "model/ColumnValues.h"
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
@@ -89,7 +89,6 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
     std::vector<ColumnValues> read;
     read.reserve(columns.size());
     const auto& context_ = model.managedObjectContext();
-    cellreading::NumberReader numbers(model);
     store::PackedGroupTexts buffer; // the records of one column after another
     for (const auto& column : columns) {
         out.names.push_back(column ? column->name() : std::string());
@@ -103,10 +102,14 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
             if (auto it = metadata->find(column->num()); it != metadata->end())
                 given = &it->second;
         const int64_t type = given && given->type ? *given->type : column->type().value_or(0);
-        const RowSetTextViews cells(*context_, column->num(), rows, buffer);
-        values.rows.reserve(cells.rows().size());
-        values.values.reserve(cells.rows().size());
-        if (type == kBinary) {
+        if (type != kBinary) {
+            // Numbers and dates as the column's values read once.
+            if (auto numbers = columnvalues::numbers(model, column->num(), type == kDate))
+                columnvalues::valuesOfRows(*numbers, rows, values.rows, values.values);
+        } else {
+            const RowSetTextViews cells(*context_, column->num(), rows, buffer);
+            values.rows.reserve(cells.rows().size());
+            values.values.reserve(cells.rows().size());
             LevelCodes codes(given && given->levels && !given->levels->empty()
                                  ? *given->levels
                                  : firstTwoLevels(model, cells.texts()));
@@ -122,15 +125,6 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
                     out.names.back() = "(" + column->name() + "=" + text + ")";
                     break;
                 }
-        } else {
-            for (size_t i = 0; i < cells.rows().size(); ++i) {
-                const auto v =
-                    type == kDate ? model.dateForString(cells.texts()[i]) : numbers.number(cells.texts()[i]);
-                if (!v)
-                    continue;
-                values.rows.push_back(cells.rows()[i]);
-                values.values.push_back(*v);
-            }
         }
         read.push_back(std::move(values));
     }

@@ -7,6 +7,8 @@
 #include "platform/foundation/Tr.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <cstdio>
 #include <unicode/uchar.h>
@@ -57,7 +59,8 @@ std::optional<std::string> ModelText::localeForDecimalPoint(std::string_view sep
 std::unique_ptr<foundation::NumberFormatter> ModelText::makeReader(foundation::NumberFormatter::Style style) {
     const std::optional<std::string> separator = separator_ ? separator_() : std::nullopt;
     const std::optional<std::string> locale = localeForDecimalPoint(separator.value_or(""));
-    return std::make_unique<foundation::NumberFormatter>(style, locale.value_or(foundation::currentLocale()));
+    readersLocale_ = locale.value_or(foundation::currentLocale());
+    return std::make_unique<foundation::NumberFormatter>(style, readersLocale_);
 }
 
 foundation::NumberFormatter& ModelText::readDecimal() {
@@ -81,14 +84,17 @@ foundation::NumberFormatter& ModelText::readCurrency() {
 }
 
 void ModelText::setReadDecimal(std::unique_ptr<foundation::NumberFormatter> f) {
+    byHand_[0] = f != nullptr;
     readDecimal_ = std::move(f);
     shortcuts_.reset();
 }
 void ModelText::setReadPercent(std::unique_ptr<foundation::NumberFormatter> f) {
+    byHand_[1] = f != nullptr;
     readPercent_ = std::move(f);
     shortcuts_.reset();
 }
 void ModelText::setReadCurrency(std::unique_ptr<foundation::NumberFormatter> f) {
+    byHand_[2] = f != nullptr;
     readCurrency_ = std::move(f);
     shortcuts_.reset();
 }
@@ -104,6 +110,27 @@ const ModelText::Shortcuts& ModelText::shortcuts() {
     return *shortcuts_;
 }
 
+std::optional<std::string> ModelText::readersName(bool dates) {
+    if (dates) {
+        if (byHand_[3])
+            return std::nullopt;
+        // Relative dates ("today", "next fri", a time alone) read as of the day, in the local time zone.
+        const time_t now = time(nullptr);
+        tm local{};
+        localtime_r(&now, &local);
+        char day[32];
+        std::strftime(day, sizeof day, "%Y-%m-%d %z", &local);
+        const char* zone = std::getenv("TZ");
+        return foundation::currentLocale() + " " + day + " " + (zone ? zone : "");
+    }
+    if (byHand_[0] || byHand_[1] || byHand_[2])
+        return std::nullopt;
+    readDecimal();
+    readPercent();
+    readCurrency();
+    return readersLocale_;
+}
+
 foundation::DateReader& ModelText::detectDate() {
     if (!detectDate_)
         detectDate_ = std::make_unique<foundation::DateReader>();
@@ -111,6 +138,7 @@ foundation::DateReader& ModelText::detectDate() {
 }
 
 void ModelText::setDetectDate(std::unique_ptr<foundation::DateReader> reader) {
+    byHand_[3] = reader != nullptr;
     detectDate_ = std::move(reader);
 }
 

@@ -43,6 +43,10 @@ class ModelText {
     foundation::DateReader& detectDate();
     void setDetectDate(std::unique_ptr<foundation::DateReader> reader);
 
+    // What the number readers (or the date reader) read a text as, named: readers of the same name, in any
+    // Model, give the same values. Nothing for readers set by hand.
+    std::optional<std::string> readersName(bool dates);
+
     // The number the whole text denotes (decimal, then percent, then lenient currency). A text in
     // the decimal reader's plain form ("-12.5", "3e-4") is read without the readers, and a text with
     // no digit is turned away without them; both give the answer the readers give.
@@ -91,4 +95,7 @@ class ModelText {
     std::unique_ptr<foundation::NumberFormatter> readCurrency_;
     std::unique_ptr<foundation::DateReader> detectDate_;
     std::optional<Shortcuts> shortcuts_;
+    // The locale the number readers were last built for, and which of them were set by hand.
+    std::string readersLocale_;
+    bool byHand_[4] = {false, false, false, false}; // decimal, percent, currency, date
 };

@@ -1,16 +1,14 @@
 // The one-variable summary: counts and levels of any variable; the share of a binary one; moments,
 // percentiles, intervals, fences, outliers and the normal Q-Q series of numbers and dates.
 #include "model/CellReading.h"
+#include "model/ColumnValues.h"
 #include "model/Model.h"
-#include "model/RowSetTexts.h"
 #include "model/TextLevels.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -23,49 +21,80 @@ struct Pass {
     int64_t levels = 0;
     std::vector<double> values; // in row order
     double min = NAN, max = NAN, mean = NAN, sd = NAN, pc25 = NAN, pc50 = NAN, pc75 = NAN;
+    // The non-empty texts of the cells and how many cells hold each, in no particular order.
+    std::vector<std::pair<std::string_view, int64_t>> counts;
     // The value of the most frequent text among those that gave a value (ties by text, as the
     // frequency table orders them); NaN when none did.
     double mode = NAN;
 };
 
-// How often a text that gave a value occurs, and that value.
-struct ValueText {
-    int64_t count = 0;
-    double value = 0;
-};
-
-// One walk over the texts; for numbers and dates, the distinct texts are those that gave a value.
-Pass readCells(Model& model, const std::vector<std::string>& texts, int64_t type) {
+// The cells of the row set over the column's values read once: the counts of its texts, its numbers (or
+// dates) and, for those, the distinct texts that gave a value. Categorical and binary columns count texts
+// alone.
+Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* numbers, bool dates,
+               const std::optional<std::vector<int64_t>>& rows) {
     Pass out;
-    std::unordered_set<std::string_view> distinct;
-    std::unordered_map<std::string_view, ValueText> valueTexts;
-    const bool byText = type == kCategorical || type == kBinary;
-    cellreading::NumberReader reader(model);
-    out.values.reserve(texts.size());
-    for (const auto& text : texts) {
-        if (text.empty())
-            continue;
-        ++out.obs;
-        if (byText) {
-            distinct.insert(text);
-            continue;
+    std::vector<int64_t> cellsOf(column.texts.size(), 0);
+    if (!rows) {
+        for (uint32_t code : column.codes)
+            ++cellsOf[code];
+    } else {
+        std::vector<int64_t> wanted(*rows);
+        if (!std::is_sorted(wanted.begin(), wanted.end()))
+            std::sort(wanted.begin(), wanted.end());
+        // Both lists ascend: one merge.
+        size_t w = 0;
+        for (size_t i = 0; i < column.rows.size() && w < wanted.size(); ++i) {
+            while (w < wanted.size() && wanted[w] < column.rows[i])
+                ++w;
+            if (w < wanted.size() && wanted[w] == column.rows[i])
+                ++cellsOf[column.codes[i]];
         }
-        const auto value = type == kDate ? model.dateForString(text) : reader.number(text);
-        if (!value)
-            continue;
-        ValueText& seen = valueTexts[text];
-        ++seen.count;
-        seen.value = *value;
-        out.values.push_back(*value);
     }
-    out.levels = static_cast<int64_t>(byText ? distinct.size() : valueTexts.size());
-    const std::pair<const std::string_view, ValueText>* mode = nullptr;
-    for (const auto& entry : valueTexts)
-        if (!mode || entry.second.count > mode->second.count ||
-            (entry.second.count == mode->second.count && entry.first < mode->first))
-            mode = &entry;
-    if (mode)
-        out.mode = mode->second.value;
+    for (size_t k = 0; k < column.texts.size(); ++k) {
+        if (cellsOf[k] == 0 || column.texts[k].empty())
+            continue;
+        out.counts.emplace_back(column.texts[k], cellsOf[k]);
+        out.obs += cellsOf[k];
+    }
+    if (!numbers) {
+        out.levels = static_cast<int64_t>(out.counts.size());
+        return out;
+    }
+    std::vector<int64_t> valueRows;
+    columnvalues::valuesOfRows(*numbers, rows, valueRows, out.values);
+    // The value each text gave, NaN for none: the non-empty cells of both readings come in the same order
+    // (checked).
+    std::vector<double> valueOf(column.texts.size(), NAN);
+    bool aligned = true;
+    size_t j = 0;
+    for (size_t i = 0; i < column.rows.size() && aligned; ++i) {
+        const uint32_t code = column.codes[i];
+        if (column.texts[code].empty())
+            continue;
+        aligned = j < numbers->rows.size() && numbers->rows[j] == column.rows[i];
+        if (aligned)
+            valueOf[code] = numbers->values[j];
+        ++j;
+    }
+    aligned = aligned && j == numbers->rows.size();
+    cellreading::NumberReader reader(model);
+    size_t mode = column.texts.size();
+    for (size_t k = 0; k < column.texts.size(); ++k) {
+        if (cellsOf[k] == 0 || column.texts[k].empty())
+            continue;
+        // Read apart (the file changed between the two readings): the text read again.
+        if (!aligned)
+            valueOf[k] = (dates ? model.dateForString(column.texts[k]) : reader.number(column.texts[k])).value_or(NAN);
+        if (std::isnan(valueOf[k]))
+            continue;
+        ++out.levels;
+        if (mode == column.texts.size() || cellsOf[k] > cellsOf[mode] ||
+            (cellsOf[k] == cellsOf[mode] && column.texts[k] < column.texts[mode]))
+            mode = k;
+    }
+    if (mode < column.texts.size())
+        out.mode = valueOf[mode];
     if (out.values.empty())
         return out;
     auto& f = model.functions();
@@ -109,22 +138,26 @@ void takeCache(const Column& c, int64_t type, Pass& pass) {
 VariableDetailResult Model::varDetailForColumn(Column& column,
                                                const std::optional<std::vector<int64_t>>& rows) {
     VariableDetailResult r;
-    const CellTexts cells = context_ ? cellTextsForRows(*context_, column.num(), rows) : CellTexts{};
-    const auto counts = textlevels::count(cells.texts);
-    const TopFrequencies top = textlevels::top(counts, 20);
     const int64_t type = column.type().value_or(0);
+    const bool byText = type == kCategorical || type == kBinary;
     auto& f = functions();
+    const auto levels = context_ ? columnvalues::levels(*this, column.num()) : nullptr;
+    const auto numbers = context_ && !byText ? columnvalues::numbers(*this, column.num(), type == kDate) : nullptr;
+    Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == kDate, rows) : Pass{};
+    const TopFrequencies top = textlevels::top(pass.counts, 20);
 
-    Pass pass = readCells(*this, cells.texts, type);
     const bool fromCache = !rows && needCalcBasicStatsForColulmn(column);
     if (fromCache) {
         basicStatsForColumn(column);
         saveContext();
         takeCache(column, type, pass);
     }
+    // The values in ascending order, once: the quartiles and the Q-Q plot take them.
+    std::vector<double> sorted(pass.values);
+    std::sort(sorted.begin(), sorted.end());
     // The quartiles come from the values in both cases: the cache keeps them from the same cells.
-    if (!pass.values.empty()) {
-        auto q = f.percentiles({25, 50, 75}, pass.values);
+    if (!sorted.empty()) {
+        auto q = f.percentilesOfSorted({25, 50, 75}, sorted);
         pass.pc25 = q[25];
         pass.pc50 = q[50];
         pass.pc75 = q[75];
@@ -148,7 +181,7 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     r.obs = pass.obs;
     r.levels = pass.levels;
     if (effective == kCategorical || effective == kBinary) {
-        r.graph = textlevels::top(counts, 10);
+        r.graph = textlevels::top(pass.counts, 10);
         if (effective == kBinary && !top.shares.empty()) {
             r.mean = top.shares.front();
             r.sd = f.sdBinomial(*r.mean);
@@ -166,8 +199,6 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     if (effective != kNumeric && effective != kDate)
         return r;
 
-    std::vector<double> sorted(values);
-    std::sort(sorted.begin(), sorted.end());
     std::vector<double> qnorm(n);
     for (size_t i = 0; i < n; ++i)
         qnorm[i] = norm_quantile_approx((static_cast<double>(i + 1) - 0.3175) / (dn + 0.365));

@@ -148,6 +148,9 @@ class QVStatistics {
     // Keys are the requested percentiles (0-100), values the data at those percentiles.
     std::map<double, double> percentiles(const std::vector<double>& requested,
                                          const std::vector<double>& ofData) const;
+    // The same for data already in ascending order (NaN last).
+    std::map<double, double> percentilesOfSorted(const std::vector<double>& requested,
+                                                 const std::vector<double>& sorted) const;
     std::vector<KDensityPoint> kdensity(const std::vector<double>& data, double sd, double min,
                                         double max) const;
     // y must be at least as long as x.

@@ -2,24 +2,19 @@
 // Sums run over eight independent accumulators: the loops are then bound by memory rather than by
 // the latency of one chain of additions, and the partial sums round less.
 #include "platform/foundation/Value.h"
+#include "stats/DoublePairs.h"
+#include "stats/KernelDensity.h"
 #include "stats/QVStatistics.h"
-#include "stats/SortedDoubles.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
-// Two doubles per register (SSE2 on x86-64, NEON on arm64); four of them give eight independent sums.
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair load(const double* p) {
-    Pair r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-}
+// Four pairs of doubles give eight independent sums.
+using doublepairs::load;
+using doublepairs::Pair;
 
 inline double total(Pair a0, Pair a1, Pair a2, Pair a3) {
     const Pair a = (a0 + a1) + (a2 + a3);
@@ -140,14 +135,105 @@ double QVStatistics::kurtosis(const std::vector<double>& values) const {
     return (d.s4 / n) / (v * v);
 }
 
+namespace {
+
+// Where a requested percentile sits among n values: the rank below it (or the only one) and how far towards
+// the next.
+struct Place {
+    double q;
+    size_t rank = 0;
+    double fraction = 0;
+    bool missing = false;
+};
+
+std::vector<Place> placesOf(const std::vector<double>& requested, size_t n) {
+    std::vector<Place> places;
+    for (double q : requested) {
+        if (std::isnan(q))
+            continue;
+        Place p{q};
+        if (n == 0) {
+            p.missing = true;
+        } else if (n > 1) {
+            // The integer part decides the ends: a request below 1 (0.5, say) takes the smallest value.
+            const int whole = (q > -1 && q < 101) ? static_cast<int>(q) : INT_MIN;
+            if (whole == 100) {
+                p.rank = n - 1;
+            } else if (whole != 0) {
+                if (!(q > 0 && q < 100)) {
+                    p.missing = true; // outside 0-100 there is no such percentile
+                } else {
+                    const double pos = static_cast<double>(n - 1) * q / 100;
+                    p.rank = static_cast<size_t>(std::floor(pos));
+                    p.fraction = pos - static_cast<double>(p.rank);
+                    if (p.rank >= n - 1)
+                        p.fraction = 0;
+                }
+            }
+        }
+        places.push_back(p);
+    }
+    return places;
+}
+
+// The percentiles from values whose ranks asked for are in place, as a sort would place them.
+std::map<double, double> percentilesAt(const std::vector<Place>& places, const std::vector<double>& ordered) {
+    std::map<double, double> result;
+    for (const auto& p : places) {
+        if (p.missing) {
+            result[p.q] = NAN;
+            continue;
+        }
+        double v = ordered[p.rank];
+        if (p.fraction > 0)
+            v = v + p.fraction * (ordered[p.rank + 1] - v);
+        result[p.q] = v;
+    }
+    return result;
+}
+
+} // namespace
+
 std::map<double, double> QVStatistics::percentiles(const std::vector<double>& requested,
                                                    const std::vector<double>& ofData) const {
-    std::vector<double> sorted(ofData);
-    // NaN has no place in an ascending order; it goes last so the sort stays well defined.
+    const std::vector<Place> places = placesOf(requested, ofData.size());
+    // NaN has no place in an ascending order; it goes last so the order stays well defined. A few ranks are
+    // selected one after another (each selection leaves the larger values after it), which costs a few passes
+    // instead of a sort.
+    std::vector<double> ordered(ofData);
     const auto numbersEnd =
-        std::partition(sorted.begin(), sorted.end(), [](double x) { return !std::isnan(x); });
-    std::sort(sorted.begin(), numbersEnd);
-    return sorteddoubles::percentilesOfSorted(requested, sorted);
+        std::partition(ordered.begin(), ordered.end(), [](double x) { return !std::isnan(x); });
+    std::vector<size_t> ranks;
+    for (const auto& p : places)
+        if (!p.missing) {
+            ranks.push_back(p.rank);
+            if (p.fraction > 0)
+                ranks.push_back(p.rank + 1);
+        }
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    const auto numbers = static_cast<size_t>(numbersEnd - ordered.begin());
+    if (ranks.size() > 8) {
+        std::sort(ordered.begin(), numbersEnd);
+        return percentilesAt(places, ordered);
+    }
+    auto from = ordered.begin();
+    for (size_t rank : ranks) {
+        if (rank >= numbers)
+            break;
+        const auto at = ordered.begin() + static_cast<std::ptrdiff_t>(rank);
+        if (at == from)
+            std::iter_swap(from, std::min_element(from, numbersEnd));
+        else
+            std::nth_element(from, at, numbersEnd);
+        from = at + 1;
+    }
+    return percentilesAt(places, ordered);
+}
+
+std::map<double, double> QVStatistics::percentilesOfSorted(const std::vector<double>& requested,
+                                                           const std::vector<double>& sorted) const {
+    return percentilesAt(placesOf(requested, sorted.size()), sorted);
 }
 
 std::vector<KDensityPoint> QVStatistics::kdensity(const std::vector<double>& data, double sd, double min,
@@ -158,18 +244,33 @@ std::vector<KDensityPoint> QVStatistics::kdensity(const std::vector<double>& dat
     const double lo = min - sd;
     const double hi = max + sd;
     std::vector<KDensityPoint> points(100);
-    double peak = 0;
-    for (int i = 0; i < 100; ++i) {
-        const double x = lo + (hi - lo) * i / 100;
-        double y = 0;
-        for (double d : data) {
-            double t = (d + -x) / hRoot2;
-            t = t * t;
-            y += 1 / (std::exp(t) * hRoot2Pi);
+    std::vector<double> grid(100);
+    for (int i = 0; i < 100; ++i)
+        grid[i] = points[i].x = lo + (hi - lo) * i / 100;
+    const double step = (hi - lo) / 100;
+    const bool finite = std::isfinite(hRoot2Pi) && hRoot2Pi > 0 && std::isfinite(hRoot2) && hRoot2 > 0 &&
+                        std::isfinite(lo) && std::isfinite(step) && step > 0 &&
+                        std::all_of(data.begin(), data.end(), [](double d) { return std::isfinite(d); });
+    if (finite) {
+        // The same sums without the terms too small to change them.
+        const std::vector<double> sums = kerneldensity::gaussianSums(data, hRoot2, grid, lo, step);
+        for (int i = 0; i < 100; ++i)
+            points[i].y = sums[i] / hRoot2Pi;
+    } else {
+        // A zero bandwidth, or a value that is not finite: every term as it comes (NaN where it says so).
+        for (int i = 0; i < 100; ++i) {
+            double y = 0;
+            for (double d : data) {
+                double t = (d + -grid[i]) / hRoot2;
+                t = t * t;
+                y += 1 / (std::exp(t) * hRoot2Pi);
+            }
+            points[i].y = y;
         }
-        points[i] = {x, y};
-        peak = std::max(peak, std::fabs(y)); // a NaN point (sd = 0) stays NaN after the division
     }
+    double peak = 0;
+    for (const auto& p : points)
+        peak = std::max(peak, std::fabs(p.y)); // a NaN point (sd = 0) stays NaN after the division
     for (auto& p : points)
         p.y = p.y / peak;
     return points;

@@ -1,9 +1,10 @@
 // Each analysis over a 100,000-row workspace against the same computation on the same texts already in
 // memory: there the texts are parsed with std::from_chars, the rows a model would use picked, and the
 // Model's own computation run on the numbers (target: at most 2x each). Reading the columns from the
-// store should cost little beside parsing them. The results of both roads are compared too. Times are
-// this thread's processor time (both roads run on it alone), steadier than wall-clock time on a shared
-// machine.
+// store should cost little beside parsing them: the stored road is timed with its columns read afresh
+// (the file changed just before), and once more with their values kept from that read. The results of
+// both roads are compared too. Times are this thread's processor time (both roads run on it alone),
+// steadier than wall-clock time on a shared machine.
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/RegressionWorkspace.h"
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -175,15 +177,35 @@ int main() {
     };
 
     std::printf("analyses over %lld rows against the same computation on the texts in memory (parsed with "
-                "from_chars), processor time, median of %d rounds:\n",
+                "from_chars), processor time, median of %d rounds; the stored road reads its columns afresh (the "
+                "file changed since its last run) and again with their values kept:\n",
                 static_cast<long long>(kRows), kRounds);
     int status = 0;
+    auto cpu = [](const std::function<void()>& f) {
+        const double start = benchtiming::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+        f();
+        return benchtiming::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    };
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    int change = 0;
     for (const auto& f : figures) {
-        const auto times = benchtiming::medianProcessorSeconds(kRounds, {f.stored, f.inMemory}, CLOCK_THREAD_CPUTIME_ID);
-        const double ratio = times[0] / times[1];
+        std::vector<double> afresh, kept, memory;
+        for (int round = 0; round < kRounds; ++round) {
+            // A commit of another connection: the values the stored road keeps no longer hold.
+            m.setMetadataValue(std::to_string(++change), "benchmarkRound");
+            afresh.push_back(cpu(f.stored));
+            kept.push_back(cpu(f.stored));
+            memory.push_back(cpu(f.inMemory));
+        }
+        const double ratio = median(afresh) / median(memory);
         const bool same = f.same();
-        std::printf("  %-36s stored %8.1f ms   in memory %8.1f ms   ratio %5.2fx (target <= 2); results %s\n", f.name,
-                    times[0] * 1e3, times[1] * 1e3, ratio, same ? "the same" : "DIFFER");
+        std::printf("  %-36s stored %8.1f ms (values kept %6.1f ms)   in memory %8.1f ms   ratio %5.2fx (target <= 2; "
+                    "kept %5.2fx); results %s\n",
+                    f.name, median(afresh) * 1e3, median(kept) * 1e3, median(memory) * 1e3, ratio,
+                    median(kept) / median(memory), same ? "the same" : "DIFFER");
         std::fflush(stdout);
         status |= !same || ratio > 2;
     }

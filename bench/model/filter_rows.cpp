@@ -1,9 +1,12 @@
 // A two-clause filter (a numeric range clause and a case-insensitive text clause) over a 100,000-row
 // workspace. Prints rows per second (median of rounds) and, as a baseline measured in the same run,
-// a bare read of the same two columns' cells with strtod on the numeric texts.
+// a bare read of the same two columns' cells with strtod on the numeric texts. Then one numeric clause
+// once the column's values are kept in memory (the filter's second and later runs on an unchanged file)
+// against a bare loop over the same doubles (target: at most 3x).
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
+#include "model/ColumnValues.h"
 #include "model/Model.h"
 #include "platform/foundation/Locale.h"
 
@@ -87,5 +90,32 @@ int main() {
     std::printf("  rowsWhere:              %.0f rows/s (%zu rows pass)\n", kRows / filterSeconds, passed);
     std::printf("  bare scan with strtod:  %.0f rows/s (%zu hits)\n", kRows / bareSeconds, kept);
     std::printf("  rowsWhere time / bare scan time: %.2f\n", filterSeconds / bareSeconds);
-    return 0;
+
+    // The clause over values in memory: each variant runs it 20 times a round, round by round.
+    const std::vector<WhereClauseObj> clause{{0, FilterGreaterOrEqual, "250"}};
+    const auto values = columnvalues::numbers(m, 0, false);
+    size_t inMemory = 0, bare = 0;
+    constexpr int kRepeats = 20;
+    const auto spread = benchtiming::ratioSpread(
+        31,
+        [&] {
+            for (int k = 0; k < kRepeats; ++k) {
+                std::vector<int64_t> kept;
+                for (size_t i = 0; i < values->values.size(); ++i)
+                    if (values->values[i] >= 250)
+                        kept.push_back(values->rows[i]);
+                bare = kept.size();
+            }
+        },
+        [&] {
+            for (int k = 0; k < kRepeats; ++k)
+                inMemory = m.rowsWhere(clause).value_or(std::vector<int64_t>{}).size();
+        });
+    std::printf("one numeric clause (x >= 250) over the column's values in memory, %d runs a round, 31 rounds:\n",
+                kRepeats);
+    std::printf("  rowsWhere %.3f ms a run (%zu rows pass), bare loop over the same doubles %.3f ms (%zu)\n",
+                spread.measured * 1e3 / kRepeats, inMemory, spread.baseline * 1e3 / kRepeats, bare);
+    std::printf("  ratio %.2fx (target <= 3; quartiles %.2fx to %.2fx)\n", spread.median, spread.lowQuartile,
+                spread.highQuartile);
+    return inMemory == bare ? 0 : 1;
 }

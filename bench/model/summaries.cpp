@@ -99,8 +99,18 @@ int main() {
     const double readTwoWay = timed([&] { cells = readOnly(bg, {1, 2}); });
     const double readGroups = timed([&] { cells = readOnly(bg, {1, 0}); });
 
+    // The detail reads its column afresh (the file changed just before each run), and again with the values
+    // kept from that read.
     VariableDetailResult detail;
-    const double detailTime = timed([&] { detail = bg.varDetailForColumn(*x, std::nullopt); });
+    std::vector<double> afresh, kept;
+    for (int round = 0; round < kRounds; ++round) {
+        m.setMetadataValue(std::to_string(round), "benchmarkRound");
+        afresh.push_back(benchtiming::seconds([&] { detail = bg.varDetailForColumn(*x, std::nullopt); }));
+        kept.push_back(benchtiming::seconds([&] { detail = bg.varDetailForColumn(*x, std::nullopt); }));
+    }
+    std::sort(afresh.begin(), afresh.end());
+    std::sort(kept.begin(), kept.end());
+    const double detailTime = afresh[afresh.size() / 2], detailKept = kept[kept.size() / 2];
     TwoWayTableResult table;
     const double tableTime =
         timed([&] { table = bg.twoWayTabOfColumn(*region, *product, 20, 0, false, std::nullopt); });
@@ -112,6 +122,8 @@ int main() {
                 static_cast<long long>(kRows), kRounds, parsed);
     std::printf("  variable detail, numeric:  %.3f s  baseline %.3f s  ratio %.2f (target <= 5), sd %.4f\n",
                 detailTime, baseOne, detailTime / baseOne, detail.sd.value_or(NAN));
+    std::printf("    (with the column's values kept from an earlier read: %.3f s, ratio %.2f)\n", detailKept,
+                detailKept / baseOne);
     std::printf("  two-way table, %zu x %zu:   %.3f s  baseline %.3f s  ratio %.2f (target <= 3), chi %.2f\n",
                 table.freqs.size(), table.freqs.empty() ? 0 : table.freqs[0].size(), tableTime, baseTwoWay,
                 tableTime / baseTwoWay, table.chisq);

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -39,12 +40,17 @@ bool isBusy(int rc) {
 
 std::atomic<uint64_t> commits{0};
 
-int countCommit(void*) {
-    commits.fetch_add(1, std::memory_order_release);
-    return 0; // the commit goes on
-}
+// Values worked out from reads are kept up to this many bytes per connection: a column of 100,000 numbers
+// takes 1.6 MB, one of a million 16 MB.
+constexpr size_t kDerivedBytes = size_t(64) << 20;
 
 } // namespace
+
+int countCommit(void* connection) {
+    commits.fetch_add(1, std::memory_order_release);
+    ++static_cast<Connection*>(connection)->ownCommits_;
+    return 0; // the commit goes on
+}
 
 uint64_t Connection::commitsInProcess() {
     return commits.load(std::memory_order_acquire);
@@ -70,7 +76,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
     }
     sqlite3_extended_result_codes(c->db_, 1);
     sqlite3_busy_handler(c->db_, onBusy, nullptr);
-    sqlite3_commit_hook(c->db_, countCommit, nullptr);
+    sqlite3_commit_hook(c->db_, countCommit, c.get());
     // One save of an import (100 rows of up to 500 cells) dirties a leaf of the column index per column
     // besides the new rows, some 4 MB of pages; in SQLite's default 2 MB cache they would be written out
     // in the middle of the transaction and read back again, row after row.
@@ -145,6 +151,51 @@ Value Connection::scalar(const std::string& sql, Error& error) {
         error = this->error("Cannot read the workspace file");
     sqlite3_reset(statement);
     return v;
+}
+
+Connection::DerivedStamp Connection::derivedStamp() {
+    DerivedStamp stamp;
+    stamp.commits = ownCommits_;
+    Error error;
+    // Asked of the file each time: another process may have committed.
+    stamp.dataVersion = asInt(scalar("PRAGMA data_version", error)).value_or(-1);
+    return stamp;
+}
+
+void Connection::forgetDerived() {
+    derived_.clear();
+    derivedBytes_ = 0;
+}
+
+std::shared_ptr<const void> Connection::derived(const std::string& key, std::type_index type, const DerivedStamp& now) {
+    if (!(now == derivedStamp_) || now.dataVersion < 0) {
+        forgetDerived();
+        derivedStamp_ = now;
+        return nullptr;
+    }
+    auto it = derived_.find(key);
+    if (it == derived_.end() || it->second.type != type)
+        return nullptr;
+    it->second.used = ++derivedUses_;
+    return it->second.value;
+}
+
+void Connection::keepDerived(const std::string& key, std::type_index type, std::shared_ptr<const void> value,
+                             size_t bytes, const DerivedStamp& madeAt) {
+    if (!value || !(madeAt == derivedStamp_) || madeAt.dataVersion < 0 || bytes > kDerivedBytes)
+        return;
+    if (auto it = derived_.find(key); it != derived_.end()) {
+        derivedBytes_ -= it->second.bytes;
+        derived_.erase(it);
+    }
+    while (derivedBytes_ + bytes > kDerivedBytes && !derived_.empty()) {
+        auto oldest = std::min_element(derived_.begin(), derived_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        derivedBytes_ -= oldest->second.bytes;
+        derived_.erase(oldest);
+    }
+    derived_.emplace(key, Derived{type, std::move(value), bytes, ++derivedUses_});
+    derivedBytes_ += bytes;
 }
 
 bool Connection::inTransaction() const {

@@ -5,9 +5,11 @@
 #include "platform/store/Error.h"
 #include "platform/store/Value.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 
 struct sqlite3;
@@ -38,6 +40,23 @@ class Connection {
     // Runs one statement and returns the first column of its first row (null when none).
     Value scalar(const std::string& sql, Error& error);
 
+    // --- Values worked out from what this connection reads (a column's cells read as numbers, say) ---
+    // Kept by key, each with its type, while nothing could have changed what they were made from: they are
+    // dropped as a whole at the next look-up after a commit of this connection or another. Within a bound
+    // on their sizes, the least recently used going first.
+    struct DerivedStamp {
+        int64_t dataVersion = -1;
+        uint64_t commits = 0;
+        bool operator==(const DerivedStamp& o) const { return dataVersion == o.dataVersion && commits == o.commits; }
+    };
+    // The state of the file as this connection sees it now (to be taken before the reads a value is made from).
+    DerivedStamp derivedStamp();
+    // The value kept under the key with this type, if the file is still as `now` says it was; null otherwise.
+    std::shared_ptr<const void> derived(const std::string& key, std::type_index type, const DerivedStamp& now);
+    // Keeps a value made from reads that followed the stamp `madeAt` (not kept if the file changed since).
+    void keepDerived(const std::string& key, std::type_index type, std::shared_ptr<const void> value, size_t bytes,
+                     const DerivedStamp& madeAt);
+
     bool inTransaction() const;
     // Ends whatever this connection still has under way (an open transaction, a statement not read to
     // its end) so that it holds no lock while it waits for its next user; false when it cannot.
@@ -55,6 +74,20 @@ class Connection {
     sqlite3* db_ = nullptr;
     std::string path_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // Commits of this connection (data_version counts only those of others).
+    uint64_t ownCommits_ = 0;
+    struct Derived {
+        std::type_index type;
+        std::shared_ptr<const void> value;
+        size_t bytes = 0;
+        uint64_t used = 0;
+    };
+    std::unordered_map<std::string, Derived> derived_;
+    DerivedStamp derivedStamp_;
+    size_t derivedBytes_ = 0;
+    uint64_t derivedUses_ = 0;
+    void forgetDerived();
+    friend int countCommit(void* connection);
 };
 
 } // namespace store

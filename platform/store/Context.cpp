@@ -396,6 +396,21 @@ std::shared_ptr<ManagedObject> Context::detachedObject(int entity, int64_t id, s
     return object;
 }
 
+std::shared_ptr<const void> Context::derivedValue(const std::string& key, std::type_index type,
+                                                  const std::function<std::shared_ptr<const void>(size_t&)>& make) {
+    Connection* c = connection();
+    size_t bytes = 0;
+    if (!c || hasChanges() || c->inTransaction())
+        return make(bytes);
+    // Taken before the reads: a commit while the value is made leaves it kept under a stamp that no longer holds.
+    const Connection::DerivedStamp stamp = c->derivedStamp();
+    if (auto kept = c->derived(key, type, stamp))
+        return kept;
+    auto made = make(bytes);
+    c->keepDerived(key, type, made, bytes, stamp);
+    return made;
+}
+
 Context::ReadMark Context::readMark(int entity) {
     ReadMark mark;
     // Taken before the file is asked: a commit in between makes the next check ask again.

@@ -10,6 +10,7 @@
 #include "platform/store/PackedTable.h"
 
 #include <functional>
+#include <typeindex>
 #include <map>
 #include <memory>
 #include <optional>
@@ -137,6 +138,18 @@ class Context {
     // What this context's reads of an entity's objects may show: a mark taken after a read stays equal
     // while nothing could have changed them since (a change this context records to the entity, a
     // reset, a change of store, another connection's commit).
+    // A value worked out from this context's reads of the store (a column's cells read as numbers, say), kept
+    // on its connection under `key` for this context and those that use the connection after it, while the
+    // file stays as it was when the value was made (see Connection::derived). `make` gives the value and its
+    // size in bytes when none is kept. Nothing is kept while this context has unsaved changes (its reads then
+    // show what no other context sees) or no store is open.
+    template <class T>
+    std::shared_ptr<const T> derived(const std::string& key, const std::function<std::shared_ptr<const T>(size_t&)>& make) {
+        return std::static_pointer_cast<const T>(derivedValue(
+            key, typeid(T), [&make](size_t& bytes) -> std::shared_ptr<const void> { return make(bytes); }));
+    }
+    std::shared_ptr<const void> derivedValue(const std::string& key, std::type_index type,
+                                             const std::function<std::shared_ptr<const void>(size_t&)>& make);
     struct ReadMark {
         uint64_t generation = 0, resets = 0, changes = 0;
         int64_t dataVersion = -1;

@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -146,6 +147,48 @@ TEST_F(FilterTest, StoredFiltersOfBothSamples) {
     orphan->setC("Élodie");
     EXPECT_EQ(WhereClauseObj(*orphan).colNum, -1);
     EXPECT_EQ(m->rowsWhereClauses({orphan}), std::vector<int64_t>{});
+}
+
+// Filters and analyses run over a column's values kept from an earlier read while the file is as it was.
+// Every change is seen by the next read, from either of two Models on the file: this Model's own edit
+// (not yet saved: only it sees that), the edit saved, the other Model's saved edit, another program's.
+TEST_F(FilterTest, KeptValuesFollowEveryChangeToTheFile) {
+    auto other = backgroundModel(*m);
+    const std::vector<WhereClauseObj> below5{where(1, FilterLess, "5")};
+    auto scoreCell = [](Model& model, int64_t row) {
+        return model.cellsForColumn(*model.columnNumber(1), {}, std::vector<int64_t>{row}).front();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int64_t> rowsSeenHere;
+        std::vector<double> valuesSeenThere; // the score column through the other Model
+    };
+    const Step steps[] = {
+        {"as written", [] {}, {5, 6, 7}, {9, 10, 11, 1, 1, 2, 6.99, 7}},
+        {"read again, nothing changed", [] {}, {5, 6, 7}, {9, 10, 11, 1, 1, 2, 6.99, 7}},
+        {"an unsaved edit here", [&] { scoreCell(*m, 1)->setData("3"); }, {1, 5, 6, 7},
+         {9, 10, 11, 1, 1, 2, 6.99, 7}},
+        {"the edit saved", [&] { m->saveContext(); }, {1, 5, 6, 7}, {3, 10, 11, 1, 1, 2, 6.99, 7}},
+        {"the other Model's saved edit",
+         [&] {
+             scoreCell(*other, 2)->setData("4.5");
+             other->saveContext();
+         },
+         {1, 2, 5, 6, 7},
+         {3, 4.5, 11, 1, 1, 2, 6.99, 7}},
+        {"another program's write",
+         [&] { rawSql(path("Filters.ov"), "UPDATE Cell SET data = '0' WHERE colNum = 1 AND rowNum = 4"); },
+         {1, 2, 4, 5, 6, 7},
+         {3, 4.5, 11, 0, 1, 1, 2, 6.99, 7}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(m->rowsWhere(below5), step.rowsSeenHere);
+        EXPECT_EQ(other->numericOfColumns({other->columnNumber(1)}).Xmat.at(0), step.valuesSeenThere);
+        other->managedObjectContext()->reset();
+    }
 }
 
 TEST_F(FilterTest, DescriptionsReadTheSameInEitherOrder) {

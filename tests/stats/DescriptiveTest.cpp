@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -159,6 +160,96 @@ TEST(Descriptive, KernelDensityPeaksAtOne) {
     EXPECT_EQ(point.find("y")->toDouble(), 1);
     const auto flat = s.kdensity({3, 3}, 0, 3, 3);
     EXPECT_TRUE(std::isnan(flat[10].y));
+}
+
+// The curve against every term summed (compensated, in the order of the data) at the same grid points, over
+// samples where skipping terms could go wrong: one value, heavy ties, a value far out, many values, and
+// values far from zero with a small spread (dates in seconds). Each point within 1e-12 of the peak.
+TEST(Descriptive, KernelDensityEqualsTheFullSum) {
+    QVStatistics s;
+    std::mt19937_64 engine(11);
+    std::normal_distribution<double> normal(0, 1);
+    auto normals = [&](size_t n, double mean, double sd) {
+        std::vector<double> v(n);
+        for (auto& x : v)
+            x = mean + sd * normal(engine);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> data;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one value", {10}});
+    cases.push_back({"two values", {0, 1}});
+    {
+        std::vector<double> ties(5000, 3.25);
+        ties.insert(ties.end(), 3000, 7.5);
+        for (double x : normals(200, 5, 2))
+            ties.push_back(x);
+        cases.push_back({"ties", ties});
+    }
+    {
+        auto outlier = normals(20000, 100, 15);
+        outlier.push_back(1e9);
+        cases.push_back({"a huge outlier", outlier});
+    }
+    cases.push_back({"1,000,000 values", normals(1000000, 50, 12)});
+    {
+        // Seconds since 1970 of times within an hour or two of 2021-06-01 12:00, whole seconds as a date column reads them.
+        std::vector<double> dates;
+        for (double x : normals(30000, 1622548800, 1800))
+            dates.push_back(std::round(x));
+        cases.push_back({"dates in seconds", dates});
+    }
+    {
+        // Two clusters far apart: grid points between them are far from every value.
+        auto clusters = normals(3000, -1000, 1);
+        for (double x : normals(3000, 1000, 1))
+            clusters.push_back(x);
+        cases.push_back({"two far clusters", clusters});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [lo, hi] = std::minmax_element(c.data.begin(), c.data.end());
+        const double sd = c.data.size() > 1 ? s.sdNormal(c.data) : 1;
+        const auto curve = s.kdensity(c.data, sd, *lo, *hi);
+        ASSERT_EQ(curve.size(), 100u);
+        const double hRoot2 = sd * 1.4142135623730951 / 5;
+        std::vector<double> full(100);
+        double peak = 0;
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_EQ(curve[i].x, (*lo - sd) + ((*hi + sd) - (*lo - sd)) * i / 100);
+            double sum = 0, lost = 0; // Neumaier's compensated sum
+            for (double d : c.data) {
+                const double t = (d - curve[i].x) / hRoot2;
+                const double term = std::exp(-(t * t));
+                const double next = sum + term;
+                lost += std::fabs(sum) >= term ? (sum - next) + term : (term - next) + sum;
+                sum = next;
+            }
+            full[i] = sum + lost;
+            peak = std::max(peak, full[i]);
+        }
+        double worst = 0;
+        for (int i = 0; i < 100; ++i)
+            worst = std::max(worst, std::fabs(curve[i].y - full[i] / peak));
+        EXPECT_LE(worst, 1e-12);
+    }
+}
+
+// Values that are not finite, and a bandwidth of 0, keep the plain sum's answers: NaN, or no weight for
+// a value at an infinite distance.
+TEST(Descriptive, KernelDensityOfValuesThatAreNotFinite) {
+    QVStatistics s;
+    for (const auto& p : s.kdensity({1, NAN, 2}, 1, 1, 2))
+        EXPECT_TRUE(std::isnan(p.y));
+    const auto withInfinity = s.kdensity({1, INFINITY, 2}, 1, 1, 2);
+    const auto without = s.kdensity({1, 2}, 1, 1, 2);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_NEAR(withInfinity[i].y, without[i].y, 1e-15);
+    for (const auto& p : s.kdensity({}, 1, 0, 1))
+        EXPECT_TRUE(std::isnan(p.y)); // no value: 0 / 0
 }
 
 TEST(Descriptive, Correlation) {

@@ -1,0 +1,275 @@
+// The project's side of bench/peers: each task on files the script generated, timed here and printed as
+// "task seconds" lines (a median of the rounds asked for where a task repeats in one process), for the
+// script to set beside the other programs' times. Not a benchmark of bench/run: it needs its arguments.
+//
+//   peer_tasks import FILE WORKSPACE        one import of a data file as the Workspaces screen runs it
+//   peer_tasks write CSV WORKSPACE          a plain CSV of numbers written row by row through the Model
+//                                           (for tables past the importer's row limit); not timed
+//   peer_tasks column-stats WORKSPACE N     every column's statistics, as an import ends, N times
+//   peer_tasks regressions WORKSPACE N      linear and logistic regression of y (answer) on x1..x10
+//   peer_tasks screens WORKSPACE N          the test of means (x1 where k = 0 against k = 1), the variable
+//                                           page of x1 and the correlation of x1 and x2, each through its
+//                                           screen: from its appearance to its result shown
+//   peer_tasks model WORKSPACE N            the same three through the Model alone
+#include "analysis/AnalysisScreens.h"
+#include "analysis/CorrelationViewController.h"
+#include "analysis/HypothesisTestViewController.h"
+#include "analysis/VariableDetailViewController.h"
+#include "bench/AnalysisScreenBench.h"
+#include "bench/BenchImport.h"
+#include "bench/BenchTiming.h"
+#include "bench/BenchWorkspace.h"
+#include "bench/ScratchFolder.h"
+#include "import/FileImporter.h"
+#include "model/Model.h"
+#include "platform/foundation/Locale.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/ui/Driver.h"
+#include "tests/WorkersIdle.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void print(const char* task, double seconds) {
+    std::printf("%s %.6f\n", task, seconds);
+    std::fflush(stdout);
+}
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs f once unmeasured, then n times; the median seconds.
+double medianOf(int n, const std::function<void()>& f) {
+    f();
+    std::vector<double> times;
+    for (int i = 0; i < n; ++i)
+        times.push_back(benchtiming::seconds(f));
+    return median(times);
+}
+
+std::shared_ptr<Column> named(Model& m, const std::string& name) {
+    for (auto& c : m.columns())
+        if (c->name() == name)
+            return c;
+    std::fprintf(stderr, "no column %s\n", name.c_str());
+    std::exit(2);
+}
+
+int importFile(const std::string& file, const std::string& workspace) {
+    std::filesystem::remove(workspace);
+    const auto opened = benchworkspace::openModel(workspace);
+    Model& model = *opened;
+    benchimport::ScreenLikeDelegate delegate(model);
+    FileImporter importer;
+    importer.setModel(&model);
+    importer.setDelegate(&delegate);
+    const double seconds =
+        benchtiming::seconds([&] { importer.createWorkspaceFromText(file, true, 0, U',', "."); });
+    if (delegate.code != -1) {
+        std::fprintf(stderr, "the import ended with code %d\n", delegate.code);
+        return 1;
+    }
+    print("import", seconds);
+    return 0;
+}
+
+// A header line and rows of plain fields, no quotes: the generated tables of numbers.
+int writeCsv(const std::string& csv, const std::string& workspace) {
+    std::ifstream in(csv);
+    std::string line;
+    if (!std::getline(in, line))
+        return 1;
+    auto fields = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::stringstream s(text);
+        for (std::string f; std::getline(s, f, ',');)
+            out.push_back(f);
+        return out;
+    };
+    const std::vector<std::string> names = fields(line);
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(in, line))
+        rows.push_back(fields(line));
+    std::filesystem::remove(workspace);
+    const auto opened = benchworkspace::openModel(workspace);
+    Model& m = *opened;
+    m.setMetadataValue(".", "decimalSeparator");
+    benchworkspace::writeRows(m, names, static_cast<int64_t>(rows.size()),
+                              [&](int64_t r) { return rows[static_cast<size_t>(r - 1)]; }, 10000);
+    for (const auto& c : m.columns()) {
+        m.basicStatsForColumn(*c);
+        c->setType(Model::guessTypeOfColumn(*c));
+    }
+    m.saveContext();
+    return 0;
+}
+
+int columnStats(const std::string& workspace, int n) {
+    const auto opened = benchworkspace::openModel(workspace);
+    const auto background = benchworkspace::backgroundModel(*opened);
+    std::vector<int64_t> nums;
+    for (const auto& c : opened->columns())
+        nums.push_back(c->num());
+    size_t computed = 0;
+    print("column-stats", medianOf(n, [&] { computed = background->dictBasicStatsForColumns(nums).size(); }));
+    return computed == nums.size() ? 0 : 1;
+}
+
+std::vector<std::shared_ptr<Column>> regressors(Model& m) {
+    std::vector<std::shared_ptr<Column>> xs;
+    for (int j = 1; j <= 10; ++j)
+        xs.push_back(named(m, "x" + std::to_string(j)));
+    return xs;
+}
+
+int regressions(const std::string& workspace, int n) {
+    const auto opened = benchworkspace::openModel(workspace);
+    const auto background = benchworkspace::backgroundModel(*opened);
+    Model& m = *background;
+    const auto y = named(m, "y"), answer = named(m, "answer");
+    const auto xs = regressors(m);
+    const FactorCodes levels{{"yes", 1}, {"no", 0}};
+    int64_t used = 0;
+    print("linear-regression", medianOf(n, [&] { used = m.ols(*y, xs, std::nullopt, false, nullptr).N; }));
+    print("logistic-regression", medianOf(n, [&] { used += m.ols(*answer, xs, std::nullopt, true, &levels).N; }));
+    return used > 0 ? 0 : 1;
+}
+
+WhereClauseObj kIs(Model& m, const char* value) {
+    return WhereClauseObj(named(m, "k")->num(), FilterEqual, value, {});
+}
+
+int throughModel(const std::string& workspace, int n) {
+    const auto opened = benchworkspace::openModel(workspace);
+    const auto background = benchworkspace::backgroundModel(*opened);
+    Model& m = *background;
+    const auto x1 = named(m, "x1"), x2 = named(m, "x2");
+    uint64_t seen = 0;
+    print("test-of-means", medianOf(n, [&] {
+              const auto rows = m.rowsWhere(std::vector<WhereClauseObj>{kIs(m, "0")});
+              const auto rows2 = m.rowsWhere(std::vector<WhereClauseObj>{kIs(m, "1")});
+              const auto r = m.hypothesisTestForColumn(*x1, *x1, rows, rows2, 0, 0, 1, nullptr, nullptr);
+              seen = r.obsX.value_or(0) + r.obsY.value_or(0);
+          }));
+    print("variable-page", medianOf(n, [&] { seen += m.varDetailForColumn(*x1, std::nullopt).obs.value_or(0); }));
+    print("correlation", medianOf(n, [&] {
+              auto r = m.correlationResultsForColumn(x1.get(), x2.get(), std::nullopt);
+              seen += r ? uint64_t(r->N) : 0;
+          }));
+    return seen > 0 ? 0 : 1;
+}
+
+int throughScreens(const std::string& workspace, int n) {
+    // The screens work on the shared Model: a copy of the workspace, which gets their analyses.
+    benchfiles::ScratchFolder folder("peers");
+    const std::string file = benchscreens::openSharedWorkspace(folder);
+    Model& shared = Model::sharedModel();
+    shared.closeStores();
+    std::filesystem::copy_file(workspace, file, std::filesystem::copy_options::overwrite_existing);
+    shared.openStore(file);
+    host::HeadlessHost host({1024, 768}, ui::UserInterfaceIdiom::Pad);
+    bool shown = true;
+
+    auto means = shared.addAnalysis("Test of Means");
+    means->setType(5);
+    means->setSamples(2);
+    means->setLeft(named(shared, "x1").get());
+    means->setRight(named(shared, "x1").get());
+    for (const auto& [value, second] : {std::pair{"0", false}, std::pair{"1", true}}) {
+        auto w = shared.managedObjectContext()->insertNewObject<WhereClause>();
+        w->setX(named(shared, "k").get());
+        w->setOp(int64_t(FilterEqual));
+        w->setC(std::string(value));
+        second ? means->addWheres2Object(*w) : means->addWheresObject(*w);
+    }
+    auto correlation = shared.addAnalysis("Correlation");
+    correlation->setType(3);
+    correlation->setLeft(named(shared, "x1").get());
+    correlation->setRight(named(shared, "x2").get());
+    shared.saveContext();
+
+    {
+        auto screen = std::make_shared<HypothesisTestViewController>();
+        screen->setAnalysis(means);
+        auto nav = benchscreens::showScreen(host, screen);
+        auto done = [&] {
+            return !screen->dataTable().empty() &&
+                   screen->textViewResults().attributedText().plainText() != "Calculating...";
+        };
+        print("test-of-means", medianOf(n, [&] {
+                  screen->viewWillAppear(false);
+                  shown = host.runUntil(done, 120) && shown;
+              }));
+        host.window().setRootViewController(nullptr);
+        host.drain();
+    }
+    {
+        auto page = std::make_shared<VariableDetailViewController>();
+        page->setModel(&shared);
+        page->setObjectIDColumn(named(shared, "x1")->objectID());
+        page->setHideLeftArrow(true);
+        auto nav = benchscreens::showScreen(host, page);
+        auto done = [&] { return page->shareItem() && page->shareItem()->isEnabled(); };
+        shown = host.runUntil(done, 120) && shown;
+        print("variable-page", medianOf(n, [&] {
+                  page->viewWillAppear(false);
+                  shown = host.runUntil(done, 120) && shown;
+              }));
+        host.window().setRootViewController(nullptr);
+        host.drain();
+    }
+    {
+        auto screen = std::make_shared<CorrelationViewController>();
+        screen->setAnalysis(correlation);
+        auto nav = benchscreens::showScreen(host, screen);
+        // The run ended and its result shown: every worker idle, the main queue drained.
+        print("correlation", medianOf(n, [&] {
+                  screen->viewWillAppear(false);
+                  shown = workers::waitIdle(&host, 120) && shown;
+                  host.drain();
+                  shown = screen->labelError().isHidden() && shown;
+              }));
+        host.window().setRootViewController(nullptr);
+        host.drain();
+    }
+    shared.closeStores();
+    if (!shown)
+        std::fprintf(stderr, "a screen did not show its result\n");
+    return shown ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    foundation::setCurrentLocale("en_US");
+    const std::string task = argc > 1 ? argv[1] : "";
+    const std::string a = argc > 2 ? argv[2] : "", b = argc > 3 ? argv[3] : "";
+    const int n = std::max(1, std::atoi(b.c_str()));
+    if (task == "import" && argc == 4)
+        return importFile(a, b);
+    if (task == "write" && argc == 4)
+        return writeCsv(a, b);
+    if (task == "column-stats" && argc == 4)
+        return columnStats(a, n);
+    if (task == "regressions" && argc == 4)
+        return regressions(a, n);
+    if (task == "screens" && argc == 4)
+        return throughScreens(a, n);
+    if (task == "model" && argc == 4)
+        return throughModel(a, n);
+    std::fprintf(stderr, "usage: see the top of bench/peers/peer_tasks.cpp\n");
+    return 2;
+}
