@@ -3,6 +3,7 @@
 
 #include "app/TextFormat.h"
 #include "app/VariablesViewController.h"
+#include "platform/foundation/IcuText.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ std::string oneLine(std::string text) {
 } // namespace
 
 AnalysesViewController::AnalysesViewController() : model_(&Model::sharedModel()) {}
+AnalysesViewController::~AnalysesViewController() = default;
 
 void AnalysesViewController::viewDidLoad() {
     setTitle(tr("Analysis"));
@@ -39,13 +41,19 @@ void AnalysesViewController::viewDidLoad() {
             self->newAnalysis();
     });
     navigationItem().setRightBarButtonItem(newItem_);
+    search_ = std::make_unique<ui::SearchController>();
+    search_->obscuresBackgroundDuringPresentation = false;
+    search_->setSearchResultsUpdater(this);
+    search_->searchBar().setPlaceholder(tr("Search by variable name"));
+    tableView().setTableHeaderView(search_->searchBarPtr());
 }
 
 void AnalysesViewController::viewWillAppear(bool animated) {
     // Objects held since the last appearance may belong to a context that was reset or to another
     // workspace: the list is fetched again each time.
     const bool open = model_ && model_->currentStore();
-    analyses_ = open ? model_->analyses() : std::vector<std::shared_ptr<Analysis>>{};
+    saved_ = open ? model_->analyses() : std::vector<std::shared_ptr<Analysis>>{};
+    applySearch();
     if (newItem_)
         newItem_->setEnabled(open);
     ui::TableViewController::viewWillAppear(animated);
@@ -122,23 +130,54 @@ std::string AnalysesViewController::typeText(const Analysis& analysis) {
     return AnalysisKinds::shared().titleOf(analysis.type(), analysis.distribution());
 }
 
-std::string AnalysesViewController::descriptionText(const Analysis& analysis) {
-    // Left, right, then the further columns in the workspace's order, each once.
+std::vector<std::shared_ptr<Column>> AnalysesViewController::variablesOf(const Analysis& analysis) {
     std::vector<std::shared_ptr<Column>> further = analysis.columns();
     std::stable_sort(further.begin(), further.end(), [](const auto& a, const auto& b) {
         return a && b && a->num() < b->num();
     });
     std::vector<std::shared_ptr<Column>> columns{analysis.left(), analysis.right()};
     columns.insert(columns.end(), further.begin(), further.end());
-    std::vector<store::ObjectId> seen;
-    std::string out;
-    for (const auto& column : columns) {
-        if (!column || std::find(seen.begin(), seen.end(), column->objectID()) != seen.end())
+    std::vector<std::shared_ptr<Column>> out;
+    for (auto& column : columns) {
+        if (!column || std::any_of(out.begin(), out.end(), [&](const auto& c) {
+                return c->objectID() == column->objectID();
+            }))
             continue;
-        seen.push_back(column->objectID());
-        out += (out.empty() ? "" : ", ") + column->name();
+        out.push_back(std::move(column));
     }
+    return out;
+}
+
+std::string AnalysesViewController::descriptionText(const Analysis& analysis) {
+    std::string out;
+    for (const auto& column : variablesOf(analysis))
+        out += (out.empty() ? "" : ", ") + column->name();
     return oneLine(out);
+}
+
+bool AnalysesViewController::matchesSearch(const Analysis& analysis, const std::string& text) {
+    if (text.empty())
+        return true;
+    // As the Variables list searches: without case or accents.
+    const std::string folded = foundation::foldForSearch(text);
+    const auto variables = variablesOf(analysis);
+    return std::any_of(variables.begin(), variables.end(), [&](const auto& column) {
+        return foundation::foldForSearch(column->name()).find(folded) != std::string::npos;
+    });
+}
+
+void AnalysesViewController::applySearch() {
+    // Cancel empties the field, so the field's text is what the rows answer to.
+    const std::string text = search_ ? search_->searchBar().text() : std::string();
+    analyses_.clear();
+    for (const auto& analysis : saved_)
+        if (analysis && matchesSearch(*analysis, text))
+            analyses_.push_back(analysis);
+}
+
+void AnalysesViewController::updateSearchResultsForSearchController(ui::SearchController&) {
+    applySearch();
+    tableView().reloadData();
 }
 
 std::string AnalysesViewController::whereText(const Analysis& analysis) const {
@@ -178,6 +217,7 @@ void AnalysesViewController::commitEditingStyle(ui::TableView& tableView, ui::Ta
     const auto row = static_cast<size_t>(indexPath.row);
     if (style != ui::TableViewCellEditingStyle::Delete || row >= analyses_.size() || !model_)
         return;
+    std::erase(saved_, analyses_[row]);
     model_->removeAnalysis(*analyses_[row]);
     analyses_.erase(analyses_.begin() + static_cast<std::ptrdiff_t>(row));
     tableView.deleteRowsAtIndexPaths({indexPath}, true);

@@ -5,7 +5,8 @@
 #include "analysis/ReportFiles.h"
 #include "app/GlossaryViewController.h"
 #include "app/MainStoryboard.h"
-#include "app/PresentMailResult.h"
+#include "app/ShareAlerts.h"
+#include "app/SaveFiles.h"
 #include "app/TextFormat.h"
 #include "app/WheresViewController.h"
 #include "platform/foundation/Log.h"
@@ -296,6 +297,14 @@ void AnalysisDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.writeLineOfFields({"Empty", "Template"});
 }
 
+void AnalysisDetailViewController::writeCSVHeading(CHCSVWriter& writer) const {
+    using Field = CHCSVWriter::Field;
+    writer.writeLineOfFields({Field(fileNameOutput())});
+    writer.finishLine();
+    writer.writeLineOfFields(
+        {Field(tr("Filters:")), Field(model_ && analysis_ ? model_->stringForWhereAnalysis(*analysis_) : "")});
+}
+
 std::shared_ptr<AnalysisDetailViewController> AnalysisDetailViewController::makeOutputController() const {
     auto output = viewControllerForOutput();
     if (!output)
@@ -403,9 +412,26 @@ void AnalysisDetailViewController::share(ui::BarButtonItem& sender) {
                           if (auto screen = self())
                               screen->printOutput();
                       }});
+    sheet->addAction({tr("Save\u2026"), ui::AlertActionStyle::Default, [self](const ui::AlertAction&) {
+                          if (auto screen = self())
+                              screen->saveOutput();
+                      }});
     sheet->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
     sheet->popoverPresentationController().barButtonItem = &sender;
     presentViewController(sheet, true);
+}
+
+savefiles::Writer AnalysisDetailViewController::reportWriter(bool pdf) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    return [weak, pdf](const std::string& path, std::error_code&) {
+        auto self = std::static_pointer_cast<AnalysisDetailViewController>(weak.lock());
+        return self && (pdf ? self->writePDFOutputAtPath(path) : self->writeCSVOutputAtPath(path));
+    };
+}
+
+void AnalysisDetailViewController::saveOutput() {
+    savefiles::saveWithDialog(*this, safeFileName(fileNameOutput()), tr("PDF report and CSV results"),
+                              {{"pdf", reportWriter(true)}, {"csv", reportWriter(false)}});
 }
 
 void AnalysisDetailViewController::mailOutput() {
@@ -435,16 +461,27 @@ void AnalysisDetailViewController::mailOutput() {
     message.subject = fileNameOutput();
     message.attachments = {pdf, csv};
     host::MailService& mail = mail_ ? *mail_ : MainStoryboard::Services::standard().mail;
-    presentMailResult(*this, mail.send(message));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    mail.send(message, mailResultPresenter(*this, [weak] {
+                  if (auto self = std::static_pointer_cast<AnalysisDetailViewController>(weak.lock()))
+                      self->saveOutput();
+              }));
 }
 
 void AnalysisDetailViewController::printOutput() {
     host::PrintService& service = print_ ? *print_ : standardPrintService();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto sheet = std::make_shared<host::PrintSheetViewController>(
-        service.printers(), service.defaultPrinter(), [weak](const std::string& printer, int copies) {
+        service.printers(), service.defaultPrinter(),
+        [weak](const std::string& printer, int copies) {
             if (auto self = std::static_pointer_cast<AnalysisDetailViewController>(weak.lock()))
                 self->printTo(printer, copies);
+        },
+        [weak] {
+            if (auto self = std::static_pointer_cast<AnalysisDetailViewController>(weak.lock())) {
+                self->printSheet_.reset();
+                self->savePDFOutput();
+            }
         });
     auto nav = std::make_shared<ui::NavigationController>(sheet);
     const bool pad = traitCollection().idiom == ui::UserInterfaceIdiom::Pad;
@@ -470,20 +507,18 @@ void AnalysisDetailViewController::printTo(const std::string& printer, int copie
         exportFailed();
         return;
     }
-    host::PrintJob job;
-    job.options.printerName = printer;
-    job.options.documentName = "Ovrida";
-    job.options.copies = copies;
-    job.pageBox = {0, 0, QVPDFWriter::kPageWidth, QVPDFWriter::kPageHeight};
-    const gfx::Size page = job.pageBox.size;
-    job.draw = [output, page](gfx::Context& context) {
-        gfx::Size paper = context.deviceBounds().size;
-        if (!(paper.width > 0 && paper.height > 0))
-            paper = page;
-        QVPDFWriter writer;
-        writer.drawPages(output->view(), context, paper);
-    };
+    host::PrintJob job = reportfiles::printJob(output, printer, copies);
     host::PrintService& service = print_ ? *print_ : standardPrintService();
-    if (!service.print(job))
-        foundation::log("Error printing");
+    if (service.print(job))
+        return;
+    foundation::log("Error printing");
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    presentPrintFailed(*this, printer, [weak] {
+        if (auto self = std::static_pointer_cast<AnalysisDetailViewController>(weak.lock()))
+            self->savePDFOutput();
+    });
+}
+
+void AnalysisDetailViewController::savePDFOutput() {
+    savefiles::saveWithDialog(*this, safeFileName(fileNameOutput()), tr("PDF report"), {{"pdf", reportWriter(true)}});
 }

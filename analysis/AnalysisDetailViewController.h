@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisRunner.h"
 #include "app/ColumnPickerViewController.h"
+#include "app/SaveFiles.h"
 #include "import/CHCSVWriter.h"
 #include "model/Model.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -115,6 +116,10 @@ class AnalysisDetailViewController : public ui::ViewController,
     void share(ui::BarButtonItem& sender);
     void mailOutput();
     void printOutput();
+    // The PDF report and the CSV results side by side where the user chooses (the save dialog).
+    void saveOutput();
+    // The PDF report alone (the print sheet's file, or a print that failed).
+    void savePDFOutput();
     void popoverPresentationControllerDidDismissPopover(ui::ViewController& presented) override;
     void picker(ColumnPickerViewController& picker, const std::vector<std::shared_ptr<Column>>& pickedColumns,
                 uint64_t position) override;
@@ -142,6 +147,8 @@ class AnalysisDetailViewController : public ui::ViewController,
     double contentTop() const { return contentTop_; }
 
   protected:
+    // The CSV's first lines: the report's name, an empty line, and "Filters:" with the analysis's filters.
+    void writeCSVHeading(CHCSVWriter& writer) const;
     // Gives the page-layout controller this screen's results (a screen with results copies them).
     virtual void passResultsTo(AnalysisDetailViewController& output) const {}
     // Draws the page-layout controller's view into a PDF file; tests put a failing writer here.
@@ -158,6 +165,8 @@ class AnalysisDetailViewController : public ui::ViewController,
                         ui::BarButtonItem* item, bool rerunsOnClose);
 
   private:
+    // Writes the report (pdf) or the results (not pdf) at a path while the screen is there.
+    savefiles::Writer reportWriter(bool pdf);
     void exportFailed();
     void printTo(const std::string& printer, int copies);
     void columnRemoved();

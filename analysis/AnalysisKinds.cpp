@@ -65,6 +65,8 @@ std::string AnalysisKinds::titleOf(int64_t type, int64_t distribution) const {
     switch (type) {
     case 1:
         return tr("Two way table");
+    case 2:
+        return tr("Summaries by Group");
     case 3:
         return tr("Correlation");
     case 4:

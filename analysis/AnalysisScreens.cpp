@@ -5,6 +5,7 @@
 #include "analysis/AnalysisKinds.h"
 #include "analysis/CorrelationViewController.h"
 #include "analysis/RegressionViewController.h"
+#include "analysis/TabSummarizeViewController.h"
 #include "analysis/HypothesisTestViewController.h"
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailViewController.h"
@@ -24,6 +25,8 @@ void registerAnalysisScreens() {
     AnalysisKinds::shared().add(
         {"Hypothesis Test of Proportions", 5, 2, [] { return std::make_shared<HypothesisTestViewController>(); }});
     AnalysisKinds::shared().add({"Two way table", 1, 0, [] { return std::make_shared<TwoWayTabController>(); }});
+    AnalysisKinds::shared().add(
+        {"Summaries by Group", 2, 0, [] { return std::make_shared<TabSummarizeViewController>(); }});
     registry.registerController("AnalysesViewController",
                                 [] { return std::make_shared<AnalysesViewController>(); });
 }

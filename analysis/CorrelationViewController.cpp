@@ -742,10 +742,7 @@ std::string CorrelationViewController::fileNameOutput() const {
 
 void CorrelationViewController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
-    writer.writeLineOfFields({Field(fileNameOutput())});
-    writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
+    writeCSVHeading(writer);
     writer.finishLine();
     const auto& data = graphData();
     const CorrelationResult empty;

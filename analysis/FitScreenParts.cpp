@@ -69,6 +69,19 @@ void setBorder(ui::View& view) {
     view.layer().setBorderColor(kDarkGray);
 }
 
+double textWidth(const std::string& text, const gfx::Font& font) {
+    gfx::TextStyle style;
+    style.font = font;
+    return gfx::measureText(text, style).width;
+}
+
+gfx::Font fittingFont(const std::string& text, const gfx::Font& font, double width, double least) {
+    double size = font.size();
+    while (size > least && textWidth(text, font.withSize(size)) > width)
+        size -= 0.5;
+    return font.withSize(size);
+}
+
 std::shared_ptr<CPTPlotRange> range(double location, double length) {
     return CPTPlotRange::plotRangeWithLocation(Value(location), Value(length));
 }

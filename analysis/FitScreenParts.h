@@ -68,6 +68,11 @@ std::shared_ptr<foundation::NumberFormatter> significantDigits(int digits);
 std::shared_ptr<foundation::NumberFormatter> wholeCounts();
 // The text cut at its end (with an ellipsis) to fit `width` points in the system font of `size`.
 std::string fitted(const std::string& text, double width, double size);
+// The text's width on one line in the font.
+double textWidth(const std::string& text, const gfx::Font& font);
+// The largest size, up to the font's own and down to `least` in half points, at which the text fits the
+// width: a number is never cut, a wide one gets a smaller type.
+gfx::Font fittingFont(const std::string& text, const gfx::Font& font, double width, double least = 4);
 // Plus-shaped black symbols, smaller on a report page.
 std::shared_ptr<CPTPlotSymbol> plusSymbols(bool report);
 // A third axis of the graph's x coordinate at y = 0, drawn as a red dashed line without ticks or labels;

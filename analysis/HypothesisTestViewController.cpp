@@ -85,6 +85,9 @@ double tableWidth(const std::vector<std::vector<std::string>>& rows, double size
     return std::ceil(total);
 }
 
+// The smallest font a result table shrinks to so as to fit its column.
+constexpr double kSmallestTableFont = 8;
+
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -1268,12 +1271,21 @@ gfx::RichText HypothesisTestViewController::resultText() {
     table.rows = dataTable_;
     table.headerRows = 1;
     table.headerColumns = 1;
-    // At least 300 points wide, and wide enough that no number breaks.
-    table.width = std::max(300.0, tableWidth(dataTable_, sizeBody_, table.cellPadding));
+    // At least 300 points wide, and wide enough that no number breaks; in a column narrower than that
+    // (a report's, a phone's) the table takes a smaller font until it fits.
+    const double column = textViewResults_ ? textViewResults_->bounds().width() - body.headIndent - 2 : 0;
+    double tableSize = sizeBody_;
+    double natural = tableWidth(dataTable_, tableSize, table.cellPadding);
+    while (column > 0 && natural > column && tableSize > kSmallestTableFont) {
+        tableSize = std::max(kSmallestTableFont, tableSize - 0.5);
+        natural = tableWidth(dataTable_, tableSize, table.cellPadding);
+    }
+    table.width = std::max(column > 0 ? std::min(300.0, column) : 300.0, natural);
     table.borderWidth = 1;
     table.headerBackground = gfx::Color{1, 1, 0, 1};
     table.headerAlignment = gfx::TextAlignment::Center;
     table.attributes = plain;
+    table.attributes.size = tableSize;
     table.attributes.family = "Helvetica";
     table.headerAttributes = table.attributes;
     table.headerAttributes.bold = true;

@@ -3,6 +3,7 @@
 
 #include "analysis/AnalysisKinds.h"
 #include "analysis/ResultsScrollView.h"
+#include "app/PointerWording.h"
 #include "app/TextFormat.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/foundation/CPTColor.h"
@@ -461,7 +462,8 @@ void RegressionViewController::viewDidLoad() {
     buttonAll_->setTitle(tr("Add All"));
     buttonAll_->addTarget(ui::TouchUpInside, [this](ui::Control&) { addAll(); });
     buttonLevel1_->addTarget(ui::TouchUpInside, [this](ui::Control& sender) { chooseLevel1(sender); });
-    labelDelete_->setText(tr("Swipe a variable in the table to delete it."));
+    labelDelete_->setText(pointerWording(*this, "Right-click a variable to delete it.",
+                                         "Swipe a variable in the table to delete it."));
     labelSigLegend_->setText(significanceLegend());
     labelLeftVar_->setText(tr("Dependent Variable:"));
     labelRightVar()->setText(tr("Independent Variables:"));
@@ -831,10 +833,7 @@ std::string RegressionViewController::fileNameOutput() const {
 void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
     const bool logistic = isLogit_;
-    writer.writeLineOfFields({Field(fileNameOutput())});
-    writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
+    writeCSVHeading(writer);
     const auto& data = graphData();
     const RegressionResult empty;
     const RegressionResult& result = data.result ? *data.result : empty;

@@ -1,6 +1,7 @@
 // A report's files written afresh and moved into place, and read back for mail.
 #include "analysis/ReportFiles.h"
 
+#include "analysis/QVPDFWriter.h"
 #include "app/TextFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
@@ -64,6 +65,23 @@ std::optional<std::string> exportData(const std::string& name, const std::string
     if (!write(path))
         return std::nullopt;
     return readFile(path);
+}
+
+host::PrintJob printJob(std::shared_ptr<ui::ViewController> output, const std::string& printer, int copies) {
+    host::PrintJob job;
+    job.options.printerName = printer;
+    job.options.documentName = "Ovrida";
+    job.options.copies = copies;
+    job.pageBox = {0, 0, QVPDFWriter::kPageWidth, QVPDFWriter::kPageHeight};
+    const gfx::Size page = job.pageBox.size;
+    job.draw = [output = std::move(output), page](gfx::Context& context) {
+        gfx::Size paper = context.deviceBounds().size;
+        if (!(paper.width > 0 && paper.height > 0))
+            paper = page;
+        QVPDFWriter writer;
+        writer.drawPages(output->view(), context, paper);
+    };
+    return job;
 }
 
 } // namespace reportfiles

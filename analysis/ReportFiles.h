@@ -3,8 +3,11 @@
 #pragma once
 
 #include "import/CHCSVWriter.h"
+#include "platform/host/Services.h"
+#include "platform/ui/ViewController.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,5 +23,9 @@ bool writeCSV(const std::string& path, const std::function<void(CHCSVWriter&)>& 
 // text with one %@), then read back; nothing when there is no temporary folder or anything failed.
 std::optional<std::string> exportData(const std::string& name, const std::string& logFormat,
                                       const std::function<bool(const std::string& path)>& write);
+
+// The job that prints a report's page-layout controller on the printer (copies as given), each page
+// fitted to the printer's paper.
+host::PrintJob printJob(std::shared_ptr<ui::ViewController> output, const std::string& printer, int copies);
 
 } // namespace reportfiles

@@ -32,6 +32,8 @@ using foundation::Value;
 using ui::Rect;
 using fitparts::axesOf;
 using fitparts::blackText;
+using fitparts::fittingFont;
+using fitparts::textWidth;
 using fitparts::lineOf;
 using fitparts::makeLabel;
 using fitparts::range;
@@ -55,20 +57,6 @@ constexpr double kChartBesideWidth = 420;
 void setBorder(ui::View& view, double width) {
     view.layer().setBorderWidth(width);
     view.layer().setBorderColor(kDarkGray);
-}
-
-double textWidth(const std::string& text, const gfx::Font& font) {
-    gfx::TextStyle style;
-    style.font = font;
-    return gfx::measureText(text, style).width;
-}
-
-// The largest size, up to the font's own, at which the text fits the width; a count is never cut.
-gfx::Font fittingFont(const std::string& text, const gfx::Font& font, double width) {
-    double size = font.size();
-    while (size > 4 && textWidth(text, font.withSize(size)) > width)
-        size -= 0.5;
-    return font.withSize(size);
 }
 
 // A title cut, by whole characters, to what fits the width in the font.
@@ -978,10 +966,7 @@ std::string TwoWayTabController::fileNameOutput() const {
 
 void TwoWayTabController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
-    writer.writeLineOfFields({Field(fileNameOutput())});
-    writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model() && analysis() ? model()->stringForWhereAnalysis(*analysis()) : "")});
+    writeCSVHeading(writer);
     const TwoWayTableResult empty;
     const TwoWayTableResult& r = graphData().result ? *graphData().result : empty;
     // Full values; where the test is not defined, the words the screen shows.

@@ -10,7 +10,8 @@
 #include "analysis/ReportFiles.h"
 #include "app/GlossaryViewController.h"
 #include "app/MainStoryboard.h"
-#include "app/PresentMailResult.h"
+#include "app/SaveFiles.h"
+#include "app/ShareAlerts.h"
 #include "app/TextFormat.h"
 #include "app/VariableTypeText.h"
 #include "model/CellReading.h"
@@ -986,6 +987,10 @@ void VariableDetailViewController::share(ui::BarButtonItem& sender) {
                           if (auto page = self())
                               page->printOutput();
                       }});
+    sheet->addAction({tr("Save\u2026"), ui::AlertActionStyle::Default, [self](const ui::AlertAction&) {
+                          if (auto page = self())
+                              page->saveOutput();
+                      }});
     sheet->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
     sheet->popoverPresentationController().barButtonItem = &sender;
     presentViewController(sheet, true);
@@ -1032,34 +1037,28 @@ void VariableDetailViewController::mailOutput() {
         message.attachments.push_back(file);
     }
     host::MailService& mail = mail_ ? *mail_ : MainStoryboard::Services::standard().mail;
-    presentMailResult(*this, mail.send(message));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    mail.send(message, mailResultPresenter(*this, [weak] {
+                  if (auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()))
+                      self->saveOutput();
+              }));
 }
 
 void VariableDetailViewController::printOutput() {
     host::PrintService& service = print_ ? *print_ : standardPrintService();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto page = [weak] { return std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()); };
     auto sheet = std::make_shared<host::PrintSheetViewController>(
-        service.printers(), service.defaultPrinter(), [weak, &service](const std::string& printer, int copies) {
-            auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock());
-            if (!self)
-                return;
-            self->printSheet_.reset();
-            auto output = self->makeOutputController();
-            host::PrintJob job;
-            job.options.printerName = printer;
-            job.options.documentName = "Ovrida";
-            job.options.copies = copies;
-            job.pageBox = {0, 0, QVPDFWriter::kPageWidth, QVPDFWriter::kPageHeight};
-            const gfx::Size page = job.pageBox.size;
-            job.draw = [output, page](gfx::Context& context) {
-                gfx::Size paper = context.deviceBounds().size;
-                if (!(paper.width > 0 && paper.height > 0))
-                    paper = page;
-                QVPDFWriter writer;
-                writer.drawPages(output->view(), context, paper);
-            };
-            if (!service.print(job))
-                foundation::log("Error printing");
+        service.printers(), service.defaultPrinter(),
+        [page](const std::string& printer, int copies) {
+            if (auto self = page())
+                self->printTo(printer, copies);
+        },
+        [page] {
+            if (auto self = page()) {
+                self->printSheet_.reset();
+                self->savePDFOutput();
+            }
         });
     auto nav = std::make_shared<ui::NavigationController>(sheet);
     if (traitCollection().idiom == ui::UserInterfaceIdiom::Pad) {
@@ -1070,6 +1069,37 @@ void VariableDetailViewController::printOutput() {
     }
     printSheet_ = sheet;
     presentViewController(nav, true);
+}
+
+void VariableDetailViewController::printTo(const std::string& printer, int copies) {
+    printSheet_.reset();
+    host::PrintService& service = print_ ? *print_ : standardPrintService();
+    if (service.print(reportfiles::printJob(makeOutputController(), printer, copies)))
+        return;
+    foundation::log("Error printing");
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    presentPrintFailed(*this, printer, [weak] {
+        if (auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()))
+            self->savePDFOutput();
+    });
+}
+
+savefiles::Writer VariableDetailViewController::reportWriter(bool pdf) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    return [weak, pdf](const std::string& path, std::error_code&) {
+        auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock());
+        return self && (pdf ? self->writePDFOutputAtPath(path) : self->writeCSVOutputAtPath(path));
+    };
+}
+
+void VariableDetailViewController::saveOutput() {
+    savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
+                              tr("PDF report and CSV results"), {{"pdf", reportWriter(true)}, {"csv", reportWriter(false)}});
+}
+
+void VariableDetailViewController::savePDFOutput() {
+    savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()), tr("PDF report"),
+                              {{"pdf", reportWriter(true)}});
 }
 
 // --- Exports

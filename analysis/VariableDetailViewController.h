@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/AnalysisRunner.h"
+#include "app/SaveFiles.h"
 #include "app/VariableDetailPage.h"
 #include "app/WheresViewController.h"
 #include "import/CHCSVWriter.h"
@@ -80,6 +81,10 @@ class VariableDetailViewController : public ui::ViewController,
     void share(ui::BarButtonItem& sender);
     void mailOutput();
     void printOutput();
+    // The PDF report and the CSV results side by side where the user chooses (the save dialog).
+    void saveOutput();
+    // The PDF report alone (the print sheet's file, or a print that failed).
+    void savePDFOutput();
     static const std::vector<std::string>& glossaryTerms();
 
     // --- Exports (main thread). Each writes a fresh file beside `path` and renames it onto the path;
@@ -176,6 +181,9 @@ class VariableDetailViewController : public ui::ViewController,
   private:
     class BarSource;
     class PieSource;
+    void printTo(const std::string& printer, int copies);
+    // Writes the report (pdf) or the results (not pdf) at a path while the page is there.
+    savefiles::Writer reportWriter(bool pdf);
     void layoutResults();
     // Once.
     void buildGraphs();

@@ -1,7 +1,7 @@
 // The About screen's layouts (pad and phone from one builder), its texts and its buttons.
 #include "app/AboutViewController.h"
 
-#include "app/PresentMailResult.h"
+#include "app/ShareAlerts.h"
 #include "app/TextFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
@@ -169,8 +169,7 @@ void AboutViewController::layoutScreen() {
 }
 
 void AboutViewController::buttonHome(ui::Control&) {
-    if (!launcher_.open(readmePath()))
-        foundation::log("About: could not open " + readmePath());
+    launcher_.open(readmePath(), launchResultPresenter(*this, readmePath()));
 }
 
 void AboutViewController::buttonSupportPage(ui::Control& sender) {
@@ -192,5 +191,5 @@ void AboutViewController::sendMail(const std::string& address, const std::string
     message.subject = formatText(tr("Ovrida %@"), {ui::Environment::shared().version});
     message.to = {address};
     message.title = title;
-    presentMailResult(*this, mail_.send(message));
+    mail_.send(message, mailResultPresenter(*this));
 }

@@ -5,7 +5,9 @@
 
 #include "app/BrowseExport.h"
 #include "app/HelpTip.h"
-#include "app/PresentMailResult.h"
+#include "app/PointerWording.h"
+#include "app/SaveFiles.h"
+#include "app/ShareAlerts.h"
 #include "app/TextFormat.h"
 #include "app/WhereColumnViewController.h"
 #include "platform/foundation/Dispatch.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 using foundation::tr;
 using ui::Color;
@@ -45,15 +48,6 @@ template <class T> T* ancestorOf(ui::View& view) {
         if (auto* found = dynamic_cast<T*>(v))
             return found;
     return nullptr;
-}
-
-// The cached statistics of a column removed, every attribute absent, so that the next use computes them.
-void clearStatistics(Column& column) {
-    Model::applyBasicStats(BasicStats{}, column);
-    column.setObs(std::nullopt);
-    column.setObsNumeric(std::nullopt);
-    column.setObsDate(std::nullopt);
-    column.setLevels(std::nullopt);
 }
 
 } // namespace
@@ -265,10 +259,8 @@ void BrowseViewController::performFetch() {
         fetchedResultsController_->performFetch();
         return;
     }
-    if (auto error = fetchedResultsController_->performFetch()) {
-        foundation::log("Unresolved error " + error->description() + ", " + error->userInfo());
-        model_->showCoreDataError();
-    }
+    if (auto error = fetchedResultsController_->performFetch())
+        model_->reportStoreError(*error);
 }
 
 void BrowseViewController::reloadPresentations() {
@@ -328,12 +320,12 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
     } else if (!editing) {
         auto data = std::static_pointer_cast<RowHeaderCell>(dequeue("Data"));
         auto stored = dataAt();
-        data->label().setText(stored ? stored->data() : "");
+        data->label().setText(stored ? shownText(*stored) : "");
         cell = data;
     } else {
         auto data = std::static_pointer_cast<EditDataCell>(dequeue("EditData"));
         auto stored = dataAt();
-        data->field().setText(stored ? stored->data() : "");
+        data->field().setText(stored ? shownText(*stored) : "");
         data->setDataIndex({s - 1, c - 1});
         data->setIndexPath(ip);
         cell = data;
@@ -420,6 +412,7 @@ void BrowseViewController::finishEditing(bool animated) {
     const bool pad = traitCollection().idiom == ui::UserInterfaceIdiom::Pad;
     const double overlayWidth = pad ? 368 : 300;
     showOverlay(tr("Processing Changed Variables"), {20, 50, overlayWidth - 40, 40}, 2);
+    saveEdits();
     model_->saveContext();
     recomputeChangedColumns(animated);
 }
@@ -477,13 +470,14 @@ void BrowseViewController::recomputeChangedColumns(bool animated) {
 void BrowseViewController::prepareForTermination() {
     if (!isEditing() || !isViewLoaded())
         return;
+    // The open field commits, which saves it with the statistics of its column cleared, as every edit
+    // is saved: no long recomputation at the end, their next use computes them again.
     view().endEditing(true);
-    model_->saveContext();
-    // No long recomputation at the end: the statistics go, and their next use computes them again.
-    for (int64_t num : changedColumns_)
-        if (auto column = num >= 0 ? model_->columnNumber(uint64_t(num)) : nullptr)
-            clearStatistics(*column);
-    model_->saveContext();
+    // Edits that could not be saved are tried once more (a lock elsewhere is waited for a few seconds).
+    if (!unsavedEdits_.empty())
+        saveEdits();
+    if (unsavedEdits_.empty())
+        model_->saveContext();
 }
 
 // --- Editing values and names
@@ -496,11 +490,53 @@ void BrowseViewController::editData(ui::TextField& field) {
     if (at.section < 0 || at.row < 0)
         return;
     auto stored = fetchedResultsController_->objectAt<Cell>(size_t(at.row), size_t(at.section));
-    if (!stored || field.text() == stored->data())
+    if (!stored || field.text() == shownText(*stored))
         return;
-    stored->setData(field.text());
-    if (auto colNum = stored->colNum())
-        changedColumns_.insert(*colNum);
+    const auto colNum = stored->colNum(), rowNum = stored->rowNum();
+    if (!colNum || !rowNum)
+        return;
+    // Each edit is saved as it is made: a crash loses at most the field being typed in, and the file is
+    // never held locked while the user types.
+    auto [edit, added] = unsavedEdits_.try_emplace({*colNum, *rowNum});
+    if (added)
+        edit->second.read = stored->data();
+    edit->second.typed = field.text();
+    changedColumns_.insert(*colNum);
+    saveEdits();
+}
+
+const std::string& BrowseViewController::shownText(const Cell& cell) const {
+    if (!unsavedEdits_.empty())
+        if (auto colNum = cell.colNum(), rowNum = cell.rowNum(); colNum && rowNum)
+            if (auto it = unsavedEdits_.find({*colNum, *rowNum}); it != unsavedEdits_.end())
+                return it->second.typed;
+    return cell.data();
+}
+
+void BrowseViewController::saveEdits() {
+    bool refused = false;
+    std::optional<store::Error> refusal, failure;
+    for (auto it = unsavedEdits_.begin(); it != unsavedEdits_.end();) {
+        const auto [colNum, rowNum] = it->first;
+        auto result = model_->saveCellText(colNum, rowNum, it->second.read, it->second.typed);
+        if (result.outcome == Model::CellSave::failed) {
+            failure = result.error;
+            break;
+        }
+        if (result.outcome == Model::CellSave::changedElsewhere) {
+            refused = true;
+            refusal = result.error;
+        }
+        it = unsavedEdits_.erase(it);
+    }
+    if (refused) {
+        // The other window's texts replace what was typed over them.
+        collectionView_->reloadData();
+        model_->reportStoreError(*refusal, StoreFailure::When::saving);
+        return;
+    }
+    if (failure)
+        model_->reportStoreError(*failure, StoreFailure::When::saving);
 }
 
 void BrowseViewController::editColumn(ui::TextField& field) {
@@ -514,10 +550,12 @@ void BrowseViewController::editColumn(ui::TextField& field) {
     for (const auto& other : columns_)
         if (other->name() == text)
             accepted = false;
-    if (accepted)
-        column.setName(text);
-    else
+    if (!accepted) {
         field.setText(column.name());
+        return;
+    }
+    column.setName(text);
+    model_->saveContext();
 }
 
 bool BrowseViewController::textFieldShouldReturn(ui::TextField& field) {
@@ -583,6 +621,7 @@ void BrowseViewController::scrollAndEditIndexPath(IndexPath ip) {
 
 void BrowseViewController::addRow() {
     model_->addEmptyRow();
+    model_->saveContext();
     refresh(false);
 }
 
@@ -593,6 +632,7 @@ void BrowseViewController::addColumn() {
 void BrowseViewController::addEmptyColumn() {
     if (model_->countColumns() < kVariableLimit) {
         model_->addEmptyColumn();
+        model_->saveContext();
         refresh(false);
         return;
     }
@@ -691,7 +731,8 @@ void BrowseViewController::where(const WhereClauseObj& w) {
 
 std::string BrowseViewController::filterDescription() {
     if (wheres_.empty())
-        return tr("No filter. Tap filter icons in column headers");
+        return pointerWording(*this, "No filter. Click filter icons in column headers",
+                              "No filter. Tap filter icons in column headers");
     std::vector<WhereClauseObj> clauses;
     for (const auto& [num, clause] : wheres_)
         clauses.push_back(clause);
@@ -725,7 +766,7 @@ bool BrowseViewController::presentTip(bool animated) {
     if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kHelpKey) > 1)
         return true;
     dismissTip(false);
-    ptv_ = CMPopTipView::initWithMessage(tr("Tap to edit or enter data"));
+    ptv_ = CMPopTipView::initWithMessage(pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
     styleHelpTip(*ptv_);
     ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
     Model::incrementTimesSeenHelpKey(kHelpKey);
@@ -793,6 +834,16 @@ void BrowseViewController::removeOverlay() {
 
 // --- Export
 
+namespace {
+
+std::shared_ptr<ui::AlertController> exportFailedAlert(const std::string& message) {
+    auto alert = std::make_shared<ui::AlertController>(tr("Export Failed"), message, ui::AlertControllerStyle::Alert);
+    alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
+    return alert;
+}
+
+} // namespace
+
 std::string BrowseViewController::workspaceBaseName() const {
     auto store = model_->currentStore();
     return store ? std::filesystem::path(*store).stem().string() : std::string();
@@ -817,6 +868,9 @@ void BrowseViewController::share() {
     action("Open full data in...", ExportOpenIn, false);
     if (!wheres_.empty())
         action("Open filtered data in...", ExportOpenIn, true);
+    action("Save full data\u2026", ExportSave, false);
+    if (!wheres_.empty())
+        action("Save filtered data\u2026", ExportSave, true);
     sheet->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
     sheet->popoverPresentationController().barButtonItem = shareButton_.get();
     presentViewController(sheet, true);
@@ -825,12 +879,33 @@ void BrowseViewController::share() {
 void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
     if (!model_->currentStore() || busy_)
         return;
+    if (mode == ExportSave) {
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        savefiles::chooseSaveLocation(*this, workspaceBaseName(), {"csv"}, tr("CSV file"),
+                                      [weak, filtered](const std::vector<std::string>& paths) {
+                                          auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
+                                          if (!self || paths.empty() || self->busy_ || !self->model_->currentStore())
+                                              return;
+                                          std::error_code ec;
+                                          const std::string temporary = savefiles::temporaryBeside(paths[0], ec);
+                                          self->saveTarget_ = paths[0];
+                                          if (temporary.empty()) {
+                                              self->finishExport(ExportSave, "", savefiles::failureMessage(paths[0], ec));
+                                              return;
+                                          }
+                                          self->startExport(ExportSave, filtered, temporary);
+                                      });
+        return;
+    }
     const std::string folder = ui::Environment::shared().temporaryFolder;
     if (folder.empty()) {
         finishExport(mode, "", tr("There is no temporary folder to write the file in."));
         return;
     }
-    const std::string path = (std::filesystem::path(folder) / (workspaceBaseName() + ".csv")).string();
+    startExport(mode, filtered, (std::filesystem::path(folder) / (workspaceBaseName() + ".csv")).string());
+}
+
+void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path) {
     busy_ = true;
     setTabsEnabled(false);
     editButton_->setEnabled(false);
@@ -862,8 +937,10 @@ void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
         dispatch::mainQueue().sync([&] {
             if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
                 self->finishExport(mode, path, failure);
-            else if (failure)
-                std::filesystem::remove(path);
+            else if (failure) {
+                std::error_code ec;
+                std::filesystem::remove(path, ec);
+            }
         });
     });
 }
@@ -882,10 +959,18 @@ void BrowseViewController::finishExport(ExportMode mode, const std::string& path
         std::error_code ec;
         if (!path.empty())
             std::filesystem::remove(path, ec);
-        auto alert = std::make_shared<ui::AlertController>(tr("Export Failed"), *failure,
-                                                           ui::AlertControllerStyle::Alert);
-        alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
-        presentViewController(alert, true);
+        // A save names the file it could not write; the one already there is left as it was.
+        const std::string target = std::exchange(saveTarget_, std::string());
+        presentViewController(
+            exportFailedAlert(mode == ExportSave && !path.empty() ? savefiles::failureMessage(target, *failure) : *failure),
+            true);
+        return;
+    }
+    if (mode == ExportSave) {
+        std::error_code ec;
+        const std::string target = std::exchange(saveTarget_, std::string());
+        if (!savefiles::moveIntoPlace(path, target, ec))
+            presentViewController(exportFailedAlert(savefiles::failureMessage(target, ec)), true);
         return;
     }
     if (mode == ExportMail)
@@ -898,13 +983,13 @@ void BrowseViewController::mailOutput(const std::string& path) {
     host::MailMessage message;
     message.subject = formatText(tr("Ovrida: %@"), {workspaceBaseName()});
     message.attachments = {path};
-    // Where the message is when no mail program took it, or why it could not be written.
-    presentMailResult(*this, mail_.send(message));
+    // Where the message is when no mail program took it (with the data's own file to save), or why it
+    // could not be written.
+    mail_.send(message, mailResultPresenter(*this, saveCopyOf(*this, path)));
 }
 
 void BrowseViewController::openIn(const std::string& path) {
-    if (!launcher_.open(path))
-        foundation::log("No application took " + path);
+    launcher_.open(path, launchResultPresenter(*this, path));
 }
 
 // --- The row table and the strips' inner tables

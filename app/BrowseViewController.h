@@ -1,7 +1,7 @@
 // The Browse tab: the open workspace's data as a spreadsheet grid with pinned column names and row
 // numbers; edit mode for values, names, new rows and columns, with the edited columns' statistics
-// recomputed in the background afterwards; a per-column filter; and the CSV export by mail or to
-// another app. A row-per-table-row presentation of the same data is kept beside the grid, hidden.
+// recomputed in the background afterwards; a per-column filter; and the CSV export by mail, to
+// another app or saved where the user chooses. A row-per-table-row presentation of the same data is kept beside the grid, hidden.
 #pragma once
 
 #include "app/BrowseCell.h"
@@ -47,7 +47,7 @@ class BrowseViewController : public ui::ViewController,
     static constexpr int kHeaderTableTag = 102;
     static constexpr int kOverlayTag = 1001;
     static constexpr int kOverlayLabelTag = 1002;
-    enum ExportMode { ExportMail = 0, ExportOpenIn = 1 };
+    enum ExportMode { ExportMail = 0, ExportOpenIn = 1, ExportSave = 2 };
 
     // The services the export hands its file to.
     BrowseViewController(host::Launcher& launcher, host::MailService& mail);
@@ -113,6 +113,7 @@ class BrowseViewController : public ui::ViewController,
     // The filter editor's answer for one column.
     void where(const WhereClauseObj& clause) override;
     std::string filterDescription();
+    // Mail and Open In write into the temporary folder; Save asks where first (the save dialog).
     void exportDataWithMode(ExportMode mode, bool filtered);
     // The written file as a mail attachment, or to another app.
     void mailOutput(const std::string& path);
@@ -123,8 +124,8 @@ class BrowseViewController : public ui::ViewController,
     void syncScrollView(ui::ScrollView& target, ui::ScrollView& source);
     // Room for the keyboard below the grid (both keyboard notifications).
     virtual void updateBottomConstraintWithNotification(const foundation::Notification& notification);
-    // For the end of the app: in edit mode the open field commits, the edits are saved and the edited
-    // columns' cached statistics cleared, so that they are computed again on their next use.
+    // For the end of the app: in edit mode the open field commits and is saved (with its column's cached
+    // statistics cleared, as every edit is), and edits that could not be saved are tried once more.
     void prepareForTermination();
 
     // --- The grid
@@ -164,7 +165,15 @@ class BrowseViewController : public ui::ViewController,
     void setOverlayText(const std::string& text);
     void removeOverlay();
     void recomputeChangedColumns(bool animated);
+    // What the grid shows for a stored cell: its text, or the edit of it that could not be saved yet.
+    const std::string& shownText(const Cell& cell) const;
+    // Saves the edits not saved yet, each on its own; an edit of a cell that another window changed
+    // first is dropped (the grid shows that window's text), a failure keeps the rest for the next try.
+    // Either is told with a message.
+    void saveEdits();
     void finishEditing(bool animated);
+    // The export itself, into `path` (for a save, a hidden file beside saveTarget_).
+    void startExport(ExportMode mode, bool filtered, const std::string& path);
     void finishExport(ExportMode mode, const std::string& path, const std::optional<std::string>& failure);
     // Shows the tip when the edit button is on screen; false when it is not there yet.
     bool presentTip(bool animated);
@@ -178,10 +187,18 @@ class BrowseViewController : public ui::ViewController,
 
     host::Launcher& launcher_;
     host::MailService& mail_;
+    std::string saveTarget_; // where the running save puts its file
     Model* model_ = nullptr;
     std::vector<std::shared_ptr<Column>> columns_;
     std::vector<size_t> order_;
     std::set<int64_t> changedColumns_;
+    // Edits that could not be saved (the file was locked, full or read-only), by (colNum, rowNum): the
+    // text the cell held when this window read it, and the text typed. They stay on screen and are
+    // tried again at the next edit, at "Done" and at the end of the app.
+    struct UnsavedEdit {
+        std::string read, typed;
+    };
+    std::map<std::pair<int64_t, int64_t>, UnsavedEdit> unsavedEdits_;
     std::map<int64_t, WhereClauseObj> wheres_;
     std::unique_ptr<store::FetchedResultsController> fetchedResultsController_;
     uint64_t widthCell_ = 0, heightCell_ = 0;

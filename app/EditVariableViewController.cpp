@@ -466,12 +466,21 @@ void EditVariableViewController::create(ui::Control&) {
                 background.saveContext();
             }
         }
-        dispatch::mainQueue().sync([weak] {
+        // A save that failed (told by the store's alert) leaves no new variable: the editor stays with
+        // what the user chose, to create it again.
+        const bool saved = !background.managedObjectContext()->hasChanges();
+        dispatch::mainQueue().sync([weak, saved] {
             auto self = weak.lock();
             if (!self)
                 return;
             auto& editor = static_cast<EditVariableViewController&>(*self);
             editor.activityIndicator_->stopAnimating();
+            if (!saved) {
+                editor.computing_ = false;
+                editor.setInputsEnabled(true);
+                editor.refresh();
+                return;
+            }
             if (auto* nav = editor.navigationController(); nav && nav->topViewController() == &editor)
                 nav->popViewControllerAnimated(true);
         });

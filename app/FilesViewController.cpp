@@ -6,6 +6,7 @@
 #include "app/FileImportViewController.h"
 #include "app/HelpTip.h"
 #include "app/NewFileViewController.h"
+#include "app/SaveFiles.h"
 #include "app/TextFormat.h"
 #include "app/WorkspaceCell.h"
 #include "model/Model.h"
@@ -191,6 +192,11 @@ void FilesViewController::loadView() {
     buttonExample_->setIdentifier("buttonExample");
     buttonExample_->addTarget(ui::TouchUpInside, [this](ui::Control&) { performSegueWithIdentifier("example"); });
 
+    buttonOpenFile_ = std::make_shared<ui::Button>();
+    buttonOpenFile_->setIdentifier("buttonOpenFile");
+    buttonOpenFile_->titleLabel().setTextAlignment(gfx::TextAlignment::Right);
+    buttonOpenFile_->addTarget(ui::TouchUpInside, [this](ui::Control&) { openDocument(); });
+
     buttonHowToImport_ = std::make_shared<ui::Button>();
     buttonHowToImport_->setIdentifier("buttonHowToImport");
     buttonHowToImport_->setTitle(std::string("?"));
@@ -217,7 +223,7 @@ void FilesViewController::loadView() {
 
     for (const auto& v : std::initializer_list<ui::View::Ptr>{
              labelEnter_, buttonEnter_, labelExample_, imageExample_, labelExampleFilename_, buttonExample_,
-             labelOpen_, collectionWorkspaces_, labelImport_, buttonHowToImport_, collectionTexts_})
+             labelOpen_, buttonOpenFile_, collectionWorkspaces_, labelImport_, buttonHowToImport_, collectionTexts_})
         scrollMain_->addSubview(v);
     setView(root);
 }
@@ -253,7 +259,12 @@ void FilesViewController::layoutScreen() {
     buttonExample_->setFrame({xExample - 20, y, icon + 40, icon + 18});
     y += icon + 18 + 8;
 
-    labelOpen_->setFrame({margin, y, W - 2 * margin, caption});
+    // "Open…" at the caption line's end: any workspace or data file, wherever it is.
+    const gfx::Size openSize = gfx::measureText(buttonOpenFile_->titleForState(ui::StateNormal).value_or(""),
+                                                {buttonOpenFile_->titleLabel().font()});
+    const double openWidth = std::ceil(openSize.width) + 16;
+    buttonOpenFile_->setFrame({W - margin - openWidth, y - 6, openWidth, caption + 12});
+    labelOpen_->setFrame({margin, y, std::max(0.0, W - 2 * margin - openWidth - 8), caption});
     y += caption + captionGap;
     collectionWorkspaces_->setFrame({gridX, y, W - 2 * gridX, gridHeight});
     y += gridHeight + 8;
@@ -277,6 +288,8 @@ void FilesViewController::viewDidLoad() {
     labelExample_->setText(tr("Open Example"));
     labelOpen_->setText(tr("Open Existing Workspace"));
     labelImport_->setText(tr("Import Data Files"));
+    buttonOpenFile_->setTitle(tr("Open\u2026"));
+    buttonOpenFile_->titleLabel().setFont(gfx::Font::boldSystem(pad ? 17 : 14));
     for (auto* caption : {labelEnter_.get(), labelExample_.get(), labelOpen_.get(), labelImport_.get()})
         caption->setFont(gfx::Font::boldSystem(pad ? 17 : 14));
     labelExampleFilename_->setFont(gfx::Font::system(pad ? 12 : 10));
@@ -349,6 +362,29 @@ void FilesViewController::popoverPresentationControllerDidDismissPopover(ui::Vie
 }
 
 // --- opening
+
+std::vector<host::FileTypeFilter> FilesViewController::openFilters() {
+    return {{tr("Workspaces and data files"), {"ov", "csv", "txt", "tsv", "xls", "xlsx"}},
+            {tr("Workspaces"), {"ov"}},
+            {tr("Data files"), {"csv", "txt", "tsv", "xls", "xlsx"}}};
+}
+
+void FilesViewController::openDocument() {
+    host::FileDialogRequest request;
+    request.title = tr("Open");
+    request.folder = savefiles::startFolder(savefiles::kOpenFolderKey);
+    request.filters = openFilters();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    host::FileDialogService::shared().chooseFileToOpen(request, [weak](std::optional<std::string> path) {
+        auto self = std::static_pointer_cast<FilesViewController>(weak.lock());
+        if (!path || !self)
+            return;
+        savefiles::rememberFolder(savefiles::kOpenFolderKey, fs::path(*path).parent_path().string());
+        foundation::log("Chosen to open: " + *path);
+        if (self->openFileHandler_)
+            self->openFileHandler_(*path);
+    });
+}
 
 void FilesViewController::buttonOpen(ui::Control*) {
     std::string url = urlToOpen_;

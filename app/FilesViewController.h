@@ -7,6 +7,7 @@
 #include "app/FileOperations.h"
 #include "app/SpringboardLayout.h"
 #include "import/FileImporter.h"
+#include "platform/host/FileDialogs.h"
 #include "platform/host/Services.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +63,12 @@ class FilesViewController : public ui::ViewController,
     static std::string exampleResource();
 
     // --- opening
+    // "Open…": the file dialog, filtered to workspaces and data files, in the folder opened from last;
+    // the chosen file goes to the open-file handler (the app hands it over as another program would).
+    void openDocument();
+    void setOpenFileHandler(std::function<void(const std::string& path)> handler) { openFileHandler_ = std::move(handler); }
+    // The dialog's types: workspaces and data files together, then each kind alone.
+    static std::vector<host::FileTypeFilter> openFilters();
     const std::string& urlToOpen() const { return urlToOpen_; }
     void setUrlToOpen(std::string url) { urlToOpen_ = std::move(url); }
     // Opens urlToOpen as the open workspace and shows it on the Browse tab.
@@ -157,6 +165,7 @@ class FilesViewController : public ui::ViewController,
     ui::Label& labelOpen() { return *labelOpen_; }
     ui::Label& labelImport() { return *labelImport_; }
     ui::Button& buttonHowToImport() { return *buttonHowToImport_; }
+    ui::Button& buttonOpenFile() { return *buttonOpenFile_; }
     ui::Size sizeCollectionCell() const { return sizeCollectionCell_; }
 
     // --- screen events
@@ -236,7 +245,8 @@ class FilesViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> labelFileInfo_, labelEnter_, labelExample_, labelOpen_, labelImport_,
         labelExampleFilename_;
     std::shared_ptr<ui::ScrollView> scrollMain_;
-    std::shared_ptr<ui::Button> buttonEnter_, buttonExample_, buttonHowToImport_;
+    std::shared_ptr<ui::Button> buttonEnter_, buttonExample_, buttonHowToImport_, buttonOpenFile_;
+    std::function<void(const std::string&)> openFileHandler_;
     std::shared_ptr<ui::ImageView> imageExample_;
     std::shared_ptr<SpringboardLayout> layoutWorkspaces_, layoutTexts_;
     std::shared_ptr<ui::CollectionView> collectionWorkspaces_, collectionTexts_;

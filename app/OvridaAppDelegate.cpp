@@ -92,9 +92,23 @@ bool OvridaAppDelegate::applicationDidFinishLaunchingWithOptions() {
     // Copies into the Inbox that a crash or a kill left unfinished, and an Inbox left empty, unless a
     // hand-over is being copied into it.
     removeStaleCopies(ui::Environment::shared().documentsFolder, files_, pending_.empty());
+    // "Open…" hands the chosen file over as another program would.
+    if (FilesViewController* files = filesViewController())
+        files->setOpenFileHandler([this](const std::string& path) { handOver(path, "open dialog"); });
     launched_ = true;
+    storeChanged_ = foundation::NotificationCenter::defaultCenter().observe(
+        Model::StoreChangedNotification, &Model::sharedModel(),
+        [this](const foundation::Notification&) { updateWindowTitle(); });
+    updateWindowTitle();
     updatePoll();
     return true;
+}
+
+void OvridaAppDelegate::updateWindowTitle() {
+    if (!window_)
+        return;
+    const auto store = Model::sharedModel().currentStore();
+    window_->setTitle(store ? fs::path(*store).stem().string() + " \u2014 Ovrida" : std::string("Ovrida"));
 }
 
 bool OvridaAppDelegate::applicationOpenURL(const std::string& url, const Options& options) {
@@ -274,10 +288,10 @@ void OvridaAppDelegate::updatePoll() {
 // --- the store-error alert
 
 void OvridaAppDelegate::installStoreErrorHandler() {
-    Model::setStoreErrorHandler([this, alive = std::weak_ptr<bool>(alive_)] {
-        dispatch::mainQueue().async([this, alive] {
+    Model::setStoreErrorHandler([this, alive = std::weak_ptr<bool>(alive_)](const StoreFailure& failure) {
+        dispatch::mainQueue().async([this, alive, message = failure.message()] {
             if (!alive.expired())
-                showStoreErrorAlert();
+                showStoreErrorAlert(message);
         });
     });
 }
@@ -292,7 +306,7 @@ void OvridaAppDelegate::presentAlert(const std::string& title, const std::string
     (front ? front : root)->presentViewController(alert, true);
 }
 
-void OvridaAppDelegate::showStoreErrorAlert() {
+void OvridaAppDelegate::showStoreErrorAlert(const std::string& message) {
     if (auto shown = storeAlert_.lock(); shown && shown->presentingViewController()) {
         foundation::log("Another store error while its alert is shown");
         return;
@@ -302,8 +316,7 @@ void OvridaAppDelegate::showStoreErrorAlert() {
         return;
     ui::ViewController* front = lastPresented(*root);
     auto alert = std::make_shared<ui::AlertController>(
-        tr("Error!"), tr("Ovrida can't continue.\nPlease close Ovrida and start it again."),
-        ui::AlertControllerStyle::Alert);
+        tr("Error!"), message.empty() ? StoreFailure().message() : message, ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
     (front ? front : root)->presentViewController(alert, true);
     storeAlert_ = alert;

@@ -4,6 +4,7 @@
 
 #include "app/FileOperations.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -30,7 +31,8 @@ class OvridaAppDelegate {
 
     // --- the life cycle
     // Styles the tab bar (white 0.95) and every navigation bar (white 0.9), titles the five tabs, and
-    // removes the partial copies a crash left in the Inbox.
+    // removes the partial copies a crash left in the Inbox; from then on the window's title names the open
+    // workspace ("name — Ovrida", "Ovrida" with none).
     bool applicationDidFinishLaunchingWithOptions();
     // Workspaces first; an "ov" file is opened as the workspace, anything else goes to the
     // create-workspace sheet. Never refuses.
@@ -58,8 +60,9 @@ class OvridaAppDelegate {
     // --- the store-error alert
     // Makes showStoreErrorAlert the Model's store-error hook (from any thread; shown on the main thread).
     void installStoreErrorHandler();
-    // "Error!" over the front-most presented controller; while one shows, further errors are only logged.
-    void showStoreErrorAlert();
+    // "Error!" with the failure's message (the generic one when empty) over the front-most presented
+    // controller; while one shows, further errors are only logged.
+    void showStoreErrorAlert(const std::string& message = {});
 
     // --- the tabs
     ui::TabBarController* tabBarController() const;
@@ -94,6 +97,7 @@ class OvridaAppDelegate {
     };
     void routePending();
     void updatePoll();
+    void updateWindowTitle();
 
     FileOperations& files_;
     ui::Window* window_ = nullptr;
@@ -103,6 +107,7 @@ class OvridaAppDelegate {
     std::shared_ptr<dispatch::Queue> copies_;
     std::shared_ptr<dispatch::TimerSource> poll_;
     std::weak_ptr<ui::ViewController> storeAlert_;
+    foundation::ObserverToken storeChanged_;
     // Cleared when the delegate goes: work finishing later on the main queue then does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -8,6 +8,7 @@
 #include "platform/foundation/FaultInjection.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/SingleInstance.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
 
@@ -104,6 +105,15 @@ bool setUpEnvironment(const ProgramOptions& options, const char* argv0) {
 }
 
 int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
+    // One window per documents folder: a later start hands its files to the running one and ends.
+    bool handedOver = false;
+    std::string refused;
+    auto instance =
+        host::SingleInstance::claim(ui::Environment::shared().documentsFolder, options.files, handedOver, refused);
+    if (handedOver)
+        return 0;
+    if (!instance)
+        std::cerr << "Ovrida runs on its own: " << refused << "\n";
     host::GuiApplication application("ovrida", "ovrida");
     host::DesktopOptions desktop;
     desktop.size = options.size.value_or(kPadSize);
@@ -111,6 +121,12 @@ int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
     desktop.title = "Ovrida";
     host::DesktopHost host(desktop);
     assembleDesktopApplication(delegate, host);
+    if (instance)
+        instance->onFiles([&](const std::vector<std::string>& files) {
+            host.bringToFront();
+            for (const auto& file : files)
+                delegate.handOver(file, "another start");
+        });
     for (const auto& file : options.files)
         delegate.handOver(file, "command line");
     if (signalPipe[0] >= 0)

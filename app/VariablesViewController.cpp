@@ -1,5 +1,6 @@
 // The Variables screen: its rows with their placeholders, cached figures and background figures, the
 // search, deletion, the Add button with its limit and tip, and the pager's pages.
+#include "app/PointerWording.h"
 #include "app/VariablesViewController.h"
 
 #include "app/EditVariableViewController.h"
@@ -259,7 +260,8 @@ bool VariablesViewController::presentTip(bool animated) {
         return true;
     if (ptv_)
         ptv_->dismissAnimated(false);
-    ptv_ = CMPopTipView::initWithMessage(tr("Tap to create a new variable"));
+    ptv_ = CMPopTipView::initWithMessage(
+        pointerWording(*this, "Click to create a new variable", "Tap to create a new variable"));
     styleHelpTip(*ptv_);
     ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
     Model::incrementTimesSeenHelpKey(kHelpKey);

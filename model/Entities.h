@@ -187,6 +187,8 @@ class Analysis : public store::StoredObject<16> {
     void setIncludeMissing(bool v) { setInteger(kIncludeMissing, v ? 1 : 0); }
     int64_t twoWayPercAgg() const { return integerAt(kTwoWayPercAgg).value_or(0); }
     void setTwoWayPercAgg(int64_t v) { setInteger(kTwoWayPercAgg, v); }
+    // Whether a two-way table shows its percentages; a grouped summary keeps its chart here instead
+    // (0 box plots, 1 density curves), as the two kinds never share an analysis.
     int64_t twoWayPercDisplay() const { return integerAt(kTwoWayPercDisplay).value_or(0); }
     void setTwoWayPercDisplay(int64_t v) { setInteger(kTwoWayPercDisplay, v); }
 

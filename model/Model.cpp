@@ -3,7 +3,9 @@
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Tr.h"
 #include "stats/QVStatistics.h"
 
@@ -17,9 +19,19 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex hookMutex;
-std::function<void()>& storeErrorHandler() {
-    static std::function<void()> handler;
+std::function<void(const StoreFailure&)>& storeErrorHandler() {
+    static std::function<void(const StoreFailure&)> handler;
     return handler;
+}
+
+void raiseStoreErrorHook(const StoreFailure& failure) {
+    std::function<void(const StoreFailure&)> handler;
+    {
+        std::lock_guard lock(hookMutex);
+        handler = storeErrorHandler();
+    }
+    if (handler)
+        handler(failure);
 }
 
 std::mutex resourcesMutex;
@@ -79,44 +91,50 @@ QVStatistics& Model::functions() {
     return *functions_;
 }
 
-void Model::setStoreErrorHandler(std::function<void()> handler) {
+void Model::setStoreErrorHandler(std::function<void(const StoreFailure&)> handler) {
     std::lock_guard lock(hookMutex);
     storeErrorHandler() = std::move(handler);
 }
 
-void Model::showCoreDataError() {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(hookMutex);
-        handler = storeErrorHandler();
+void Model::setStoreErrorHandler(std::function<void()> handler) {
+    if (!handler) {
+        setStoreErrorHandler(std::function<void(const StoreFailure&)>());
+        return;
     }
-    if (handler)
-        handler();
+    setStoreErrorHandler([handler = std::move(handler)](const StoreFailure&) { handler(); });
 }
 
-void Model::reportStoreError(const store::Error& error) {
+void Model::showCoreDataError() {
+    raiseStoreErrorHook({});
+}
+
+void Model::reportStoreError(const store::Error& error, StoreFailure::When when) {
     foundation::log("Unresolved error " + error.description() + ", " + error.userInfo());
     if (!storeFailure_)
         storeFailure_ = error;
     if (raisesStoreErrors_)
-        showCoreDataError();
+        raiseStoreErrorHook({error, when});
 }
 
 void Model::openStore(const std::string& path) {
+    const auto previous = currentStore();
     closeStores();
     storeFailure_.reset();
     if (!coordinator_) {
         foundation::log("Cannot open a workspace on a Model without a store coordinator");
         return;
     }
-    bool opened = true;
-    if (auto error = coordinator_->addStore(path)) {
-        reportStoreError(*error);
-        opened = false;
+    auto error = coordinator_->addStore(path);
+    if (error) {
+        reportStoreError(*error, StoreFailure::When::opening);
+        // The app goes on with the workspace it had.
+        if (previous && *previous != path)
+            if (auto again = coordinator_->addStore(*previous))
+                foundation::log("Unresolved error " + again->description() + ", " + again->userInfo());
     }
     removeSibling(path);
     // A file that did not open is neither upgraded nor saved: one alert, and the file stays as it was.
-    if (opened) {
+    if (!error) {
         upgradeCellIndices();
         saveContext();
     }
@@ -124,13 +142,23 @@ void Model::openStore(const std::string& path) {
     text_.setReadDecimal(nullptr);
     text_.setReadPercent(nullptr);
     text_.setReadCurrency(nullptr);
+    postStoreChanged();
 }
 
 void Model::closeStores() {
     if (!coordinator_)
         return;
+    const bool wasOpen = currentStore().has_value();
     for (const auto& error : coordinator_->removeStores())
         reportStoreError(error);
+    if (wasOpen)
+        postStoreChanged();
+}
+
+void Model::postStoreChanged() {
+    // Workers' Models open files of their own, which no screen shows.
+    if (dispatch::isMainThread())
+        foundation::NotificationCenter::defaultCenter().post(StoreChangedNotification, this);
 }
 
 void Model::removeSibling(const std::string& path) {
@@ -165,7 +193,7 @@ void Model::saveContext() {
     if (!context_ || !context_->hasChanges())
         return;
     if (auto error = context_->save())
-        reportStoreError(*error);
+        reportStoreError(*error, StoreFailure::When::saving);
 }
 
 std::optional<std::string> Model::currentStore() const {

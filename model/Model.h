@@ -9,6 +9,7 @@
 #include "model/HypothesisTestResult.h"
 #include "model/ModelText.h"
 #include "model/RegressionResult.h"
+#include "model/StoreFailure.h"
 #include "model/SummaryResults.h"
 #include "model/VariableTokens.h"
 #include "model/WhereClauseObj.h"
@@ -54,13 +55,22 @@ class Model {
     // workspace is reported (log and store-error hook, once) and left untouched.
     void openStore(const std::string& path);
     void closeStores();
+    // Posted, with this Model as sender, when a Model on the main thread has opened or closed its
+    // workspace (the window's title names the open one).
+    static constexpr const char* StoreChangedNotification = "workspace opened or closed";
     // Commits the context's unsaved changes; a failure is reported and the changes are kept.
     void saveContext();
     std::optional<std::string> currentStore() const;
-    // Raises the store-error hook (the UI shows its "Error!" alert there).
+    // Raises the store-error hook for a failure of no known cause (the UI shows its "Error!" alert).
     void showCoreDataError();
-    // The one hook for store failures, set once by the host (tests set their own).
+    // Logs the failure in its fixed wording and raises the hook with it and what was under way (after
+    // a failed save its changes are kept, and still shown).
+    void reportStoreError(const store::Error& error, StoreFailure::When when = StoreFailure::When::reading);
+    // The one hook for store failures, set once by the host (tests set their own); called on the
+    // thread that met the failure.
+    static void setStoreErrorHandler(std::function<void(const StoreFailure&)> handler);
     static void setStoreErrorHandler(std::function<void()> handler);
+    static void setStoreErrorHandler(std::nullptr_t) { setStoreErrorHandler(std::function<void()>()); }
     // The first store failure since the workspace was opened (or the failed attempt to open it), kept for
     // a caller that must know that what it wrote did not reach the file.
     const std::optional<store::Error>& storeFailure() const { return storeFailure_; }
@@ -268,6 +278,18 @@ class Model {
     // Posted on the main thread when a column has been removed; user info {"num": the column's num}.
     static constexpr const char* ColumnRemovedNotification = "column removed";
 
+    // A cell's new text stored at once, in a save of its own, together with its column's cached
+    // statistics cleared (they are computed again on their next use): unless the cell no longer holds
+    // `read`, the text this window read from the file (another window changed it since), which is
+    // refused. Unsaved changes made before are saved first. The cell's object holds the stored text
+    // afterwards (the new one, or the other window's); a failure is not reported here.
+    enum class CellSave { saved, changedElsewhere, failed };
+    struct CellSaveResult {
+        CellSave outcome = CellSave::failed;
+        std::optional<store::Error> error;
+    };
+    CellSaveResult saveCellText(int64_t colNum, int64_t rowNum, const std::string& read, const std::string& text);
+
     // Neither saves: the caller batches its changes.
     void addEmptyRow();
     std::shared_ptr<Column> addEmptyColumn();
@@ -407,8 +429,8 @@ class Model {
     // --- End of variable detail, two-way tables and grouped summaries ---
 
   private:
-    void reportStoreError(const store::Error& error);
     void removeSibling(const std::string& path);
+    void postStoreChanged();
     void upgradeCellIndices();
     template <class T> std::vector<std::shared_ptr<T>> fetch(store::FetchRequest request);
     int64_t count(const char* entity);

@@ -81,6 +81,59 @@ std::string Model::decimalSeparatorForWriting() {
     return separator.empty() ? "." : separator;
 }
 
+Model::CellSaveResult Model::saveCellText(int64_t colNum, int64_t rowNum, const std::string& read,
+                                          const std::string& text) {
+    CellSaveResult out;
+    if (!context_) {
+        out.error = store::Error{store::Error::noStore, "No workspace is open", {}, {}};
+        return out;
+    }
+    const std::vector<store::Value> where{store::Value(colNum), store::Value(rowNum)};
+    // The cell as the file has it now, into its live object.
+    auto readAgain = [&] { context_->fetch<Cell>({"", "\"colNum\" = ? AND \"rowNum\" = ?", where, {}, 1}); };
+    if (context_->hasChanges())
+        if (auto error = context_->save()) {
+            out.error = error;
+            return out;
+        }
+    auto changed = context_->applyGuardedChange(
+        Cell::entityName,
+        "UPDATE \"Cell\" SET \"data\" = ? WHERE \"colNum\" = ? AND \"rowNum\" = ? AND coalesce(\"data\", '') = ?",
+        {store::Value(text), store::Value(colNum), store::Value(rowNum), store::Value(read)});
+    if (changed.error) {
+        context_->discardChanges();
+        readAgain();
+        out.error = changed.error;
+        return out;
+    }
+    if (changed.rows == 0) {
+        readAgain();
+        out.outcome = CellSave::changedElsewhere;
+        out.error = store::Error{store::Error::changedElsewhere, "A cell was changed elsewhere since it was read",
+                                 currentStore().value_or(""),
+                                 "column " + std::to_string(colNum) + ", row " + std::to_string(rowNum)};
+        return out;
+    }
+    // Until they are computed again, the column's statistics say nothing rather than something old.
+    std::string clear;
+    for (const char* attribute : {"obs", "obsNumeric", "obsDate", "levels", "levelsDate", "min", "max", "mean", "sd",
+                                  "pc25", "pc50", "pc75", "minDate", "maxDate", "meanDate", "sdDate", "pc25Date",
+                                  "pc50Date", "pc75Date"})
+        clear += std::string(clear.empty() ? "" : ", ") + "\"" + attribute + "\" = NULL";
+    context_->executeChange(Column::entityName, "UPDATE \"Column\" SET " + clear + " WHERE \"num\" = ?",
+                            {store::Value(colNum)});
+    if (auto error = context_->save()) {
+        context_->discardChanges();
+        readAgain();
+        columns(); // the statistics as stored again
+        out.error = error;
+        return out;
+    }
+    readAgain();
+    out.outcome = CellSave::saved;
+    return out;
+}
+
 void Model::addEmptyRow() {
     addRow(countRows() + 1, {}, columns());
 }

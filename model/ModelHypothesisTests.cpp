@@ -228,8 +228,10 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         const int obsX = static_cast<int>(nX), obsY = static_cast<int>(nY);
         r.pdfSample1 = [obsX, mX](double v) { return std::min(chi1_pdf(obsX, v, mX), 10.0); };
         r.pdfSample2 = [obsY, mY](double v) { return std::min(chi1_pdf(obsY, v, mY), 10.0); };
-        r.pdfDiff1 = [obsX, d](double v) { return std::min(chi1_pdf(obsX, v, d), 10.0); };
-        r.pdfDiff2 = [obsX](double v) { return std::min(chi1_pdf(obsX, v, 0), 10.0); };
+        // The difference of two proportions is no proportion: its one-degree chi-square curve is NaN below 0
+        // and flat at 0. It is drawn as the test's normal form, centred at the difference and at 0.
+        r.pdfDiff1 = [d, seD](double v) { return norm_pdf(v, d, seD); };
+        r.pdfDiff2 = [seD](double v) { return norm_pdf(v, 0, seD); };
         break;
     }
     case kT: {

@@ -44,8 +44,13 @@ AnovaResult QVStatistics::anova(const std::vector<std::vector<double>>& groups, 
         k += 1;
         N += obs;
         // A single observation has no spread of its own (its sd is NaN): it adds to the between-group
-        // sum only, as in the usual decomposition, instead of turning F into NaN.
-        if (g.obs > 1)
+        // sum only, as in the usual decomposition, instead of turning F into NaN. The binomial sd is
+        // that of the group's own 0/1 values (divided by obs, not obs - 1), whose squared deviations
+        // from m sum to obs m(1 - m) exactly: weighting it by obs - 1 understated the within-group sum
+        // and so overstated F.
+        if (isBinary)
+            SSW += g.sd * g.sd * obs;
+        else if (g.obs > 1)
             SSW += g.sd * g.sd * (obs - 1);
         weighted += g.mean * obs;
     }

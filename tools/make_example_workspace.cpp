@@ -35,7 +35,8 @@ struct ExampleFilter {
 
 // A saved analysis of the example: named as "New Analysis" names one of its kind, on columns of the example
 // data by name (left, right, then the further ones), with its filters and, for a two-way table, its
-// percentages (the mode, and whether they show).
+// percentages (the mode, and whether they show; for a grouped summary the second is its chart, 0 the
+// box plots).
 struct ExampleAnalysis {
     std::string name;
     int64_t type = 0;
@@ -51,6 +52,7 @@ struct ExampleAnalysis {
 const std::vector<ExampleAnalysis> kExampleAnalyses = {
     {"Correlation", 3, 0, "Height (cm)", "Weight (kg)", {}, {}, 0, 0},
     {"Two way table", 1, 0, "Activity", "Smoker", {}, {}, 1, 1},
+    {"Summaries by Group", 2, 0, "Resting pulse", "Activity", {}, {}, 0, 0},
     {"Hypothesis Test of Means", 5, 0, "Sleep (hours)", "", {}, {}, 0, 0},
     {"Linear Regression Model", 4, 0, "Weight (kg)", "", {"Height (cm)", "Age"}, {}, 0, 0},
     {"Logistic Regression Model", 4, 2, "Smoker", "", {"Age", "Systolic BP"}, {}, 0, 0},

@@ -2,11 +2,14 @@
 // and one timer thread that hands due blocks to their queues.
 #include "Dispatch.h"
 
+#include "Log.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <future>
 #include <limits>
 #include <map>
@@ -30,6 +33,27 @@ const std::thread::id initialMainThread = mainThreadId();
 std::mutex mainThreadMutex;
 
 thread_local const Queue* currentQueue = nullptr;
+
+// A block that throws fails alone: what it threw is logged and its queue goes on with the next block.
+void runGuarded(const Block& block, std::string_view where) noexcept {
+    try {
+        block();
+    } catch (const std::exception& e) {
+        foundation::log("A block on " + std::string(where) + " failed: " + e.what());
+    } catch (...) {
+        foundation::log("A block on " + std::string(where) + " failed with an exception of an unknown type");
+    }
+}
+
+// Runs a block that another thread waits for; what it throws reaches the waiting thread.
+void runForWaiter(const Block& block, std::promise<void>& done) noexcept {
+    try {
+        block();
+        done.set_value();
+    } catch (...) {
+        done.set_exception(std::current_exception());
+    }
+}
 
 struct SteadyClock : Clock {
     double now() const override {
@@ -106,7 +130,7 @@ private:
                     break;
                 }
             }
-            b();
+            runGuarded(b, "a global queue");
         }
     }
     bool hasWork() const {
@@ -147,11 +171,8 @@ public:
         }
         std::promise<void> done;
         auto finished = done.get_future();
-        async([&] {
-            block();
-            done.set_value();
-        });
-        finished.wait();
+        async([&] { runForWaiter(block, done); });
+        finished.get();
     }
     std::string label() const override { return "main"; }
 
@@ -167,7 +188,7 @@ public:
         const Queue* previous = currentQueue;
         currentQueue = this;
         for (auto& b : batch) {
-            b();
+            runGuarded(b, "the main queue");
             ++ran;
         }
         currentQueue = previous;
@@ -217,7 +238,7 @@ public:
         pool().submit(priority_, [this, b = std::move(block)] {
             const Queue* previous = currentQueue;
             currentQueue = this;
-            b();
+            runGuarded(b, "a global queue");
             currentQueue = previous;
         });
     }
@@ -252,11 +273,8 @@ public:
         }
         std::promise<void> done;
         auto finished = done.get_future();
-        async([&] {
-            block();
-            done.set_value();
-        });
-        finished.wait();
+        async([&] { runForWaiter(block, done); });
+        finished.get();
     }
     std::string label() const override { return label_; }
 
@@ -275,7 +293,7 @@ private:
                 b = std::move(blocks_.front());
                 blocks_.pop_front();
             }
-            b();
+            runGuarded(b, "the serial queue " + label_);
         }
         currentQueue = previous;
     }
@@ -332,7 +350,7 @@ public:
         for (auto& e : due) {
             if (e.cancelled->load())
                 continue;
-            e.block();
+            runGuarded(e.block, "the main queue's timers");
             ++ran;
         }
         return ran;
@@ -471,7 +489,8 @@ struct TimerSource::State : std::enable_shared_from_this<State> {
             auto self = weak.lock();
             if (!self || self->cancelled->load())
                 return;
-            self->handler();
+            // A tick that fails is one tick: the timer keeps its cadence.
+            runGuarded(self->handler, "a timer");
             // Keep the cadence of the first deadline, but never fall behind by more than one beat.
             double next = deadline + self->interval;
             if (next < now())
@@ -510,6 +529,7 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body) {
         const std::function<void(std::size_t)>* body;
         std::mutex mutex;
         std::condition_variable cv;
+        std::exception_ptr failure; // the first index's exception, thrown to the caller at the end
     };
     auto shared = std::make_shared<Shared>();
     shared->count = count;
@@ -519,7 +539,15 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body) {
             std::size_t i = s->next.fetch_add(1);
             if (i >= s->count)
                 return;
-            (*s->body)(i);
+            // Every index is counted done, thrown or not: the caller waits for all of them while they
+            // use its body.
+            try {
+                (*s->body)(i);
+            } catch (...) {
+                std::lock_guard lock(s->mutex);
+                if (!s->failure)
+                    s->failure = std::current_exception();
+            }
             if (s->done.fetch_add(1) + 1 == s->count) {
                 std::lock_guard lock(s->mutex);
                 s->cv.notify_all();
@@ -533,6 +561,8 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body) {
     runSome(shared);
     std::unique_lock lock(shared->mutex);
     shared->cv.wait(lock, [&] { return shared->done.load() == count; });
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 std::size_t threadCount() { return pool().size(); }

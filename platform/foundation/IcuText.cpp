@@ -11,6 +11,7 @@
 #include <unicode/ustring.h>
 
 #include <memory>
+#include <vector>
 
 namespace foundation::icu {
 
@@ -93,14 +94,28 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
     return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
 
+namespace {
+
+using CharacterBreaks = std::unique_ptr<UBreakIterator, decltype(&ubrk_close)>;
+
+// The user-perceived characters of the units in the current locale; null when ICU cannot tell them.
+CharacterBreaks characterBreaks(const std::u16string& units) {
+    UErrorCode status = U_ZERO_ERROR;
+    CharacterBreaks characters(ubrk_open(UBRK_CHARACTER, currentLocale().c_str(),
+                                         reinterpret_cast<const UChar*>(units.data()),
+                                         static_cast<int32_t>(units.size()), &status),
+                               &ubrk_close);
+    if (U_FAILURE(status))
+        characters.reset();
+    return characters;
+}
+
+} // namespace
+
 std::string truncatedToCharacters(std::string_view text, size_t count, std::string_view ellipsis) {
     const std::u16string units = icu::toUtf16(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> characters(
-        ubrk_open(UBRK_CHARACTER, currentLocale().c_str(), reinterpret_cast<const UChar*>(units.data()),
-                  static_cast<int32_t>(units.size()), &status),
-        &ubrk_close);
-    if (U_FAILURE(status) || !characters)
+    const CharacterBreaks characters = characterBreaks(units);
+    if (!characters)
         return std::string(text);
     // The boundary after the count-th character, and whether any character follows it.
     int32_t end = ubrk_first(characters.get());
@@ -109,6 +124,30 @@ std::string truncatedToCharacters(std::string_view text, size_t count, std::stri
     if (end == UBRK_DONE || ubrk_following(characters.get(), end) == UBRK_DONE)
         return std::string(text);
     return icu::toUtf8(reinterpret_cast<const UChar*>(units.data()), end) + std::string(ellipsis);
+}
+
+std::string truncatedInMiddle(std::string_view text, size_t count, std::string_view ellipsis) {
+    const std::u16string units = icu::toUtf16(text);
+    const CharacterBreaks characters = characterBreaks(units);
+    if (!characters)
+        return std::string(text);
+    std::vector<int32_t> boundaries;
+    for (int32_t at = ubrk_first(characters.get()); at != UBRK_DONE; at = ubrk_next(characters.get()))
+        boundaries.push_back(at);
+    const size_t length = boundaries.size() - 1;
+    if (length <= count)
+        return std::string(text);
+    // The head takes the odd character: "Northern…number 12" for a count of 18.
+    const size_t head = (count + 1) / 2, tail = count - head;
+    const auto* data = reinterpret_cast<const UChar*>(units.data());
+    const int32_t tailStart = boundaries[length - tail];
+    std::string front = icu::toUtf8(data, boundaries[head]);
+    std::string back = icu::toUtf8(data + tailStart, static_cast<int32_t>(units.size()) - tailStart);
+    // Blanks beside the ellipsis only push the ends apart.
+    while (!front.empty() && front.back() == ' ')
+        front.pop_back();
+    back.erase(0, back.find_first_not_of(' ') == std::string::npos ? back.size() : back.find_first_not_of(' '));
+    return front + std::string(ellipsis) + back;
 }
 
 } // namespace foundation

@@ -34,5 +34,8 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
 // than `count` of them; otherwise the text as it is. A cut never splits a character: a letter keeps its
 // accents and an emoji sequence stays whole.
 std::string truncatedToCharacters(std::string_view text, size_t count, std::string_view ellipsis = "…");
+// The same, keeping `count` characters from both ends (the first half, then the ellipsis, then the
+// last): names that differ only at their end stay told apart.
+std::string truncatedInMiddle(std::string_view text, size_t count, std::string_view ellipsis = "…");
 
 } // namespace foundation

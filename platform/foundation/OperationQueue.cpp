@@ -1,9 +1,28 @@
 // Operation queue over worker threads of its own.
 #include "OperationQueue.h"
 
+#include "Log.h"
+
 #include <algorithm>
+#include <exception>
+#include <string>
 
 namespace dispatch {
+
+namespace {
+
+// An operation (or its completion) that throws has failed; the queue and its other operations go on.
+void runGuarded(const std::function<void()>& work, const char* what) noexcept {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        foundation::log(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        foundation::log(std::string(what) + " failed with an exception of an unknown type");
+    }
+}
+
+} // namespace
 
 OperationQueue::OperationQueue(int maxConcurrent) : maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent) {}
 
@@ -80,10 +99,10 @@ void OperationQueue::work() {
         running_.push_back(op);
         lock.unlock();
         if (!op->isCancelled())
-            op->main();
+            runGuarded([&] { op->main(); }, "An operation");
         op->finished_.store(true);
         if (op->completion_)
-            op->completion_();
+            runGuarded(op->completion_, "An operation's completion");
         lock.lock();
         std::erase(running_, op);
         ++waitingWorkers_;

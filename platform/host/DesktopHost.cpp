@@ -6,10 +6,12 @@
 #include "platform/foundation/VectorState.h"
 #include "platform/graphics/Screen.h"
 #include "platform/graphics/qt/QtBackend.h"
+#include "platform/host/FileDialogs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/ViewController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -188,14 +190,15 @@ struct GuiApplication::Impl {
     int argc = 1;
     std::string name;
     char* argv[2] = {nullptr, nullptr};
-    std::unique_ptr<QGuiApplication> application;
+    // Qt's widgets as well as its window: the file dialogs are widgets.
+    std::unique_ptr<QApplication> application;
 };
 
 GuiApplication::GuiApplication(const std::string& programName, const std::string& desktopFileName)
     : impl_(std::make_unique<Impl>()) {
     impl_->name = programName;
     impl_->argv[0] = impl_->name.data();
-    impl_->application = std::make_unique<QGuiApplication>(impl_->argc, impl_->argv);
+    impl_->application = std::make_unique<QApplication>(impl_->argc, impl_->argv);
     QGuiApplication::setApplicationName(QString::fromStdString(programName));
     // Ties the window to the installed desktop entry (its icon and name in the desktop's task list).
     QGuiApplication::setDesktopFileName(QString::fromStdString(desktopFileName));
@@ -205,6 +208,8 @@ GuiApplication::~GuiApplication() = default;
 
 struct DesktopHost::Impl {
     std::unique_ptr<RootWindow> window;
+    std::unique_ptr<QtFileDialogService> dialogs;
+    FileDialogService* dialogsBefore = nullptr;
     std::unique_ptr<QSocketNotifier> quitNotifier;
     QTimer timer;     // the next main-queue timer
     QTimer animation; // frames while animations run
@@ -228,8 +233,15 @@ DesktopHost::DesktopHost(DesktopOptions options)
         options_.phone ? ui::UserInterfaceIdiom::Phone : ui::UserInterfaceIdiom::Pad, size));
     window_->makeKeyAndVisible();
     impl_->window = std::make_unique<RootWindow>(*this);
+    window_->setTitle(options_.title);
     impl_->window->setTitle(QString::fromStdString(options_.title));
+    window_->onTitleChanged = [this](const std::string& title) {
+        impl_->window->setTitle(QString::fromStdString(title));
+    };
     impl_->window->resize(int(size.width), int(size.height));
+    impl_->dialogs = std::make_unique<QtFileDialogService>(impl_->window.get());
+    impl_->dialogsBefore = &FileDialogService::shared();
+    FileDialogService::setShared(impl_->dialogs.get());
     impl_->timer.setSingleShot(true);
     QObject::connect(&impl_->timer, &QTimer::timeout, [this] { drain(); });
     impl_->animation.setInterval(16);
@@ -248,6 +260,9 @@ DesktopHost::DesktopHost(DesktopOptions options)
 }
 
 DesktopHost::~DesktopHost() {
+    window_->onTitleChanged = nullptr;
+    FileDialogService::setShared(impl_->dialogsBefore);
+    impl_->dialogs.reset();
     dispatch::setMainQueueWakeup({});
     impl_->alive.reset();
     dispatch::drainMainQueue();
@@ -264,6 +279,13 @@ void* DesktopHost::nativeWindow() const {
 
 void DesktopHost::show() {
     impl_->window->show();
+}
+
+void DesktopHost::bringToFront() {
+    if (impl_->window->windowStates() & Qt::WindowMinimized)
+        impl_->window->showNormal();
+    impl_->window->raise();
+    impl_->window->requestActivate();
 }
 
 int DesktopHost::exec() {

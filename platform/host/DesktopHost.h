@@ -44,6 +44,8 @@ class DesktopHost : public ui::Host {
     ui::Window& window() { return *window_; }
     const DesktopOptions& options() const { return options_; }
     void show();
+    // Raises the window (and restores it when minimized) for a file that another start handed over.
+    void bringToFront();
     // Runs Qt's event loop until the window closes or quit() is called; answers its exit code.
     int exec();
     void quit();

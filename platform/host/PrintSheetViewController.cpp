@@ -21,8 +21,8 @@ ui::ViewController* presenterOf(ui::ViewController& sheet) {
 
 PrintSheetViewController::PrintSheetViewController(std::vector<std::string> printers,
                                                    const std::optional<std::string>& defaultPrinter,
-                                                   PrintAction onPrint)
-    : printers_(std::move(printers)), onPrint_(std::move(onPrint)) {
+                                                   PrintAction onPrint, FileAction onPrintToFile)
+    : printers_(std::move(printers)), onPrint_(std::move(onPrint)), onPrintToFile_(std::move(onPrintToFile)) {
     if (defaultPrinter) {
         auto it = std::find(printers_.begin(), printers_.end(), *defaultPrinter);
         if (it != printers_.end())
@@ -30,7 +30,17 @@ PrintSheetViewController::PrintSheetViewController(std::vector<std::string> prin
     }
     if (!printers_.empty())
         selected_ = printers_.front();
+    else
+        toFile_ = static_cast<bool>(onPrintToFile_);
     setPreferredContentSize({320, 300});
+}
+
+int PrintSheetViewController::rowCount() const {
+    return static_cast<int>(printers_.size()) + (onPrintToFile_ ? 1 : 0);
+}
+
+bool PrintSheetViewController::isFileRow(int row) const {
+    return onPrintToFile_ && row == static_cast<int>(printers_.size());
 }
 
 void PrintSheetViewController::loadView() {
@@ -94,12 +104,21 @@ void PrintSheetViewController::setCopies(int copies) {
 
 void PrintSheetViewController::update() {
     const bool none = printers_.empty();
-    table_->setHidden(none);
+    // With no printer the note stands above the list, which then holds the file alone.
+    const ui::Rect bounds = view().bounds();
+    const double top = none ? 60 : 0;
+    table_->setFrame({0, top, bounds.width(), std::max(0.0, bounds.height() - 56 - top)});
+    table_->setHidden(rowCount() == 0);
     labelNoPrinter_->setHidden(!none);
     labelCopies_->setText(tr("Copies:") + " " + std::to_string(copies_));
     buttonFewer_->setEnabled(copies_ > 1);
     buttonMore_->setEnabled(copies_ < kMaxCopies);
-    printItem_->setEnabled(!none);
+    // A file is written once: copies are for paper.
+    for (ui::View* v : {static_cast<ui::View*>(labelCopies_.get()), static_cast<ui::View*>(buttonFewer_.get()),
+                        static_cast<ui::View*>(buttonMore_.get())})
+        v->setHidden(toFile_);
+    printItem_->setTitle(toFile_ ? tr("Save\u2026") : tr("Print"));
+    printItem_->setEnabled(toFile_ || !selected_.empty());
     table_->reloadData();
 }
 
@@ -116,6 +135,13 @@ void PrintSheetViewController::cancel() {
 }
 
 void PrintSheetViewController::print() {
+    if (toFile_) {
+        close([this] {
+            if (onPrintToFile_)
+                onPrintToFile_();
+        });
+        return;
+    }
     if (selected_.empty())
         return;
     close([this] {
@@ -125,26 +151,34 @@ void PrintSheetViewController::print() {
 }
 
 int PrintSheetViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(printers_.size());
+    return rowCount();
 }
 
 std::shared_ptr<ui::TableViewCell> PrintSheetViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                   ui::IndexPath indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Printer", indexPath);
     const auto row = static_cast<size_t>(indexPath.row);
-    if (row >= printers_.size())
-        return cell;
-    cell->textLabel().setText(printers_[row]);
-    cell->setAccessoryType(printers_[row] == selected_ ? ui::TableViewCellAccessory::Checkmark
-                                                       : ui::TableViewCellAccessory::None);
+    bool chosen = false;
+    if (isFileRow(indexPath.row)) {
+        cell->textLabel().setText(tr("PDF File"));
+        chosen = toFile_;
+    } else if (row < printers_.size()) {
+        cell->textLabel().setText(printers_[row]);
+        chosen = !toFile_ && printers_[row] == selected_;
+    }
+    cell->setAccessoryType(chosen ? ui::TableViewCellAccessory::Checkmark : ui::TableViewCellAccessory::None);
     return cell;
 }
 
-void PrintSheetViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void PrintSheetViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
     const auto row = static_cast<size_t>(indexPath.row);
-    if (row < printers_.size())
+    if (isFileRow(indexPath.row)) {
+        toFile_ = true;
+    } else if (row < printers_.size()) {
         selected_ = printers_[row];
-    tableView.reloadData();
+        toFile_ = false;
+    }
+    update();
 }
 
 } // namespace host

@@ -1,5 +1,6 @@
-// The small print sheet of our own: the printers to choose from (the default first), the number of
-// copies (1 to 99), "Cancel" and "Print". With no printer set up it says so and cannot print.
+// The small print sheet of our own: the printers to choose from (the default first) and a PDF file
+// after them, the number of copies (1 to 99), "Cancel" and "Print" ("Save…" for the file). With no
+// printer set up it says so, and the PDF file is chosen.
 #pragma once
 
 #include "platform/ui/Control.h"
@@ -22,13 +23,18 @@ class PrintSheetViewController : public ui::ViewController,
     static constexpr int kMaxCopies = 99;
     // Called after the sheet went away, with the chosen printer and number of copies.
     using PrintAction = std::function<void(const std::string& printer, int copies)>;
+    // Called after the sheet went away when the PDF file was chosen.
+    using FileAction = std::function<void()>;
 
-    // `defaultPrinter`, when it is one of `printers`, is listed first and chosen.
+    // `defaultPrinter`, when it is one of `printers`, is listed first and chosen. Without `onPrintToFile`
+    // the sheet offers no file.
     PrintSheetViewController(std::vector<std::string> printers, const std::optional<std::string>& defaultPrinter,
-                             PrintAction onPrint);
+                             PrintAction onPrint, FileAction onPrintToFile = {});
 
     const std::vector<std::string>& printers() const { return printers_; }
+    // The printer chosen last; printsToFile tells whether the file is chosen instead.
     const std::string& selectedPrinter() const { return selected_; }
+    bool printsToFile() const { return toFile_; }
     int copies() const { return copies_; }
     void setCopies(int copies);
     ui::BarButtonItem& printItem() { return *printItem_; }
@@ -51,9 +57,14 @@ class PrintSheetViewController : public ui::ViewController,
     void close(std::function<void()> then);
 
     std::vector<std::string> printers_;
+    int rowCount() const;
+    bool isFileRow(int row) const;
+
     std::string selected_;
+    bool toFile_ = false;
     int copies_ = 1;
     PrintAction onPrint_;
+    FileAction onPrintToFile_;
     std::shared_ptr<ui::BarButtonItem> printItem_, cancelItem_;
     std::shared_ptr<ui::TableView> table_;
     std::shared_ptr<ui::Label> labelNoPrinter_, labelCopies_;

@@ -1,19 +1,27 @@
-// xdg-open started detached, .eml composition with base64 parts, and printing through Qt's printers.
+// xdg-open once the file's program is found, waited for through a go-between child; .eml composition
+// with base64 parts, and printing through Qt's printers.
 #include "platform/host/Services.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace host {
 
@@ -112,36 +120,190 @@ std::string quoted(const std::string& name) {
     return out;
 }
 
-} // namespace
 
-bool XdgLauncher::available() {
+std::string trimmed(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// The program's full path through PATH, or "" when it is not there.
+std::string onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "/usr/bin:/bin");
     std::string dir;
     while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && access((dir + "/xdg-open").c_str(), X_OK) == 0)
-            return true;
-    return false;
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return dir + "/" + program;
+    return {};
 }
 
-bool XdgLauncher::open(const std::string& pathOrUrl) {
-    if (!available())
-        return false;
-    // Twice forked: the grandchild belongs to init, so the app neither waits for nor reaps it.
-    pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        setsid();
-        if (fork() == 0) {
-            execlp("xdg-open", "xdg-open", pathOrUrl.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        _exit(0);
+std::vector<char*> argvOf(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// What the command writes to its standard output (its errors go nowhere); "" when it cannot run.
+std::string outputOf(std::vector<std::string> arguments) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    auto argv = argvOf(arguments);
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; started && (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buffer, size_t(n));
     }
+    ::close(out[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (started)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    return started && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
+
+constexpr int kStillRunning = -1000;
+
+// Starts the command in a session of its own and answers its exit status (-1 for a signal), or
+// kStillRunning when it has not ended within the time. A go-between child waits for it and ends at
+// once, so the command, if it runs on, belongs to init and the app has nothing to reap.
+int launchAndWait(std::vector<std::string> arguments, double seconds) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    // Everything the children use is made before the fork: after it, only calls that are safe there.
+    auto argv = argvOf(arguments);
+    const long steps = std::max(1L, long(seconds * 50));
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t between = ::fork();
+    if (between == 0) {
+        ::setsid();
+        const pid_t command = ::fork();
+        if (command == 0) {
+            if (devNull >= 0) {
+                ::dup2(devNull, 0);
+                ::dup2(devNull, 1);
+            }
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        int answer = command < 0 ? -1 : kStillRunning;
+        const timespec tick{0, 20 * 1000 * 1000};
+        for (long i = 0; command > 0 && i < steps; ++i) {
+            if (::waitpid(command, &status, WNOHANG) == command) {
+                answer = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            ::nanosleep(&tick, nullptr);
+        }
+        [[maybe_unused]] ssize_t written = ::write(report[1], &answer, sizeof answer);
+        ::_exit(0);
+    }
+    if (devNull >= 0)
+        ::close(devNull);
+    ::close(report[1]);
+    int answer = -1;
+    if (between > 0) {
+        ssize_t n;
+        while ((n = ::read(report[0], &answer, sizeof answer)) < 0 && errno == EINTR) {
+        }
+        if (n != sizeof answer)
+            answer = -1;
+        while (::waitpid(between, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(report[0]);
+    return answer;
+}
+
+} // namespace
+
+bool XdgLauncher::available() {
+    return !onPath("xdg-open").empty();
+}
+
+std::string XdgLauncher::typeOf(const std::string& pathOrUrl) {
+    // A URL: letters, digits, "+", "-" and "." before its colon, and no slash there.
+    const size_t colon = pathOrUrl.find(':');
+    if (colon != std::string::npos && colon > 1 && pathOrUrl[0] != '/') {
+        std::string scheme = pathOrUrl.substr(0, colon);
+        bool isScheme = std::isalpha(static_cast<unsigned char>(scheme[0])) != 0;
+        for (char& c : scheme) {
+            isScheme = isScheme && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("+-.", c));
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (isScheme)
+            return "x-scheme-handler/" + scheme;
+    }
+    static const std::pair<const char*, const char*> known[] = {
+        {".eml", "message/rfc822"}, {".pdf", "application/pdf"}, {".csv", "text/csv"},
+        {".md", "text/markdown"},   {".txt", "text/plain"},      {".png", "image/png"}};
+    std::string lower = pathOrUrl;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [extension, type] : known) {
+        const std::string e = extension;
+        if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0)
+            return type;
+    }
+    std::string type = trimmed(outputOf({"xdg-mime", "query", "filetype", pathOrUrl}));
+    return type.substr(0, type.find(';'));
+}
+
+std::string XdgLauncher::defaultProgramFor(const std::string& type) {
+    if (type.empty())
+        return {};
+    std::string program = trimmed(outputOf({"xdg-mime", "query", "default", type}));
+    if (program.empty() && type.rfind("text/", 0) == 0 && type != "text/plain")
+        program = trimmed(outputOf({"xdg-mime", "query", "default", "text/plain"}));
+    return program;
+}
+
+LaunchResult XdgLauncher::openNow(const std::string& pathOrUrl) const {
+    if (!available())
+        return {false, "xdg-open is not installed"};
+    const std::string type = typeOf(pathOrUrl);
+    if (defaultProgramFor(type).empty())
+        return {false, "no program is set up for " + (type.empty() ? std::string("this type") : type)};
+    const int status = launchAndWait({"xdg-open", pathOrUrl}, answerWithin_);
+    if (status == kStillRunning || status == 0)
+        return {true, ""};
+    // xdg-open's own codes.
+    if (status == 3)
+        return {false, "no program was found to open it"};
+    if (status == 4)
+        return {false, "the program could not open it"};
+    return {false, "xdg-open ended with status " + std::to_string(status)};
+}
+
+void XdgLauncher::open(const std::string& pathOrUrl, LaunchDone done) {
+    const double within = answerWithin_;
+    dispatch::globalQueue(dispatch::Priority::background).async([pathOrUrl, within, done = std::move(done)] {
+        LaunchResult result = XdgLauncher(within).openNow(pathOrUrl);
+        foundation::log("open: " + pathOrUrl + (result.opened ? ", taken" : ", not taken: " + result.reason));
+        dispatch::mainQueue().async([done, result] {
+            if (done)
+                done(result);
+        });
+    });
 }
 
 std::string EmlMailService::compose(const MailMessage& message, std::string& error) {
@@ -187,7 +349,7 @@ std::string EmlMailService::compose(const MailMessage& message, std::string& err
     return out;
 }
 
-MailResult EmlMailService::send(const MailMessage& message) {
+MailResult EmlMailService::write(const MailMessage& message) {
     MailResult result;
     std::string text = compose(message, result.error);
     if (!result.error.empty())
@@ -208,14 +370,26 @@ MailResult EmlMailService::send(const MailMessage& message) {
         result.path = path;
         break;
     }
-    if (!result.written) {
-        if (result.error.empty())
-            result.error = "no free message name in " + folder_;
-        return result;
-    }
-    result.handedOver = launcher_.open(result.path);
-    foundation::log("mail: wrote " + result.path + (result.handedOver ? ", handed to the mail handler" : ""));
+    if (!result.written && result.error.empty())
+        result.error = "no free message name in " + folder_;
     return result;
+}
+
+void EmlMailService::send(const MailMessage& message, MailDone done) {
+    MailResult result = write(message);
+    if (!result.written) {
+        if (done)
+            done(result);
+        return;
+    }
+    foundation::log("mail: wrote " + result.path);
+    launcher_.open(result.path, [result, done = std::move(done)](const LaunchResult& launch) mutable {
+        result.handedOver = launch.opened;
+        if (launch.opened)
+            foundation::log("mail: handed " + result.path + " to the mail program");
+        if (done)
+            done(result);
+    });
 }
 
 std::vector<std::string> QtPrintService::printers() const {

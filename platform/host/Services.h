@@ -15,28 +15,52 @@
 
 namespace host {
 
+// What became of a file or URL handed to the desktop: `opened` when a program took it; otherwise
+// `reason` says why not (no program for its type, or the program's launcher failed).
+struct LaunchResult {
+    bool opened = false;
+    std::string reason;
+};
+using LaunchDone = std::function<void(const LaunchResult&)>;
+
 // Opens a file with another app, or a URL (xdg-open on the desktop).
 class Launcher {
   public:
     virtual ~Launcher() = default;
-    // False when nothing could be started.
-    virtual bool open(const std::string& pathOrUrl) = 0;
+    // `done` hears the outcome on the main thread (a fake may answer before open returns).
+    virtual void open(const std::string& pathOrUrl, LaunchDone done) = 0;
 };
 
-// Starts `xdg-open` detached (the app does not wait for it or reap it).
+// Finds the desktop's default program for the file's type (or the URL's scheme) through xdg-mime, and
+// only then starts xdg-open, waiting for its exit status on a worker: a launcher that is still running
+// after `answerWithin` seconds has started a program that keeps it waiting (the generic desktop's way),
+// so the file counts as taken. The launcher's process is never left for the app to reap.
 class XdgLauncher : public Launcher {
   public:
-    bool open(const std::string& pathOrUrl) override;
+    explicit XdgLauncher(double answerWithin = 3) : answerWithin_(answerWithin) {}
+    void open(const std::string& pathOrUrl, LaunchDone done) override;
+    // The same, on the calling thread.
+    LaunchResult openNow(const std::string& pathOrUrl) const;
     static bool available();
+    // The MIME type a program is looked up for: "x-scheme-handler/<scheme>" for a URL, else by the
+    // file's extension, else what xdg-mime reads from the file.
+    static std::string typeOf(const std::string& pathOrUrl);
+    // The desktop entry of the default program for the type ("" when there is none); a text type
+    // without one of its own falls back to plain text's.
+    static std::string defaultProgramFor(const std::string& type);
+
+  private:
+    double answerWithin_;
 };
 
 class RecordingLauncher : public Launcher {
   public:
     std::vector<std::string> opened;
-    bool answer = true;
-    bool open(const std::string& pathOrUrl) override {
+    LaunchResult answer{true, ""};
+    void open(const std::string& pathOrUrl, LaunchDone done) override {
         opened.push_back(pathOrUrl);
-        return answer;
+        if (done)
+            done(answer);
     }
 };
 
@@ -50,15 +74,17 @@ struct MailMessage {
 
 struct MailResult {
     bool written = false;    // the .eml file exists
-    bool handedOver = false; // a mail handler was started with it
+    bool handedOver = false; // a mail program took it
     std::string path;        // where the message is
     std::string error;       // why it was not written
 };
+using MailDone = std::function<void(const MailResult&)>;
 
 class MailService {
   public:
     virtual ~MailService() = default;
-    virtual MailResult send(const MailMessage& message) = 0;
+    // `done` hears what became of the message on the main thread.
+    virtual void send(const MailMessage& message, MailDone done) = 0;
 };
 
 // Writes the message with its attachments as a standard .eml file into `folder`, then hands it to the
@@ -67,9 +93,11 @@ class EmlMailService : public MailService {
   public:
     EmlMailService(std::string folder, Launcher& launcher)
         : folder_(std::move(folder)), launcher_(launcher) {}
-    MailResult send(const MailMessage& message) override;
+    void send(const MailMessage& message, MailDone done) override;
     // The message as MIME text (exposed for tests).
     static std::string compose(const MailMessage& message, std::string& error);
+    // Writes the message under a new name in the folder (never over an earlier one).
+    MailResult write(const MailMessage& message);
 
   private:
     std::string folder_;
@@ -79,9 +107,11 @@ class EmlMailService : public MailService {
 class RecordingMailService : public MailService {
   public:
     std::vector<MailMessage> sent;
-    MailResult send(const MailMessage& message) override {
+    MailResult answer{true, false, "", ""};
+    void send(const MailMessage& message, MailDone done) override {
         sent.push_back(message);
-        return {true, false, "", ""};
+        if (done)
+            done(answer);
     }
 };
 

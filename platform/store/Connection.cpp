@@ -6,32 +6,92 @@
 
 #include <sqlite3.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
+#include <unistd.h>
 
 namespace store {
 
 namespace {
 
-// Waits between lock attempts; returns only when the lock was given. A deadlock between two writers
-// cannot arise because every write transaction begins IMMEDIATE and no read is held across a write.
-void pauseForLock(int attempt) {
-    int ms = attempt < 10 ? 1 : attempt < 50 ? 5 : 20;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    if (attempt > 0 && attempt % 500 == 0)
-        foundation::log("Workspace store is busy; still waiting for another task to save");
+// How long a lock that another process holds is waited for. A lock held in this process is waited out
+// (a worker's save ends soon); another process may hold one for as long as it likes (an older release
+// kept every edit of its grid in an open transaction) or be stopped, and a window that waits for it
+// hears neither its user nor an end signal.
+constexpr double kOtherProcessWait = 3;
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int onBusy(void*, int attempt) {
-    pauseForLock(attempt);
-    return 1;
+// Whether a process other than this one holds a lock on the file: SQLite's locks are POSIX advisory
+// locks, which the system lists by process, device and inode. A device that does not match (a
+// layered file system numbers it otherwise) falls back to the inode alone.
+bool otherProcessLocks(dev_t device, ino_t inode) {
+    FILE* f = std::fopen("/proc/locks", "re");
+    if (!f)
+        return true; // cannot tell: as if it were another process, so the wait ends
+    const long self = static_cast<long>(::getpid());
+    bool byInode = false, byDevice = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        // "1: POSIX  ADVISORY  WRITE 1234 fe:00:10953012 1073741824 1073741824" (a waiter has "->").
+        char kind[16] = {}, mode[16] = {}, access[16] = {};
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long ino = 0;
+        const char* p = std::strchr(line, ':');
+        if (!p)
+            continue;
+        ++p;
+        while (*p == ' ')
+            ++p;
+        if (std::strncmp(p, "->", 2) == 0)
+            continue; // waiting for a lock, not holding one
+        if (std::sscanf(p, "%15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &ino) != 7)
+            continue;
+        if (pid == self || ino != static_cast<unsigned long long>(inode))
+            continue;
+        byInode = true;
+        byDevice = byDevice || (major == ::major(device) && minor == ::minor(device));
+    }
+    std::fclose(f);
+    return byDevice || byInode;
+}
+
+} // namespace
+
+bool Connection::waitForLock(int attempt, double& since) {
+    if (attempt == 0) {
+        since = secondsNow();
+        gaveUp_ = false;
+    }
+    int ms = attempt < 10 ? 1 : attempt < 50 ? 5 : 20;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (secondsNow() - since >= kOtherProcessWait && (!haveFileId_ || otherProcessLocks(device_, inode_))) {
+        foundation::log("Workspace store is busy: another process holds its lock; the wait ends");
+        gaveUp_ = true;
+        return false;
+    }
+    if (attempt > 0 && attempt % 500 == 0)
+        foundation::log("Workspace store is busy; still waiting for another task to save");
+    return true;
+}
+
+namespace {
+
+int onBusy(void* connection, int attempt) {
+    auto* c = static_cast<Connection*>(connection);
+    return c->waitForLock(attempt, c->busySince_) ? 1 : 0;
 }
 
 bool isBusy(int rc) {
@@ -75,7 +135,12 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
         return nullptr;
     }
     sqlite3_extended_result_codes(c->db_, 1);
-    sqlite3_busy_handler(c->db_, onBusy, nullptr);
+    sqlite3_busy_handler(c->db_, onBusy, c.get());
+    if (struct stat st {}; ::stat(path.c_str(), &st) == 0) {
+        c->device_ = st.st_dev;
+        c->inode_ = st.st_ino;
+        c->haveFileId_ = true;
+    }
     sqlite3_commit_hook(c->db_, countCommit, c.get());
     // One save of an import (100 rows of up to 500 cells) dirties a leaf of the column index per column
     // besides the new rows, some 4 MB of pages; in SQLite's default 2 MB cache they would be written out
@@ -100,17 +165,18 @@ sqlite3_stmt* Connection::prepare(const std::string& sql, Error& error) {
         return it->second;
     }
     sqlite3_stmt* statement = nullptr;
+    double since = 0;
     for (int attempt = 0;; ++attempt) {
+        gaveUp_ = false;
         int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                     &statement, nullptr);
         if (rc == SQLITE_OK)
             break;
-        if (!isBusy(rc)) {
+        if (!isBusy(rc) || gaveUp_ || !waitForLock(attempt, since)) {
             error = this->error("Cannot prepare a statement");
             error.reason += " [" + sql + "]";
             return nullptr;
         }
-        pauseForLock(attempt);
     }
     statements_.emplace(sql, statement);
     return statement;
@@ -118,24 +184,28 @@ sqlite3_stmt* Connection::prepare(const std::string& sql, Error& error) {
 
 int Connection::step(sqlite3_stmt* statement) {
     clearFailedWriteErrno();
+    double since = 0;
     for (int attempt = 0;; ++attempt) {
+        gaveUp_ = false;
         int rc = sqlite3_step(statement);
-        if (!isBusy(rc))
+        if (!isBusy(rc) || gaveUp_)
             return rc;
         // The busy handler declined (a possible deadlock) or a shared-cache lock: start over later.
         sqlite3_reset(statement);
-        pauseForLock(attempt);
+        if (!waitForLock(attempt, since))
+            return rc;
     }
 }
 
 int Connection::exec(std::string_view sql) {
     std::string text(sql);
     clearFailedWriteErrno();
+    double since = 0;
     for (int attempt = 0;; ++attempt) {
+        gaveUp_ = false;
         int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
-        if (!isBusy(rc))
+        if (!isBusy(rc) || gaveUp_ || !waitForLock(attempt, since))
             return rc == SQLITE_OK ? 0 : sqlite3_extended_errcode(db_);
-        pauseForLock(attempt);
     }
 }
 
@@ -321,7 +391,58 @@ std::string Error::userInfo() const {
         out += "path = " + path;
     if (!reason.empty())
         out += std::string(out.size() > 1 ? "; " : "") + "reason = " + reason;
+    if (systemError)
+        out += std::string(out.size() > 1 ? "; " : "") + "errno = " + std::to_string(systemError) + " (" +
+               std::strerror(systemError) + ")";
     return out + "}";
+}
+
+Error::Cause Error::cause() const {
+    switch (code) {
+    case notAWorkspace:
+        return Cause::notAWorkspace;
+    case newerWorkspace:
+        return Cause::newerWorkspace;
+    case brokenLink:
+        return Cause::brokenLink;
+    case loopingLink:
+        return Cause::loopingLink;
+    case changedElsewhere:
+        return Cause::changedElsewhere;
+    case SQLITE_READONLY_ROLLBACK:
+        return Cause::interruptedReadOnly;
+    default:
+        break;
+    }
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Cause::damaged;
+    case SQLITE_FULL:
+        return Cause::diskFull;
+    case SQLITE_READONLY:
+        return Cause::readOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Cause::busy;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        break;
+    default:
+        return Cause::unknown;
+    }
+    // A write, a sync or an open that the system refused: its error says why.
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return Cause::diskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return Cause::readOnly;
+    default:
+        return Cause::unknown;
+    }
 }
 
 } // namespace store

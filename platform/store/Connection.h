@@ -1,5 +1,6 @@
 // One SQLite connection with its prepared statements, and the lock discipline every connection follows:
-// a busy lock is waited out (never reported), statements are reset as soon as their rows are read.
+// a lock held in this process is waited out, one held by another process for a few seconds at most
+// (then the busy code is answered); statements are reset as soon as their rows are read.
 #pragma once
 
 #include "platform/store/Error.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
@@ -33,7 +35,7 @@ class Connection {
 
     // A cached statement for this SQL text, reset and with its bindings cleared.
     sqlite3_stmt* prepare(const std::string& sql, Error& error);
-    // sqlite3_step that waits out busy locks; SQLITE_ROW, SQLITE_DONE or an error code.
+    // sqlite3_step that waits for busy locks as above; SQLITE_ROW, SQLITE_DONE or an error code.
     int step(sqlite3_stmt* statement);
     // Runs SQL without results (several statements allowed); 0 on success, else the error code.
     int exec(std::string_view sql);
@@ -64,6 +66,11 @@ class Connection {
     int lastErrorCode() const;
     Error error(std::string message) const;
 
+    // Pauses before the next attempt at a lock (attempt 0 starts the wait at `since`); false, once the
+    // wait has gone on for a few seconds and another process holds a lock on the file, to give up.
+    bool waitForLock(int attempt, double& since);
+    double busySince_ = 0; // the wait SQLite's busy handler is in
+
     static void bind(sqlite3_stmt* statement, int index, const Value& value);
     static Value column(sqlite3_stmt* statement, int index);
     // The same, written into an existing value (a text reuses the value's storage).
@@ -73,6 +80,10 @@ class Connection {
     Connection() = default;
     sqlite3* db_ = nullptr;
     std::string path_;
+    bool gaveUp_ = false;
+    bool haveFileId_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     // Commits of this connection (data_version counts only those of others).
     uint64_t ownCommits_ = 0;

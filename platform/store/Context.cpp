@@ -754,6 +754,50 @@ void Context::executeChange(std::string_view entityName, const std::string& sql,
     changed(entity);
 }
 
+Context::GuardedChange Context::applyGuardedChange(std::string_view entityName, const std::string& sql,
+                                                   std::vector<Value> arguments) {
+    GuardedChange out;
+    const int entity = schema().entityIndex(entityName);
+    if (entity < 0 || !connection()) {
+        out.error = Error{Error::noStore, "No workspace is open", {}, {}};
+        return out;
+    }
+    auto failed = [&] {
+        out.error = connection_->error("Cannot save the workspace");
+        return out;
+    };
+    if (needsReplay_ && !replay()) {
+        out = failed();
+        if (connection_->inTransaction())
+            connection_->exec("ROLLBACK");
+        needsReplay_ = true;
+        return out;
+    }
+    if (!beginWrite())
+        return failed();
+    Change change{&intern(sql), std::move(arguments)};
+    if (!apply(change))
+        return failed();
+    out.rows = sqlite3_changes64(connection_->handle());
+    // Live objects are not read again here (a grid holds thousands of cells): the caller fetches the
+    // rows it changed.
+    if (out.rows > 0) {
+        log_.push_back(std::move(change));
+        changed(entity);
+    }
+    return out;
+}
+
+void Context::discardChanges() {
+    if (!connection())
+        return;
+    if (connection_->inTransaction())
+        connection_->exec("ROLLBACK");
+    log_.clear();
+    needsReplay_ = false;
+    nextIds_.clear();
+}
+
 std::optional<Error> Context::save() {
     if (!connection()) {
         if (log_.empty())
@@ -774,8 +818,9 @@ std::optional<Error> Context::save() {
         if (connection_->inTransaction())
             connection_->exec("ROLLBACK");
         needsReplay_ = true;
-        // Put the unsaved changes back in the transaction, so this context keeps seeing them.
-        if (!replay() && connection_->inTransaction())
+        // Put the unsaved changes back in the transaction, so this context keeps seeing them; not while
+        // another process keeps the lock, which would only be waited for again.
+        if (e.cause() != Error::Cause::busy && !replay() && connection_->inTransaction())
             connection_->exec("ROLLBACK");
         return e;
     }

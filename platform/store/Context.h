@@ -185,6 +185,20 @@ class Context {
     int addChangeObserver(std::string_view entity, ChangeObserver observer);
     void removeChangeObserver(int id);
 
+    // A change that holds only while its rows are as the caller last read them, which its own
+    // conditions say ("... AND "data" IS ?"): made at once, after the unsaved changes (put back first
+    // when a failed save left them out), and kept with them when it changed rows. The rows it changed
+    // (none: another connection changed them first), or the store's error with nothing kept. Live
+    // objects are not read again: the caller fetches the rows it changed.
+    struct GuardedChange {
+        int64_t rows = 0;
+        std::optional<Error> error;
+    };
+    GuardedChange applyGuardedChange(std::string_view entity, const std::string& sql, std::vector<Value> arguments);
+    // Drops the unsaved changes; live objects keep the values they were given, so what is shown is
+    // fetched again.
+    void discardChanges();
+
     bool hasChanges() const { return !log_.empty(); }
     std::optional<Error> save();
     // Drops the unsaved changes and forgets every object; objects still held elsewhere are detached.

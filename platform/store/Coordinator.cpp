@@ -2,10 +2,13 @@
 #include "platform/store/Coordinator.h"
 
 #include "platform/store/Connection.h"
+#include "platform/store/FaultLayer.h"
 #include "platform/store/PackedTable.h"
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -52,65 +55,269 @@ uint32_t bigEndian(const unsigned char* p, int n) {
     return v;
 }
 
-// Refuses, before SQLite opens it, a file that is not an SQLite database at all: SQLite would write into
-// it if a stale journal lay beside it. Nothing for an empty file (a new workspace).
-std::optional<Error> checkMagic(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || st.st_size == 0)
-        return std::nullopt;
+Error failure(const std::string& path, int code, std::string message, std::string reason = {}, int systemError = 0) {
     Error e;
+    e.code = code;
+    e.message = std::move(message);
     e.path = path;
-    e.code = Error::notAWorkspace;
-    e.message = "The file is not a workspace";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        e.code = SQLITE_CANTOPEN;
-        e.message = "Cannot open the workspace file";
-        e.reason = std::strerror(errno);
-        return e;
-    }
-    unsigned char h[100] = {};
-    size_t n = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    if (n < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) {
-        e.reason = "no database header";
-        return e;
-    }
-    return std::nullopt;
+    e.reason = std::move(reason);
+    e.systemError = systemError;
+    return e;
 }
 
-// Refuses a database file that is shorter than its header says: SQLite would report the damage only at
-// some later read, or read the missing pages as empty ones. Asked only once SQLite has rolled back an
-// interrupted save (whose journal restores what the file lacks) and while a read lock keeps any writer
-// out, so a save in progress elsewhere is never taken for damage.
-std::optional<Error> checkLength(const std::string& path) {
+// What is at the path before SQLite is let near it: nothing (a workspace to make: `missing`), a
+// regular file, or something that is refused (a link to nothing or to itself, a folder, a device).
+std::optional<Error> inspectPath(const std::string& path, bool& missing) {
+    missing = false;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || st.st_size == 0)
-        return std::nullopt;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return std::nullopt; // SQLite has the file open; its own reads report what is wrong
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            missing = true;
+            return std::nullopt;
+        }
+        return failure(path, SQLITE_CANTOPEN, "Cannot open the workspace file", std::strerror(errno), errno);
+    }
+    // A link is followed only to a file that is there: SQLite would make the file a link to nothing
+    // points at, somewhere else.
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ELOOP)
+            return failure(path, Error::loopingLink, "The workspace is a link that leads back to itself",
+                           std::strerror(err), err);
+        if (err == ENOENT)
+            return failure(path, Error::brokenLink, "The workspace is a link to a file that does not exist",
+                           std::strerror(err), err);
+        return failure(path, SQLITE_CANTOPEN, "Cannot open the workspace file", std::strerror(err), err);
+    }
+    if (!S_ISREG(st.st_mode))
+        return failure(path, Error::notAWorkspace, "The file is not a workspace", "not a regular file");
+    return std::nullopt;
+}
+
+// How long a look at a file waits for another connection's lock.
+constexpr int kLookWaitMs = 5000;
+
+// A read-only connection that reads the file's first bytes through SQLite's own file: a handle of
+// ours opened and closed on the file would drop the locks SQLite holds on it in this process.
+struct ReadOnlyFile {
+    sqlite3* db = nullptr;
+    ~ReadOnlyFile() {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    // SQLite's code; the header is zero-filled past the end of a short file.
+    int header(unsigned char (&h)[100], sqlite3_int64& size) const {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods)
+            return SQLITE_CANTOPEN;
+        if (int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
+            return rc;
+        const int rc = file->pMethods->xRead(file, h, sizeof h, 0);
+        return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_OK : rc;
+    }
+};
+
+// The URI of a file opened as it lies, its journal and locks ignored.
+std::string immutableUri(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "?immutable=1";
+}
+
+// What a read-only look at a database found.
+struct Contents {
+    std::map<std::string, std::set<std::string>> tables; // name -> columns
+    int64_t userVersion = 0;
+    bool empty = false;      // no byte yet: a workspace not begun
+    bool hotJournal = false; // an interrupted save waits to be rolled back
+};
+
+// Reads the tables, their columns and the schema version through a read-only connection, in one read
+// transaction; the file's length is checked against its header under the same lock. `immutable`
+// reads the file as it lies (an interrupted save not rolled back), for a first look only.
+std::optional<Error> readContents(const std::string& path, bool immutable, Contents& out) {
+    ReadOnlyFile ro;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+    if (sqlite3_open_v2(immutable ? immutableUri(path).c_str() : path.c_str(), &ro.db, flags, nullptr) !=
+        SQLITE_OK) {
+        const int err = ro.db ? sqlite3_system_errno(ro.db) : 0;
+        return failure(path, ro.db ? sqlite3_extended_errcode(ro.db) : SQLITE_CANTOPEN,
+                       "Cannot open the workspace file", ro.db ? sqlite3_errmsg(ro.db) : "", err);
+    }
+    // A save under way elsewhere ends soon; one that does not is another process's business.
+    sqlite3_busy_timeout(ro.db, kLookWaitMs);
+    sqlite3_extended_result_codes(ro.db, 1);
     unsigned char h[100] = {};
-    size_t n = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    if (n < sizeof h)
+    sqlite3_int64 size = 0;
+    if (int rc = ro.header(h, size); rc != SQLITE_OK)
+        return failure(path, rc, "Cannot read the workspace file", sqlite3_errstr(rc), sqlite3_system_errno(ro.db));
+    if (size == 0) {
+        out.empty = true;
         return std::nullopt;
-    uint64_t pageSize = bigEndian(h + 16, 2);
-    if (pageSize == 1)
-        pageSize = 65536;
-    uint32_t changeCounter = bigEndian(h + 24, 4), pages = bigEndian(h + 28, 4),
-             validFor = bigEndian(h + 92, 4);
-    if (changeCounter == validFor && pages > 0 && pageSize * pages > static_cast<uint64_t>(st.st_size)) {
-        Error e;
-        e.path = path;
-        e.code = SQLITE_CORRUPT;
-        e.message = "The workspace file is damaged";
-        e.reason = "the file is shorter than its header says (truncated)";
-        return e;
+    }
+    if (size < static_cast<sqlite3_int64>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0)
+        return failure(path, Error::notAWorkspace, "The file is not a workspace", "no database header");
+    auto readError = [&](const char* message) {
+        return failure(path, sqlite3_extended_errcode(ro.db), message, sqlite3_errmsg(ro.db),
+                       sqlite3_system_errno(ro.db));
+    };
+    if (sqlite3_exec(ro.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return readError("Cannot read the workspace file");
+    // The first read takes the read lock: a save that was interrupted (its journal beside the file)
+    // must be rolled back first, which a read-only connection cannot do.
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(ro.db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &s, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        out.tables[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))];
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+        out.hotJournal = true;
+        return std::nullopt;
+    }
+    if (rc != SQLITE_DONE)
+        return readError("The file is not a workspace");
+    for (auto& [name, columns] : out.tables) {
+        if (sqlite3_prepare_v2(ro.db, "SELECT name FROM pragma_table_info(?)", -1, &s, nullptr) != SQLITE_OK)
+            return readError("Cannot read the workspace file");
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            return readError("Cannot read the workspace file");
+    }
+    if (sqlite3_prepare_v2(ro.db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK)
+        return readError("Cannot read the workspace file");
+    if (sqlite3_step(s) == SQLITE_ROW)
+        out.userVersion = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    if (immutable)
+        return std::nullopt;
+    // Under the read lock, with any interrupted save rolled back: a file shorter than its header says
+    // was cut off (SQLite would read the missing pages as empty ones, or fail at some later read).
+    if (ro.header(h, size) == SQLITE_OK) {
+        uint64_t pageSize = bigEndian(h + 16, 2);
+        if (pageSize == 1)
+            pageSize = 65536;
+        const uint32_t changeCounter = bigEndian(h + 24, 4), pages = bigEndian(h + 28, 4),
+                       validFor = bigEndian(h + 92, 4);
+        if (changeCounter == validFor && pages > 0 && pageSize * pages > static_cast<uint64_t>(size))
+            return failure(path, SQLITE_CORRUPT, "The workspace file is damaged",
+                           "the file is shorter than its header says (truncated)");
     }
     return std::nullopt;
 }
 
+// The tables a workspace of this schema (or of an earlier version, which had fewer columns) may
+// hold, with the columns each may have.
+std::map<std::string, std::set<std::string>> workspaceTables(const Schema& schema) {
+    std::map<std::string, std::set<std::string>> out;
+    for (const auto& e : schema.entities) {
+        std::set<std::string> columns{"id"};
+        for (int slot = 0; slot < e.slotCount(); ++slot)
+            columns.insert(e.slotName(slot));
+        out[e.name] = columns; // a packed entity's earlier layout had it as a table of its own
+        if (e.packed) {
+            out[packedLooseTable(e)] = columns;
+            out[packedRecordsTable(e)] = {"key", "first", "ids", "texts"};
+        }
+        for (const auto& r : e.toMany)
+            if (!r.linkTable.empty())
+                out[r.linkTable] = {e.name, r.target};
+    }
+    return out;
+}
+
+// Whether what a database holds is a store of this schema: a schema version, at least one table of its
+// entities, and no such table with a column it never had (an earlier version had fewer columns and
+// tables, never others). Another program's database, even with tables of the same names, is refused
+// here, before anything is written; so is a store of a newer version, whose tables may have more.
+std::optional<Error> checkWorkspace(const std::string& path, const Schema& schema, const Contents& c) {
+    auto notOurs = [&](std::string reason) {
+        return failure(path, Error::notAWorkspace, "The file is not a workspace", std::move(reason));
+    };
+    if (c.userVersion == 0)
+        return notOurs(c.tables.empty() ? "an empty database" : "a database of another program");
+    const auto known = workspaceTables(schema);
+    size_t ours = 0;
+    for (const auto& [name, columns] : c.tables) {
+        auto k = known.find(name);
+        if (k == known.end())
+            continue; // a table of no entity (SQLite's own, say): left alone
+        ++ours;
+        const bool entityTable = k->second.count("id") > 0;
+        if (entityTable && !columns.count("id"))
+            return notOurs("the table " + name + " has no id");
+        if (c.userVersion > schema.version)
+            continue;
+        for (const auto& column : columns)
+            if (!k->second.count(column))
+                return notOurs("the table " + name + " has a column " + column + " that no workspace has");
+    }
+    if (ours == 0)
+        return notOurs("none of its tables is a workspace's");
+    if (c.userVersion > schema.version)
+        return failure(path, Error::newerWorkspace, "The workspace was written by a newer release",
+                       "schema version " + std::to_string(c.userVersion));
+    return std::nullopt;
+}
+
+// Makes sure, reading only, that the file is a workspace this release opens, and whole. A file with an
+// interrupted save is first looked at as it lies; one that is not a workspace is not rolled back (the
+// write SQLite makes on its first read-write read), and a rolled-back file is looked at again.
+std::optional<Error> recognise(const std::string& path, const Schema& schema) {
+    Contents contents;
+    if (auto e = readContents(path, false, contents))
+        return e;
+    if (contents.empty)
+        return std::nullopt;
+    if (!contents.hotJournal)
+        return checkWorkspace(path, schema, contents);
+    // Read as it lies, a file in the middle of a save may not read at all (its pages half old, half
+    // new): it is rolled back then, as any program using SQLite would, and looked at afterwards. One
+    // that reads and is not a workspace is left exactly as it is.
+    Contents asItLies;
+    if (!readContents(path, true, asItLies))
+        if (auto e = checkWorkspace(path, schema, asItLies))
+            return e;
+    sqlite3* db = nullptr;
+    clearFailedWriteErrno();
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_busy_timeout(db, kLookWaitMs);
+    if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main"))
+        rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema; ROLLBACK", nullptr, nullptr, nullptr);
+    else if (rc == SQLITE_OK)
+        rc = SQLITE_READONLY_ROLLBACK;
+    Error e;
+    if (rc != SQLITE_OK) {
+        const int err = lastFailedWriteErrno() ? lastFailedWriteErrno() : db ? sqlite3_system_errno(db) : 0;
+        const bool readOnly = (rc & 0xff) == SQLITE_READONLY || err == EROFS || err == EACCES || err == EPERM;
+        e = failure(path, readOnly ? SQLITE_READONLY_ROLLBACK : rc, "Cannot roll back an interrupted save",
+                    db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), err);
+    }
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        return e;
+    contents = {};
+    if (auto again = readContents(path, false, contents))
+        return again;
+    if (contents.empty)
+        return std::nullopt; // the interrupted save was the workspace's first
+    return checkWorkspace(path, schema, contents);
+}
 } // namespace
 
 // The table that holds an entity's rows one each: the loose table of a packed entity.
@@ -325,16 +532,19 @@ void Coordinator::dropIdleConnections() {
 }
 
 std::optional<Error> Coordinator::addStore(const std::string& path) {
-    if (auto e = checkMagic(path))
+    installFaultLayer();
+    bool missing = false;
+    if (auto e = inspectPath(path, missing))
         return e;
+    if (!missing)
+        if (auto e = recognise(path, *schema_))
+            return e;
+    // From here on the file is a workspace (perhaps of an earlier version), or nothing yet.
     Error error;
-    auto c = Connection::open(path, true, error);
+    auto c = Connection::open(path, missing, error);
     if (!c)
         return error;
 
-    // Existing tables and their columns. Reading them is the first real read of the file: SQLite takes
-    // its read lock and rolls back a save that was interrupted (its journal is still beside the file),
-    // so the file is whole again before the store's own check of its length, made under the same lock.
     std::map<std::string, std::set<std::string>> tables;
     {
         if (c->exec("BEGIN") != 0)
@@ -348,14 +558,12 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
         while ((rc = c->step(s)) == SQLITE_ROW)
             tables[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))];
         sqlite3_reset(s);
-        std::optional<Error> damaged;
+        std::optional<Error> failed;
         if (rc != SQLITE_DONE)
-            damaged = c->error("The file is not a workspace");
-        else
-            damaged = checkLength(path);
+            failed = c->error("Cannot read the workspace file");
         c->exec("ROLLBACK");
-        if (damaged)
-            return damaged;
+        if (failed)
+            return failed;
     }
     for (auto& [name, columns] : tables) {
         sqlite3_stmt* s = c->prepare("SELECT name FROM pragma_table_info(?)", error);
@@ -370,14 +578,11 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
     if (error.code)
         return error;
     int64_t userVersion = asInt(version).value_or(0);
-    if (userVersion == 0 && !tables.empty()) {
-        error = {Error::notAWorkspace, "The file is not a workspace", path, "a database of another program"};
-        return error;
-    }
-    if (userVersion > schema_->version) {
-        error = {Error::newerWorkspace, "The workspace was written by a newer release", path,
-                 "schema version " + std::to_string(userVersion)};
-        return error;
+    // Changed since it was recognised (another process wrote it in between): looked at again.
+    if ((userVersion == 0 && !tables.empty()) || userVersion > schema_->version) {
+        c.reset();
+        return recognise(path, *schema_).value_or(
+            failure(path, Error::notAWorkspace, "The file is not a workspace", "it changed while it was opened"));
     }
 
     // An older layout of packed entities: rewritten once into a new file, then opened as usual.

@@ -148,19 +148,28 @@ struct IdRun {
 };
 
 // Walks the runs of a record's ids in order until `visit` returns false; false when the ids are damaged
-// before the walk ends.
+// before the walk ends. Records come from files made elsewhere: a run is whole only when its positions
+// lie within the record's `runLength` and its ids are all positive, so that nothing computed from them
+// can overflow and no record can claim more objects than it has room for.
 template <class Visit>
-bool walkIdRuns(std::string_view ids, Visit&& visit) {
+bool walkIdRuns(std::string_view ids, int64_t runLength, Visit&& visit) {
     auto* p = reinterpret_cast<const unsigned char*>(ids.data());
     auto* end = p + ids.size();
     int64_t at = 0;
     while (p < end) {
         uint64_t gap, count, id, step;
         if (!readVarint(p, end, gap) || !readVarint(p, end, count) || !readVarint(p, end, id) ||
-            !readVarint(p, end, step) || count == 0 || count > (uint64_t(1) << 31) || gap > (uint64_t(1) << 31))
+            !readVarint(p, end, step) || count == 0)
+            return false;
+        if (gap > static_cast<uint64_t>(runLength - at) || count > static_cast<uint64_t>(runLength - at) - gap)
+            return false;
+        const int64_t firstId = unzigzag(id), idStep = unzigzag(step);
+        int64_t span = 0, lastId = 0;
+        if (firstId <= 0 || __builtin_mul_overflow(static_cast<int64_t>(count - 1), idStep, &span) ||
+            __builtin_add_overflow(firstId, span, &lastId) || lastId <= 0)
             return false;
         at += static_cast<int64_t>(gap);
-        if (!visit(IdRun{at, static_cast<int64_t>(count), unzigzag(id), unzigzag(step)}))
+        if (!visit(IdRun{at, static_cast<int64_t>(count), firstId, idStep}))
             return true;
         at += static_cast<int64_t>(count);
     }
@@ -169,10 +178,22 @@ bool walkIdRuns(std::string_view ids, Visit&& visit) {
 
 } // namespace
 
-bool decodePackedRecord(int64_t first, std::string_view ids, std::string_view texts,
+namespace {
+
+// Positions are below 2^31 (they share a row id with their group); a record starts at a multiple of
+// its run length. The first position a file gives is checked before anything is added to it.
+bool validFirst(int64_t first, int64_t runLength) {
+    return first >= 0 && runLength > 0 && first % runLength == 0 && first <= (int64_t(1) << 31) - runLength;
+}
+
+} // namespace
+
+bool decodePackedRecord(int64_t first, std::string_view ids, std::string_view texts, int64_t runLength,
                         std::vector<PackedCell>& out) {
     out.clear();
-    const bool whole = walkIdRuns(ids, [&](const IdRun& r) {
+    if (!validFirst(first, runLength))
+        return false;
+    const bool whole = walkIdRuns(ids, runLength, [&](const IdRun& r) {
         for (int64_t k = 0; k < r.count; ++k)
             out.push_back({first + r.at + k, r.firstId + k * r.step, false, {}});
         return true;
@@ -203,17 +224,25 @@ namespace {
 
 // The position of the object with the given id in a record's ids, found from the runs without listing
 // their objects; nothing when the record does not hold it or its ids are damaged.
-std::optional<int64_t> packedPositionOfId(int64_t first, std::string_view ids, int64_t wanted) {
-    std::optional<int64_t> found;
-    const bool whole = walkIdRuns(ids, [&](const IdRun& r) {
+// Ids and positions are checked as walkIdRuns checks them, so `wanted` (positive) less an id cannot
+// overflow. A damaged record is a failure of its own: not a record without that id.
+struct PositionOfId {
+    bool damaged = false;
+    std::optional<int64_t> position;
+};
+PositionOfId packedPositionOfId(int64_t first, std::string_view ids, int64_t runLength, int64_t wanted) {
+    PositionOfId out;
+    out.damaged = !validFirst(first, runLength) || !walkIdRuns(ids, runLength, [&](const IdRun& r) {
         const int64_t offset = wanted - r.firstId, s = r.step;
         if (s == 0 ? offset == 0 : offset % s == 0 && offset / s >= 0 && offset / s < r.count) {
-            found = first + r.at + (s == 0 ? 0 : offset / s);
+            out.position = first + r.at + (s == 0 ? 0 : offset / s);
             return false;
         }
         return true;
     });
-    return whole ? found : std::nullopt;
+    if (out.damaged)
+        out.position.reset();
+    return out;
 }
 
 } // namespace
@@ -278,14 +307,14 @@ struct Decoded {
 class ReadRecord {
   public:
     // False when the ids are damaged.
-    bool read(int64_t first, std::string_view ids, std::string_view texts, bool withTexts) {
+    bool read(int64_t first, std::string_view ids, std::string_view texts, int64_t runLength, bool withTexts) {
         withTexts_ = withTexts;
         texts_.assign(texts);
         runs_.clear();
         cells_.clear();
         count_ = textAt_ = 0;
         good_ = SIZE_MAX;
-        return walkIdRuns(ids, [&](const IdRun& r) {
+        return validFirst(first, runLength) && walkIdRuns(ids, runLength, [&](const IdRun& r) {
             runs_.push_back({first + r.at, r.count, r.firstId, r.step, count_});
             count_ += static_cast<size_t>(r.count);
             return true;
@@ -524,7 +553,7 @@ int Vtab::load(int64_t key, int64_t first, Decoded*& out) {
         std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s, 1)),
                                static_cast<size_t>(sqlite3_column_bytes(s, 1)));
         std::vector<PackedCell> cells;
-        if (!decodePackedRecord(0, ids, texts, cells)) {
+        if (!decodePackedRecord(0, ids, texts, shape->runLength, cells)) {
             sqlite3_reset(s);
             setError("a packed record is damaged");
             return SQLITE_CORRUPT;
@@ -571,7 +600,7 @@ int Vtab::readRecord(int64_t key, int64_t first, bool needText, std::shared_ptr<
         if (needText)
             texts = std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 1)),
                                      static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-        rc = record->read(first, ids, texts, needText) ? SQLITE_OK : SQLITE_CORRUPT;
+        rc = record->read(first, ids, texts, shape->runLength, needText) ? SQLITE_OK : SQLITE_CORRUPT;
         if (rc != SQLITE_OK)
             setError("a packed record is damaged");
     } else if (rc == SQLITE_DONE) {
@@ -1453,17 +1482,30 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         sqlite3_bind_int64(s, 1, plan.keyLo);
         sqlite3_bind_int64(s, 2, plan.keyHi);
         bool found = false;
-        int rc;
+        int rc = SQLITE_DONE;
         while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
             std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
                                  static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-            if (auto position = packedPositionOfId(sqlite3_column_int64(s, 1), ids, plan.id)) {
+            const PositionOfId at = packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
+            if (at.damaged) {
+                rc = SQLITE_CORRUPT;
+                tab.setError("a packed record is damaged");
+                break;
+            }
+            if (at.position) {
                 plan.haveKey = true;
                 plan.key = plan.keyLo = plan.keyHi = sqlite3_column_int64(s, 0);
-                plan.posLo = std::max(plan.posLo, *position);
-                plan.posHi = std::min(plan.posHi, *position);
+                plan.posLo = std::max(plan.posLo, *at.position);
+                plan.posHi = std::min(plan.posHi, *at.position);
                 found = true;
             }
+        }
+        // A read that stopped (an I/O error, a damaged record) is the store's error, never "no such id".
+        if (!found && rc != SQLITE_DONE) {
+            if (rc != SQLITE_CORRUPT)
+                tab.setError(sqlite3_errmsg(tab.db));
+            sqlite3_reset(s);
+            return rc;
         }
         sqlite3_reset(s);
         if (!found)
@@ -1874,7 +1916,7 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
                           static_cast<size_t>(sqlite3_column_bytes(read, 0)));
             oldTexts.assign(static_cast<const char*>(sqlite3_column_blob(read, 1)),
                             static_cast<size_t>(sqlite3_column_bytes(read, 1)));
-            if (!decodePackedRecord(0, oldIds, oldTexts, existing)) {
+            if (!decodePackedRecord(0, oldIds, oldTexts, shape->runLength, existing)) {
                 sqlite3_result_error(context, "a packed record is damaged", -1);
                 sqlite3_result_error_code(context, SQLITE_CORRUPT);
                 cleanup();
@@ -2148,7 +2190,7 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
         rc = SQLITE_OK;
         const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
                                    static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        const bool whole = walkIdRuns(ids, [&](const IdRun& r) {
+        const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
             out = std::max({out, r.firstId, r.firstId + (r.count - 1) * r.step});
             return true;
         });
@@ -2210,7 +2252,9 @@ PackedGroupRead readPackedRecords(
                                  static_cast<size_t>(sqlite3_column_bytes(s, 2)));
             std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s, 3)),
                                    static_cast<size_t>(sqlite3_column_bytes(s, 3)));
-            if (!record(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), ids, texts)) {
+            const int64_t first = sqlite3_column_int64(s, 1);
+            if (!validFirst(first, std::max(1, entity.packed->runLength)) ||
+                !record(sqlite3_column_int64(s, 0), first, ids, texts)) {
                 rc = SQLITE_CORRUPT;
                 break;
             }
@@ -2242,7 +2286,7 @@ PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t 
         db, entity, "\"key\" = ?1", key, "\"first\"", {group},
         [&](int64_t, int64_t first, std::string_view ids, std::string_view texts) {
             size_t count = 0;
-            const bool whole = walkIdRuns(ids, [&](const IdRun& r) {
+            const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
                 count += static_cast<size_t>(r.count);
                 if (withPositions)
                     for (int64_t k = 0; k < r.count; ++k)
@@ -2317,7 +2361,7 @@ PackedGroupRead readPackedRun(sqlite3* db, const Entity& entity, int64_t positio
                              quoted(entity.packed->position) + " BETWEEN ?1 AND ?1 + " + std::to_string(runLength - 1),
                              "\"key\"", {first},
                              [&](int64_t key, int64_t recordFirst, std::string_view ids, std::string_view texts) {
-                                 if (!decodePackedRecord(recordFirst, ids, texts, cells))
+                                 if (!decodePackedRecord(recordFirst, ids, texts, runLength, cells))
                                      return false;
                                  each(key, cells);
                                  return true;

@@ -98,8 +98,9 @@ struct PackedCell {
 };
 
 // Decodes a record's ids and texts into its cells in position order (texts may be empty to decode
-// the ids alone, every text then empty). False when the blobs are not a valid record.
-bool decodePackedRecord(int64_t first, std::string_view ids, std::string_view texts,
+// the ids alone, every text then empty). False when the blobs are not a valid record of runLength
+// positions (positions beyond it, ids that are not positive, texts that do not end with the last).
+bool decodePackedRecord(int64_t first, std::string_view ids, std::string_view texts, int64_t runLength,
                         std::vector<PackedCell>& out);
 
 void appendVarint(std::string& out, uint64_t v);

@@ -50,7 +50,7 @@ Environment& Environment::shared() {
     return env;
 }
 
-std::string Environment::defaultDocumentsFolder() {
+std::string Environment::userDocumentsFolder() {
     std::string base;
     if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && *d)
         base = d;
@@ -58,7 +58,11 @@ std::string Environment::defaultDocumentsFolder() {
         base = fromUserDirs();
     if (base.empty())
         base = home() + "/Documents";
-    return base + "/Ovrida";
+    return base;
+}
+
+std::string Environment::defaultDocumentsFolder() {
+    return userDocumentsFolder() + "/Ovrida";
 }
 
 std::string Environment::defaultTemporaryFolder() {

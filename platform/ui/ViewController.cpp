@@ -99,6 +99,14 @@ void BarButtonItem::trigger() {
 
 // --- ViewController
 
+ViewController::~ViewController() {
+    for (const Ptr& child : children_)
+        if (child->parent_ == this)
+            child->parent_ = nullptr;
+    if (presented_ && presented_->presenting_ == this)
+        presented_->presenting_ = nullptr;
+}
+
 View& ViewController::view() {
     return *viewPtr();
 }

@@ -95,7 +95,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   public:
     using Ptr = std::shared_ptr<ViewController>;
     ViewController() = default;
-    virtual ~ViewController() = default;
+    // Its children and the controller it presents may outlive it (held by a screen, a block): their
+    // links back to it are cleared, so they never lead to a controller that is gone.
+    virtual ~ViewController();
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
 

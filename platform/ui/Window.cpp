@@ -37,6 +37,14 @@ void Window::makeKeyAndVisible() {
     Application::shared().setKeyWindow(this);
 }
 
+void Window::setTitle(std::string title) {
+    if (title == title_)
+        return;
+    title_ = std::move(title);
+    if (onTitleChanged)
+        onTitleChanged(title_);
+}
+
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (root_)
         root_->hideFromSuperview(false);

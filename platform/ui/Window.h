@@ -6,8 +6,10 @@
 #include "platform/ui/Traits.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace ui {
 
@@ -37,6 +39,11 @@ class Window : public View {
     // The controller whose view fills the window.
     ViewController* rootViewController() const { return root_.get(); }
     void setRootViewController(std::shared_ptr<ViewController> controller);
+
+    // The title the desktop shows for the window; the host hears of every change through onTitleChanged.
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    std::function<void(const std::string&)> onTitleChanged;
 
     View* firstResponder() const { return firstResponder_; }
     // The first responder bookkeeping; views call these through become/resignFirstResponder.
@@ -79,6 +86,7 @@ class Window : public View {
     void panIfNeeded(TouchState& state);
 
     View* firstResponder_ = nullptr;
+    std::string title_;
     std::shared_ptr<ViewController> root_;
     std::weak_ptr<GestureRecognizer> pinching_;
     TraitCollection traits_;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include "app/VariablesViewController.h"
+#include "platform/ui/TextField.h"
 #include "platform/graphics/Recorder.h"
 #include "tests/RenderChecks.h"
 
@@ -78,7 +79,7 @@ TEST_F(AnalysesTest, OneRowPerSavedAnalysisNewestFirst) {
     ASSERT_NE(where, "");
     show();
     EXPECT_EQ(rows(), (std::vector<Shown>{{"Type: Unknown", "Age", "No filters"},
-                                          {"Type: Unknown", "Weight, Sex", "Filters: " + where}}));
+                                          {"Summaries by Group", "Weight, Sex", "Filters: " + where}}));
     EXPECT_NE(where.find("Weight"), std::string::npos);
 }
 
@@ -106,7 +107,7 @@ TEST_F(AnalysesTest, TheListIsReadAfterTheContextWasReset) {
     model().managedObjectContext()->reset();
     reappear();
     EXPECT_EQ(rows(), (std::vector<Shown>{{"Type: Unknown", "Age", "No filters"},
-                                          {"Type: Unknown", "Weight, Sex", "Filters: " + where}}));
+                                          {"Summaries by Group", "Weight, Sex", "Filters: " + where}}));
 }
 
 TEST_F(AnalysesTest, TheRowsFitOnAPadAndAPhone) {
@@ -229,7 +230,7 @@ TEST_F(AnalysesListTest, RowsComeNewestFirstWithTheirKindVariablesAndFilters) {
 
 TEST_F(AnalysesListTest, OpeningARowMovesItToTheTopAndKindsWithoutAScreenDoNotOpen) {
     openWorkspace(kColumns);
-    for (const Saved& s : std::vector<Saved>{{"two", 2, 0, {"Weight", "Sex"}, 0, 400},
+    for (const Saved& s : std::vector<Saved>{{"six", 6, 0, {"Weight", "Sex"}, 0, 400},
                                              {"none", 0, 0, {}, 0, 300},
                                              {"nine", 9, 0, {"Age"}, 0, 200},
                                              {"corr", 3, 0, {"Weight", "Age"}, 0, 100}})
@@ -242,7 +243,7 @@ TEST_F(AnalysesListTest, OpeningARowMovesItToTheTopAndKindsWithoutAScreenDoNotOp
         host->advance(1);
         EXPECT_EQ(nav->viewControllers().size(), 1u);
     }
-    EXPECT_EQ(list->analyses()[0]->name(), "two");
+    EXPECT_EQ(list->analyses()[0]->name(), "six");
     driver->tap(cell(3));
     host->advance(1);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
@@ -276,6 +277,76 @@ TEST_F(AnalysesListTest, ASwipeDeletesTheAnalysisForGood) {
     reappear();
     ASSERT_EQ(list->analyses().size(), 1u);
     EXPECT_EQ(list->analyses()[0]->name(), "keep");
+}
+
+// The search field at the head of the list keeps the analyses of a variable whose name holds the text
+// typed, case and accents aside; Cancel shows them all again.
+TEST_F(AnalysesListTest, TheSearchKeepsTheAnalysesOfAVariableNamed) {
+    openWorkspace({{"Weight", {"70", "81", "64"}, 3},
+                   {"Sex", {"f", "m", "f"}, 2},
+                   {"Âge", {"30", "41", "52"}, 3},
+                   {"Height", {"170", "181", "164"}, 3}});
+    save({"w by sex", 2, 0, {"Weight", "Sex"}, 0, 500});
+    save({"corr", 3, 0, {"Height", "Âge"}, 0, 400});
+    save({"fit", 4, 0, {"Weight", "", "Height", "Sex"}, 0, 300});
+    save({"none", 0, 0, {}, 0, 200});
+    show();
+    EXPECT_EQ(list->searchController().searchBar().placeholder(), "Search by variable name");
+    auto shownNames = [&] {
+        std::vector<std::string> out;
+        for (const auto& a : list->analyses())
+            out.push_back(a->name());
+        return out;
+    };
+    ASSERT_EQ(shownNames(), (std::vector<std::string>{"w by sex", "corr", "fit", "none"}));
+    struct Case {
+        std::string typed;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"weight", {"w by sex", "fit"}},
+        {"EIG", {"w by sex", "corr", "fit"}}, // Weight and Height
+        {"age", {"corr"}},                     // Âge, its accent aside
+        {"sex", {"w by sex", "fit"}},          // a further column of the fit counts too
+        {"x", {"w by sex", "fit"}},
+        {"kg", {}},
+        {"", {"w by sex", "corr", "fit", "none"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* field = dynamic_cast<ui::TextField*>(driver->find("searchField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(driver->typeInto(field, ""));
+        driver->deleteBackward(int(field->text().size()));
+        ASSERT_TRUE(driver->type(c.typed));
+        host->drain();
+        EXPECT_EQ(shownNames(), c.rows);
+        // What the table shows, not only what the list holds.
+        ASSERT_EQ(list->tableView().numberOfRowsInSection(0), int(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            EXPECT_EQ(driver->text(&cell(int(r))->labelDescription()),
+                      AnalysesViewController::descriptionText(*list->analyses()[r]));
+    }
+    // A row opened under a search, and Cancel: every analysis again.
+    driver->typeInto(driver->find("searchField"), "height");
+    host->drain();
+    ASSERT_EQ(shownNames(), (std::vector<std::string>{"corr", "fit"}));
+    driver->tap("searchCancel");
+    host->drain();
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"w by sex", "corr", "fit", "none"}));
+    EXPECT_EQ(list->tableView().numberOfRowsInSection(0), 4);
+
+    // A deletion under a search takes the analysis out of the list for good, the others stay.
+    driver->typeInto(driver->find("searchField"), "weight");
+    host->drain();
+    driver->swipe(cell(1), ui::SwipeLeft);
+    ASSERT_TRUE(driver->tap("deleteConfirmation"));
+    host->drain();
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"w by sex"}));
+    driver->tap("searchCancel");
+    host->drain();
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"w by sex", "corr", "none"}));
+    picture("analyses-search-", kIdioms[0]);
 }
 
 TEST_F(AnalysesListTest, WithoutAWorkspaceTheListIsEmptyAndNewAnalysisIsOff) {

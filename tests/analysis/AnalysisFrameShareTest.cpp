@@ -5,7 +5,9 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Output.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/host/PrintSheetViewController.h"
+#include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
 
 #include <fstream>
@@ -35,12 +37,8 @@ std::string baseName(const std::string& path) {
 }
 
 // A mail service that writes the message somewhere but finds no mail program to take it.
-struct SavingMailService : host::MailService {
-    std::vector<host::MailMessage> sent;
-    host::MailResult send(const host::MailMessage& message) override {
-        sent.push_back(message);
-        return {true, false, "/home/user/Ovrida message.eml", ""};
-    }
+struct SavingMailService : host::RecordingMailService {
+    SavingMailService() { answer = {true, false, "/home/user/Ovrida message.eml", ""}; }
 };
 
 class FrameShareTest : public FrameTest {
@@ -55,9 +53,40 @@ class FrameShareTest : public FrameTest {
         host->drain();
     }
     host::PrintSheetViewController* printSheet() const { return screen->printInteraction(); }
+    // The save dialog's path field once it has the focus, or null.
+    ui::TextField* focusedPath() const {
+        auto* field = dynamic_cast<ui::TextField*>(driver->find("fieldPath"));
+        return field && field->isFirstResponder() ? field : nullptr;
+    }
+    // Answers the save dialog: the typed path replaces the proposed one.
+    void typePath(const std::string& typed) {
+        ASSERT_TRUE(runUntil([&] { return focusedPath() != nullptr; }));
+        ASSERT_TRUE(driver->type(typed));
+        ASSERT_TRUE(driver->pressReturn());
+        host->drain();
+    }
+    // Share, Save…, and the dialog answered with `typed` (nothing: its Cancel).
+    void saveAs(const std::optional<std::string>& typed) {
+        shareBy("Save\u2026");
+        ASSERT_TRUE(runUntil([&] { return focusedPath() != nullptr; }));
+        if (!typed) {
+            ASSERT_NE(driver->tapText("Cancel"), nullptr);
+            host->drain();
+            return;
+        }
+        typePath(*typed);
+    }
+    // The names in a folder, hidden ones included.
+    static std::vector<std::string> namesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
-TEST_F(FrameShareTest, TheShareSheetOffersMailAndPrint) {
+TEST_F(FrameShareTest, TheShareSheetOffersMailPrintAndSave) {
     openData();
     setLeft("x");
     show();
@@ -68,11 +97,12 @@ TEST_F(FrameShareTest, TheShareSheetOffersMailAndPrint) {
     EXPECT_EQ(sheet->title(), "Share");
     EXPECT_EQ(sheet->message(), "");
     EXPECT_EQ(sheet->preferredStyle(), ui::AlertControllerStyle::ActionSheet);
-    ASSERT_EQ(sheet->actions().size(), 3u);
+    ASSERT_EQ(sheet->actions().size(), 4u);
     EXPECT_EQ(sheet->actions()[0].title, "Cancel");
     EXPECT_EQ(sheet->actions()[0].style, ui::AlertActionStyle::Cancel);
     EXPECT_EQ(sheet->actions()[1].title, "Email");
     EXPECT_EQ(sheet->actions()[2].title, "Print");
+    EXPECT_EQ(sheet->actions()[3].title, "Save\u2026");
     EXPECT_EQ(sheet->popoverPresentationController().barButtonItem, screen->shareItem().get());
     driver->tapText("Cancel");
     host->drain();
@@ -182,6 +212,116 @@ TEST_F(FrameShareTest, AMessageNoMailProgramTookSaysWhereItIs) {
     EXPECT_NE(alert->message().find("/home/user/Ovrida message.eml"), std::string::npos);
 }
 
+// Save… writes the report and its CSV side by side under the name typed in the dialog (it proposes the
+// report's own name, in the folder saved into last), asks before replacing either file, and never leaves
+// a hidden temporary file or half a report behind.
+TEST_F(FrameShareTest, SaveWritesTheReportAndItsCSVSideBySideAndAsksBeforeReplacing) {
+    openData();
+    setLeft("x");
+    analysis->setRight(columnNamed("y").get());
+    model().saveContext();
+    show();
+    waitComputed(1);
+    const std::string reports = path("Reports");
+    fs::create_directories(reports);
+    const std::string pdf = reports + "/Summary statistics of x by y.pdf";
+    const std::string csv = reports + "/Summary statistics of x by y.csv";
+    const std::vector<std::string> both{"Summary statistics of x by y.csv", "Summary statistics of x by y.pdf"};
+    auto chooseThenAnswer = [&](const std::string& typed) {
+        shareBy("Save\u2026");
+        typePath(typed);
+    };
+
+    // A name typed with the CSV's extension still gives both files.
+    shareBy("Save\u2026");
+    ASSERT_TRUE(runUntil([&] { return focusedPath() != nullptr; }));
+    EXPECT_EQ(fs::path(focusedPath()->text()).filename(), "Summary statistics of x by y.pdf");
+    typePath(csv);
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_EQ(namesIn(reports), both);
+    EXPECT_TRUE(pdfHas(pdf, "N = 4"));
+    EXPECT_EQ(readFile(csv), "Analysis,N,Mean\nTest,4,2.5\n");
+    EXPECT_EQ(foundation::UserDefaults::standard().object("lastSaveFolder")->string(), reports);
+
+    // The dialog starts where the last save went; both files are there, so it asks; Cancel keeps them.
+    std::ofstream(csv, std::ios::trunc) << "kept";
+    shareBy("Save\u2026");
+    ASSERT_TRUE(runUntil([&] { return focusedPath() != nullptr; }));
+    EXPECT_EQ(focusedPath()->text(), pdf);
+    ASSERT_TRUE(driver->pressReturn());
+    host->drain();
+    auto* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Replace Existing Files?");
+    EXPECT_EQ(alert->message(), "\u201cSummary statistics of x by y.pdf\u201d and \u201cSummary statistics of x by y.csv\u201d "
+                                "already exist in \u201c" + reports + "\u201d. Replacing them overwrites their contents.");
+    driver->tapText("Cancel");
+    host->drain();
+    EXPECT_EQ(readFile(csv), "kept");
+    EXPECT_EQ(namesIn(reports), both);
+
+    // Replace writes both afresh.
+    chooseThenAnswer(pdf);
+    ASSERT_NE(driver->tapText("Replace"), nullptr);
+    host->drain();
+    EXPECT_EQ(readFile(csv), "Analysis,N,Mean\nTest,4,2.5\n");
+    EXPECT_EQ(namesIn(reports), both);
+
+    // One of the pair there: the question names that one.
+    fs::remove(pdf);
+    chooseThenAnswer(pdf);
+    alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Replace Existing File?");
+    EXPECT_EQ(alert->message(), "\u201cSummary statistics of x by y.csv\u201d already exists in \u201c" + reports +
+                                    "\u201d. Replacing it overwrites its contents.");
+    driver->tapText("Replace");
+    host->drain();
+    EXPECT_EQ(namesIn(reports), both);
+
+    // Cancel in the dialog writes nothing.
+    saveAs(std::nullopt);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(namesIn(reports), both);
+
+    // A report that cannot be written is said, and nothing of it is left.
+    struct Failure {
+        const char* name;
+        std::function<void()> prepare;
+        std::string typed;
+        bool asks; // a file of the pair is there already
+        std::string message;
+    };
+    const Failure failures[] = {
+        {"the report's writer fails", [&] { probe->failWriter = true; }, reports + "/Other.pdf", false,
+         "\u201cOther.pdf\u201d could not be saved in \u201c" + reports + "\u201d: the file could not be written."},
+        {"a folder stands where the CSV goes",
+         [&] {
+             probe->failWriter = false;
+             fs::create_directory(reports + "/Folder.csv");
+         },
+         reports + "/Folder.pdf", true,
+         "\u201cFolder.csv\u201d could not be saved in \u201c" + reports + "\u201d: Is a directory."},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        f.prepare();
+        const auto before = namesIn(reports);
+        chooseThenAnswer(f.typed);
+        if (f.asks) {
+            ASSERT_NE(driver->tapText("Replace"), nullptr);
+            host->drain();
+        }
+        alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), "Not Saved");
+        EXPECT_EQ(alert->message(), f.message);
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_EQ(namesIn(reports), before);
+    }
+}
+
 TEST_F(FrameShareTest, PrintSendsTheReportToTheChosenPrinter) {
     for (const auto& idiom : kIdioms) {
         SCOPED_TRACE(idiom.name);
@@ -246,7 +386,7 @@ TEST_F(FrameShareTest, PrintSendsTheReportToTheChosenPrinter) {
     }
 }
 
-TEST_F(FrameShareTest, PrintingThatFailsOnlyLogs) {
+TEST_F(FrameShareTest, PrintingThatFailsSaysSoAndOffersAPDFFile) {
     print.names = {"Office"};
     print.answer = false;
     openData();
@@ -259,10 +399,21 @@ TEST_F(FrameShareTest, PrintingThatFailsOnlyLogs) {
     host->drain();
     EXPECT_EQ(print.jobs.size(), 1u);
     EXPECT_TRUE(log.contains("Error printing"));
+    auto* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Print Failed");
+    EXPECT_EQ(alert->message(),
+              "The report could not be printed on \u201cOffice\u201d. It can be saved as a PDF file instead.");
+    ASSERT_NE(driver->tapText("Save\u2026"), nullptr);
+    typePath(path("Unprinted.pdf"));
+    EXPECT_TRUE(pdfHas(path("Unprinted.pdf"), "N = 4"));
+    EXPECT_FALSE(fs::exists(path("Unprinted.csv")));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
-TEST_F(FrameShareTest, WithoutAPrinterTheSheetSaysSoAndCannotPrint) {
+// With no printer set up the sheet says so and offers the one printer there is: a PDF file, saved where
+// the user chooses (the report alone, as paper would hold it).
+TEST_F(FrameShareTest, WithoutAPrinterTheSheetOffersAPDFFile) {
     openData();
     setLeft("x");
     show();
@@ -271,13 +422,33 @@ TEST_F(FrameShareTest, WithoutAPrinterTheSheetSaysSoAndCannotPrint) {
     auto* sheet = printSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(driver->text("labelNoPrinter"), "No printer is set up.");
-    EXPECT_FALSE(sheet->printItem().isEnabled());
-    driver->tapText("Print");
+    EXPECT_TRUE(sheet->printsToFile());
+    EXPECT_TRUE(sheet->printItem().isEnabled());
+    EXPECT_EQ(sheet->printItem().title(), "Save\u2026");
+    EXPECT_NE(driver->findByText("PDF File"), nullptr);
+    // Copies are for paper.
+    ui::View* copies = sheet->view().viewWithIdentifier("labelCopies");
+    ASSERT_NE(copies, nullptr);
+    EXPECT_TRUE(copies->isHidden());
+    ASSERT_NE(driver->tapText("Save\u2026"), nullptr);
     host->drain();
+    EXPECT_EQ(printSheet(), nullptr);
+    const std::string pdf = path("Printed.pdf");
+    // The dialog proposes the report's own name.
+    ASSERT_TRUE(runUntil([&] { return focusedPath() != nullptr; }));
+    EXPECT_EQ(fs::path(focusedPath()->text()).filename(), screen->fileNameOutput() + ".pdf");
+    typePath(pdf);
     EXPECT_TRUE(print.jobs.empty());
+    EXPECT_TRUE(pdfHas(pdf, "Type: Test"));
+    EXPECT_TRUE(pdfHas(pdf, "N = 4"));
+    EXPECT_FALSE(fs::exists(path("Printed.csv")));
+
+    // Cancel on the sheet prints and saves nothing.
+    shareBy("Print");
     driver->tapText("Cancel");
     host->drain();
     EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_TRUE(print.jobs.empty());
 }
 
 TEST_F(FrameShareTest, LeavingTheScreenClosesThePrintSheet) {
@@ -485,3 +656,33 @@ TEST_F(FrameShareTest, PicturesOfTheScreenAndItsReport) {
 }
 
 } // namespace
+
+// The road on which a freed controller was once read: a print sheet cancelled (its navigation
+// controller is gone while the screen still holds the sheet), a mail, then back to the analyses. The
+// sheet is left with no parent, so leaving the screen reaches nothing that is gone (the sanitizer pass
+// of CI reads every step).
+TEST_F(FrameShareTest, LeavingAfterACancelledPrintSheetAndAMailReachesNoControllerThatIsGone) {
+    print.names = {"Office"};
+    openData();
+    setLeft("x");
+    show();
+    waitComputed(1);
+    shareBy("Print");
+    ASSERT_NE(printSheet(), nullptr);
+    ASSERT_NE(driver->tapText("Cancel"), nullptr);
+    host->drain();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    if (printSheet()) {
+        EXPECT_EQ(printSheet()->parentViewController(), nullptr) << "its navigation controller is gone";
+    }
+    shareBy("Email");
+    EXPECT_EQ(mail.sent.size(), 1u);
+    while (screen->presentedViewController()) {
+        screen->dismissViewController(false);
+        host->drain();
+    }
+    nav->popViewControllerAnimated(false);
+    host->drain();
+    EXPECT_EQ(nav->topViewController(), nav->viewControllers().front().get());
+    EXPECT_TRUE(print.jobs.empty());
+}

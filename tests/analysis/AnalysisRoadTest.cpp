@@ -36,16 +36,22 @@ class AnalysisRoadTest : public AnalysisRoad {
   protected:
     void SetUp() override {
         AnalysisRoad::SetUp();
-        // The test kind: the frame's test screen on the grouped summary's type, which the app offers
-        // no screen of.
+        // The test kind: the frame's test screen on the grouped summary's type (whose pickers offer the
+        // columns the road picks), in place of the grouped summary's own screen for the test's time.
+        ownKind = AnalysisKinds::shared().kindTitled(kOwnKind);
+        AnalysisKinds::shared().remove(kOwnKind);
         AnalysisKinds::shared().add({kTestKind, 2, 0, [probe = probe] {
                                          return std::make_shared<frameTest::TestScreen>(probe);
                                      }});
     }
     void TearDown() override {
         AnalysisKinds::shared().remove(kTestKind);
+        if (ownKind)
+            AnalysisKinds::shared().add(*ownKind);
         AnalysisRoad::TearDown();
     }
+    static constexpr const char* kOwnKind = "Summaries by Group";
+    std::optional<AnalysisKind> ownKind;
     std::shared_ptr<frameTest::Probe> probe = std::make_shared<frameTest::Probe>();
 };
 

@@ -20,6 +20,31 @@ struct Row {
     std::string note;
 };
 
+// Every row of the regression table as its cells show it, with its note strip.
+inline std::vector<Row> tableRows(CorrelationViewController& screen) {
+    std::vector<Row> rows;
+    auto& table = screen.tableResults();
+    for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
+        auto* cell = table.cellForRowAtIndexPath(ui::IndexPath{0, i});
+        if (!cell)
+            continue;
+        auto* row = dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(66));
+        if (!row)
+            continue;
+        Row out;
+        out.name = row->labelRowHeader().text();
+        for (const auto& item : row->contentArray())
+            out.cells.push_back(item.string());
+        if (auto* strip = row->viewWithTag(102)) {
+            out.noteShown = !strip->isHidden();
+            if (auto* label = dynamic_cast<ui::Label*>(strip->viewWithTag(68)))
+                out.note = label->text();
+        }
+        rows.push_back(std::move(out));
+    }
+    return rows;
+}
+
 class CorrelationTest : public AnalysisScreenTest<CorrelationViewController> {
   protected:
     // A workspace of these columns and an analysis of the first two (left, right) when named.
@@ -35,29 +60,7 @@ class CorrelationTest : public AnalysisScreenTest<CorrelationViewController> {
         host->drain();
     }
 
-    std::vector<Row> tableRows() {
-        std::vector<Row> rows;
-        auto& table = screen->tableResults();
-        for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
-            auto* cell = table.cellForRowAtIndexPath(ui::IndexPath{0, i});
-            if (!cell)
-                continue;
-            auto* row = dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(66));
-            if (!row)
-                continue;
-            Row out;
-            out.name = row->labelRowHeader().text();
-            for (const auto& item : row->contentArray())
-                out.cells.push_back(item.string());
-            if (auto* strip = row->viewWithTag(102)) {
-                out.noteShown = !strip->isHidden();
-                if (auto* label = dynamic_cast<ui::Label*>(strip->viewWithTag(68)))
-                    out.note = label->text();
-            }
-            rows.push_back(std::move(out));
-        }
-        return rows;
-    }
+    std::vector<Row> tableRows() { return correlationTest::tableRows(*screen); }
     std::vector<std::string> headerTitles() {
         std::vector<std::string> out;
         for (const auto& item : screen->header().contentArray())

@@ -64,6 +64,14 @@ std::vector<ExampleRow> exampleRows() {
           {"labelP", "p = " + s(0.203699507523598)},
           {"labelV", "Cramer's V = " + s(0.126139183975785)},
           {"labelInterpret", "Distribution of Activity is not significantly different by Smoker"}}},
+        // R: aov of Resting pulse by Activity, rows with both (screen-group-summary.out).
+        {"Summaries by Group",
+         "Resting pulse, Activity",
+         "No filters",
+         "labelInterpret",
+         {{"labelF", "F = " + s(22.3252488274801) + ", p < 0.001***"},
+          {"labelDF", "Degrees of freedom: 2 between groups, 195 within groups"},
+          {"labelInterpret", "Mean of Resting pulse is significantly different by Activity"}}},
         // R: t.test of Sleep (hours) against 7 (screen-hypothesis.out, "example").
         {"Hypothesis Test of Means", "Sleep (hours)", "No filters", "textViewResults",
          {{"labelType", "Hypothesis Test of Means: t-test"}}},

@@ -146,8 +146,22 @@ TEST_F(HypothesisTest, PicturesOfTheScreenOnPadAndPhone) {
             }
         }
         EXPECT_GE(screen->scrollView()->contentSize().height, screen->viewGraph(3).frame().maxY());
+        // The result table fits the text's column beside its indent: on a phone with a smaller font.
+        const gfx::TableBlock* table = nullptr;
+        for (const auto& item : screen->textViewResults().attributedText().items())
+            if (item.kind == gfx::RichText::Item::Kind::Table)
+                table = &item.table.table;
+        ASSERT_TRUE(table && table->width);
+        EXPECT_LE(*table->width, screen->textViewResults().bounds().width() - 10);
         const std::string file = renderChecks::scratchPath(std::string("hypothesis-screen-") + idiom.name + ".png");
         EXPECT_TRUE(driver->saveScreenshot(file));
+        // The result text with its table, scrolled into view.
+        screen->scrollView()->setContentOffset({0, screen->textViewResults().frame().minY() + 150}, false);
+        host->drain();
+        const std::string results =
+            renderChecks::scratchPath(std::string("hypothesis-results-") + idiom.name + ".png");
+        EXPECT_TRUE(driver->saveScreenshot(results));
+        std::cout << "screenshot: " << results << "\n";
         // The charts' region too, scrolled into view.
         screen->scrollView()->setContentOffset({0, screen->viewGraph(0).frame().minY() - 10}, false);
         host->drain();

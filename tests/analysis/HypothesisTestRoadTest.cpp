@@ -4,6 +4,7 @@
 #include "analysis/HypothesisTestViewController.h"
 #include "tests/analysis/AnalysisRoad.h"
 #include "tests/analysis/HypothesisTestFixture.h"
+#include "tests/analysis/PublicData.h"
 
 #include <cmath>
 
@@ -22,6 +23,14 @@ class HypothesisRoad : public AnalysisRoad {
     HypothesisTestViewController* screen = nullptr;
 
     bool waitForTest() { return waitForResult("textViewResults"); }
+    // A fixture imported, a new analysis of the kind, its first sample's variable chosen.
+    void startTest(const std::string& file, const std::string& kind, const std::string& variable) {
+        importFixture(file);
+        screen = newAnalysis<HypothesisTestViewController>(kind);
+        ASSERT_NE(screen, nullptr);
+        pickVariables("buttonLeft", {variable});
+        ASSERT_TRUE(waitForTest());
+    }
     std::vector<std::string> resultLines() {
         std::vector<std::string> out;
         std::string all = text("textViewResults");
@@ -243,4 +252,184 @@ TEST_F(HypothesisRoad, ProportionsFromNewAnalysisToTheReportAgainstR) {
     pdf = hypothesisTest::squeezed(report.pdfText());
     EXPECT_NE(pdf.find("Two sample two tail Chi-square test"), std::string::npos) << pdf;
     screenshot("hypothesis-proportions-pad");
+}
+
+// Public data sets against R (public-data.R, .out), each design of the screen: one sample with each tail
+// (sleep's drug1 against 0.5), paired samples with each tail (drug1 and drug2 of the same patients), a p
+// far below 1e-16 (faithful's waiting against 50: 1.7e-73), Welch's test of two samples of one column
+// under their own filters (ToothGrowth's len by supp), and of proportions the exact binomial test (am
+// against 0.5; infert's case against 0.9, 4e-102), two samples by chi-squared (am by vs) and McNemar's
+// test (am paired with vs). The statistic line and the data table at the screen's seven digits, the
+// CSV's t, degrees of freedom and p in full to 1e-9 relative.
+TEST_F(HypothesisRoad, PublicDataAgainstR) {
+    using publicData::near;
+    using publicData::reference;
+    openApp();
+    auto csvNumber = [](const Report& report, const std::string& name) {
+        auto line = std::find_if(report.csv.begin(), report.csv.end(),
+                                 [&](const Fields& f) { return f.size() == 2 && f[0] == name; });
+        return line == report.csv.end() ? NAN : std::stod((*line)[1]);
+    };
+    // The shown statistic line and the mailed CSV against R's statistic, degrees of freedom and p.
+    auto expectTest = [&](const std::string& name, const std::vector<double>& r) {
+        EXPECT_EQ(screen->statisticLine(), statistic(name, r[0], r[1], r[2]));
+        const Report report = mailed();
+        EXPECT_TRUE(near(csvNumber(report, name), r[0], 1e-9)) << name;
+        EXPECT_TRUE(near(csvNumber(report, "degrees of freedom"), r[1], 1e-9));
+        EXPECT_TRUE(near(csvNumber(report, "p"), r[2], 1e-9));
+    };
+    struct Tail {
+        size_t segment;
+        const char* key;
+    };
+    const Tail tails[] = {{1, "two"}, {0, "less"}, {2, "greater"}};
+
+    // Means of one sample and of pairs, with each alternative.
+    ASSERT_NO_FATAL_FAILURE(startTest("sleep.csv", "Hypothesis Test of Means", "drug1"));
+    typeExpected("0.5");
+    for (const char* design : {"drug1", "paired"}) {
+        SCOPED_TRACE(design);
+        if (std::string(design) == "paired") {
+            tapSegment(screen->segmentSamples(), 2);
+            pickVariables("buttonRight", {"drug2"});
+            ASSERT_TRUE(waitForTest());
+        }
+        for (const Tail& tail : tails) {
+            SCOPED_TRACE(tail.key);
+            tapSegment(screen->segmentTails(), tail.segment);
+            expectTest("t", reference(std::string("means.") + design + "." + tail.key, 3));
+        }
+        const auto table = reference(std::string("means.") + design + ".table", 3); // n, mean, standard error
+        EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(table[0])}));
+        EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(table[1])}));
+        EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(table[2])}));
+    }
+
+    // A p far below 1e-16: the screen says "p < 0.0001", the CSV holds it.
+    ASSERT_NO_FATAL_FAILURE(startTest("faithful.csv", "Hypothesis Test of Means", "waiting"));
+    typeExpected("50");
+    const auto waiting = reference("means.waiting", 3);
+    EXPECT_NE(screen->statisticLine().find("p < 0.0001"), std::string::npos) << screen->statisticLine();
+    expectTest("t", waiting);
+    const auto waitingTable = reference("means.waiting.table", 3);
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(waitingTable[1])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(waitingTable[2])}));
+
+    // Welch: len of the rows with supp OJ against len of the rows with supp VC.
+    ASSERT_NO_FATAL_FAILURE(startTest("ToothGrowth.csv", "Hypothesis Test of Means", "len"));
+    tapSegment(screen->segmentSamples(), 1);
+    pickVariables("buttonRight", {"len"});
+    ASSERT_TRUE(waitForTest());
+    addFilter("supp", "=", "OJ");
+    ASSERT_TRUE(waitForTest());
+    addFilter("supp", "=", "VC", {}, &screen->buttonWhereY());
+    ASSERT_TRUE(waitForTest());
+    expectTest("t", reference("means.welch", 3));
+    const auto welch = reference("means.welch.table", 8);
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(welch[0]), s(welch[1]), ""}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(welch[2]), s(welch[3]), s(welch[4])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(welch[5]), s(welch[6]), s(welch[7])}));
+
+    // Proportions: am counting "1" against 0.5 by the exact test.
+    ASSERT_NO_FATAL_FAILURE(startTest("mtcars.csv", "Hypothesis Test of Proportions", "am"));
+    typeExpected("0.5");
+    EXPECT_EQ(text("buttonLevel1Left"), "1");
+    const auto am = reference("proportions.am", 4); // p, n, proportion, standard error
+    EXPECT_EQ(screen->statisticLine(), Model::stringFromPNumber(am[0]));
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(am[1])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(am[2])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(am[3])}));
+    EXPECT_TRUE(near(csvNumber(mailed(), "p"), am[0], 1e-9));
+
+    // McNemar: am paired with vs, counting "1" in both.
+    chooseFromList("buttonTest", "McNemar's test");
+    ASSERT_TRUE(waitForTest());
+    pickVariables("buttonRight", {"vs"});
+    ASSERT_TRUE(waitForTest());
+    const auto mcnemar = reference("proportions.mcnemar", 7); // statistic, df, p, then the four counts
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Sample 1: 0", s(mcnemar[3]), s(mcnemar[4])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Sample 1: 1", s(mcnemar[5]), s(mcnemar[6])}));
+    expectTest("χ²", mcnemar);
+
+    // Two samples by chi-squared: am of the rows with vs 0 against am of the rows with vs 1. The
+    // difference chart draws the difference's curve, centred at the difference, beside the null's.
+    chooseFromList("buttonTest", "Chi-squared test");
+    ASSERT_TRUE(waitForTest());
+    pickVariables("buttonRight", {"am"});
+    ASSERT_TRUE(waitForTest());
+    addFilter("vs", "=", "0");
+    ASSERT_TRUE(waitForTest());
+    addFilter("vs", "=", "1", {}, &screen->buttonWhereY());
+    ASSERT_TRUE(waitForTest());
+    const auto chi = reference("proportions.twosample", 3);
+    const auto chiTable = reference("proportions.twosample.table", 8);
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(chiTable[0]), s(chiTable[1]), ""}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(chiTable[2]), s(chiTable[3]), s(chiTable[4])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(chiTable[5]), s(chiTable[6]), s(chiTable[7])}));
+    for (const char* curve : {"diff1", "diff2"}) {
+        SCOPED_TRACE(curve);
+        CPTBarPlot plot;
+        plot.setIdentifier(foundation::Value(curve));
+        double peak = 0, at = NAN;
+        for (uint64_t record = 0; record < 100; ++record) {
+            const auto x = screen->chartSource().doubleForPlot(plot, 0, record);
+            const auto y = screen->chartSource().doubleForPlot(plot, 1, record);
+            ASSERT_TRUE(x && y && std::isfinite(*y)) << record;
+            if (*y > peak) {
+                peak = *y;
+                at = *x;
+            }
+        }
+        EXPECT_GT(peak, 1);
+        const double centre = std::string(curve) == "diff1" ? chiTable[4] : 0.0;
+        EXPECT_NEAR(at, centre, 0.05 * chiTable[7] * 4);
+    }
+    expectTest("χ²", chi);
+    // The report's table fits its column: the difference column, header and cells, ends left of the charts
+    // (it ran under them, cut at the column's edge).
+    const Report chiReport = mailed();
+    const auto words = renderChecks::pdfWords(chiReport.pdf);
+    auto word = [&](const std::string& text) {
+        auto found = std::find_if(words.begin(), words.end(),
+                                  [&](const auto& w) { return hypothesisTest::unligatured(w.text) == text; });
+        return found == words.end() ? std::optional<renderChecks::PdfWord>() : std::optional(*found);
+    };
+    const auto charts = word("Bar");
+    ASSERT_TRUE(charts);
+    for (const std::string& cell : {std::string("Diff"), s(chiTable[4]), s(chiTable[7])}) {
+        const auto shownCell = word(cell);
+        ASSERT_TRUE(shownCell) << cell;
+        EXPECT_LT(shownCell->xMax, charts->xMin) << cell;
+    }
+    std::filesystem::copy_file(chiReport.pdf, renderChecks::scratchPath("hypothesis-proportions-report.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
+
+    // A p of the exact test far below 1e-16: infert's case against 0.9.
+    ASSERT_NO_FATAL_FAILURE(startTest("infert.csv", "Hypothesis Test of Proportions", "case"));
+    typeExpected("0.9");
+    EXPECT_EQ(screen->statisticLine(), "p < 0.0001");
+    EXPECT_TRUE(near(csvNumber(mailed(), "p"), reference("proportions.case.tiny", 1)[0], 1e-9));
+}
+
+// Proportions of a number variable: the level chooser offers the levels of the rows the filters keep
+// (mtcars' mpg with cyl = 6), and a mean's expected value is asked to be a proportion before anything is
+// tested; a proportion then tests the level chosen (R: binom.test).
+TEST_F(HypothesisRoad, ProportionsOfANumberVariableUnderAFilter) {
+    openApp();
+    ASSERT_NO_FATAL_FAILURE(startTest("mtcars.csv", "Hypothesis Test of Means", "mpg"));
+    typeExpected("20");
+    addFilter("cyl", "=", "6");
+    ASSERT_TRUE(waitForTest());
+    tapSegment(screen->segmentDistribution(), 2);
+    EXPECT_EQ(text("textViewResults"),
+              "This is a test of proportions. Expected value must be a proportion between 0 and 1.");
+    EXPECT_FALSE(screen->graphData().result) << "nothing is tested with 20 as a proportion";
+    EXPECT_EQ(screen->levelsLeft(), (Fields{"17.8", "18.1", "19.2", "19.7", "21", "21.4"}));
+    EXPECT_EQ(text("buttonLevel1Left"), "21.4");
+    typeExpected("0.5");
+    const auto r = publicData::reference("proportions.mpg.cyl6", 3); // p, n, proportion
+    EXPECT_EQ(screen->statisticLine(), Model::stringFromPNumber(r[0]));
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(r[1])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(r[2])}));
+    screenshot("hypothesis-proportions-of-mpg");
 }

@@ -36,7 +36,7 @@ TEST_F(RegressionTest, ReportHoldsTheResultsOnOneLetterPage) {
           std::string("Histogram of Residuals"), std::string("Residuals vs Fitted"),
           std::string("Legend for significance")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin: " << text;
-    for (const std::string control : {"Choose Variable", "Add / Change", "Add All", "Swipe a variable"})
+    for (const std::string control : {"Choose Variable", "Add / Change", "Add All", "Right-click a variable"})
         EXPECT_EQ(text.find(control), std::string::npos) << control;
 
     // The five titles on one line over the rows, which lie 20 points apart.

@@ -4,6 +4,7 @@
 // .out).
 #include "analysis/RegressionViewController.h"
 #include "tests/analysis/AnalysisRoad.h"
+#include "tests/analysis/PublicData.h"
 #include "tests/analysis/RegressionFixture.h"
 
 #include <cmath>
@@ -231,4 +232,101 @@ TEST_F(AnalysisRoad, RegressionLogisticCountsTheLastLevelAgainstR) {
     expectCoefficientLines(report.csv, kLogistic, 1e-6);
     std::filesystem::copy_file(report.pdf, renderChecks::scratchPath("regression-logistic-report.pdf"),
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// Public data sets against R (public-data.R, .out): mtcars' mpg on wt (lm; the constant's p 8.2e-19) and
+// infert's case on induced and spontaneous (glm, fitted to convergence; the regressors in column order). Texts at the screen's digits, the
+// CSV to 1e-9 relative; the pseudo-R² (1 - LL / (n ln 0.5)) and the AUC of the app's 100 thresholds by those
+// formulas written in R. The residual chart of the linear fit reads observed minus fitted, as R's
+// residuals do: a car 6.9 above its fit is drawn at +6.9.
+TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
+    using publicData::near;
+    using publicData::reference;
+    auto coefficient = [](const std::string& name, const std::vector<double>& r) {
+        return Coefficient{" " + name, name, r[0], r[1], r[2], r[3]};
+    };
+    openApp();
+    importFixture("mtcars.csv");
+    auto* screen = newAnalysis<RegressionViewController>("Linear Regression Model");
+    ASSERT_NE(screen, nullptr);
+    pickVariables("buttonLeft", {"mpg"});
+    ASSERT_TRUE(waitForResult("textViewEquation"));
+    pickVariables("buttonRight", {"wt"});
+    ASSERT_TRUE(waitForResult("textViewEquation"));
+    const auto fit = reference("regression.mpg.fit", 4); // n, R², adjusted R², sigma
+    const std::vector<Coefficient> linear = {coefficient("wt", reference("regression.mpg.wt", 4)),
+                                             coefficient("Constant", reference("regression.mpg.constant", 4))};
+    EXPECT_EQ(text("textViewStats"), "Obs = 32\nRMSE = " + s8(fit[3]) + "\nR² = " + s8(fit[1]) +
+                                         "\nAdjusted R² = " + s8(fit[2]));
+    EXPECT_EQ(text("textViewEquation"),
+              "mpg =  " + s(linear[0].estimate) + " * wt + " + s(linear[1].estimate) + " + ϵ");
+    expectTable(*screen, linear);
+    const auto residuals = reference("regression.mpg.residuals", 32);
+    const auto fitted = reference("regression.mpg.fitted", 32);
+    const auto across = screen->scatterPlot().cachedDoublesForField(CPTScatterPlotFieldX, 32);
+    const auto up = screen->scatterPlot().cachedDoublesForField(CPTScatterPlotFieldY, 32);
+    ASSERT_EQ(up.size(), 32u);
+    for (size_t i = 0; i < 32; ++i) {
+        EXPECT_TRUE(near(across[i], fitted[i], 1e-9)) << i;
+        EXPECT_NEAR(up[i], residuals[i], 1e-9 * fitted[i]) << i;
+    }
+    EXPECT_LE(screen->arrayResults().edges.front(), *std::min_element(residuals.begin(), residuals.end()) + 1e-9);
+    screenshot("regression-mtcars");
+    Report report = emailReport();
+    expectLines(report.csv,
+                {{{"Linear regression model for variable mpg"}},
+                 {{""}},
+                 {{"Filters:", ""}},
+                 {{"Observations"}, fit[0]},
+                 {{"Adjusted R²"}, fit[2]},
+                 {{"RMSE"}, fit[3]},
+                 {{""}},
+                 {{"Variable", "Coefficient", "Standard Error", "t", "p > | t |", "Significance"}},
+                 {{"wt"}},
+                 {{"Constant"}},
+                 {{""}},
+                 {{fitparts::significanceLegend()}}},
+                linear, 1e-9);
+    expectCoefficientLines(report.csv, linear, 1e-9);
+    std::filesystem::copy_file(report.pdf, renderChecks::scratchPath("regression-mtcars-report.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    if (driver->tapText("OK"))
+        host->advance(1);
+
+    importFixture("infert.csv");
+    screen = newAnalysis<RegressionViewController>("Logistic Regression Model");
+    ASSERT_NE(screen, nullptr);
+    pickVariables("buttonLeft", {"case"});
+    ASSERT_TRUE(waitForResult("textViewEquation"));
+    EXPECT_EQ(text("buttonLevel1"), "1");
+    pickVariables("buttonRight", {"spontaneous", "induced"});
+    ASSERT_TRUE(waitForResult("textViewEquation"));
+    // n, pseudo-R², LL0, LL, AIC, AICc, AUC
+    const auto logit = reference("regression.case.fit", 7);
+    const std::vector<Coefficient> logistic = {coefficient("induced", reference("regression.case.induced", 4)),
+                                               coefficient("spontaneous", reference("regression.case.spontaneous", 4)),
+                                               coefficient("Constant", reference("regression.case.constant", 4))};
+    EXPECT_EQ(text("textViewStats"), "Obs = 248\nLog-likelihood: " + s8(logit[3]) + "\nPseudo-R² = " + s8(logit[1]) +
+                                         "\nAUC: " + s8(logit[6]) + "\nAIC: " + s8(logit[4]));
+    expectTable(*screen, logistic);
+    screenshot("regression-infert");
+    report = emailReport();
+    expectLines(report.csv,
+                {{{"Logistic regression model for variable case"}},
+                 {{""}},
+                 {{"Filters:", ""}},
+                 {{"Observations"}, logit[0]},
+                 {{"Pseudo-R²"}, logit[1]},
+                 {{"Log-likelihood"}, logit[3]},
+                 {{"AUC"}, logit[6]},
+                 {{"AIC"}, logit[4]},
+                 {{""}},
+                 {{"Variable", "Coefficient", "Standard Error", "z", "p > | z |", "Significance"}},
+                 {{"induced"}},
+                 {{"spontaneous"}},
+                 {{"Constant"}},
+                 {{""}},
+                 {{fitparts::significanceLegend()}}},
+                logistic, 1e-9);
+    expectCoefficientLines(report.csv, logistic, 1e-9);
 }

@@ -263,6 +263,21 @@ TEST_F(RegressionTest, HistogramAndResidualChartRanges) {
     }
 }
 
+// The hint under the table says how a variable leaves it with the layout's pointer: a mouse on the
+// desktop, a finger in the phone layout.
+TEST_F(RegressionTest, TheDeleteHintSpeaksOfTheLayoutsPointer) {
+    open(kColumns, "y", {"x1"});
+    const std::pair<const Idiom&, const char*> cases[] = {
+        {kIdioms[0], "Right-click a variable to delete it."},
+        {kIdioms[1], "Swipe a variable in the table to delete it."},
+    };
+    for (const auto& [idiom, hint] : cases) {
+        SCOPED_TRACE(idiom.name);
+        show(idiom);
+        EXPECT_EQ(driver->text("labelDelete"), hint);
+    }
+}
+
 TEST_F(RegressionTest, EqualResidualsStillGetARange) {
     open({{"y", {"1", "2", "3", "4", "5"}}, {"x", {"1", "2", "3", "4", "5"}}}, "y", {"x"});
     show();

@@ -4,6 +4,7 @@
 // the list with the same choices.
 #include "analysis/TwoWayTabController.h"
 #include "tests/analysis/AnalysisRoad.h"
+#include "tests/analysis/PublicData.h"
 
 #include <cmath>
 
@@ -136,4 +137,79 @@ TEST_F(TwoWayRoad, SiteByOkOnAPhoneAgainstR) {
     const std::string pdfText = report.pdfText();
     for (const std::string& expected : {"Chi-squared = " + s(1.15), std::string("north"), std::string("south"), std::string("12"), std::string("Total")})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
+}
+
+// Public data sets against R (public-data.R, .out): infert's education by parity (p 3.7e-18, far below
+// 1e-16, in full in the CSV) and by induced (chisq.test without correction), and
+// ToothGrowth's supp by dose under the filter supp = VC, which leaves supp one level: no test. On a phone,
+// whose narrow texts wrap.
+TEST_F(TwoWayRoad, PublicDataAgainstR) {
+    using publicData::reference;
+    openApp(kIdioms[1]);
+    struct Case {
+        const char *file, *left, *right, *key;
+    };
+    const Case cases[] = {{"infert.csv", "education", "parity", "twoway.education.parity"},
+                          {"infert.csv", "education", "induced", "twoway.education.induced"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        importFixture(c.file);
+        // Counts are numbers to the type guess; a two-way table takes them as categories.
+        setColumnType(c.right, 1);
+        auto* screen = newAnalysis<TwoWayTabController>("Two way table");
+        ASSERT_NE(screen, nullptr);
+        pickVariables("buttonLeft", {c.left});
+        ASSERT_TRUE(waitForTable());
+        pickVariables("buttonRight", {c.right});
+        ASSERT_TRUE(waitForTable());
+        const auto r = reference(c.key, 5); // chi-squared, df, p, V, n
+        EXPECT_EQ(text("labelChi"), "Chi-squared = " + s(r[0]));
+        EXPECT_EQ(text("labelP"), TwoWayTabController::pText(r[2]));
+        EXPECT_EQ(text("labelV"), "Cramer's V = " + s(r[3]));
+        EXPECT_EQ(text("labelInterpret"), "Distribution of " + std::string(c.left) +
+                                              " is significantly different by " + c.right);
+        const Report report = emailReport();
+        expectNumber(report, "Chi-squared", r[0]);
+        expectNumber(report, "p", r[2]);
+        EXPECT_EQ(report.csv[5], (Fields{"Cramer's V", s(r[3])}));
+        if (std::string(c.key) == "twoway.education.induced") {
+            // R's table, the levels by frequency.
+            const std::vector<Fields> counts{{"education", "0", "1", "2", "Total"},
+                                             {"6-11yrs", "78", "27", "15", "120"},
+                                             {"12+ yrs", "61", "39", "16", "116"},
+                                             {"0-5yrs", "4", "2", "6", "12"},
+                                             {"Total", "143", "68", "37", "248"}};
+            ASSERT_GE(report.csv.size(), 13u);
+            for (size_t i = 0; i < counts.size(); ++i)
+                EXPECT_EQ(report.csv[8 + i], counts[i]);
+        }
+        screenshot(std::string("two-way-") + c.key);
+        std::filesystem::copy_file(report.pdf, renderChecks::scratchPath(std::string("two-way-report-") + c.key + ".pdf"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    importFixture("ToothGrowth.csv");
+    setColumnType("dose", 1);
+    auto* screen = newAnalysis<TwoWayTabController>("Two way table");
+    ASSERT_NE(screen, nullptr);
+    pickVariables("buttonLeft", {"supp"});
+    ASSERT_TRUE(waitForTable());
+    pickVariables("buttonRight", {"dose"});
+    ASSERT_TRUE(waitForTable());
+    addFilter("supp", "=", "VC");
+    ASSERT_TRUE(waitForTable());
+    EXPECT_EQ(text("labelChi"), "Chi-squared = not available");
+    EXPECT_EQ(text("labelP"), "p = not available");
+    EXPECT_EQ(text("labelV"), "Cramer's V = not available");
+    EXPECT_EQ(text("labelInterpret"),
+              "The chi-squared test is not available: each variable needs at least two levels under the filters.");
+    screenshot("two-way-one-level");
+    const Report report = emailReport();
+    ASSERT_GE(report.csv.size(), 6u);
+    EXPECT_EQ(report.csv[3], (Fields{"Chi-squared", "not available"}));
+    EXPECT_EQ(report.csv[4], (Fields{"p", "not available"}));
+    EXPECT_EQ(report.csv[5], (Fields{"Cramer's V", "not available"}));
+    const std::string pdf = report.pdfText();
+    for (const std::string expected : {"Chi-squared = not available", "p = not available", "each variable needs"})
+        EXPECT_NE(pdf.find(expected), std::string::npos) << expected << "\n" << pdf;
 }

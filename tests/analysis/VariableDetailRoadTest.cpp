@@ -312,5 +312,7 @@ TEST_F(VariableDetailRoad, PublicDataAgainstR) {
                                         interval("95% CI of Std Dev", ci[4], ci[5])})
             EXPECT_NE(pdf.find(line), std::string::npos) << line << "\n" << pdf;
         screenshot(std::string("variable-detail-") + c.key);
+        std::filesystem::copy_file(report.pdf, renderChecks::scratchPath(std::string("variable-detail-report-") + c.key + ".pdf"),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 }

@@ -9,6 +9,7 @@
 #include "plot/graph/CPTAxisLabel.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTTextLayer.h"
+#include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
 #include "tests/analysis/FilterEditor.h"
 #include "tests/analysis/VariableDetailFixture.h"
@@ -489,6 +490,40 @@ TEST_F(VariableDetailTest, MailSubjectAndAttachmentsNamedAfterTheColumn) {
     ASSERT_EQ(mail.sent[0].attachments.size(), 2u);
     EXPECT_EQ(std::filesystem::path(mail.sent[0].attachments[0]).filename(), "Summary of x.pdf");
     EXPECT_EQ(std::filesystem::path(mail.sent[0].attachments[1]).filename(), "Summary of x.csv");
+}
+
+// Save… from the page's share: the summary's PDF and CSV side by side under the name the dialog
+// proposes (the summary's own), each the same as the page's export.
+TEST_F(VariableDetailTest, SaveWritesTheSummaryAndItsCSVSideBySide) {
+    open({kNumbers});
+    show("x");
+    driver->tap(page->shareItem()->view().get());
+    host->drain();
+    ASSERT_NE(driver->tapText("Save\u2026"), nullptr);
+    ui::TextField* field = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        field = dynamic_cast<ui::TextField*>(driver->find("fieldPath"));
+        return field && field->isFirstResponder();
+    }));
+    EXPECT_EQ(std::filesystem::path(field->text()).filename(), "Summary of x.pdf");
+    const std::string folder = path("Saved");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(driver->type(folder + "/Summary of x.pdf"));
+    ASSERT_TRUE(driver->pressReturn());
+    host->drain();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Summary of x.csv", "Summary of x.pdf"}));
+    ASSERT_TRUE(page->writeCSVOutputAtPath(path("export.csv")));
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes(folder + "/Summary of x.csv"), bytes(path("export.csv")));
+    EXPECT_NE(renderChecks::pdfText(folder + "/Summary of x.pdf").find("Observations"), std::string::npos);
+    EXPECT_EQ(page->presentedViewController(), nullptr);
 }
 
 TEST_F(VariableDetailTest, ColumnRemovedWhileShownSaysSo) {

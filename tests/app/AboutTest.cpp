@@ -1,17 +1,22 @@
 // The About tab: its labels for a pinned version and clock, the README buttons, mail only where the
 // build names addresses, what a mail result tells the user, and the pad and phone layouts.
 #include "app/AboutViewController.h"
-#include "app/PresentMailResult.h"
+#include "app/ShareAlerts.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -43,11 +48,7 @@ struct ScopedTimeZone {
 
 // Hands nothing to a mail program: the message stays where it was written.
 struct SavingMail : host::RecordingMailService {
-    host::MailResult answer{true, false, "/home/user/Ovrida/message.eml", ""};
-    host::MailResult send(const host::MailMessage& message) override {
-        RecordingMailService::send(message);
-        return answer;
-    }
+    SavingMail() { answer = {true, false, "/home/user/Ovrida/message.eml", ""}; }
 };
 
 struct About : ::testing::Test {
@@ -58,11 +59,19 @@ struct About : ::testing::Test {
     std::shared_ptr<AboutViewController> about;
     Environment saved = Environment::shared();
 
-    void SetUp() override { Environment::shared().version = "7.3.1"; }
+    std::filesystem::path folder;
+    void SetUp() override {
+        Environment::shared().version = "7.3.1";
+        std::string pattern = (std::filesystem::temp_directory_path() / "ovrida-about-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        foundation::UserDefaults::setStandardPath((folder / "defaults.json").string());
+    }
     void TearDown() override {
         driver.reset();
         host.reset();
         Environment::shared() = saved;
+        foundation::UserDefaults::setStandardPath("");
+        std::filesystem::remove_all(folder);
     }
     void show(AboutViewController::Contacts contacts = {}, std::string nib = {}, double now = kJune2031,
               Size size = {1024, 768}, UserInterfaceIdiom idiom = UserInterfaceIdiom::Pad) {
@@ -111,6 +120,39 @@ TEST_F(About, HomeAndSupportPageOpenTheReadme) {
               std::filesystem::absolute(Environment::shared().resourcesFolder));
 }
 
+TEST_F(About, AReadmeNoProgramOpensIsSaidWithWhereItIsAndCanBeSaved) {
+    Environment::shared().resourcesFolder = (folder / "resources").string();
+    std::filesystem::create_directories(folder / "resources");
+    std::ofstream(folder / "resources" / "README.md") << "# Ovrida\n";
+    show();
+    launcher.answer = {false, "no program is set up for text/markdown"};
+    driver->tap("buttonHome");
+    host->drain();
+    const std::string readme = AboutViewController::readmePath();
+    auto* alert = dynamic_cast<AlertController*>(about->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Not Opened");
+    EXPECT_EQ(alert->message(), "No program opened \u201cREADME.md\u201d: no program is set up for text/markdown. "
+                                "The file is at:\n" + readme);
+    ASSERT_NE(driver->tapText("Save\u2026"), nullptr);
+    ASSERT_TRUE(host->runUntil([&] {
+        auto* field = dynamic_cast<TextField*>(driver->find("fieldPath"));
+        return field && field->isFirstResponder();
+    }));
+    // The copy keeps the file's own name, proposed in the folder used last.
+    EXPECT_EQ(std::filesystem::path(driver->text("fieldPath")).filename(), "README.md");
+    const std::string copy = (folder / "Read me first.md").string();
+    ASSERT_TRUE(driver->type(copy));
+    ASSERT_TRUE(driver->pressReturn());
+    host->drain();
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes(copy), "# Ovrida\n");
+    EXPECT_TRUE(host->runUntil([&] { return about->presentedViewController() == nullptr; }));
+}
+
 TEST_F(About, WithoutAddressesNoMailIsOfferedAndTheGapCloses) {
     show();
     for (const char* hidden : {"labelSupport", "buttonSupport", "labelFeedback", "buttonFeedback"})
@@ -151,12 +193,13 @@ TEST_F(About, WhatBecameOfTheMessageIsTold) {
         host::MailResult result;
         const char* title; // nullptr: no alert
         std::string message;
+        std::vector<std::string> actions;
     };
     const Case cases[] = {
         {"saved, nothing took it", {true, false, "/home/user/Ovrida/message.eml", ""}, "Message Saved",
-         "No mail program took the message. It was saved as:\n/home/user/Ovrida/message.eml"},
-        {"could not be written", {false, false, "", "The disk is full."}, "Mail Failed", "The disk is full."},
-        {"handed over", {true, true, "/tmp/x.eml", ""}, nullptr, ""},
+         "No mail program took the message. It was saved as:\n/home/user/Ovrida/message.eml", {"OK", "Save\u2026"}},
+        {"could not be written", {false, false, "", "The disk is full."}, "Mail Failed", "The disk is full.", {"OK"}},
+        {"handed over", {true, true, "/tmp/x.eml", ""}, nullptr, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,8 +214,10 @@ TEST_F(About, WhatBecameOfTheMessageIsTold) {
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), c.title);
         EXPECT_EQ(alert->message(), c.message);
-        ASSERT_EQ(alert->actions().size(), 1u);
-        EXPECT_EQ(alert->actions()[0].title, "OK");
+        std::vector<std::string> actions;
+        for (const auto& action : alert->actions())
+            actions.push_back(action.title);
+        EXPECT_EQ(actions, c.actions);
         driver->tapText("OK");
         host->waitUntilIdle();
         EXPECT_EQ(about->presentedViewController(), nullptr);

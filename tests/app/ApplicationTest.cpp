@@ -18,6 +18,7 @@
 #include "app/WorkspaceCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/TextField.h"
 
 #include <fstream>
 #include <iterator>
@@ -312,7 +313,7 @@ TEST_F(ApplicationTest, EachHandOverIsRoutedByItsKindOnceTheAppIsFree) {
              ui::AlertController* shown = t.alert();
              ASSERT_NE(shown, nullptr);
              EXPECT_EQ(shown->title(), "Error!");
-             EXPECT_EQ(shown->message(), "Ovrida can't continue.\nPlease close Ovrida and start it again.");
+             EXPECT_EQ(shown->message(), "“bad.ov” is not an Ovrida workspace.");
              EXPECT_EQ(readAll(t.doc("bad.ov")), "not a workspace at all");
              ASSERT_TRUE(t.driver->tapText("OK"));
              t.settle();
@@ -359,6 +360,114 @@ TEST_F(ApplicationTest, EachHandOverIsRoutedByItsKindOnceTheAppIsFree) {
 
 // --- the store-error alert
 
+// The window's title names the open workspace: none at the start, then each one opened, handed over or
+// made from a data file.
+TEST_F(ApplicationTest, TheWindowsTitleNamesTheOpenWorkspace) {
+    makeWorkspaceFile(out("sales.ov"), {"x"}, {{"1"}});
+    makeWorkspaceFile(out("Quarter 2, final.ov"), {"x"}, {{"1"}});
+    writeFile(out("survey.csv"), "a,b\n1,2\n");
+    launch();
+    EXPECT_EQ(host->window().title(), "Ovrida");
+    handOver(out("sales.ov"));
+    EXPECT_EQ(host->window().title(), "sales \u2014 Ovrida");
+    handOver(out("Quarter 2, final.ov"));
+    EXPECT_EQ(host->window().title(), "Quarter 2, final \u2014 Ovrida");
+    handOver(out("survey.csv"));
+    ASSERT_TRUE(driver->tapText("Create"));
+    ASSERT_TRUE(host->runUntil([&] { return tabs->selectedIndex() == 1u && !files().presentedViewController(); }, 60));
+    settle();
+    EXPECT_EQ(host->window().title(), "survey \u2014 Ovrida");
+
+    tabs->setSelectedIndex(0);
+    settle();
+    files().setUrlToOpen(doc("sales.ov"));
+    files().buttonOpen(nullptr);
+    settle();
+    EXPECT_EQ(host->window().title(), "sales \u2014 Ovrida");
+}
+
+// "Open…" on the Workspaces screen: the dialog starts in the folder opened from last and takes a typed
+// path; the chosen file is handed over as another program would hand it (a workspace opens, a data file
+// goes to the sheet, each copied in first and the original left as it was); a path that is no file is
+// said on the dialog, which stays; Cancel does nothing.
+TEST_F(ApplicationTest, OpenChoosesAFileInTheDialogAndHandsItOver) {
+    makeWorkspaceFile(out("sales.ov"), {"x"}, {{"1"}});
+    const std::string csv = "Name,Score\nAda,3\nBo,4\n";
+    writeFile(out("data.csv"), csv);
+    const std::string userDocuments = path("My Documents");
+    fs::create_directories(userDocuments);
+    const char* before = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string documentsBefore = before ? before : "";
+    ::setenv("XDG_DOCUMENTS_DIR", userDocuments.c_str(), 1);
+    launch();
+    auto field = [&]() -> ui::TextField* {
+        auto* f = dynamic_cast<ui::TextField*>(driver->find("fieldPath"));
+        return f && f->isFirstResponder() ? f : nullptr;
+    };
+    auto openDialog = [&] {
+        tabs->setSelectedIndex(0);
+        settle();
+        ASSERT_NE(driver->tap("buttonOpenFile"), nullptr);
+        ASSERT_TRUE(host->runUntil([&] { return field() != nullptr; }, 20));
+    };
+    struct Case {
+        const char* name;
+        std::string typed; // empty: Cancel
+        std::string problem;
+        std::function<void(ApplicationTest&)> check;
+    };
+    const Case cases[] = {
+        {"a data file goes to the sheet", out("data.csv"), "",
+         [&](ApplicationTest& t) {
+             EXPECT_EQ(t.sheetFile(), t.doc("Inbox/data.csv"));
+             EXPECT_EQ(readAll(t.doc("Inbox/data.csv")), csv);
+             EXPECT_EQ(foundation::UserDefaults::standard().object("lastOpenFolder")->string(), t.outside);
+             t.files().dismissViewController(false);
+             t.settle();
+         }},
+        {"a name alone is taken in the folder opened from last", "sales.ov", "",
+         [&](ApplicationTest& t) {
+             EXPECT_EQ(t.tabs->selectedIndex(), 1u);
+             auto open = t.model().currentStore();
+             EXPECT_TRUE(open && fs::equivalent(*open, t.doc("sales.ov")));
+         }},
+        {"no such file", out("nothing.csv"), "There is no file \u201c" + out("nothing.csv") + "\u201d.", nullptr},
+        {"a folder", outside, "\u201c" + outside + "\u201d is a folder, not a file.", nullptr},
+        {"cancel", "", "", nullptr},
+    };
+    // Before any file was opened, the dialog starts in the user's documents folder.
+    std::string startsIn = userDocuments;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openDialog();
+        EXPECT_EQ(driver->text("fieldPath"), (fs::path(startsIn) / "").string());
+        startsIn = outside;
+        if (c.typed.empty()) {
+            ASSERT_NE(driver->tapText("Cancel"), nullptr);
+        } else {
+            ASSERT_TRUE(driver->type(c.typed));
+            ASSERT_TRUE(driver->pressReturn());
+        }
+        settle();
+        if (!c.problem.empty()) {
+            EXPECT_EQ(driver->text("labelPathProblem"), c.problem);
+            ASSERT_NE(field(), nullptr);
+            ASSERT_NE(driver->tapText("Cancel"), nullptr);
+            settle();
+        }
+        if (c.check)
+            c.check(*this);
+        EXPECT_EQ(alert(), nullptr);
+    }
+    // The originals are as they were.
+    EXPECT_EQ(readAll(out("data.csv")), csv);
+    EXPECT_TRUE(fs::exists(out("sales.ov")));
+    if (before)
+        ::setenv("XDG_DOCUMENTS_DIR", documentsBefore.c_str(), 1);
+    else
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
 TEST_F(ApplicationTest, AFailedSaveShowsOneErrorAlertOverWhatIsPresented) {
     launch();
     openWorkspace({{"x", {"1", "2"}, std::nullopt}});
@@ -378,7 +487,7 @@ TEST_F(ApplicationTest, AFailedSaveShowsOneErrorAlertOverWhatIsPresented) {
     auto* shown = dynamic_cast<ui::AlertController*>(over->presentedViewController());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->title(), "Error!");
-    EXPECT_EQ(shown->message(), "Ovrida can't continue.\nPlease close Ovrida and start it again.");
+    EXPECT_EQ(shown->message(), "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.");
     ASSERT_EQ(shown->actions().size(), 1u);
     EXPECT_EQ(shown->actions()[0].title, "OK");
     // A second failure while it shows is logged only.

@@ -4,7 +4,9 @@
 #include "BrowseFixture.h"
 
 #include "app/BrowseExport.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/TextField.h"
 
 #include <csignal>
 #include <filesystem>
@@ -108,14 +110,15 @@ TEST_F(BrowseExportTest, MailCarriesTheFileNamedAfterTheWorkspace) {
 TEST_F(BrowseExportTest, TheMenuOffersTheFilteredExportsOnlyWithAFilter) {
     openWorkspace({numbered("n", 5)});
     show();
-    EXPECT_EQ(openMenu(), (std::vector<std::string>{"Cancel", "Email full data", "Open full data in..."}));
+    EXPECT_EQ(openMenu(), (std::vector<std::string>{"Cancel", "Email full data", "Open full data in...", "Save full data\u2026"}));
     driver->tapText("Cancel");
     host->drain();
     EXPECT_EQ(browse->presentedViewController(), nullptr);
     browse->where(WhereClauseObj(0, FilterGreater, "2"));
     host->drain();
     EXPECT_EQ(openMenu(), (std::vector<std::string>{"Cancel", "Email full data", "Email filtered data",
-                                                    "Open full data in...", "Open filtered data in..."}));
+                                                    "Open full data in...", "Open filtered data in...",
+                                                    "Save full data\u2026", "Save filtered data\u2026"}));
     driver->tapText("Cancel");
     host->drain();
     // Nothing is offered while editing: the export writes what is stored, not what is typed.
@@ -176,6 +179,98 @@ TEST_F(BrowseExportTest, AFailedWriteSendsNothingLeavesNoFileAndSaysWhy) {
     EXPECT_EQ(driver->text("alertTitle"), "Export Failed");
     EXPECT_FALSE(driver->text("alertMessage").empty());
     EXPECT_FALSE(fs::exists(fs::path(ui::Environment::shared().temporaryFolder) / "big.csv"));
+    driver->tapText("OK");
+    host->drain();
+    EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
+    EXPECT_TRUE(browse->shareButton().isEnabled());
+}
+
+// Save full or filtered data…: the save dialog proposes the workspace's name in the folder saved into
+// last; the CSV goes under a hidden name beside the chosen one and is renamed onto it; an existing file
+// is asked about; a write that fails says which file and why, and leaves the file that was there.
+TEST_F(BrowseExportTest, SaveWritesTheDataWhereTheUserChoosesAndAsksBeforeReplacing) {
+    openWorkspace({{"Region", {"North", "South", "East"}, 1}, {"Total", {"10", "12", "7"}, 3}}, "sales.ov");
+    show();
+    const std::string out = path("Out");
+    fs::create_directories(out);
+    const std::string csv = out + "/sales.csv";
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(out))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    auto field = [&]() -> ui::TextField* {
+        auto* f = dynamic_cast<ui::TextField*>(driver->find("fieldPath"));
+        return f && f->isFirstResponder() ? f : nullptr;
+    };
+    // The menu's action, then the dialog answered: a typed path, Return on the proposed one, or Cancel.
+    enum class Answer { Typed, Proposed, Cancel };
+    auto saveBy = [&](const std::string& action, Answer answer, const std::string& typed = {}) {
+        openMenu();
+        ASSERT_NE(driver->tapText(action), nullptr) << action;
+        ASSERT_TRUE(host->runUntil([&] { return field() != nullptr; }, 20));
+        if (answer == Answer::Cancel) {
+            ASSERT_NE(driver->tapText("Cancel"), nullptr);
+        } else {
+            if (answer == Answer::Typed) {
+                ASSERT_TRUE(driver->type(typed));
+            }
+            ASSERT_TRUE(driver->pressReturn());
+        }
+        ASSERT_TRUE(host->runUntil([&] { return !browse->isBusy(); }, 120));
+        host->drain();
+    };
+    auto replace = [&](const char* choice) {
+        ASSERT_EQ(driver->text("alertTitle"), "Replace Existing File?");
+        EXPECT_EQ(driver->text("alertMessage"), "\u201csales.csv\u201d already exists in \u201c" + out +
+                                                    "\u201d. Replacing it overwrites its contents.");
+        ASSERT_NE(driver->tapText(choice), nullptr);
+        ASSERT_TRUE(host->runUntil([&] { return !browse->isBusy(); }, 120));
+        host->drain();
+    };
+
+    saveBy("Save full data\u2026", Answer::Typed, csv);
+    EXPECT_EQ(readFile(csv), "Region,Total\nNorth,10\nSouth,12\nEast,7\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"sales.csv"});
+    EXPECT_EQ(foundation::UserDefaults::standard().object("lastSaveFolder")->string(), out);
+    EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(mail.sent.empty());
+    EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
+
+    // Filtered, into the proposed place (the folder used last): it asks, and Cancel keeps the file.
+    browse->where(WhereClauseObj(columnNamed("Total")->num(), FilterGreater, "9"));
+    host->drain();
+    saveBy("Save filtered data\u2026", Answer::Proposed);
+    replace("Cancel");
+    EXPECT_EQ(readFile(csv), "Region,Total\nNorth,10\nSouth,12\nEast,7\n");
+    saveBy("Save filtered data\u2026", Answer::Proposed);
+    replace("Replace");
+    EXPECT_EQ(readFile(csv), "Region,Total\nNorth,10\nSouth,12\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"sales.csv"});
+
+    // Cancel in the dialog writes nothing.
+    saveBy("Save full data\u2026", Answer::Cancel);
+    EXPECT_EQ(browse->presentedViewController(), nullptr);
+    EXPECT_EQ(readFile(csv), "Region,Total\nNorth,10\nSouth,12\n");
+
+    // Writes beyond 20 bytes fail (and do not end the process): the file there stays whole.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    saveBy("Save full data\u2026", Answer::Proposed);
+    replace("Replace");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(driver->text("alertTitle"), "Export Failed");
+    EXPECT_EQ(driver->text("alertMessage").rfind("\u201csales.csv\u201d could not be saved in \u201c" + out + "\u201d: ", 0),
+              0u)
+        << driver->text("alertMessage");
+    EXPECT_EQ(readFile(csv), "Region,Total\nNorth,10\nSouth,12\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"sales.csv"});
     driver->tapText("OK");
     host->drain();
     EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));

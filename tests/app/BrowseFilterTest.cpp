@@ -108,7 +108,7 @@ TEST_F(BrowseFilterTest, ApplyingAConditionLeavesThePassingRowsAndARemovedColumn
     model().removeColumn(*columnNamed("Age"));
     host->drain();
     EXPECT_TRUE(browse->wheres().empty());
-    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Tap filter icons in column headers");
+    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Click filter icons in column headers");
     EXPECT_EQ(grid().numberOfSections(), 6);
 }
 

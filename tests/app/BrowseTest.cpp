@@ -2,14 +2,19 @@
 // labels, edit mode with Return, renaming and the recomputation at Done, rows and columns added, the
 // end of the app in edit mode, a failing fetch, the variable limit, the help tip and the keyboard.
 #include "BrowseFixture.h"
+#include "ProgramChild.h"
+#include "WorkspaceFile.h"
 
+#include "app/OvridaAppDelegate.h"
 #include "controls/CMPopTipView.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextView.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,7 +121,7 @@ TEST_F(BrowseTest, AFilterLeavesOnlyItsRowsAndAnUnsavedRowShowsAfterTheRefresh) 
     EXPECT_EQ(textAt(7, 0), "7");
     EXPECT_EQ(textAt(7, 1), "");
     EXPECT_NE(driver->text(&browse->labelFileInfo()).find("7 Observations"), std::string::npos);
-    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Tap filter icons in column headers");
+    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Click filter icons in column headers");
 }
 
 TEST_F(BrowseTest, ReturnMovesTheEditingOnButNeverIntoTheAddItems) {
@@ -415,7 +420,7 @@ TEST_F(BrowseTest, TheTipShowsOnTheFirstTwoAppearancesWithAWorkspaceOnly) {
         reappear();
         ASSERT_EQ(browse->ptv() != nullptr, shown);
         if (shown) {
-            EXPECT_EQ(browse->ptv()->message(), "Tap to edit or enter data");
+            EXPECT_EQ(browse->ptv()->message(), "Click to edit or enter data");
         }
     }
     EXPECT_EQ(Model::timesSeenHelpKey("browse"), 2);
@@ -510,7 +515,7 @@ TEST_F(BrowseTest, ARemovedColumnTakesItsFilterWithIt) {
     model().removeColumn(*columnNamed("Sex"));
     host->drain();
     EXPECT_TRUE(browse->wheres().empty());
-    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Tap filter icons in column headers");
+    EXPECT_EQ(driver->text(&browse->labelFilter()), "No filter. Click filter icons in column headers");
     EXPECT_EQ(grid().numberOfSections(), 3);
     EXPECT_EQ(grid().numberOfItemsInSection(0), 3);
 }
@@ -568,3 +573,112 @@ TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader
 }
 
 } // namespace
+
+// Two windows on one workspace, this one and the app in a process of its own: a cell that the other
+// window changed after this one read it is not overwritten. The edit is refused with a message and the
+// grid shows what the other window saved; an edit of a cell the other left alone is saved.
+TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused) {
+    openWorkspace({{"Name", {"ann", "bob", "cy"}, 1}, {"Town", {"ely", "ware", "york"}, 1}});
+    const std::string file = path("Test.ov");
+    show();
+    OvridaAppDelegate delegate;
+    delegate.setWindow(&host->window());
+    delegate.installStoreErrorHandler();
+    tapEdit();
+    ASSERT_EQ(textAt(2, 1), "bob");
+
+    // The other window edits "bob" and is done.
+    std::filesystem::create_directories(path("home"));
+    std::filesystem::create_directories(path("tmp"));
+    {
+        std::ofstream(path("other.txt")) << "wait-idle\ntap Edit\nwait-idle\ntap bob\ntap bob\ntype -other\n"
+                                            "return\nwait-idle\ntap Done\nwait-idle\n";
+    }
+    programs::Child other({"--headless", "--documents", folder, "--script", path("other.txt"), file},
+                          {{"HOME", path("home")}, {"TMPDIR", path("tmp")}, {"QT_QPA_PLATFORM", "offscreen"}},
+                          path("other-errors.txt"));
+    ASSERT_EQ(other.wait(), 0) << other.errors;
+    ASSERT_EQ(textAt(2, 1), "bob") << "this window still shows what it read";
+
+    retype(2, 1, "bob-mine");
+    host->window().endEditing(true);
+    host->drain();
+    EXPECT_EQ(driver->text("alertMessage"), "Ovrida did not save your change to “Test.ov”: the cell was changed in "
+                                            "another window. It now shows what that window saved.");
+    driver->tapText("OK");
+    host->drain();
+    EXPECT_EQ(textAt(2, 1), "bob-other");
+
+    retype(1, 1, "ann-mine");
+    host->window().endEditing(true);
+    host->drain();
+    EXPECT_EQ(driver->text("alertMessage"), "") << "no alert";
+    tapDone();
+
+    browse.reset();
+    nav.reset();
+    tabs.reset();
+    model().closeStores();
+    model().openStore(file);
+    EXPECT_EQ(texts(*columnNamed("Name")), (std::vector<std::string>{"ann-mine", "bob-other", "cy"}));
+    EXPECT_EQ(texts(*columnNamed("Town")), (std::vector<std::string>{"ely", "ware", "york"}));
+    model().closeStores();
+    EXPECT_EQ(integrityOf(file), "ok");
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+}
+
+// A save that fails (a full disk, a read-only file, an error of no known cause) is told with its cause,
+// naming the file; the edit stays on screen and is saved by the next edit once the disk takes it.
+TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLater) {
+    struct Case {
+        const char* name;
+        int error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"full disk", ENOSPC, "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved."},
+        {"read-only file", EROFS,
+         "Ovrida cannot save “Test.ov”: the file is read-only.\nYour last changes were not saved."},
+        {"failing disk", EIO, "Ovrida can't continue.\nPlease close Ovrida and start it again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("Test.ov"));
+        openWorkspace({{"Name", {"ann", "bob", "cy"}, 1}, {"Town", {"ely", "ware", "york"}, 1}});
+        const std::string file = path("Test.ov");
+        show();
+        OvridaAppDelegate delegate;
+        delegate.setWindow(&host->window());
+        delegate.installStoreErrorHandler();
+        tapEdit();
+        const std::string before = fileBytes(file);
+        {
+            foundation::faults::Armed failing(foundation::faults::Kind::write, 1, c.error, true);
+            retype(1, 1, "ann-1");
+            host->window().endEditing(true);
+            host->drain();
+        }
+        EXPECT_EQ(driver->text("alertMessage"), c.message);
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_EQ(textAt(1, 1), "ann-1") << "the edit stays on screen";
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(integrityOf(file), "ok");
+
+        retype(2, 2, "ware-2");
+        host->window().endEditing(true);
+        host->drain();
+        EXPECT_EQ(driver->text("alertMessage"), "") << "no alert";
+        tapDone();
+        browse.reset();
+        nav.reset();
+        tabs.reset();
+        model().closeStores();
+        model().openStore(file);
+        EXPECT_EQ(texts(*columnNamed("Name")), (std::vector<std::string>{"ann-1", "bob", "cy"}));
+        EXPECT_EQ(texts(*columnNamed("Town")), (std::vector<std::string>{"ely", "ware-2", "york"}));
+        model().closeStores();
+        EXPECT_EQ(integrityOf(file), "ok");
+        EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+    }
+}

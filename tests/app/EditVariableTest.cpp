@@ -3,10 +3,13 @@
 #include "ScreenFixture.h"
 
 #include "app/EditVariableViewController.h"
+#include "app/OvridaAppDelegate.h"
 #include "app/TransformEquations.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/ui/TableViewController.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <future>
@@ -528,3 +531,45 @@ TEST_F(EditVariableTest, ACategoryTagBeyondTheTableChangesOnlyTheCategory) {
 }
 
 } // namespace
+
+// A new variable that cannot be saved (the disk is full) is told with the cause and the file; the
+// editor stays with the user's choices, and Create makes it once the disk takes it.
+TEST_F(EditVariableTest, ANewVariableThatCannotBeSavedIsToldAndTheEditorStays) {
+    openWorkspace(kValuesFixture);
+    const std::string file = path("Test.ov");
+    showEditor();
+    OvridaAppDelegate delegate;
+    delegate.setWindow(&host->window());
+    delegate.installStoreErrorHandler();
+    retype(editor->fieldName(), "half");
+    chooseCode(311);
+    chooseVariable(editor->buttonVariable(), "x");
+    retype(editor->fieldConstantC(), "2");
+    ASSERT_TRUE(editor->buttonCreate().isEnabled());
+    const std::string before = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    {
+        foundation::faults::Armed full(foundation::faults::Kind::write, 1, ENOSPC, true);
+        driver->tap(&editor->buttonCreate());
+        ASSERT_TRUE(runUntil([&] { return editor->buttonCreate().isEnabled(); }));
+        waitForBackgroundWork();
+    }
+    host->drain();
+    EXPECT_EQ(driver->text("alertMessage"), "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were "
+                                            "not saved.");
+    driver->tapText("OK");
+    host->drain();
+    EXPECT_EQ(nav->topViewController(), editor.get()) << "the editor stays";
+    EXPECT_EQ(editor->nameNewVar(), "half");
+    EXPECT_EQ(columnNamed("half"), nullptr);
+    {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+    createAndWait();
+    auto half = columnNamed("half");
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(texts(*half), (std::vector<std::string>{"2", "", "4.5", "", "-0.5"}));
+}

@@ -1,10 +1,12 @@
 // The program as a child process: its arguments, headless scripts and their failures, the end on a
 // signal (edits kept, nothing written without changes, the temporary folder gone), and the desktop
 // entry's installer.
+#include "ProgramChild.h"
 #include "WorkspaceFile.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/graphics/Image.h"
+#include "platform/host/SingleInstance.h"
 #include "platform/store/FaultLayer.h"
 #include "tests/RenderChecks.h"
 
@@ -14,10 +16,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -41,74 +47,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Pumps the main queue until the condition holds (a child process's state is looked at each round).
-bool eventually(const std::function<bool()>& condition, double seconds) {
-    return dispatch::runUntil(condition, seconds);
-}
-
-// The program started with arguments and changes to its environment (an empty value unsets).
-struct Child {
-    pid_t pid = -1;
-    int status = -1;
-    std::string errors; // what it wrote to standard error
-
-    Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
-          const std::string& errorFile)
-        : errorFile_(errorFile) {
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            size_t eq = entry.find('=');
-            if (eq != std::string::npos)
-                env[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
-        for (const auto& [key, value] : changes) {
-            if (value.empty())
-                env.erase(key);
-            else
-                env[key] = value;
-        }
-        std::vector<std::string> envStrings, argStrings{OVRIDA_PROGRAM};
-        for (const auto& [key, value] : env)
-            envStrings.push_back(key + "=" + value);
-        argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argStrings)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : envStrings)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid, OVRIDA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid > 0 && status == -1) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit status once it has ended (-1: still running after the time, or ended by a signal).
-    int wait(double seconds = 120) {
-        if (pid <= 0)
-            return -1;
-        int raw = 0;
-        bool ended = eventually([&] { return ::waitpid(pid, &raw, WNOHANG) == pid; }, seconds);
-        errors = readAll(errorFile_);
-        if (!ended)
-            return -1;
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
-        return status;
-    }
-
-  private:
-    std::string errorFile_;
-};
+using programs::Child;
+using programs::eventually;
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -135,11 +75,12 @@ class ProgramTest : public ::testing::Test {
         env.emplace("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<Child>(arguments, env, path("errors.txt"));
     }
-    std::unique_ptr<Child> headless(const std::string& script, std::vector<std::string> more = {}) {
+    std::unique_ptr<Child> headless(const std::string& script, std::vector<std::string> more = {},
+                                    std::map<std::string, std::string> env = {}) {
         writeFile(path("script.txt"), script);
         std::vector<std::string> arguments{"--headless", "--documents", documents, "--script", path("script.txt")};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        return start(arguments);
+        return start(arguments, std::move(env));
     }
     // The temporary folders the program left behind in its TMPDIR.
     std::vector<std::string> leftInTmp() const {
@@ -242,9 +183,10 @@ TEST_F(ProgramTest, AHandedOverFileIsImportedByScriptAndPicturedOnPadAndPhone) {
         const char* name;
         std::vector<std::string> options;
         int width, height;
+        const char* filterLine; // a mouse's wording in the desktop layout, a finger's on the phone
     } cases[] = {
-        {"pad", {}, 1024, 768},
-        {"phone", {"--phone"}, 375, 667},
+        {"pad", {}, 1024, 768, "No filter. Click filter icons in column headers"},
+        {"phone", {"--phone"}, 375, 667, "No filter. Tap filter icons in column headers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +197,8 @@ TEST_F(ProgramTest, AHandedOverFileIsImportedByScriptAndPicturedOnPadAndPhone) {
         fs::remove(shot);
         std::vector<std::string> more = c.options;
         more.push_back(path("data.csv"));
-        auto child = headless("tap Create\nwait-idle\nexpect-text labelFilter No filter. Tap filter icons in column "
-                              "headers\nscreenshot " + shot + "\n",
+        auto child = headless("tap Create\nwait-idle\nexpect-text labelFilter " + std::string(c.filterLine) +
+                                  "\nscreenshot " + shot + "\n",
                               more);
         EXPECT_EQ(child->wait(), 0) << child->errors;
         auto image = gfx::Image::loadPNG(shot);
@@ -272,6 +214,36 @@ TEST_F(ProgramTest, AHandedOverFileIsImportedByScriptAndPicturedOnPadAndPhone) {
         EXPECT_EQ(readAll(path("data.csv")), "Name,Score\nAda,3\nBo,4\n");
         EXPECT_TRUE(leftInTmp().empty());
     }
+}
+
+// On a desktop with no program for a CSV file nor a mail program (xdg-mime knows none; xdg-open would
+// open anything), the data handed to another app and the message are said to be where they were
+// written, and "Save…" keeps the data where the user types.
+TEST_F(ProgramTest, WithNoProgramToTakeAFileTheAppSaysWhereItIsAndSavesIt) {
+    const std::string bin = path("bin");
+    fs::create_directories(bin);
+    writeFile(bin + "/xdg-mime", "#!/bin/sh\nexit 0\n");
+    writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$*\" >> '" + path("opened.txt") + "'\n");
+    fs::permissions(bin + "/xdg-mime", fs::perms::owner_all);
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    const std::string shot = renderChecks::scratchPath("program-not-opened.png");
+    const std::string script = "tap Create\nwait-idle\n"
+                               "tap Share\ntap Open full data in...\nwait-idle\n"
+                               "expect-text alertTitle Not Opened\nscreenshot " + shot + "\n"
+                               "tap Save\u2026\nwait-idle\ntype " + path("kept.csv") + "\nreturn\nwait-idle\n"
+                               "tap Share\ntap Email full data\nwait-idle\n"
+                               "expect-text alertTitle Message Saved\n"
+                               "tap Save\u2026\nwait-idle\ntype " + path("mailed.csv") + "\nreturn\nwait-idle\n";
+    const char* pathBefore = std::getenv("PATH");
+    auto child = headless(script, {path("data.csv")}, {{"PATH", bin + ":" + (pathBefore ? pathBefore : "/usr/bin:/bin")}});
+    EXPECT_EQ(child->wait(), 0) << child->errors;
+    std::cout << "picture: " << shot << "\n";
+    EXPECT_EQ(readAll(path("kept.csv")), "Name,Score\nAda,3\nBo,4\n");
+    EXPECT_EQ(readAll(path("mailed.csv")), "Name,Score\nAda,3\nBo,4\n");
+    // Nothing was started that no program would have taken.
+    EXPECT_FALSE(fs::exists(path("opened.txt")));
+    EXPECT_TRUE(leftInTmp().empty());
 }
 
 // Cells and statistics of a workspace file, read with SQLite itself.
@@ -513,7 +485,7 @@ TEST_F(ProgramTest, AVeryLongDocumentsFolderHoldsWorkspaces) {
         deep += "/a-folder-with-a-long-name-for-its-contents";
     fs::create_directories(deep);
     writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
-    writeFile(path("script.txt"), "tap Create\nwait-idle\nexpect-text labelFilter No filter. Tap filter icons in "
+    writeFile(path("script.txt"), "tap Create\nwait-idle\nexpect-text labelFilter No filter. Click filter icons in "
                                   "column headers\n");
     auto child = start({"--headless", "--documents", deep, "--script", path("script.txt"), path("data.csv")});
     EXPECT_EQ(child->wait(), 0) << child->errors;
@@ -521,7 +493,8 @@ TEST_F(ProgramTest, AVeryLongDocumentsFolderHoldsWorkspaces) {
     EXPECT_EQ(columnsOf(made), (std::vector<std::string>{"Name", "Score"}));
     EXPECT_EQ(litterIn(deep), std::vector<std::string>{});
     // Opened again from there.
-    writeFile(path("script.txt"), "wait-idle\nexpect-text labelFilter No filter. Tap filter icons in column headers\n");
+    writeFile(path("script.txt"),
+              "wait-idle\nexpect-text labelFilter No filter. Click filter icons in column headers\n");
     auto again = start({"--headless", "--documents", deep, "--script", path("script.txt"), made});
     EXPECT_EQ(again->wait(), 0) << again->errors;
 }
@@ -564,3 +537,174 @@ TEST_F(ProgramTest, TheDesktopEntryIsValidClaimsWorkspacesAndIsWrittenOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether a window of the app listens for later starts on the documents folder.
+bool listening(const std::string& documents) {
+    const std::string name = host::SingleInstance::socketName(documents);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A process of its own that holds the workspace file's write lock, as another window (or an older
+// release, which kept a whole edit session in one transaction) does, until it is told to let go.
+struct LockHolder {
+    pid_t pid = -1;
+    int release = -1;
+    explicit LockHolder(const std::string& file) {
+        int ready[2], go[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            sqlite3* db = nullptr;
+            char byte = 0;
+            if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(go[0], &byte, 1); // until told, or until the test ends
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        release = go[1];
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1 || byte != 1)
+            pid = -1;
+        ::close(ready[0]);
+    }
+    void letGo() {
+        if (release >= 0)
+            ::close(release);
+        release = -1;
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~LockHolder() { letGo(); }
+};
+
+} // namespace
+
+// One window per documents folder: a later start of the app hands its file to the running window and
+// ends at once; the window takes the file as any file handed over (a copy in "Inbox", the new-workspace
+// sheet). A signal still ends the window.
+TEST_F(ProgramTest, ALaterStartHandsItsFileToTheRunningWindowAndEnds) {
+    const std::string bytes = "Name,Score\nAda,3\nBo,4\n";
+    writeFile(path("later.csv"), bytes);
+    // The desktop mode of the program, drawing off screen.
+    const std::map<std::string, std::string> desktop{{"HOME", path("home")},
+                                                     {"TMPDIR", path("tmp")},
+                                                     {"XDG_CONFIG_HOME", path("home/.config")},
+                                                     {"QT_QPA_PLATFORM", "offscreen"},
+                                                     {"DISPLAY", ":0"}};
+    Child first({"--documents", documents}, desktop, path("first-errors.txt"));
+    ASSERT_TRUE(eventually([&] { return listening(documents); }, 60)) << readAll(path("first-errors.txt"));
+    EXPECT_FALSE(listening(path("elsewhere"))) << "another folder has a socket of its own";
+
+    Child later({"--documents", documents, path("later.csv")}, desktop, path("later-errors.txt"));
+    EXPECT_EQ(later.wait(30), 0) << later.errors;
+    EXPECT_EQ(later.errors, "");
+    EXPECT_TRUE(eventually([&] { return readAll(doc("Inbox/later.csv")) == bytes; }, 60))
+        << "the running window copies the file it was handed";
+    EXPECT_EQ(readAll(path("later.csv")), bytes);
+
+    ::kill(first.pid, SIGTERM);
+    EXPECT_EQ(first.wait(30), 0) << first.errors;
+    EXPECT_FALSE(listening(documents));
+}
+
+// Another process holds the workspace's lock for as long as it likes: an edit waits a few seconds for
+// it, then says so and stays on screen; once the lock is gone the next edit saves both. A signal ends
+// the app within seconds even while the lock is held, and nothing it could not save is lost silently.
+TEST_F(ProgramTest, AnotherProcesssLockIsWaitedForAFewSecondsAndTheEditStaysOnScreen) {
+    const std::string file = doc("w.ov");
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= 5; ++r)
+        rows.push_back({std::to_string(20 + r), "n" + std::to_string(r)});
+    makeWorkspaceFile(file, {"Age", "Name"}, rows);
+    auto holder = std::make_unique<LockHolder>(file);
+    ASSERT_GT(holder->pid, 0);
+    const auto started = std::chrono::steady_clock::now();
+    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype zz\nreturn\nwait-idle\ndump " +
+                              path("refused.txt") + "\nhold\n",
+                          {file});
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120)) << readAll(path("errors.txt"));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(waited, 60) << "the wait for the lock ends";
+    const std::string shown = readAll(path("refused.txt"));
+    EXPECT_NE(shown.find("Ovrida cannot save “w.ov”: the workspace is being changed in another window."),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Your last changes were not saved."), std::string::npos);
+    EXPECT_NE(shown.find("n3zz"), std::string::npos) << "the edit stays on screen";
+
+    // The end signal while the other process still holds the lock.
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child->pid, SIGTERM);
+    EXPECT_EQ(child->wait(60), 0) << child->errors;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count(), 15)
+        << "the app ends within seconds";
+    holder.reset();
+    EXPECT_FALSE(cellHolding(file, "n3zz")) << "the file was locked: nothing was written";
+    EXPECT_TRUE(cellHolding(file, "n3"));
+    EXPECT_FALSE(fs::exists(file + "-journal"));
+
+    // Locked while the edit is made, free by the next one: both are saved.
+    holder = std::make_unique<LockHolder>(file);
+    fs::remove(path("refused.txt"));
+    child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype zz\nreturn\nwait-idle\ndump " +
+                         path("refused.txt") + "\ntap OK\nwait-idle\ntap n4\ntap n4\ntype yy\nreturn\nwait-idle\n"
+                         "dump " + path("saved.txt") + "\nhold\n",
+                     {file});
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120)) << readAll(path("errors.txt"));
+    holder->letGo();
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("saved.txt")); }, 120)) << readAll(path("errors.txt"));
+    EXPECT_TRUE(cellHolding(file, "n3zz"));
+    EXPECT_TRUE(cellHolding(file, "n4yy"));
+    ::kill(child->pid, SIGTERM);
+    EXPECT_EQ(child->wait(60), 0) << child->errors;
+    EXPECT_FALSE(fs::exists(file + "-journal"));
+    EXPECT_EQ(integrityOf(file), "ok");
+}
+
+// Each value committed in the grid (Return, or leaving its field) is saved at once: an app killed before
+// "Done" keeps every one of them, with its column's statistics to be computed again; only the field
+// still being typed in is lost.
+TEST_F(ProgramTest, EditsCommittedBeforeAKillAreKeptWithTheirStatisticsStale) {
+    const std::string file = doc("w.ov");
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= 5; ++r)
+        rows.push_back({std::to_string(20 + r), "n" + std::to_string(r)});
+    makeWorkspaceFile(file, {"Age", "Name"}, rows);
+    // Return in a row's last field goes on to the first of the next row.
+    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n2\ntap n2\ntype -a\nreturn\ntype 0\nreturn\n"
+                          "type -typing\ndump " + path("ready.txt") + "\nhold\n",
+                          {file});
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120)) << readAll(path("errors.txt"));
+    ::kill(child->pid, SIGKILL);
+    EXPECT_EQ(child->wait(), -2) << "ended by the signal";
+    for (const char* kept : {"n2-a", "230"}) {
+        SCOPED_TRACE(kept);
+        auto cell = cellHolding(file, kept);
+        ASSERT_TRUE(cell) << "a committed value is in the file";
+        EXPECT_TRUE(cell->statisticsCleared);
+    }
+    EXPECT_FALSE(cellHolding(file, "n3-typing"));
+    EXPECT_TRUE(cellHolding(file, "n3"));
+    EXPECT_FALSE(fs::exists(file + "-journal"));
+    EXPECT_EQ(integrityOf(file), "ok");
+}

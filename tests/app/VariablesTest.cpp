@@ -352,7 +352,7 @@ TEST_F(VariablesTest, TheTipShowsOnTwoAppearancesOnly) {
             break;
         }
         ASSERT_NE(tip, nullptr);
-        EXPECT_EQ(tip->message(), "Tap to create a new variable");
+        EXPECT_EQ(tip->message(), "Click to create a new variable");
         EXPECT_FALSE(tip->has3DStyle());
         EXPECT_FALSE(tip->hasShadow());
         EXPECT_FALSE(tip->hasGradientBackground());

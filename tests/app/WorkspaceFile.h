@@ -1,8 +1,10 @@
 // A workspace file made for a test on a Model of its own (the shared one is left alone): columns with
-// their rows of texts, the statistics and types as an import leaves them.
+// their rows of texts, the statistics and types as an import leaves them; and SQLite's check of a file.
 #pragma once
 
 #include "model/Model.h"
+
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -25,4 +27,19 @@ inline void makeWorkspaceFile(const std::string& file, const std::vector<std::st
     }
     m.saveContext();
     m.closeStores();
+}
+
+// What SQLite finds checking a workspace file: "ok" for a sound one.
+inline std::string integrityOf(const std::string& file) {
+    sqlite3* db = nullptr;
+    std::string answer = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return answer;
 }

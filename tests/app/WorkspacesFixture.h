@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ScreenFixture.h"
+#include "WorkspaceFile.h"
 
 #include "app/FilesViewController.h"
 #include "app/MainStoryboard.h"
@@ -44,21 +45,6 @@ inline std::string readAll(const std::string& path) {
 
 inline void writeFile(const std::string& path, const std::string& bytes = "") {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// What SQLite finds checking a workspace file: "ok" for a sound one.
-inline std::string integrityOf(const std::string& file) {
-    sqlite3* db = nullptr;
-    std::string answer = "cannot open";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return answer;
 }
 
 class WorkspacesTest : public ScreenTest {

@@ -127,4 +127,64 @@ TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewState) {
     EXPECT_TRUE(sawOld);
 }
 
+// Edits of cells are saved one by one as they are made: a kill at any write of the third edit's save
+// keeps the first two, leaves the third cell old or new and the fourth old; every saved edit's column
+// has its statistics cleared with it, so they are computed again on their next use.
+TEST_F(InterruptedSaveTest, AKilledCellEditLosesAtMostTheCellBeingSaved) {
+    makeOld();
+    {
+        auto m = mainModel();
+        m->openStore(pristine());
+        for (auto& column : m->columns())
+            m->basicStatsForColumn(*column);
+        m->saveContext();
+        m->closeStores();
+    }
+    struct Edit {
+        int64_t colNum, rowNum;
+        const char* text;
+    };
+    const Edit edits[] = {{0, 3, "first"}, {1, 700, "second"}, {2, 1499, "third"}, {0, 10, "fourth"}};
+    auto edit = [&](size_t count) {
+        auto m = mainModel();
+        m->openStore(work());
+        for (size_t i = 0; i < count; ++i) {
+            const Edit& e = edits[i];
+            const std::string read = m->cellsForColumn(*m->columnNumber(uint64_t(e.colNum)), {},
+                                                       std::vector<int64_t>{e.rowNum})[0]->data();
+            ASSERT_EQ(m->saveCellText(e.colNum, e.rowNum, read, e.text).outcome, Model::CellSave::saved);
+        }
+    };
+    // The writes of the first two edits, then of all four.
+    restore();
+    const auto two = runChild(Plan{}, [] {}, [&] { edit(2); });
+    restore();
+    const auto three = runChild(Plan{}, [] {}, [&] { edit(3); });
+    ASSERT_FALSE(two.failed || three.failed);
+    ASSERT_LT(two.writes, three.writes);
+    auto textAt = [](Model& m, const Edit& e) {
+        return m.cellsForColumn(*m.columnNumber(uint64_t(e.colNum)), {}, std::vector<int64_t>{e.rowNum})[0]->data();
+    };
+    for (uint64_t w = two.writes + 1; w <= three.writes; ++w) {
+        SCOPED_TRACE("killed at write " + std::to_string(w));
+        restore();
+        const auto run = runChild(Plan{false, w, false, 0}, [] {}, [&] { edit(4); });
+        ASSERT_TRUE(run.killed);
+        alerts = 0;
+        auto m = mainModel();
+        m->openStore(work());
+        EXPECT_EQ(alerts, 0);
+        EXPECT_EQ(textAt(*m, edits[0]), "first");
+        EXPECT_EQ(textAt(*m, edits[1]), "second");
+        const std::string third = textAt(*m, edits[2]);
+        EXPECT_TRUE(third == "third" || third == "r1499c2") << third;
+        EXPECT_NE(textAt(*m, edits[3]), "fourth");
+        for (int64_t num : {int64_t(0), int64_t(1)})
+            EXPECT_FALSE(m->columnNumber(uint64_t(num))->obs()) << "column " << num << "'s statistics stale";
+        EXPECT_EQ(m->columnNumber(2)->obs().has_value(), third != "third");
+        m->closeStores();
+        EXPECT_EQ(integrity(work()), "ok");
+    }
+}
+
 } // namespace

@@ -294,3 +294,161 @@ TEST_F(PackedCellsTest, AWorkspaceOfANewerReleaseIsRefusedAndLeftAlone) {
     EXPECT_TRUE(log.contains("newer release"));
     EXPECT_EQ(readFile(file), bytes);
 }
+
+namespace {
+
+// A file layer that fails every read of a main database while armed, as a failing disk would.
+struct FailingReads {
+    static bool& armed() {
+        static bool on = false;
+        return on;
+    }
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+        bool mainDb;
+    };
+    static sqlite3_vfs*& real() {
+        static sqlite3_vfs* v = nullptr;
+        return v;
+    }
+    static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+    static const sqlite3_io_methods* methods() {
+        static sqlite3_io_methods m = [] {
+            sqlite3_io_methods out{};
+            out.iVersion = 1;
+            out.xClose = [](sqlite3_file* f) { return of(f)->real->pMethods->xClose(of(f)->real); };
+            out.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
+                if (armed() && of(f)->mainDb)
+                    return SQLITE_IOERR_READ;
+                return of(f)->real->pMethods->xRead(of(f)->real, p, n, o);
+            };
+            out.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+                return of(f)->real->pMethods->xWrite(of(f)->real, p, n, o);
+            };
+            out.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return of(f)->real->pMethods->xTruncate(of(f)->real, n); };
+            out.xSync = [](sqlite3_file* f, int flags) { return of(f)->real->pMethods->xSync(of(f)->real, flags); };
+            out.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
+                return of(f)->real->pMethods->xFileSize(of(f)->real, n);
+            };
+            out.xLock = [](sqlite3_file* f, int l) { return of(f)->real->pMethods->xLock(of(f)->real, l); };
+            out.xUnlock = [](sqlite3_file* f, int l) { return of(f)->real->pMethods->xUnlock(of(f)->real, l); };
+            out.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+                return of(f)->real->pMethods->xCheckReservedLock(of(f)->real, r);
+            };
+            out.xFileControl = [](sqlite3_file* f, int op, void* a) {
+                return of(f)->real->pMethods->xFileControl(of(f)->real, op, a);
+            };
+            out.xSectorSize = [](sqlite3_file* f) { return of(f)->real->pMethods->xSectorSize(of(f)->real); };
+            out.xDeviceCharacteristics = [](sqlite3_file* f) {
+                return of(f)->real->pMethods->xDeviceCharacteristics(of(f)->real);
+            };
+            return out;
+        }();
+        return &m;
+    }
+    // Registers the layer under its own name (not the default); connections ask for it by name.
+    static const char* name() {
+        static sqlite3_vfs vfs;
+        if (!real()) {
+            real() = sqlite3_vfs_find(nullptr);
+            vfs = *real();
+            vfs.zName = "failing-reads";
+            vfs.szOsFile = static_cast<int>(sizeof(File)) + real()->szOsFile;
+            vfs.xOpen = [](sqlite3_vfs*, const char* n, sqlite3_file* f, int flags, int* outFlags) {
+                File* s = of(f);
+                s->real = reinterpret_cast<sqlite3_file*>(s + 1);
+                s->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+                const int rc = real()->xOpen(real(), n, s->real, flags, outFlags);
+                s->base.pMethods = s->real->pMethods ? methods() : nullptr;
+                return rc;
+            };
+            sqlite3_vfs_register(&vfs, 0);
+        }
+        return vfs.zName;
+    }
+};
+
+} // namespace
+
+// Workspace files come from elsewhere: a damaged record of cells is the store's error on every road
+// that reads it (a fetch by column, by cell, by id; the direct readers of a column and of rows), never
+// a crash, a huge allocation, or an answer that leaves cells out as if they were not there.
+TEST_F(PackedCellsTest, ADamagedRecordIsAStoreErrorOnEveryRoadThatReadsIt) {
+    struct Damage {
+        const char* name;
+        const char* sql; // on the record of column 0
+    };
+    const Damage damages[] = {
+        {"ids cut short", "UPDATE \"CellRecords\" SET \"ids\" = x'8380' WHERE \"key\" = 0"},
+        // Four thousand million cells in a record of 4096 rows: refused before anything is made for them.
+        {"a run longer than its record", "UPDATE \"CellRecords\" SET \"ids\" = x'0080808080100102' WHERE \"key\" = 0"},
+        {"a run past the record's end", "UPDATE \"CellRecords\" SET \"ids\" = x'ff1f050202' WHERE \"key\" = 0"},
+        {"ids below one", "UPDATE \"CellRecords\" SET \"ids\" = x'00050001' WHERE \"key\" = 0"},
+        {"ids that overflow", "UPDATE \"CellRecords\" SET \"ids\" = x'0005feffffffffffffffff01feffffffffffffff7f' WHERE \"key\" = 0"},
+        {"texts cut short", "UPDATE \"CellRecords\" SET \"texts\" = substr(\"texts\", 1, 7) WHERE \"key\" = 0"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        const std::string name = std::string("Damaged-") + std::to_string(&d - damages) + ".ov";
+        {
+            auto m = filled(name, 5);
+            m->closeStores();
+        }
+        rawSql(path(name), d.sql);
+        auto m = mainModel();
+        m->openStore(path(name));
+        ASSERT_TRUE(m->currentStore());
+        auto& context = *m->managedObjectContext();
+        struct Road {
+            const char* name;
+            std::function<bool()> fails; // true: the road answered with an error
+        };
+        auto fetchFails = [&](store::FetchRequest request) {
+            auto error = context.fetchEach(request, [](std::shared_ptr<store::ManagedObject>&&) {});
+            return error && error->cause() == store::Error::Cause::damaged;
+        };
+        store::PackedRows rows;
+        store::PackedGroupTexts texts;
+        const Road roads[] = {
+            {"fetch of the column", [&] { return fetchFails({"Cell", "\"colNum\" = 0", {}, {{"rowNum", true}}, 0}); }},
+            {"fetch of one cell", [&] { return fetchFails({"Cell", "\"colNum\" = 0 AND \"rowNum\" = 3", {}, {}, 0}); }},
+            {"fetch of a row", [&] { return fetchFails({"Cell", "\"rowNum\" = 2", {}, {{"colNum", true}}, 0}); }},
+            {"fetch by id alone", [&] { return fetchFails({"Cell", "\"id\" = 3", {}, {}, 0}); }},
+            {"the column's texts", [&] { return !context.readPackedGroupTexts("Cell", 0, true, texts); }},
+            {"rows in order", [&] { return !context.readPackedRows("Cell", nullptr, 0, rows); }},
+        };
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            foundation::LogCapture log;
+            EXPECT_TRUE(road.fails());
+        }
+        m->closeStores();
+    }
+}
+
+// A read that fails part-way while an id is looked up among the records is a store error too, never
+// "there is no cell with that id".
+TEST_F(PackedCellsTest, AReadErrorWhileAnIdIsLookedUpIsAnErrorNotAMissingCell) {
+    {
+        auto m = filled("Disk.ov", 5000);
+        m->closeStores();
+    }
+    ASSERT_EQ(rawInt(path("Disk.ov"), "SELECT count(*) FROM \"Cell\" WHERE \"id\" = 7000"), 1)
+        << "the cell is there while the disk reads";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path("Disk.ov").c_str(), &db, SQLITE_OPEN_READWRITE, FailingReads::name()), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT \"data\" FROM \"Cell\" WHERE \"id\" = ?", -1, &s, nullptr), SQLITE_OK);
+    sqlite3_bind_int64(s, 1, 7000);
+    // One read transaction: the loose cells read before the failure stay in its cache, the records are
+    // read only once the disk fails.
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM \"CellLoose\";", nullptr, nullptr, nullptr), SQLITE_OK);
+    FailingReads::armed() = true;
+    const int rc = sqlite3_step(s);
+    FailingReads::armed() = false;
+    EXPECT_EQ(rc & 0xff, SQLITE_IOERR) << sqlite3_errmsg(db);
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}

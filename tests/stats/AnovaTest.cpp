@@ -29,15 +29,16 @@ TEST(Anova, BinaryGroupsTakeTheBinomialSd) {
     const AnovaResult r = s.anova({{0, 1, 1, 1}, {0, 0, 1}}, true);
     EXPECT_DOUBLE_EQ(r.summary[0].sd, std::sqrt(0.75 * 0.25));
     EXPECT_DOUBLE_EQ(r.summary[1].sd, std::sqrt(1.0 / 3 * 2.0 / 3));
-    // SSW = sum m(1 - m)(obs - 1) = 0.5625 + 4/9; SSB = 4 (0.75 - 4/7)^2 + 3 (1/3 - 4/7)^2.
-    const double G = 4.0 / 7;
-    const double ssb = 4 * (0.75 - G) * (0.75 - G) + 3 * (1.0 / 3 - G) * (1.0 / 3 - G);
-    const double ssw = 0.1875 * 3 + 2.0 / 9 * 2;
-    EXPECT_NEAR(r.F, ssb / (ssw / 5), 1e-12);
-    // A binary group of one value has sd 0 and adds nothing to the within-group sum either way.
+    // The within-group sum is that of the 0/1 values themselves, sum obs m(1 - m) = 0.75 + 2/3, so F is
+    // aov's (tests/fixtures/stats/anova_reference.R): F 1.0504201680672267, p 0.35241319520191294.
+    // Weighting m(1 - m) by obs - 1 instead gave 0.5625 + 4/9 and an F a third larger.
+    EXPECT_NEAR(r.F / 1.0504201680672267, 1, 1e-12);
+    EXPECT_NEAR(r.p / 0.35241319520191294, 1, 1e-9);
+    // A binary group of one value has sd 0 and adds nothing to the within-group sum.
     const AnovaResult one = s.anova({{0, 1, 1, 1}, {0, 0, 1}, {1}}, true);
     EXPECT_EQ(one.summary[2].sd, 0);
-    EXPECT_FALSE(std::isnan(one.F));
+    EXPECT_NEAR(one.F / 0.80882352941176416, 1, 1e-12);
+    EXPECT_NEAR(one.p / 0.49621056661163909, 1, 1e-9);
 }
 
 // tests/fixtures/stats/anova_reference.R (R's aov); its output is anova_reference.txt.

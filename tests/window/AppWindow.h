@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -44,8 +45,9 @@ inline QGuiApplication& application() {
     static int argc = 1;
     static char name[] = "window_tests";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: the fonts and the drawing backend outlive it at exit.
-    static auto* app = new QGuiApplication(argc, argv);
+    // Never destroyed: the fonts and the drawing backend outlive it at exit. Qt's widgets too, as the
+    // program has them: the file dialogs are widgets.
+    static auto* app = new QApplication(argc, argv);
     return *app;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/OperationQueue.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -273,4 +276,110 @@ TEST(OperationQueue, RunsOnThreadsOfItsOwnWhileTheGlobalQueuesAreFull) {
     EXPECT_TRUE(operationRan.load());
     while (done.load() < threads)
         std::this_thread::yield();
+}
+
+// A block that throws fails alone, wherever it runs: what it threw is logged, and its queue (or timer,
+// or operation queue) goes on with what comes next. A hop to the main queue that throws fails the task
+// that waited for it, which the worker's queue then logs; a parallel loop finishes every index and
+// throws to its caller.
+TEST(Dispatch, AThrowingBlockFailsAloneWithALoggedMessage) {
+    auto serial = makeSerialQueue("serial-for-throwing");
+    OperationQueue operations(2);
+    struct Case {
+        const char* name;
+        // Posts a block that throws `what`, then one that sets `after` where the first ran.
+        std::function<void(const std::string& what, std::atomic<bool>& after)> post;
+    };
+    const Case cases[] = {
+        {"global queue",
+         [](const std::string& what, std::atomic<bool>& after) {
+             globalQueue().async([what] { throw std::runtime_error(what); });
+             globalQueue().async([&after] { after = true; });
+         }},
+        {"serial queue",
+         [&](const std::string& what, std::atomic<bool>& after) {
+             serial->async([what] { throw std::runtime_error(what); });
+             serial->async([&after] { after = true; });
+         }},
+        {"main queue",
+         [](const std::string& what, std::atomic<bool>& after) {
+             mainQueue().async([what] { throw std::runtime_error(what); });
+             mainQueue().async([&after] { after = true; });
+         }},
+        {"main queue, delayed",
+         [](const std::string& what, std::atomic<bool>& after) {
+             dispatch::after(0, mainQueue(), [what] { throw std::logic_error(what); });
+             dispatch::after(0.001, mainQueue(), [&after] { after = true; });
+         }},
+        {"worker queue, delayed",
+         [](const std::string& what, std::atomic<bool>& after) {
+             dispatch::after(0, globalQueue(), [what] { throw std::runtime_error(what); });
+             dispatch::after(0.001, globalQueue(), [&after] { after = true; });
+         }},
+        {"hop to the main queue",
+         [](const std::string& what, std::atomic<bool>& after) {
+             globalQueue().async([what, &after] {
+                 try {
+                     mainQueue().sync([what] { throw std::runtime_error(what); });
+                 } catch (const std::runtime_error&) {
+                     after = true; // the waiting worker gets what the hop threw
+                     throw;
+                 }
+             });
+         }},
+        {"operation queue",
+         [&](const std::string& what, std::atomic<bool>& after) {
+             operations.addOperationWithBlock([what] { throw std::runtime_error(what); });
+             operations.addOperationWithBlock([&after] { after = true; });
+         }},
+        {"something that is not an exception",
+         [](const std::string&, std::atomic<bool>& after) {
+             globalQueue().async([] { throw 42; });
+             globalQueue().async([&after] { after = true; });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::LogCapture log;
+        const std::string what = std::string("thrown on purpose: ") + c.name;
+        std::atomic<bool> after{false};
+        c.post(what, after);
+        ASSERT_TRUE(runUntil([&] { return after.load(); }));
+        const std::string expected = c.name == std::string("something that is not an exception")
+                                         ? "failed with an exception of an unknown type"
+                                         : what;
+        EXPECT_TRUE(runUntil([&] { return log.contains(expected); }, 5)) << "nothing logged";
+    }
+
+    // A timer whose tick throws keeps its cadence.
+    ManualClock clock(0);
+    setClock(&clock);
+    int ticks = 0;
+    {
+        foundation::LogCapture log;
+        TimerSource timer(mainQueue(), 1, [&] {
+            if (++ticks == 1)
+                throw std::runtime_error("the first tick fails");
+        });
+        timer.resume();
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(1);
+            drainMainQueue();
+        }
+        timer.cancel();
+        EXPECT_EQ(ticks, 3);
+        EXPECT_TRUE(log.contains("the first tick fails"));
+    }
+    setClock(nullptr);
+
+    // A parallel loop runs every index and then throws the first failure to its caller.
+    std::atomic<int> ran{0};
+    EXPECT_THROW(apply(1000,
+                       [&](std::size_t i) {
+                           ++ran;
+                           if (i % 100 == 7)
+                               throw std::runtime_error("index failed");
+                       }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 1000);
 }

@@ -1,5 +1,5 @@
-// Cutting a text to its first user-perceived characters: whole letters with their accents, whole emoji
-// sequences, never a broken byte sequence.
+// Cutting a text to its first user-perceived characters, or to its first and last ones: whole letters
+// with their accents, whole emoji sequences, never a broken byte sequence.
 #include "platform/foundation/IcuText.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,30 @@ TEST(TruncatedToCharacters, CountAndEllipsisAreTheCallers) {
     EXPECT_EQ(foundation::truncatedToCharacters("abc", 3, "..."), "abc");
     // Malformed UTF-8 reads as replacement characters; the result is valid UTF-8.
     EXPECT_EQ(foundation::truncatedToCharacters("ab\xFF\xFE", 3), "ab\xEF\xBF\xBD…");
+}
+
+TEST(TruncatedInMiddle, KeepsBothEndsOfWholeCharacters) {
+    const std::string eAcute = "e\xCC\x81";
+    const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
+    struct Case {
+        std::string what, text;
+        size_t count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short enough", "district 1", 18, "district 1"},
+        {"exactly the count", repeat("a", 18), 18, repeat("a", 18)},
+        // Names that differ at their end stay apart; the blanks beside the ellipsis go.
+        {"the ends kept", "Northern coastal district number 12", 18, "Northern…number 12"},
+        {"the ends kept", "Northern coastal district number 2", 18, "Northern…number 2"},
+        {"an odd count gives the head one more", "abcdefghij", 5, "abc…ij"},
+        {"accents stay with their letters", repeat(eAcute, 3) + "xyz" + repeat(eAcute, 3), 4,
+         repeat(eAcute, 2) + "…" + repeat(eAcute, 2)},
+        {"a flag stays whole", flag + "abcdef" + flag, 4, flag + "a…f" + flag},
+        {"no character left", "abc", 0, "…"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(foundation::truncatedInMiddle(c.text, c.count), c.expected) << c.what;
 }
 
 } // namespace

@@ -219,3 +219,23 @@ TEST(OffScreenController, LoadsItsViewWithoutAWindowAndPresentsWithoutShowing) {
 }
 
 } // namespace
+
+// A controller may outlive the container that held it or the controller that presented it (a screen
+// keeps its print sheet after the sheet's navigation controller was dismissed and freed): it then has
+// no parent and no presenter, never a link to a controller that is gone.
+TEST(ControllerLinks, AControllerThatOutlivesItsContainerOrPresenterLinksToNeither) {
+    auto child = std::make_shared<ViewController>();
+    auto presented = std::make_shared<ViewController>();
+    {
+        auto nav = std::make_shared<NavigationController>(child);
+        ASSERT_EQ(child->parentViewController(), nav.get());
+        nav->presentViewController(presented, false);
+        ASSERT_EQ(presented->presentingViewController(), nav.get());
+    }
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    EXPECT_EQ(child->navigationController(), nullptr);
+    EXPECT_EQ(child->tabBarController(), nullptr);
+    EXPECT_EQ(presented->presentingViewController(), nullptr);
+    presented->dismissViewController(false); // nothing to ask
+    EXPECT_EQ(child->traitCollection().idiom, presented->traitCollection().idiom);
+}

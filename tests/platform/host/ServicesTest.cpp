@@ -1,17 +1,39 @@
-// Platform services: the .eml mail message, hand-over through the launcher, and printing that fails
-// plainly without a printer.
+// Platform services: the .eml mail message, hand-over through the launcher (the desktop's program found
+// first, the launcher's answer waited for), and printing that fails plainly without a printer.
 #include "platform/host/Services.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the service answered (the recording launcher answers at once).
+host::MailResult sendNow(host::MailService& mail, const host::MailMessage& message) {
+    host::MailResult answer;
+    bool answered = false;
+    mail.send(message, [&](const host::MailResult& result) {
+        answer = result;
+        answered = true;
+    });
+    EXPECT_TRUE(answered);
+    return answer;
+}
 
 struct Mail : ::testing::Test {
     fs::path folder = fs::path(testing::TempDir()) / ("mail-" + std::to_string(::getpid()));
@@ -29,8 +51,8 @@ TEST_F(Mail, WritesAStandardMessageWithItsAttachmentAndHandsItOver) {
     host::RecordingLauncher launcher;
     host::EmlMailService mail(folder.string(), launcher);
     foundation::LogCapture log;
-    auto result = mail.send(
-        {"Résultats", {"ada@example.org", "bob@example.org"}, "See attached.", {attachment.string()}});
+    auto result = sendNow(
+        mail, {"Résultats", {"ada@example.org", "bob@example.org"}, "See attached.", {attachment.string()}});
     ASSERT_TRUE(result.written) << result.error;
     EXPECT_TRUE(result.handedOver);
     ASSERT_EQ(launcher.opened, (std::vector<std::string>{result.path}));
@@ -46,8 +68,8 @@ TEST_F(Mail, WritesAStandardMessageWithItsAttachmentAndHandsItOver) {
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 
     // A second message never overwrites the first; with no handler the file stays for the user.
-    launcher.answer = false;
-    auto second = mail.send({"Again", {"ada@example.org"}, "", {}});
+    launcher.answer = {false, "no program is set up for message/rfc822"};
+    auto second = sendNow(mail, {"Again", {"ada@example.org"}, "", {}});
     ASSERT_TRUE(second.written);
     EXPECT_NE(second.path, result.path);
     EXPECT_FALSE(second.handedOver);
@@ -70,12 +92,100 @@ TEST_F(Mail, AttachmentNamesOutsideAsciiAreExtendedParameters) {
 TEST_F(Mail, AMissingAttachmentIsAnErrorAndWritesNothing) {
     host::RecordingLauncher launcher;
     host::EmlMailService mail(folder.string(), launcher);
-    auto result = mail.send({"S", {"a@b.c"}, "", {(folder / "gone.pdf").string()}});
+    auto result = sendNow(mail, {"S", {"a@b.c"}, "", {(folder / "gone.pdf").string()}});
     EXPECT_FALSE(result.written);
     EXPECT_NE(result.error.find("gone.pdf"), std::string::npos);
     EXPECT_TRUE(launcher.opened.empty());
     // Only the attachment fixture is in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The launcher on a PATH of fake xdg-mime and xdg-open scripts that log how they were called.
+struct Launch : ::testing::Test {
+    fs::path folder = fs::path(testing::TempDir()) / ("launch-" + std::to_string(::getpid()));
+    fs::path bin = folder / "bin";
+    std::string pathBefore = std::getenv("PATH") ? std::getenv("PATH") : "";
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(bin);
+    }
+    void TearDown() override {
+        ::setenv("PATH", pathBefore.c_str(), 1);
+        fs::remove_all(folder);
+    }
+    void script(const std::string& name, const std::string& body) {
+        const fs::path file = bin / name;
+        std::ofstream(file) << "#!/bin/sh\n" << body;
+        ::chmod(file.c_str(), 0755);
+    }
+    // xdg-mime answers `program` for the type (`plain` for text/plain); xdg-open ends with `status`,
+    // or runs on (a program kept open in the launcher's foreground) when status is negative.
+    void fakes(const std::string& program, const std::string& plain, int status, bool withOpen = true) {
+        script("xdg-mime", "echo \"$*\" >> '" + (folder / "mime.log").string() + "'\n"
+                           "if [ \"$1 $2\" = \"query filetype\" ]; then echo 'application/x-made-up; charset=binary'; exit 0; fi\n"
+                           "if [ \"$3\" = text/plain ]; then echo '" + plain + "'; else echo '" + program + "'; fi\n");
+        if (withOpen)
+            script("xdg-open", "echo \"$*\" >> '" + (folder / "open.log").string() + "'\n" +
+                                   (status < 0 ? std::string("exec /bin/sleep 5\n") : "exit " + std::to_string(status) + "\n"));
+        ::setenv("PATH", bin.c_str(), 1);
+    }
+};
+
+TEST_F(Launch, TheProgramIsFoundFirstAndTheLaunchersAnswerDecides) {
+    struct Case {
+        const char* name;
+        std::string target, program, plain;
+        int status;
+        bool withOpen;
+        bool opened;
+        const char* reason;        // part of it
+        const char* asked;         // the type xdg-mime was asked about first
+        bool launched;             // xdg-open ran
+    };
+    const Case cases[] = {
+        {"a message with a mail program", "/tmp/m.eml", "mail.desktop", "", 0, true, true, "", "query default message/rfc822", true},
+        {"no mail program: xdg-open is never run", "/tmp/m.eml", "", "", 0, true, false,
+         "no program is set up for message/rfc822", "query default message/rfc822", false},
+        {"a CSV with only a text editor", "/tmp/d.csv", "", "editor.desktop", 0, true, true, "", "query default text/csv", true},
+        {"a URL by its scheme", "mailto:help@example.org", "mail.desktop", "", 0, true, true, "",
+         "query default x-scheme-handler/mailto", true},
+        {"an unknown type is read from the file", "/tmp/blob", "viewer.desktop", "", 0, true, true, "",
+         "query filetype /tmp/blob", true},
+        {"the launcher finds nothing", "/tmp/d.pdf", "viewer.desktop", "", 3, true, false, "no program was found", "", true},
+        {"the program fails", "/tmp/d.pdf", "viewer.desktop", "", 4, true, false, "could not open it", "", true},
+        {"the program keeps the launcher waiting", "/tmp/d.pdf", "viewer.desktop", "", -1, true, true, "", "", true},
+        {"no xdg-open at all", "/tmp/d.pdf", "viewer.desktop", "", 0, false, false, "xdg-open is not installed", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::remove(folder / "mime.log");
+        fs::remove(folder / "open.log");
+        fakes(c.program, c.plain, c.status, c.withOpen);
+        // A short wait where the program runs on; the others end at once however long it is.
+        const host::XdgLauncher launcher(c.status < 0 ? 0.3 : 60);
+        const host::LaunchResult result = launcher.openNow(c.target);
+        EXPECT_EQ(result.opened, c.opened);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        if (*c.asked) {
+            EXPECT_EQ(readAll(folder / "mime.log").substr(0, std::string(c.asked).size()), c.asked);
+        }
+        EXPECT_EQ(readAll(folder / "open.log"), c.launched ? c.target + "\n" : "");
+    }
+}
+
+TEST_F(Launch, TheAnswerComesBackOnTheMainQueue) {
+    fakes("", "", 0);
+    dispatch::setMainThread();
+    host::XdgLauncher launcher;
+    std::optional<host::LaunchResult> answer;
+    launcher.open("/tmp/m.eml", [&](const host::LaunchResult& result) {
+        EXPECT_TRUE(dispatch::isMainThread());
+        answer = result;
+    });
+    ASSERT_TRUE(dispatch::runUntil([&] { return answer.has_value(); }, 60));
+    EXPECT_FALSE(answer->opened);
 }
 
 TEST(Print, WithNoPrinterTheJobFailsAndAFileJobPrints) {

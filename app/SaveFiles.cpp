@@ -1,0 +1,256 @@
+// The save dialog's road: the folder used last, the question before a replace, hidden temporary files
+// renamed into place, and the message of a save that failed.
+#include "app/SaveFiles.h"
+
+#include "app/TextFormat.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Tr.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/host/FileDialogs.h"
+#include "platform/ui/Environment.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+using foundation::tr;
+
+namespace savefiles {
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "\u201c" + text + "\u201d";
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The mode a new file gets from this process: 0666 less the umask, read from the kernel's status
+// rather than set and reset (umask() would change it for every thread at once).
+mode_t newFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(0666) & ~mode_t(std::strtol(line.c_str() + 6, nullptr, 8));
+    return 0644;
+}
+
+bool syncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+void presentAlert(ui::ViewController& presenter, const std::string& title, const std::string& message) {
+    auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
+    alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
+    presenter.presentViewController(alert, true);
+}
+
+} // namespace
+
+std::string startFolder(const char* key) {
+    std::error_code ec;
+    if (auto kept = foundation::UserDefaults::standard().object(key)) {
+        const std::string& folder = kept->string();
+        if (!folder.empty() && fs::is_directory(folder, ec))
+            return folder;
+    }
+    const std::string documents = ui::Environment::userDocumentsFolder();
+    if (fs::is_directory(documents, ec))
+        return documents;
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
+void rememberFolder(const char* key, const std::string& folder) {
+    foundation::UserDefaults::standard().set(key, foundation::Value(folder));
+}
+
+std::string failureMessage(const std::string& path, const std::error_code& ec) {
+    std::string reason = ec ? ec.message() : tr("the file could not be written");
+    if (ec == std::errc::no_space_on_device)
+        reason = tr("the disk is full");
+    else if (ec == std::errc::read_only_file_system)
+        reason = tr("the disk is read-only");
+    else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+        reason = tr("the folder cannot be written to");
+    return failureMessage(path, reason);
+}
+
+std::string failureMessage(const std::string& path, const std::string& reason) {
+    const fs::path p(path);
+    return formatText(tr("%@ could not be saved in %@: %@."),
+                      {quoted(p.filename().string()), quoted(p.parent_path().string()), reason});
+}
+
+std::string temporaryBeside(const std::string& path, std::error_code& ec) {
+    const fs::path p(path);
+    std::string pattern = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        ec = std::error_code(errno, std::generic_category());
+        return {};
+    }
+    ::close(fd);
+    return pattern;
+}
+
+bool moveIntoPlace(const std::string& temporary, const std::string& path, std::error_code& ec) {
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
+    bool moved = ::chmod(temporary.c_str(), mode) == 0 && syncPath(temporary, O_RDONLY);
+    if (!moved)
+        ec = std::error_code(errno, std::generic_category());
+    if (moved) {
+        fs::rename(temporary, path, ec);
+        moved = !ec;
+    }
+    if (!moved) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    syncPath(fs::path(path).parent_path().string(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+std::optional<std::string> writeAll(const std::vector<std::pair<std::string, Writer>>& files) {
+    std::vector<std::string> temporaries;
+    auto removeTemporaries = [&] {
+        std::error_code ignored;
+        for (const auto& t : temporaries)
+            fs::remove(t, ignored);
+    };
+    // Every temporary file first: a folder that takes no file, or a place taken by something that is
+    // not a file, fails before anything is written.
+    for (const auto& [path, write] : files) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(path, ec)) {
+            removeTemporaries();
+            return failureMessage(path, std::make_error_code(fs::is_directory(path, ec) ? std::errc::is_a_directory
+                                                                                        : std::errc::file_exists));
+        }
+        std::string temporary = temporaryBeside(path, ec);
+        if (temporary.empty()) {
+            removeTemporaries();
+            return failureMessage(path, ec);
+        }
+        temporaries.push_back(std::move(temporary));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::error_code ec, cause;
+        const bool written = files[i].second(temporaries[i], cause);
+        const auto size = fs::file_size(temporaries[i], ec);
+        if (!written || ec || size == 0) {
+            // A writer that cannot say why failed most likely for want of room.
+            const auto space = fs::space(fs::path(files[i].first).parent_path(), ec);
+            if (!cause && !ec && space.available == 0)
+                cause = std::make_error_code(std::errc::no_space_on_device);
+            removeTemporaries();
+            return failureMessage(files[i].first, cause);
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::error_code ec;
+        if (!moveIntoPlace(temporaries[i], files[i].first, ec)) {
+            temporaries.erase(temporaries.begin(), temporaries.begin() + long(i) + 1);
+            removeTemporaries();
+            return failureMessage(files[i].first, ec);
+        }
+    }
+    return std::nullopt;
+}
+
+void chooseSaveLocation(ui::ViewController& presenter, const std::string& baseName,
+                        const std::vector<std::string>& extensions, const std::string& filterName,
+                        std::function<void(const std::vector<std::string>& paths)> chosen) {
+    if (extensions.empty())
+        return;
+    host::FileDialogRequest request;
+    request.title = tr("Save");
+    request.folder = startFolder(kSaveFolderKey);
+    request.proposedName = baseName + "." + extensions.front();
+    request.filters = {{filterName, extensions}};
+    std::weak_ptr<ui::ViewController> weak = presenter.weak_from_this();
+    host::FileDialogService::shared().chooseFileToSave(
+        request, [weak, extensions, chosen = std::move(chosen)](std::optional<std::string> answer) {
+            auto self = weak.lock();
+            if (!answer || !self)
+                return;
+            fs::path base = fs::path(*answer).lexically_normal();
+            const std::string extension = lower(base.extension().string());
+            for (const auto& e : extensions)
+                if (extension == "." + e)
+                    base.replace_extension();
+            std::vector<std::string> paths;
+            std::vector<std::string> existing;
+            for (const auto& e : extensions) {
+                paths.push_back(base.string() + "." + e);
+                std::error_code ec;
+                if (fs::exists(paths.back(), ec))
+                    existing.push_back(quoted(fs::path(paths.back()).filename().string()));
+            }
+            rememberFolder(kSaveFolderKey, base.parent_path().string());
+            if (existing.empty()) {
+                chosen(paths);
+                return;
+            }
+            const std::string folder = quoted(base.parent_path().string());
+            const bool one = existing.size() == 1;
+            auto alert = std::make_shared<ui::AlertController>(
+                one ? tr("Replace Existing File?") : tr("Replace Existing Files?"),
+                one ? formatText(tr("%@ already exists in %@. Replacing it overwrites its contents."),
+                                 {existing[0], folder})
+                    : formatText(tr("%@ and %@ already exist in %@. Replacing them overwrites their contents."),
+                                 {existing[0], existing[1], folder}),
+                ui::AlertControllerStyle::Alert);
+            alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
+            alert->addAction({tr("Replace"), ui::AlertActionStyle::Destructive,
+                              [chosen, paths](const ui::AlertAction&) { chosen(paths); }});
+            self->presentViewController(alert, true);
+        });
+}
+
+void saveWithDialog(ui::ViewController& presenter, const std::string& baseName, const std::string& filterName,
+                    std::vector<FileToSave> files, std::function<void(const std::vector<std::string>&)> saved) {
+    std::vector<std::string> extensions;
+    for (const auto& file : files)
+        extensions.push_back(file.extension);
+    std::weak_ptr<ui::ViewController> weak = presenter.weak_from_this();
+    chooseSaveLocation(presenter, baseName, extensions, filterName,
+                       [weak, files = std::move(files), saved = std::move(saved)](const std::vector<std::string>& paths) {
+                           std::vector<std::pair<std::string, Writer>> writes;
+                           for (size_t i = 0; i < files.size() && i < paths.size(); ++i)
+                               writes.emplace_back(paths[i], files[i].write);
+                           auto failure = writeAll(writes);
+                           if (failure) {
+                               foundation::log("Save failed: " + *failure);
+                               if (auto self = weak.lock())
+                                   presentAlert(*self, tr("Not Saved"), *failure);
+                               return;
+                           }
+                           foundation::log("Saved " + paths.front());
+                           if (saved)
+                               saved(paths);
+                       });
+}
+
+} // namespace savefiles

@@ -1,0 +1,256 @@
+// Files that are not workspaces, or not whole, met where the user meets them: a tap on the file in the
+// Workspaces grid of the app, whose alert names the file and the cause. The file is left byte for byte
+// as it was, nothing is made beside it, and the app goes on with the workspace it had.
+#include "WorkspacesFixture.h"
+
+#include "app/OvridaAppDelegate.h"
+#include "platform/foundation/FaultInjection.h"
+#include "tests/SaveInterruption.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace {
+
+// What the documents folder holds: each entry's name and what it is (its bytes, or where it links).
+std::map<std::string, std::string> folderState(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink())
+            out[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            out[name] = "(folder)";
+        else
+            out[name] = readAll(entry.path().string());
+    }
+    return out;
+}
+
+void rawSql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Another program's database with tables named as a workspace's, of another shape, and some rows.
+const char* kOtherProgram = R"(
+    CREATE TABLE "Row" ("key" TEXT PRIMARY KEY, "label" TEXT, "weight" REAL);
+    CREATE TABLE "Column" ("a" INTEGER, "b" BLOB);
+    INSERT INTO "Row" VALUES ('k1', 'first', 1.5), ('k2', 'second', 2.5);
+    INSERT INTO "Column" VALUES (1, x'00ff'), (2, x'ff00');)";
+
+} // namespace
+
+class StoreFailuresTest : public WorkspacesTest {
+  protected:
+    void showApp() {
+        show();
+        delegate = std::make_unique<OvridaAppDelegate>();
+        delegate->setWindow(&host->window());
+        delegate->installStoreErrorHandler();
+    }
+    void TearDown() override {
+        delegate.reset();
+        WorkspacesTest::TearDown();
+    }
+    // Taps the workspace of that name in the grid, as the user opens one.
+    void tapWorkspace(const std::string& name) {
+        tabs->setSelectedIndex(0);
+        host->drain();
+        const auto names = shownNames(files->collectionWorkspaces());
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name << " is not listed";
+        driver->tap(cellAt(files->collectionWorkspaces(), int(at - names.begin())));
+        host->drain();
+    }
+    // The message of the alert shown, which is then dismissed; empty when none shows.
+    std::string alertShown() {
+        host->drain();
+        if (!alert())
+            return "";
+        const std::string message = driver->text("alertMessage");
+        EXPECT_EQ(driver->text("alertTitle"), "Error!");
+        driver->tapText("OK");
+        host->drain();
+        return message;
+    }
+
+    std::unique_ptr<OvridaAppDelegate> delegate;
+};
+
+TEST_F(StoreFailuresTest, AFileThatCannotBeOpenedIsNamedWithItsCauseAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        const char* message;
+    };
+    const auto workspace = [&](const std::string& file) { makeWorkspace(file, {"a", "b", "c"}); };
+    const Case cases[] = {
+        {"text.ov", [](const std::string& f) { writeFile(f, "Name,Value\nnot,a workspace\n"); },
+         "“text.ov” is not an Ovrida workspace."},
+        {"short.ov", [](const std::string& f) { writeFile(f, "SQLite format 3"); },
+         "“short.ov” is not an Ovrida workspace."},
+        {"other-program.ov", [](const std::string& f) { rawSql(f, kOtherProgram); },
+         "“other-program.ov” is not an Ovrida workspace."},
+        // The file that was written into before it was refused: a schema version of its own.
+        {"other-program-versioned.ov",
+         [](const std::string& f) { rawSql(f, std::string(kOtherProgram) + "PRAGMA user_version = 1;"); },
+         "“other-program-versioned.ov” is not an Ovrida workspace."},
+        {"other-program-later.ov",
+         [](const std::string& f) { rawSql(f, "CREATE TABLE notes (body TEXT); PRAGMA user_version = 9;"); },
+         "“other-program-later.ov” is not an Ovrida workspace."},
+        {"empty-database.ov", [](const std::string& f) { rawSql(f, "CREATE TABLE t (x); DROP TABLE t;"); },
+         "“empty-database.ov” is not an Ovrida workspace."},
+        // A journal beside a file that is no database: nothing is rolled back into it.
+        {"journaled.ov",
+         [](const std::string& f) {
+             writeFile(f, std::string(3000, 'z'));
+             writeFile(f + "-journal", std::string(4096, '\xd9'));
+         },
+         "“journaled.ov” is not an Ovrida workspace."},
+        {"folder.ov", [](const std::string& f) { fs::create_directories(f + "/inside"); },
+         "“folder.ov” is not an Ovrida workspace."},
+        {"newer.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "PRAGMA user_version = 3");
+         },
+         "“newer.ov” was made by a newer version of Ovrida."},
+        {"cut.ov",
+         [&](const std::string& f) {
+             makeWorkspace(f, std::vector<std::string>(2000, std::string(30, 'v')));
+             fs::resize_file(f, fs::file_size(f) / 2);
+         },
+         "“cut.ov” is damaged and cannot be opened."},
+        {"bad-pages.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             // The list of tables is garbage from its second byte on.
+             std::string bytes = readAll(f);
+             for (size_t i = 101; i < 4096 && i < bytes.size(); ++i)
+                 bytes[i] = char(0xa5);
+             writeFile(f, bytes);
+         },
+         "“bad-pages.ov” is damaged and cannot be opened."},
+        {"link-to-nothing.ov", [&](const std::string& f) { fs::create_symlink(path("gone/away.ov"), f); },
+         "“link-to-nothing.ov” is a link to a file that does not exist."},
+        {"loop.ov", [](const std::string& f) { fs::create_symlink(f, f); },
+         "“loop.ov” is a link that leads back to itself."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        fs::remove_all(path("gone"));
+        makeWorkspace(doc("kept.ov"), {"kept-1", "kept-2"});
+        c.make(doc(c.name));
+        showApp();
+        tapWorkspace("kept.ov");
+        ASSERT_EQ(alertShown(), "");
+        const auto before = folderState(documents);
+
+        tapWorkspace(c.name);
+        EXPECT_EQ(alertShown(), c.message);
+        EXPECT_EQ(folderState(documents), before) << "the file and what lies beside it are as they were";
+        EXPECT_FALSE(fs::exists(path("gone"))) << "nothing is made where a link points";
+        // The app goes on with the workspace it had.
+        EXPECT_TRUE(samePath(model().currentStore(), doc("kept.ov")));
+        auto x = columnNamed("x");
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(texts(*x), (std::vector<std::string>{"kept-1", "kept-2"}));
+        EXPECT_NE(driver->text(&files->labelFileInfo()).find("kept.ov"), std::string::npos);
+        model().closeStores();
+        EXPECT_EQ(integrityOf(doc("kept.ov")), "ok");
+    }
+}
+
+// Damage inside a workspace that opens is met where its cells are read: the Browse grid says so and
+// shows what it can; the file is not written.
+TEST_F(StoreFailuresTest, DamagedCellRecordsAreNamedWhenTheGridReadsThem) {
+    makeWorkspace(doc("records.ov"), {"1", "2", "3"});
+    rawSql(doc("records.ov"), "UPDATE \"CellRecords\" SET \"ids\" = x'0080808080100102'");
+    const auto before = folderState(documents);
+    showApp();
+    tapWorkspace("records.ov");
+    EXPECT_EQ(alertShown(), "“records.ov” is damaged: some of its data cannot be read.");
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    model().closeStores();
+    EXPECT_EQ(folderState(documents), before);
+}
+
+// A save interrupted by a kill where it starts writing the workspace file leaves a journal beside it
+// (whole and on disk by then); opened again, the save is rolled back and the workspace opens in the
+// state before it, without a word.
+TEST_F(StoreFailuresTest, AnInterruptedSaveIsRolledBackWhenTheWorkspaceOpens) {
+    makeWorkspace(doc("saved.ov"), {"old-1", "old-2"});
+    const auto outcome = saveinterruption::runChild(
+        {false, 0, true, 0}, [] {},
+        [&] {
+            Model m;
+            m.setPersistentStoreCoordinator(std::make_shared<store::Coordinator>(Model::managedObjectModel()));
+            m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
+            m.openStore(doc("saved.ov"));
+            auto columns = m.columns();
+            for (int r = 3; r < 3000; ++r)
+                m.addRow(uint64_t(r), {std::string(50, 'n')}, columns);
+            m.saveContext();
+        });
+    ASSERT_TRUE(outcome.killed);
+    ASSERT_TRUE(fs::exists(doc("saved.ov-journal")));
+    showApp();
+    tapWorkspace("saved.ov");
+    EXPECT_EQ(alertShown(), "");
+    auto x = columnNamed("x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(texts(*x), (std::vector<std::string>{"old-1", "old-2"}));
+    model().closeStores();
+    EXPECT_FALSE(fs::exists(doc("saved.ov-journal")));
+    EXPECT_EQ(integrityOf(doc("saved.ov")), "ok");
+}
+
+// The same interrupted save on a disk that cannot be written (read-only media): it cannot be rolled
+// back, so the workspace is not opened; both files stay as they were.
+TEST_F(StoreFailuresTest, AnInterruptedSaveOnADiskThatCannotBeWrittenIsNamedAndLeftAlone) {
+    makeWorkspace(doc("kept.ov"), {"kept-1"});
+    makeWorkspace(doc("saved.ov"), {"old-1", "old-2"});
+    const auto outcome = saveinterruption::runChild(
+        {false, 0, true, 0}, [] {},
+        [&] {
+            Model m;
+            m.setPersistentStoreCoordinator(std::make_shared<store::Coordinator>(Model::managedObjectModel()));
+            m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
+            m.openStore(doc("saved.ov"));
+            auto columns = m.columns();
+            for (int r = 3; r < 3000; ++r)
+                m.addRow(uint64_t(r), {std::string(50, 'n')}, columns);
+            m.saveContext();
+        });
+    ASSERT_TRUE(outcome.killed);
+    ASSERT_TRUE(fs::exists(doc("saved.ov-journal")));
+    showApp();
+    tapWorkspace("kept.ov");
+    const auto before = folderState(documents);
+    {
+        foundation::faults::Armed readOnly(foundation::faults::Kind::write, 1, EROFS, true);
+        tapWorkspace("saved.ov");
+    }
+    EXPECT_EQ(alertShown(), "“saved.ov” cannot be opened: its last save was interrupted and the file is read-only.");
+    EXPECT_EQ(folderState(documents), before);
+    EXPECT_TRUE(samePath(model().currentStore(), doc("kept.ov")));
+    model().closeStores();
+
+    // Once the disk can be written, the save is rolled back and the workspace opens as it was.
+    tapWorkspace("saved.ov");
+    EXPECT_EQ(alertShown(), "");
+    auto x = columnNamed("x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(texts(*x), (std::vector<std::string>{"old-1", "old-2"}));
+}
