@@ -127,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64_t id : {int64_t(1), someId, int64_t(1000002), INT64_MAX})
         run(db, "SELECT \"data\", \"colNum\", \"rowNum\" FROM \"Cell\" WHERE \"id\" = ?", {id});
     run(db, "SELECT \"id\", \"data\" FROM \"Cell\" WHERE \"colNum\" = ? ORDER BY \"rowNum\"", {key});
+    // Positions past the record's, short of overflowing: a record may claim any first position.
+    const auto after = [&](int64_t k) { return somePosition > INT64_MAX - k ? INT64_MAX : somePosition + k; };
     run(db, "SELECT \"id\", \"data\" FROM \"Cell\" WHERE \"rowNum\" BETWEEN ? AND ? ORDER BY \"rowNum\", \"colNum\"",
-        {somePosition, somePosition + 300});
+        {somePosition, after(300)});
     run(db, "SELECT count(*) FROM \"Cell\" WHERE \"colNum\" = ? AND \"rowNum\" IN (SELECT value FROM json_each('[0,1,5,4095,4096]'))",
         {key});
     run(db, "SELECT DISTINCT \"data\" FROM \"Cell\" WHERE \"colNum\" = ? AND \"data\" != ''", {key});
@@ -154,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run(db, "UPDATE \"Cell\" SET \"data\" = 'moved' WHERE \"colNum\" = ? AND \"rowNum\" = ?", {key, somePosition});
         run(db, "DELETE FROM \"Cell\" WHERE \"id\" = ?", {1000003});
         run(db, "INSERT INTO \"Cell\" (\"id\", \"data\", \"colNum\", \"rowNum\") VALUES (?, 'new', ?, ?)",
-            {2000000, key, somePosition + 1});
+            {2000000, key, after(1)});
         store::PackedTexts more;
         more.add("x");
         more.addNull();

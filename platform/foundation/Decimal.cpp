@@ -2,6 +2,7 @@
 // Common cases stay in 128-bit integers; wider intermediates use a fixed 384-bit integer on the stack,
 // so no operation allocates.
 #include "platform/foundation/Decimal.h"
+#include "platform/foundation/DecimalGeneral.h"
 
 #include <algorithm>
 #include <array>
@@ -215,14 +216,18 @@ Parts unpack(const Decimal& d) {
     return p;
 }
 
-void pack(Decimal& out, u128 m, int e, bool neg, bool compact) {
-    out.header = 0;
+void writeMantissa(Decimal& out, u128 m) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out.mantissa, &m, sizeof out.mantissa);
     } else {
         for (int i = 0; i < 8; ++i)
             out.mantissa[i] = static_cast<std::uint16_t>(m >> (16 * i));
     }
+}
+
+void pack(Decimal& out, u128 m, int e, bool neg, bool compact) {
+    out.header = 0;
+    writeMantissa(out, m);
     if (m == 0 && e == 0)
         return; // zero is all-zero bytes
     const int length = (bitLength(m) + 15) / 16;
@@ -331,6 +336,100 @@ CalculationError finish(Decimal& out, u128 m, int e, bool neg, RoundingMode mode
     if (m < kLimit && e >= Decimal::minExponent)
         return packChecked(out, m, e, neg, false);
     return finishWide(out, Wide::from(m), false, e, neg, mode);
+}
+
+// Whether m ends in a decimal zero, without branches (the digits of sums and products are random to the
+// branch predictor): even, and divisible by 5, where 2^64 = 1 (mod 5) makes m = hi + lo (mod 5) once
+// the carry of that sum is folded back in.
+bool endsInZero(u128 m) {
+    const u64 hi = static_cast<u64>(m >> 64), lo = static_cast<u64>(m);
+    u64 t = hi + lo;
+    t += static_cast<u64>(t < hi);
+    return ((lo & 1u) == 0) & (t * 0xCCCCCCCCCCCCCCCDull <= 0x3333333333333333ull);
+}
+
+// The exact m x 10^e with m < 10^38 and e within the exponent range, in compact form: what packChecked
+// writes for it, without the range work such a value never needs. Trailing zeros are divided off
+// exactly (halve, then multiply by the inverse of 5 modulo 2^128); the word count is found without
+// branches.
+[[gnu::always_inline]] inline void packExact(Decimal& out, u128 m, int e, bool neg) {
+    if (m == 0) {
+        out = Decimal{};
+        return;
+    }
+    constexpr u128 kInverse5 = (static_cast<u128>(0xCCCCCCCCCCCCCCCCull) << 64) | 0xCCCCCCCCCCCCCCCDull;
+    while (e < Decimal::maxExponent && endsInZero(m)) {
+        m = (m >> 1) * kInverse5;
+        ++e;
+    }
+    const u64 hi = static_cast<u64>(m >> 64), lo = static_cast<u64>(m);
+    const u64 wide = u64{0} - static_cast<u64>(hi != 0);
+    const u64 top = lo ^ ((lo ^ hi) & wide); // the highest nonzero 64-bit half
+    const int bits = static_cast<int>(wide & 64) + 64 - std::countl_zero(top | 1u);
+    writeMantissa(out, m);
+    out.header = static_cast<std::uint32_t>(static_cast<std::uint8_t>(e)) |
+                 (static_cast<std::uint32_t>((bits + 15) / 16) << 8) |
+                 (static_cast<std::uint32_t>(neg) << 12) | (1u << 13);
+}
+
+// The mantissa of a nonzero number held in at most four words (below 2^64); false for anything else
+// (zero, NaN, a wider mantissa), which the general paths take.
+bool smallMantissa(const Decimal& d, u64& m) {
+    const unsigned length = (d.header >> 8) & 0xFu;
+    if (length - 1 > 3)
+        return false;
+    u64 words = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&words, d.mantissa, sizeof words);
+    } else {
+        for (int i = 3; i >= 0; --i)
+            words = (words << 16) | d.mantissa[i];
+    }
+    m = words & (~u64{0} >> (64 - 16 * length)); // words beyond the length are not the number's
+    return m != 0;
+}
+
+// a + b (b negated when `negateB`) for two small nonzero mantissas whose exponents lie at most 18
+// apart: the aligned sum stays below 2^64 x 10^18 < 10^38 and is exact, so no rounding is needed.
+// False where the general path must decide. The digits, signs and exponents of the operands are random
+// to the branch predictor, so the order of the exponents and the signs are applied as masks to a sum in
+// two's complement.
+bool addSmall(Decimal& result, const Decimal& a, const Decimal& b, bool negateB) {
+    u64 ma = 0, mb = 0;
+    if (!smallMantissa(a, ma) || !smallMantissa(b, mb))
+        return false;
+    const int ea = a.exponent(), eb = b.exponent();
+    const int diff = ea - eb;
+    const int sign = diff >> 31; // -1 when b has the larger exponent
+    const int d = (diff ^ sign) - sign;
+    if (d > 18)
+        return false;
+    const u64 swap = static_cast<u64>(static_cast<std::int64_t>(sign));
+    const u64 higher = ma ^ ((ma ^ mb) & swap), lower = mb ^ ((ma ^ mb) & swap);
+    const u64 na = (a.header >> 12) & 1u, nb = ((b.header >> 12) & 1u) ^ static_cast<u64>(negateB);
+    const u64 higherNeg = na ^ ((na ^ nb) & swap);
+    // With opposite signs the lower operand is subtracted; a difference below zero (|result| < 2^127)
+    // shows in the top bit and is negated back, turning the sign of the result.
+    const u128 opposite = u128{0} - static_cast<u128>(na ^ nb);
+    const u128 r =
+        static_cast<u128>(higher) * pow10u64(d) + ((static_cast<u128>(lower) ^ opposite) - opposite);
+    const u128 flip = u128{0} - (r >> 127);
+    packExact(result, (r ^ flip) - flip, eb + (diff & sign), (higherNeg ^ static_cast<u64>(flip)) & 1u);
+    return true;
+}
+
+// a x b for two small nonzero mantissas whose product stays below 10^38 and whose exponent sum lies in
+// range: exact, so no rounding is needed. False where the general path must decide.
+bool multiplySmall(Decimal& result, const Decimal& a, const Decimal& b) {
+    u64 ma = 0, mb = 0;
+    if (!smallMantissa(a, ma) || !smallMantissa(b, mb))
+        return false;
+    const u128 m = static_cast<u128>(ma) * mb;
+    const int e = a.exponent() + b.exponent();
+    if (m >= kLimit || e < Decimal::minExponent || e > Decimal::maxExponent)
+        return false;
+    packExact(result, m, e, a.isNegative() != b.isNegative());
+    return true;
 }
 
 bool eitherNaN(Decimal& result, const Decimal& a, const Decimal& b) {
@@ -696,13 +795,16 @@ std::weak_ordering operator<=>(const Decimal& a, const Decimal& b) {
     return std::weak_ordering::greater;
 }
 
-CalculationError decimalAdd(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {
+namespace detail {
+
+CalculationError decimalAddGeneral(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {
     if (eitherNaN(result, a, b))
         return CalculationError::None;
     return addParts(result, unpack(a), unpack(b), mode);
 }
 
-CalculationError decimalSubtract(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {
+CalculationError decimalSubtractGeneral(Decimal& result, const Decimal& a, const Decimal& b,
+                                        RoundingMode mode) {
     if (eitherNaN(result, a, b))
         return CalculationError::None;
     Parts pb = unpack(b);
@@ -710,7 +812,8 @@ CalculationError decimalSubtract(Decimal& result, const Decimal& a, const Decima
     return addParts(result, unpack(a), pb, mode);
 }
 
-CalculationError decimalMultiply(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {
+CalculationError decimalMultiplyGeneral(Decimal& result, const Decimal& a, const Decimal& b,
+                                        RoundingMode mode) {
     if (eitherNaN(result, a, b))
         return CalculationError::None;
     const Parts pa = unpack(a), pb = unpack(b);
@@ -724,6 +827,26 @@ CalculationError decimalMultiply(Decimal& result, const Decimal& a, const Decima
         return finish(result, static_cast<u128>(static_cast<u64>(pa.m)) * static_cast<u64>(pb.m), e, neg,
                       mode);
     return finishWide(result, mulWide(pa.m, pb.m), false, e, neg, mode);
+}
+
+} // namespace detail
+
+CalculationError decimalAdd(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {
+    if (addSmall(result, a, b, false))
+        return CalculationError::None;
+    return detail::decimalAddGeneral(result, a, b, mode);
+}
+
+CalculationError decimalSubtract(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {
+    if (addSmall(result, a, b, true))
+        return CalculationError::None;
+    return detail::decimalSubtractGeneral(result, a, b, mode);
+}
+
+CalculationError decimalMultiply(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {
+    if (multiplySmall(result, a, b))
+        return CalculationError::None;
+    return detail::decimalMultiplyGeneral(result, a, b, mode);
 }
 
 CalculationError decimalDivide(Decimal& result, const Decimal& a, const Decimal& b, RoundingMode mode) {

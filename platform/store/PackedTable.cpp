@@ -426,6 +426,8 @@ struct Vtab : sqlite3_vtab {
     Vtab* nextOpen = nullptr;
 
     ~Vtab() {
+        // A direct reader's error is never handed to the library, which frees only the ones it reports.
+        sqlite3_free(zErrMsg);
         for (auto& [sql, s] : statements)
             sqlite3_finalize(s);
         for (auto& [sql, s] : idle)
@@ -1836,7 +1838,13 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
                 return;
             }
             shortest = shortest && (p - start == 1 || p[-1] != 0);
-            Incoming o{firstPosition + i, firstId + i * step, v == 0, {}, static_cast<size_t>(start - begin)};
+            int64_t position, id, offset;
+            if (__builtin_add_overflow(firstPosition, i, &position) || __builtin_mul_overflow(i, step, &offset) ||
+                __builtin_add_overflow(firstId, offset, &id)) {
+                sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
+                return;
+            }
+            Incoming o{position, id, v == 0, {}, static_cast<size_t>(start - begin)};
             if (v > 0) {
                 o.text = std::string_view(reinterpret_cast<const char*>(p), v - 1);
                 p += v - 1;
@@ -1846,7 +1854,7 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         }
     }
     const auto n = static_cast<int64_t>(objects.size());
-    if (n > 0 && (firstId <= 0 || firstId + (n - 1) * step <= 0)) {
+    if (n > 0 && (firstId <= 0 || objects.back().id <= 0)) {
         sqlite3_result_error(context, "packed_append: an id out of range", -1);
         return;
     }

@@ -1,7 +1,9 @@
 // Decimal numbers: layout, arithmetic and its rounding modes and errors, rounding at a scale, ordering,
 // and conversions to and from integers, doubles and text (also under a locale with a decimal comma).
 #include "platform/foundation/Decimal.h"
+#include "platform/foundation/DecimalGeneral.h"
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -154,6 +156,125 @@ TEST(Decimal, ResultMayAliasAnOperand) {
     EXPECT_EQ(a.toString(), "2.5");
     foundation::decimalDivide(a, a, a, RoundingMode::Plain);
     EXPECT_EQ(a.toString(), "1");
+}
+
+namespace {
+
+// A decimal from raw parts, as any writer may store it: trailing zeros, a sign on a zero mantissa, bits
+// beyond the length.
+Decimal rawWords(std::uint64_t low, int exponent, int length, bool negative = false,
+                 std::uint16_t beyond = 0) {
+    Decimal d;
+    d.header = static_cast<std::uint8_t>(exponent) | (static_cast<unsigned>(length) << 8) |
+               (negative ? 1u << 12 : 0u);
+    for (int i = 0; i < 4; ++i)
+        d.mantissa[i] = static_cast<std::uint16_t>(low >> (16 * i));
+    if (length < 8)
+        d.mantissa[length] |= beyond;
+    return d;
+}
+
+// Sum, difference and product through the public operations (which take a shortcut for small
+// mantissas) and through the general paths must agree in every byte and in the error answered, in each
+// rounding mode, also when the result overwrites an operand.
+void expectShortcutsMatch(const Decimal& a, const Decimal& b) {
+    using Op = CalculationError (*)(Decimal&, const Decimal&, const Decimal&, RoundingMode);
+    const struct {
+        const char* name;
+        Op fast, general;
+    } ops[] = {
+        {"add", foundation::decimalAdd, foundation::detail::decimalAddGeneral},
+        {"subtract", foundation::decimalSubtract, foundation::detail::decimalSubtractGeneral},
+        {"multiply", foundation::decimalMultiply, foundation::detail::decimalMultiplyGeneral},
+    };
+    for (const auto& op : ops) {
+        for (RoundingMode mode :
+             {RoundingMode::Plain, RoundingMode::Down, RoundingMode::Up, RoundingMode::Bankers}) {
+            SCOPED_TRACE(std::string(op.name) + " " + a.toString() + " " + b.toString() + " mode " +
+                         std::to_string(static_cast<int>(mode)));
+            Decimal expected = dec("42"), fast = dec("7");
+            const CalculationError generalError = op.general(expected, a, b, mode);
+            EXPECT_EQ(op.fast(fast, a, b, mode), generalError);
+            EXPECT_EQ(std::memcmp(&fast, &expected, sizeof fast), 0)
+                << fast.toString() << " header " << fast.header << " vs " << expected.header;
+            Decimal aliased = a;
+            EXPECT_EQ(op.fast(aliased, aliased, b, mode), generalError);
+            EXPECT_EQ(std::memcmp(&aliased, &expected, sizeof aliased), 0);
+        }
+    }
+}
+
+} // namespace
+
+TEST(Decimal, SmallMantissaShortcutsMatchTheGeneralPathBitForBit) {
+    const std::uint64_t max64 = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* name;
+        Decimal a, b;
+    } cases[] = {
+        {"short decimals", dec("0.1"), dec("0.2")},
+        {"operands from doubles", Decimal::fromDouble(123.45678901234567),
+         Decimal::fromDouble(-0.98765432109876543)},
+        {"carry past 19 digits", dec("9999999999999999999"), dec("1")},
+        {"carry past 64 bits", Decimal::fromUInt64(max64), Decimal::fromUInt64(max64)},
+        {"product just below 38 digits", dec("9999999999999999999"), dec("9999999999999999999")},
+        {"product beyond 38 digits", Decimal::fromUInt64(max64), Decimal::fromUInt64(max64)},
+        {"exponents 18 apart", Decimal::fromUInt64(max64), dec("1e-18")},
+        {"exponents 18 apart, smaller first", dec("-1e-18"), Decimal::fromUInt64(max64)},
+        {"exponents 19 apart", dec("1"), dec("1e-19")},
+        {"exponents far apart", dec("1e100"), dec("-1e-100")},
+        {"opposite values", dec("-0.5"), dec("0.5")},
+        {"opposite signs, larger negative", dec("-7.25"), dec("5")},
+        {"opposite signs, larger positive", dec("7.25"), dec("-5")},
+        {"both negative", dec("-7.25"), dec("-5")},
+        {"zero", Decimal{}, dec("3")},
+        {"NaN", Decimal::notANumber(), dec("3")},
+        {"a stored negative zero", rawWords(0, 3, 1, true), dec("3")},
+        {"words beyond the length", rawWords(15, -1, 1, true, 0xABCD), rawWords(0x12345, 2, 2, false, 0x7)},
+        {"trailing zeros stripped", rawWords(500, 0, 1), rawWords(500, 0, 1)},
+        {"stripping stops at the largest exponent", rawWords(1000, 126, 1), rawWords(1000, 126, 1)},
+        {"product stripping stops at the largest exponent", rawWords(100, 100, 1), rawWords(100, 27, 1)},
+        {"wide product with trailing zeros", dec("12345678901234567890"), dec("5000000000000000000")},
+        {"smallest exponent", dec("1e-128"), dec("1")},
+        {"largest exponent", dec("1e127"), dec("1")},
+        {"exponent sum beyond the largest", dec("1e127"), dec("10")},
+        {"exponent sum below the smallest", dec("1e-100"), dec("1e-100")},
+        {"overflow", kLargest, kLargest},
+        {"wide mantissas", dec("123456789012345678901234567890"), dec("0.5")},
+        {"mixed widths", dec("123456789012345678901234567890"), dec("-123.5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectShortcutsMatch(c.a, c.b);
+        expectShortcutsMatch(c.b, c.a);
+    }
+
+    // Random operands of every mantissa width up to five words, every exponent, both signs, with and
+    // without trailing zeros.
+    std::mt19937_64 rng(49);
+    auto operand = [&] {
+        const int digits = static_cast<int>(rng() % 25);
+        std::uint64_t m = 0;
+        unsigned __int128 wide = 0;
+        for (int i = 0; i < digits; ++i)
+            wide = wide * 10 + rng() % 10;
+        if (rng() % 4 == 0)
+            wide *= 1000;
+        const int exponent = static_cast<int>(rng() % 256) - 128;
+        const bool negative = rng() % 2;
+        if (rng() % 3 == 0) // an exponent near the other's is the common case
+            return Decimal::fromParts(wide, static_cast<int>(rng() % 40) - 20, negative);
+        m = static_cast<std::uint64_t>(wide);
+        return wide >> 64
+                   ? Decimal::fromParts(wide, exponent, negative)
+                   : rawWords(m, exponent, m == 0 ? 0 : (64 - std::countl_zero(m) + 15) / 16, negative);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const Decimal a = operand(), b = operand();
+        expectShortcutsMatch(a, b);
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST(Decimal, RoundsAtAScale) {
