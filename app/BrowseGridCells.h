@@ -8,8 +8,30 @@
 #include "platform/ui/TextField.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+// The grid itself: while one of its cells is selected and none is being edited, it takes the keys.
+class BrowseGrid : public ui::CollectionView {
+  public:
+    using ui::CollectionView::CollectionView;
+    std::function<bool(const ui::KeyPress&)> onKey;
+    void setTakesKeys(bool on) { takesKeys_ = on; }
+    bool canBecomeFirstResponder() const override { return takesKeys_; }
+    bool keyDown(const ui::KeyPress& press) override { return onKey && onKey(press); }
+
+  private:
+    bool takesKeys_ = false;
+};
+
+// The nearest view of class T that `view` sits in.
+template <class T> T* ancestorOfView(ui::View& view) {
+    for (ui::View* v = view.superview(); v; v = v->superview())
+        if (auto* found = dynamic_cast<T*>(v))
+            return found;
+    return nullptr;
+}
 
 // A row's number; under the identifier "Data" the same cell shows one value, on white.
 class RowHeaderCell : public ui::CollectionViewCell {

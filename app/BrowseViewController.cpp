@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kHelpKey = "browse";
 constexpr double kLabelHeight = 22;
-const Color kBorderGrey{0.8, 0.8, 0.8, 1};
 const Color kHeaderOrange{1.0, 0.8, 0.4, 1};
 const Color kFilteredGreen{136 / 255.0, 200 / 255.0, 77 / 255.0, 1};
 
@@ -42,13 +41,6 @@ struct TaskModel {
         model.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
     }
 };
-
-template <class T> T* ancestorOf(ui::View& view) {
-    for (ui::View* v = view.superview(); v; v = v->superview())
-        if (auto* found = dynamic_cast<T*>(v))
-            return found;
-    return nullptr;
-}
 
 } // namespace
 
@@ -93,7 +85,9 @@ void BrowseViewController::loadView() {
 
     layout_ = std::make_shared<SpreadsheetLayout>();
     layout_->setDelegate(this);
-    collectionView_ = std::make_shared<ui::CollectionView>(Rect{0, top, w, h - top}, layout_);
+    grid_ = std::make_shared<BrowseGrid>(Rect{0, top, w, h - top}, layout_);
+    grid_->onKey = [this](const ui::KeyPress& press) { return gridKey(press); };
+    collectionView_ = grid_;
     collectionView_->setIdentifier("collectionView");
     collectionView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     collectionView_->setBackgroundColor(Color::white());
@@ -116,6 +110,8 @@ void BrowseViewController::loadView() {
         cell->field().setReturnKeyType(ui::ReturnKeyType::Next);
         cell->field().addTarget(ui::EditingDidEnd,
                                 [this](ui::Control& c) { editColumn(static_cast<ui::TextField&>(c)); });
+        cell->field().addTarget(ui::EditingDidBegin,
+                                [this](ui::Control& c) { fieldDidBeginEditing(static_cast<ui::TextField&>(c)); });
         return cell;
     });
     collectionView_->registerCellFactory("EditData", [this](const std::string& id) {
@@ -125,6 +121,8 @@ void BrowseViewController::loadView() {
         cell->field().setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
         cell->field().addTarget(ui::EditingDidEnd,
                                 [this](ui::Control& c) { editData(static_cast<ui::TextField&>(c)); });
+        cell->field().addTarget(ui::EditingDidBegin,
+                                [this](ui::Control& c) { fieldDidBeginEditing(static_cast<ui::TextField&>(c)); });
         return cell;
     });
     collectionView_->registerCellFactory("AddRow", [this](const std::string& id) {
@@ -264,6 +262,11 @@ void BrowseViewController::performFetch() {
 }
 
 void BrowseViewController::reloadPresentations() {
+    // A selection the new data no longer has goes.
+    if (anchor_ && !isSelectableCell(*anchor_))
+        clearSelection();
+    if (extent_ && !isSelectableCell(*extent_))
+        extent_.reset();
     tableView_->reloadData();
     collectionView_->reloadData();
 }
@@ -330,8 +333,8 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
         data->setIndexPath(ip);
         cell = data;
     }
-    cell->layer().setBorderColor(kBorderGrey);
     cell->layer().setBorderWidth(2);
+    showSelection(*cell, ip);
     return cell;
 }
 
@@ -483,26 +486,31 @@ void BrowseViewController::prepareForTermination() {
 // --- Editing values and names
 
 void BrowseViewController::editData(ui::TextField& field) {
-    auto* cell = ancestorOf<EditDataCell>(field);
+    auto* cell = ancestorOfView<EditDataCell>(field);
     if (!cell || !fetchedResultsController_)
         return;
     const IndexPath at = cell->dataIndex();
     if (at.section < 0 || at.row < 0)
         return;
     auto stored = fetchedResultsController_->objectAt<Cell>(size_t(at.row), size_t(at.section));
-    if (!stored || field.text() == shownText(*stored))
-        return;
-    const auto colNum = stored->colNum(), rowNum = stored->rowNum();
-    if (!colNum || !rowNum)
-        return;
     // Each edit is saved as it is made: a crash loses at most the field being typed in, and the file is
     // never held locked while the user types.
+    if (stored && noteEdit(*stored, field.text()))
+        saveEdits();
+}
+
+bool BrowseViewController::noteEdit(const Cell& stored, const std::string& text) {
+    if (text == shownText(stored))
+        return false;
+    const auto colNum = stored.colNum(), rowNum = stored.rowNum();
+    if (!colNum || !rowNum)
+        return false;
     auto [edit, added] = unsavedEdits_.try_emplace({*colNum, *rowNum});
     if (added)
-        edit->second.read = stored->data();
-    edit->second.typed = field.text();
+        edit->second.read = stored.data();
+    edit->second.typed = text;
     changedColumns_.insert(*colNum);
-    saveEdits();
+    return true;
 }
 
 const std::string& BrowseViewController::shownText(const Cell& cell) const {
@@ -540,26 +548,27 @@ void BrowseViewController::saveEdits() {
 }
 
 void BrowseViewController::editColumn(ui::TextField& field) {
-    auto* cell = ancestorOf<EditColumnCell>(field);
+    auto* cell = ancestorOfView<EditColumnCell>(field);
     if (!cell || cell->columnIndex() >= columns_.size())
         return;
-    Column& column = *columns_[cell->columnIndex()];
-    const std::string& text = field.text();
     // Empty, or any column's name (its own included), is refused without a word.
-    bool accepted = !text.empty();
+    if (!renameColumn(cell->columnIndex(), field.text()))
+        field.setText(columns_[cell->columnIndex()]->name());
+}
+
+bool BrowseViewController::renameColumn(size_t index, const std::string& name) {
+    if (index >= columns_.size() || name.empty())
+        return false;
     for (const auto& other : columns_)
-        if (other->name() == text)
-            accepted = false;
-    if (!accepted) {
-        field.setText(column.name());
-        return;
-    }
-    column.setName(text);
+        if (other->name() == name)
+            return false;
+    columns_[index]->setName(name);
     model_->saveContext();
+    return true;
 }
 
 bool BrowseViewController::textFieldShouldReturn(ui::TextField& field) {
-    auto* cell = ancestorOf<EditCell>(field);
+    auto* cell = ancestorOfView<EditCell>(field);
     if (!cell)
         return true;
     const IndexPath at = cell->indexPath();

@@ -151,10 +151,56 @@ class BrowseViewController : public ui::ViewController,
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void controllerDidChangeContent(store::FetchedResultsController& controller) override;
 
+    // --- The grid as a spreadsheet (the keyboard's side)
+    // A block of grid items: rows (sections) and columns (items) from the first to the last.
+    struct CellBlock {
+        int firstSection = 0, lastSection = -1, firstItem = 0, lastItem = -1;
+        bool empty() const { return lastSection < firstSection || lastItem < firstItem; }
+        bool contains(ui::IndexPath ip) const;
+    };
+    // The selected cell (a column's name or a value), and the block from it to where Shift and the arrows
+    // took the selection.
+    std::optional<ui::IndexPath> selectedCell() const { return anchor_; }
+    CellBlock selectedBlock() const;
+    // Selects a cell (or, with `extend`, the block from the selected one to it), scrolled into sight; the
+    // grid takes the keys unless a cell is being edited.
+    void selectCell(ui::IndexPath ip, bool extend);
+    void clearSelection();
+    // A key the grid or the field of a cell being edited did not take: the arrows, Tab and Return move
+    // the selection (committing an edit first), Escape reverts an edit, a character typed on a selected
+    // cell in edit mode starts editing it; Ctrl+C and Ctrl+V copy and paste.
+    bool gridKey(const ui::KeyPress& press);
+    // The selected cells as lines of tab-separated values onto the pasteboard.
+    bool copySelection();
+    // Tab-separated lines into the grid from the selected cell on, adding the rows and columns they need
+    // (edit mode only; an alert says why when nothing can be pasted).
+    bool pasteText(const std::string& text);
+    static std::vector<std::vector<std::string>> parseTabSeparated(const std::string& text);
+    // A block of values pasted into the field of a cell being edited goes into the grid instead.
+    bool shouldChangeCharactersInRange(ui::TextField& field, ui::TextRange range,
+                                       const std::string& replacement) override;
+    void didSelectItemAtIndexPath(ui::CollectionView& view, ui::IndexPath ip) override;
+
     // For tests: told every text the long-work overlay shows, as it shows it.
     void setProgressHook(std::function<void(const std::string&)> hook) { progressHook_ = std::move(hook); }
 
   private:
+    // The grid's keyboard side (BrowseGridKeys.cpp).
+    int dataRowCount() const;
+    bool isSelectableCell(ui::IndexPath ip) const;
+    void showSelection(ui::CollectionViewCell& cell, ui::IndexPath ip);
+    void updateSelectionDisplay();
+    void revealItem(ui::IndexPath ip);
+    EditCell* editingCell() const;
+    void beginEditingCell(ui::IndexPath ip, const std::optional<std::string>& typed);
+    void fieldDidBeginEditing(ui::TextField& field);
+    void endEditingCell(bool revert);
+    std::string storedText(ui::IndexPath ip) const;
+    std::optional<ui::IndexPath> cellBeside(ui::IndexPath from, int down, int across, bool wrap) const;
+    // Takes a new name unless it is empty or a column's already; false when refused.
+    bool renameColumn(size_t index, const std::string& name);
+    void showPasteRefusal(const std::string& message);
+
     void setConstants();
     void buildFetchedResultsController();
     // Fetches again; a failure is logged and reported as a store error.
@@ -171,6 +217,8 @@ class BrowseViewController : public ui::ViewController,
     // first is dropped (the grid shows that window's text), a failure keeps the rest for the next try.
     // Either is told with a message.
     void saveEdits();
+    // Notes a new text for a cell as an edit to save (false: it reads so already).
+    bool noteEdit(const Cell& stored, const std::string& text);
     void finishEditing(bool animated);
     // The export itself, into `path` (for a save, a hidden file beside saveTarget_).
     void startExport(ExportMode mode, bool filtered, const std::string& path);
@@ -206,6 +254,8 @@ class BrowseViewController : public ui::ViewController,
     bool busy_ = false;
 
     std::shared_ptr<ui::CollectionView> collectionView_;
+    std::shared_ptr<BrowseGrid> grid_; // the same view as collectionView_
+    std::optional<ui::IndexPath> anchor_, extent_;
     std::shared_ptr<SpreadsheetLayout> layout_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<BrowseHeader> header_;

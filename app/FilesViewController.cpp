@@ -310,6 +310,14 @@ void FilesViewController::viewDidLoad() {
     collectionWorkspaces_->addGestureRecognizer(pressWorkspaces);
     collectionTexts_->addGestureRecognizer(pressTexts);
     view().addGestureRecognizer(tap);
+    // A right-click on a file offers what a long press leads to: deleting it.
+    for (auto* grid : {collectionWorkspaces_.get(), collectionTexts_.get()})
+        grid->setContextMenuProvider([this, grid](ui::Point p) -> std::vector<ui::MenuAction> {
+            const auto index = grid->indexPathForItemAtPoint(p);
+            if (!index || !shouldSelectItemAtIndexPath(*grid, *index))
+                return {};
+            return {{tr("Delete"), true, [this, grid, at = *index] { deleteFileAt(*grid, at); }}};
+        });
 
     scrollMain_->setContentSize({kContentWidth, kContentHeight});
     removeStaleImports();
@@ -565,11 +573,14 @@ void FilesViewController::deleteFile(ui::Control& sender) {
         dictDelete_.reset();
         return;
     }
-    const std::string type = typeOf(*grid);
+    deleteFileAt(*grid, *index);
+}
+
+void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath index) {
+    const std::string type = typeOf(grid);
     const auto files = lsDocumentsOfType(type);
-    const std::string url = index->row >= 0 && static_cast<size_t>(index->row) < files.size()
-                                ? files[size_t(index->row)]
-                                : std::string();
+    const std::string url =
+        index.row >= 0 && static_cast<size_t>(index.row) < files.size() ? files[size_t(index.row)] : std::string();
     foundation::log(formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
     dictDelete_.reset();
     if (url.empty())
@@ -582,7 +593,7 @@ void FilesViewController::deleteFile(ui::Control& sender) {
         presentViewController(alert, true);
         return;
     }
-    dictDelete_ = PendingDelete{url, *index, grid};
+    dictDelete_ = PendingDelete{url, index, &grid};
     auto alert = std::make_shared<ui::AlertController>(
         tr("Confirm Delete"), formatText(tr("Really delete file\n%@? \nCannot be undone."), {nameOf(url)}),
         ui::AlertControllerStyle::Alert);

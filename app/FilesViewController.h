@@ -139,6 +139,8 @@ class FilesViewController : public ui::ViewController,
     void endDeletionMode(ui::GestureRecognizer& recognizer);
     // The delete badge's action.
     void deleteFile(ui::Control& sender);
+    // Asks before the file of a grid's item is deleted (the badge's and a right-click's "Delete").
+    void deleteFileAt(ui::CollectionView& grid, ui::IndexPath index);
     bool isDeletionModeActiveForCollectionView(ui::CollectionView& collectionView, SpringboardLayout& layout) override;
     bool isDeletionModeActiveWorkspace() const { return deletionWorkspace_; }
     bool isDeletionModeActiveText() const { return deletionText_; }

@@ -78,6 +78,8 @@ class NewFileViewController : public ui::ViewController,
     // --- screen events and actions
     void loadView() override;
     void viewDidLoad() override;
+    // Return creates the workspace, as a click on "Create".
+    std::function<void()> defaultKeyAction() override { return pressingButton(buttonCreate_); }
     void viewWillAppear(bool animated) override;
     void updateHeader();
     void updateLabelAdvanced();

@@ -25,19 +25,6 @@ constexpr double kPollInterval = 0.25;
 constexpr const char* kCopyPrefix = ".ovrida-copy-";
 std::atomic<unsigned> copyCounter{0};
 
-// The controller a new modal goes over: the last one presented, found through the children shown and
-// their presentations; null when nothing is presented.
-ui::ViewController* lastPresented(ui::ViewController& controller) {
-    if (ui::ViewController* presented = controller.presentedViewController()) {
-        ui::ViewController* deeper = lastPresented(*presented);
-        return deeper ? deeper : presented;
-    }
-    for (const auto& child : controller.childViewControllers())
-        if (ui::ViewController* found = lastPresented(*child))
-            return found;
-    return nullptr;
-}
-
 std::string describe(const OvridaAppDelegate::Options& options) {
     std::string text = "{\n";
     for (const auto& [key, value] : options)
@@ -243,7 +230,7 @@ bool OvridaAppDelegate::isBusy() const {
     // At the start, until the window shows the tabs and the Workspaces screen has loaded.
     if (!launched_ || !tabs || !tabs->isViewLoaded() || !tabs->view().window() || !files || !files->isViewLoaded())
         return true;
-    if (lastPresented(*tabs))
+    if (tabs->frontmostPresentedViewController())
         return true;
     for (const auto& controller : tabs->viewControllers())
         if (!controller->tabBarItem().enabled)
@@ -314,7 +301,8 @@ void OvridaAppDelegate::showStoreErrorAlert(const std::string& message) {
     ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
     if (!root)
         return;
-    ui::ViewController* front = lastPresented(*root);
+    // The controller a new modal goes over: the last one presented.
+    ui::ViewController* front = root->frontmostPresentedViewController();
     auto alert = std::make_shared<ui::AlertController>(
         tr("Error!"), message.empty() ? StoreFailure().message() : message, ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});

@@ -1,6 +1,7 @@
 // The program's arguments, set-up, run and end, in the desktop window or headless.
 #include "app/Program.h"
 
+#include "app/DesktopShortcuts.h"
 #include "app/HeadlessScript.h"
 #include "app/MainStoryboard.h"
 #include "app/OvridaAppDelegate.h"
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr gfx::Size kPadSize{1024, 768}, kPhoneSize{375, 667};
+// The smallest window at which every screen is whole.
+constexpr gfx::Size kPadMinimum{800, 600}, kPhoneMinimum{375, 560};
 
 // --- ending on a signal: the handler only writes a byte; the loops read it.
 
@@ -115,11 +118,7 @@ int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
     if (!instance)
         std::cerr << "Ovrida runs on its own: " << refused << "\n";
     host::GuiApplication application("ovrida", "ovrida");
-    host::DesktopOptions desktop;
-    desktop.size = options.size.value_or(kPadSize);
-    desktop.phone = options.phone;
-    desktop.title = "Ovrida";
-    host::DesktopHost host(desktop);
+    host::DesktopHost host(desktopWindowOptions(options.size, options.phone));
     assembleDesktopApplication(delegate, host);
     if (instance)
         instance->onFiles([&](const std::vector<std::string>& files) {
@@ -183,6 +182,17 @@ void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window, std::s
 void assembleDesktopApplication(OvridaAppDelegate& delegate, host::DesktopHost& host) {
     assembleApplication(delegate, host.window(), MainStoryboard::instantiateInitialViewController());
     host.onFileHandedOver = [&delegate](const std::string& path) { delegate.handOver(path, "drop"); };
+    for (auto& command : desktopShortcuts(delegate, [&host] { host.close(); }))
+        host.window().addKeyCommand(std::move(command));
+}
+
+host::DesktopOptions desktopWindowOptions(std::optional<gfx::Size> size, bool phone) {
+    host::DesktopOptions options;
+    options.phone = phone;
+    options.size = size.value_or(phone ? kPhoneSize : kPadSize);
+    options.minimumSize = phone ? kPhoneMinimum : kPadMinimum;
+    options.title = "Ovrida";
+    return options;
 }
 
 std::string programUsage() {

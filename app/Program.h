@@ -26,6 +26,7 @@ std::string programUsage();
 class OvridaAppDelegate;
 namespace host {
 class DesktopHost;
+struct DesktopOptions;
 } // namespace host
 namespace ui {
 class TabBarController;
@@ -37,8 +38,10 @@ class Window;
 void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window, std::shared_ptr<ui::TabBarController> root);
 
 // The app in a desktop window as the program runs it: assembled as above, with the files dropped on the
-// window handed over.
+// window handed over and the keyboard's shortcuts.
 void assembleDesktopApplication(OvridaAppDelegate& delegate, host::DesktopHost& host);
+// The desktop window: of `size` (else the pad's or the phone's), never smaller than every screen needs.
+host::DesktopOptions desktopWindowOptions(std::optional<gfx::Size> size, bool phone);
 
 // Everything `main` does once the analysis screens are registered; answers the exit status.
 int ovridaMain(int argc, char** argv);

@@ -58,6 +58,8 @@ class WhereColumnViewController : public ui::ViewController,
 
     void loadView() override;
     void viewDidLoad() override;
+    // Return applies the filter, as a click on "Apply".
+    std::function<void()> defaultKeyAction() override { return pressingButton(buttonApply_); }
     void viewWillAppear(bool animated) override;
 
     // --- Actions, each with the control that sent it.

@@ -9,9 +9,11 @@
 #include "platform/host/FileDialogs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewController.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -56,6 +58,75 @@ void updateLargestScreenScale() {
     gfx::setLargestScreenScale(largest);
 }
 
+// A Qt key press as the window takes it: the named keys, the character of a key typed with Control or
+// Alt (its own, lower case: Ctrl+Q is "q"), or the text typed.
+ui::KeyPress keyPressOf(const QKeyEvent& e) {
+    unsigned modifiers = ui::ModifierNone;
+    if (e.modifiers() & Qt::ShiftModifier)
+        modifiers |= ui::ModifierShift;
+    if (e.modifiers() & Qt::ControlModifier)
+        modifiers |= ui::ModifierControl;
+    if (e.modifiers() & Qt::AltModifier)
+        modifiers |= ui::ModifierAlt;
+    auto named = [modifiers](ui::Key key) { return ui::KeyPress::named(key, modifiers); };
+    const int key = e.key();
+    switch (key) {
+    case Qt::Key_Escape:
+        return named(ui::Key::Escape);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return named(ui::Key::Return);
+    case Qt::Key_Tab:
+        return named(ui::Key::Tab);
+    case Qt::Key_Backtab: // Shift+Tab
+        return ui::KeyPress::named(ui::Key::Tab, modifiers | ui::ModifierShift);
+    case Qt::Key_Backspace:
+        return named(ui::Key::Backspace);
+    case Qt::Key_Delete:
+        return named(ui::Key::Delete);
+    case Qt::Key_Left:
+        return named(ui::Key::Left);
+    case Qt::Key_Right:
+        return named(ui::Key::Right);
+    case Qt::Key_Up:
+        return named(ui::Key::Up);
+    case Qt::Key_Down:
+        return named(ui::Key::Down);
+    case Qt::Key_PageUp:
+        return named(ui::Key::PageUp);
+    case Qt::Key_PageDown:
+        return named(ui::Key::PageDown);
+    case Qt::Key_Home:
+        return named(ui::Key::Home);
+    case Qt::Key_End:
+        return named(ui::Key::End);
+    case Qt::Key_F1:
+        return named(ui::Key::F1);
+    default:
+        break;
+    }
+    if (modifiers & (ui::ModifierControl | ui::ModifierAlt)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return ui::KeyPress::character(std::string(1, char('a' + (key - Qt::Key_A))), modifiers);
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return ui::KeyPress::character(std::string(1, char('0' + (key - Qt::Key_0))), modifiers);
+        return named(ui::Key::Other);
+    }
+    const QString text = e.text();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        return ui::KeyPress::character(text.toStdString(), modifiers);
+    return named(ui::Key::Other);
+}
+
+// The desktop's clipboard as the general pasteboard.
+class ClipboardStore : public ui::Pasteboard::Store {
+  public:
+    std::string text() const override { return QGuiApplication::clipboard()->text().toStdString(); }
+    void setText(const std::string& text) override {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    }
+};
+
 } // namespace
 
 class RootWindow : public QRasterWindow {
@@ -74,16 +145,33 @@ class RootWindow : public QRasterWindow {
         foundation::clearUpperVectorState();
     }
     void resizeEvent(QResizeEvent*) override {
-        host_.window().transitionToSize({double(width()), double(height())});
+        // A window manager keeps the window at its minimum; without one (or with one that does not) the
+        // window asks for it again, and the screens are laid out at no less meanwhile.
+        gfx::Size size{double(width()), double(height())};
+        if (const auto& minimum = host_.options().minimumSize) {
+            const gfx::Size least{std::max(size.width, minimum->width), std::max(size.height, minimum->height)};
+            if (least != size) {
+                size = least;
+                resize(int(least.width), int(least.height));
+            }
+        }
+        host_.window().transitionToSize(size);
         host_.drain();
     }
     void mousePressEvent(QMouseEvent* e) override {
+        host_.window().pointerMoved(point(e->position()));
+        if (e->button() == Qt::RightButton) {
+            host_.window().secondaryClick(point(e->position()));
+            host_.drain();
+            return;
+        }
         if (e->button() != Qt::LeftButton)
             return;
         host_.window().touchBegan(kMouseFinger, point(e->position()));
         host_.drain();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
+        host_.window().pointerMoved(point(e->position()));
         if (!(e->buttons() & Qt::LeftButton))
             return;
         host_.window().touchMoved(kMouseFinger, point(e->position()));
@@ -118,20 +206,7 @@ class RootWindow : public QRasterWindow {
             host_.window().endPinch();
     }
     void keyPressEvent(QKeyEvent* e) override {
-        ui::Window& w = host_.window();
-        switch (e->key()) {
-        case Qt::Key_Backspace:
-            w.deleteBackward();
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            w.pressReturn();
-            break;
-        default:
-            if (!e->text().isEmpty() && e->text().at(0).isPrint())
-                w.insertText(e->text().toStdString());
-            break;
-        }
+        host_.window().pressKey(keyPressOf(*e));
         host_.drain();
     }
     bool event(QEvent* e) override {
@@ -223,6 +298,7 @@ DesktopHost::DesktopHost(DesktopOptions options)
     ui::Application::shared().setClock(clock_);
     ui::Application::shared().setHost(this);
     gfx::setResourcesFolder(ui::Environment::shared().resourcesFolder);
+    ui::Pasteboard::general().setStore(std::make_shared<ClipboardStore>());
     updateLargestScreenScale();
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, [] { updateLargestScreenScale(); });
     QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, [] { updateLargestScreenScale(); });
@@ -232,9 +308,12 @@ DesktopHost::DesktopHost(DesktopOptions options)
     window_->setTraitCollection(ui::TraitCollection::forScreen(
         options_.phone ? ui::UserInterfaceIdiom::Phone : ui::UserInterfaceIdiom::Pad, size));
     window_->makeKeyAndVisible();
+    window_->setMouseInput(true);
     impl_->window = std::make_unique<RootWindow>(*this);
     window_->setTitle(options_.title);
     impl_->window->setTitle(QString::fromStdString(options_.title));
+    if (options_.minimumSize)
+        impl_->window->setMinimumSize(QSize(int(options_.minimumSize->width), int(options_.minimumSize->height)));
     window_->onTitleChanged = [this](const std::string& title) {
         impl_->window->setTitle(QString::fromStdString(title));
     };
@@ -268,6 +347,7 @@ DesktopHost::~DesktopHost() {
     dispatch::drainMainQueue();
     impl_->window.reset();
     window_.reset();
+    ui::Pasteboard::general().setStore(nullptr);
     dispatch::setClock(nullptr);
     ui::Application::shared().setClock(nullptr);
     ui::Application::shared().setHost(nullptr);
@@ -290,6 +370,10 @@ void DesktopHost::bringToFront() {
 
 int DesktopHost::exec() {
     return QGuiApplication::exec();
+}
+
+void DesktopHost::close() {
+    impl_->window->close();
 }
 
 void DesktopHost::quit() {

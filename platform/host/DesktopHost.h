@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -17,6 +18,8 @@ struct DesktopOptions {
     gfx::Size size{1024, 768};
     bool phone = false; // the phone idiom (a phone-sized window)
     std::string title = "Ovrida";
+    // The window never shrinks below this (nothing: no limit).
+    std::optional<gfx::Size> minimumSize;
 };
 
 // The Qt application a desktop host needs, one per process. Qt sees only the program's name, so none of
@@ -49,6 +52,8 @@ class DesktopHost : public ui::Host {
     // Runs Qt's event loop until the window closes or quit() is called; answers its exit code.
     int exec();
     void quit();
+    // Closes the window as its close button does (exec() then returns).
+    void close();
     // Ends exec() as quit() does once the descriptor has something to read (a signal handler's pipe).
     void quitWhenReadable(int fd);
     // Called with the path of a file dropped on the window.

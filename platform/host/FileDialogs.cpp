@@ -28,19 +28,6 @@ FileDialogService*& current() {
     return service;
 }
 
-// The last controller presented, found through the children shown and their presentations; null when
-// nothing is presented.
-ui::ViewController* lastPresented(ui::ViewController& controller) {
-    if (ui::ViewController* presented = controller.presentedViewController()) {
-        ui::ViewController* deeper = lastPresented(*presented);
-        return deeper ? deeper : presented;
-    }
-    for (const auto& child : controller.childViewControllers())
-        if (ui::ViewController* found = lastPresented(*child))
-            return found;
-    return nullptr;
-}
-
 std::string quoted(const std::string& text) {
     return "\u201c" + text + "\u201d";
 }
@@ -218,7 +205,7 @@ void TypedPathFileDialogService::present(const FileDialogRequest& request, bool 
     auto nav = std::make_shared<ui::NavigationController>(sheet);
     nav->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     nav->setPreferredContentSize({540, 180 + ui::NavigationController::BarHeight});
-    ui::ViewController* front = lastPresented(*root);
+    ui::ViewController* front = root->frontmostPresentedViewController();
     (front ? front : root)->presentViewController(nav, true);
 }
 

@@ -1,6 +1,8 @@
 // Target-action, tracking of touches inside a control, and the drawing of the simple controls.
 #include "platform/ui/Control.h"
 
+#include "platform/ui/Window.h"
+
 #include <algorithm>
 
 namespace ui {
@@ -191,8 +193,47 @@ const gfx::TextLayout& TitleLayout::within(const std::string& text, const gfx::T
     return *layout_;
 }
 
+bool Button::takeKeyboardFocus() {
+    Window* w = window();
+    if (!w || !canTakeKeyboardFocus())
+        return false;
+    if (w->firstResponder() == this)
+        return true;
+    if (View* current = w->firstResponder(); current && !current->resignFirstResponder())
+        return false;
+    w->setFirstResponder(this);
+    setNeedsDisplay();
+    return true;
+}
+
+bool Button::resignFirstResponder() {
+    const bool focused = isFirstResponder();
+    const bool resigned = Control::resignFirstResponder();
+    if (focused)
+        setNeedsDisplay();
+    return resigned;
+}
+
+bool Button::keyDown(const KeyPress& press) {
+    // Space or Return press the focused button, as a click would.
+    const bool presses = press.modifiers == ModifierNone &&
+                         (press.key == Key::Return || (press.key == Key::Character && press.text == " "));
+    if (!presses || !isEnabled())
+        return false;
+    auto keep = shared_from_this();
+    sendActionsForControlEvents(TouchUpInside);
+    return true;
+}
+
 void Button::drawRect(gfx::Context& ctx, const Rect& rect) {
     Rect b = bounds();
+    if (isFirstResponder()) {
+        // The keyboard's focus: a ring in the tint colour just inside the frame.
+        ctx.setStrokeColor(tintColor().value_or(Color{0, 0.48, 1, 1}));
+        ctx.setLineWidth(2);
+        ctx.addRoundedRect(b.insetBy(1, 1), 4, 4);
+        ctx.strokePath();
+    }
     unsigned s = state();
     auto image = imageForState(s);
     std::string title = currentTitle();

@@ -110,6 +110,11 @@ class Button : public Control {
     void drawRect(gfx::Context& ctx, const Rect& rect) override;
     Size sizeThatFits(Size size) const override;
     std::string displayedText() const override { return currentTitle(); }
+    // The keyboard's Tab reaches an enabled button; Space or Return then press it.
+    bool canTakeKeyboardFocus() const override { return isEnabled(); }
+    bool takeKeyboardFocus() override;
+    bool resignFirstResponder() override;
+    bool keyDown(const KeyPress& press) override;
 
   private:
     ButtonType type_;

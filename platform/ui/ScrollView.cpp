@@ -93,6 +93,10 @@ bool ScrollView::scrollByWheel(Size windowDelta) {
                                                                                      : windowDelta.width;
         windowDelta = {along, 0};
     }
+    return scrollByKey(windowDelta);
+}
+
+bool ScrollView::scrollByKey(Size windowDelta) {
     Size d = toContentVector(windowDelta);
     Point before = contentOffset();
     Point after = clampedOffset({before.x + d.width, before.y + d.height});

@@ -50,6 +50,9 @@ class ScrollView : public View {
     // Wheel deltas in window points (positive: towards the content's end); false when nothing moved.
     // A subclass may read the wheel along another axis.
     virtual bool scrollByWheel(Size windowDelta);
+    // A key's scroll by window points along the window's axes, whatever way the wheel reads; false when
+    // nothing moved.
+    bool scrollByKey(Size windowDelta);
     // A strip that scrolls sideways: the wheel's larger component moves it along the window's x, so
     // that an ordinary wheel turned up or down scrolls it.
     bool wheelReadsSideways() const { return wheelSideways_; }

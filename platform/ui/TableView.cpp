@@ -410,6 +410,24 @@ void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
     reloadData();
 }
 
+std::vector<MenuAction> TableView::contextMenuActions(Point p) {
+    if (auto own = ScrollView::contextMenuActions(p); !own.empty())
+        return own;
+    // A row that a swipe would offer to delete offers the same on a right-click.
+    auto ip = indexPathForRowAtPoint(p);
+    if (!ip || !dataSource_ || !dataSource_->canEditRowAtIndexPath(*this, *ip))
+        return {};
+    if (delegate_ && delegate_->editingStyleForRowAtIndexPath(*this, *ip) != TableViewCellEditingStyle::Delete)
+        return {};
+    auto weak = std::weak_ptr<View>(shared_from_this());
+    return {{foundation::tr("Delete"), true, [weak, ip = *ip] {
+                 auto self = std::static_pointer_cast<TableView>(weak.lock());
+                 if (self && self->dataSource_ && ip.section < self->numberOfSections() &&
+                     ip.row < self->numberOfRowsInSection(ip.section))
+                     self->dataSource_->commitEditingStyle(*self, TableViewCellEditingStyle::Delete, ip);
+             }}};
+}
+
 void TableView::touchesBegan(const Touches& touches, const Event& event) {
     touchOnDeleteRow_ = deleteRow_.has_value();
 }

@@ -147,6 +147,8 @@ class TableView : public ScrollView {
     std::optional<IndexPath> rowShowingDelete() const { return deleteRow_; }
 
     void layoutSubviews() override;
+    // "Delete" for a row the data source lets a swipe delete.
+    std::vector<MenuAction> contextMenuActions(Point p) override;
     void touchesBegan(const Touches& touches, const Event& event) override;
     void touchesEnded(const Touches& touches, const Event& event) override;
     void touchesCancelled(const Touches& touches, const Event& event) override {}

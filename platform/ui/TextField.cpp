@@ -2,6 +2,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Pasteboard.h"
 
 #include <algorithm>
 
@@ -13,6 +14,16 @@ size_t characterStart(const std::string& s, size_t i) {
     i = std::min(i, s.size());
     while (i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
         --i;
+    return i;
+}
+
+// The start of the UTF-8 character after the one at byte `i`.
+size_t nextCharacter(const std::string& s, size_t i) {
+    if (i >= s.size())
+        return s.size();
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
     return i;
 }
 } // namespace
@@ -121,6 +132,64 @@ void TextField::insertNewline() {
         sendActionsForControlEvents(EditingDidEndOnExit);
 }
 
+bool TextField::keyDown(const KeyPress& press) {
+    if (!editing_)
+        return false;
+    const size_t end = selection_.location + selection_.length;
+    auto moveTo = [this](size_t at) {
+        selection_ = {at, 0};
+        setNeedsDisplay();
+        return true;
+    };
+    if (press.modifiers == ModifierNone || press.modifiers == ModifierShift) {
+        switch (press.key) {
+        case Key::Left:
+            return moveTo(selection_.length ? selection_.location
+                                            : characterStart(text_, selection_.location == 0 ? 0 : selection_.location - 1));
+        case Key::Right:
+            return moveTo(selection_.length ? end : nextCharacter(text_, selection_.location));
+        case Key::Home:
+            return moveTo(0);
+        case Key::End:
+            return moveTo(text_.size());
+        case Key::Delete:
+            if (selection_.length)
+                replace(selection_, "");
+            else if (selection_.location < text_.size())
+                replace({selection_.location, nextCharacter(text_, selection_.location) - selection_.location}, "");
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (press.isControl("a")) {
+        setSelectedRange({0, text_.size()});
+        setNeedsDisplay();
+        return true;
+    }
+    if (press.isControl("c") || press.isControl("x")) {
+        if (selection_.length == 0)
+            return true;
+        Pasteboard::general().setString(text_.substr(selection_.location, selection_.length));
+        if (press.isControl("x"))
+            replace(selection_, "");
+        return true;
+    }
+    if (press.isControl("v")) {
+        // A value copied from a spreadsheet ends in a line break that is no part of it. The delegate
+        // sees the whole text (a grid's takes a block of values for its cells).
+        std::string text = Pasteboard::general().string();
+        if (text.ends_with("\r\n"))
+            text.resize(text.size() - 2);
+        else if (text.ends_with('\n'))
+            text.pop_back();
+        if (!text.empty() || selection_.length)
+            paste(text);
+        return true;
+    }
+    return false;
+}
+
 void TextField::clear() {
     if (delegate_ && !delegate_->textFieldShouldClear(*this))
         return;
@@ -209,9 +278,16 @@ void TextField::drawRect(gfx::Context& ctx, const Rect& rect) {
     double y = textRect.midY() - layout.size().height / 2;
     ctx.saveGState();
     ctx.clipToRect(textRect);
+    if (editing_ && !placeholder && selection_.length > 0) {
+        // The selected text on a light tint: typing replaces it.
+        const double from = start + font_.widthOf(text_.substr(0, selection_.location)) - shift;
+        const double to = start + font_.widthOf(text_.substr(0, selection_.location + selection_.length)) - shift;
+        ctx.setFillColor(Color{0.7, 0.84, 1, 1});
+        ctx.fillRect({from, y, to - from, font_.metrics().lineHeight});
+    }
     ctx.drawTextLayout(layout, {textRect.origin.x - shift, y});
     ctx.restoreGState();
-    if (editing_) {
+    if (editing_ && selection_.length == 0) {
         // The caret after the text before the cursor.
         ctx.setFillColor(tintColor().value_or(Color::black()));
         ctx.fillRect({std::min(caret - shift, textRect.maxX() - 2), y, 2, font_.metrics().lineHeight});

@@ -89,6 +89,9 @@ class TextField : public Control, public KeyInput {
     void paste(const std::string& text) { insertText(text); }
     void deleteBackward() override;
     void insertNewline() override;
+    // While editing: Left, Right, Home and End move the caret, Delete removes the character after it,
+    // Ctrl+A selects all, Ctrl+C and Ctrl+X copy (and cut) the selection, Ctrl+V pastes.
+    bool keyDown(const KeyPress& press) override;
     // The clear button: empties the field when the delegate agrees.
     void clear();
 

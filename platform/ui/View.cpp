@@ -468,6 +468,14 @@ bool View::isFirstResponder() const {
     return w && w->firstResponder() == this;
 }
 
+std::vector<MenuAction> View::contextMenuActions(Point p) {
+    return menuProvider_ && *menuProvider_ ? (*menuProvider_)(p) : std::vector<MenuAction>{};
+}
+
+void View::setContextMenuProvider(MenuProvider provider) {
+    menuProvider_ = provider ? std::make_unique<MenuProvider>(std::move(provider)) : nullptr;
+}
+
 bool View::endEditing(bool force) {
     Window* w = window();
     if (!w)

@@ -6,6 +6,7 @@
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/layers/Layer.h"
+#include "platform/ui/Keys.h"
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,14 @@ struct Event {
 };
 
 using Touches = std::vector<Touch*>;
+
+// One action of a right-click's menu.
+struct MenuAction {
+    std::string title;
+    bool destructive = false;
+    std::function<void()> handler;
+};
+using MenuProvider = std::function<std::vector<MenuAction>(Point locationInView)>;
 
 // Flexible margins and sizes as bits, as the platform numbers them.
 enum Autoresizing : unsigned {
@@ -171,11 +180,23 @@ class View : public std::enable_shared_from_this<View> {
     virtual void touchesEnded(const Touches& touches, const Event& event);
     virtual void touchesCancelled(const Touches& touches, const Event& event);
     virtual bool canBecomeFirstResponder() const { return false; }
+    // Whether Tab can bring the keyboard's focus here (a field, and also a button, which taps never
+    // make first responder), and the move itself.
+    virtual bool canTakeKeyboardFocus() const { return canBecomeFirstResponder(); }
+    virtual bool takeKeyboardFocus() { return canBecomeFirstResponder() && becomeFirstResponder(); }
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     // Makes the first responder inside this view resign; `force` clears it even when it refuses.
     bool endEditing(bool force);
+    // A key the window offers the first responder and then each view it sits in, until one takes it
+    // (answers true). The default takes none.
+    virtual bool keyDown(const KeyPress& press) { return false; }
+    // What a right-click at `p` (this view's coordinates) offers: the window asks the views under the
+    // pointer, innermost first, and shows the first list that is not empty as a menu. The default
+    // answers the provider's list, or none.
+    virtual std::vector<MenuAction> contextMenuActions(Point p);
+    void setContextMenuProvider(MenuProvider provider);
 
     // --- gestures
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
@@ -225,6 +246,7 @@ class View : public std::enable_shared_from_this<View> {
     std::optional<Color> tintColor_;
     int drawCount_ = 0;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::unique_ptr<MenuProvider> menuProvider_; // rare: kept out of line
 };
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Output.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SearchController.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -238,6 +239,12 @@ class PopoverBackdrop : public View {
   public:
     using View::View;
     std::function<void()> onTap;
+    // Places the popover and its arrow for the backdrop's present size (the window's).
+    std::function<void()> onLayout;
+    void layoutSubviews() override {
+        if (onLayout)
+            onLayout();
+    }
     void touchesBegan(const Touches&, const Event&) override {}
     void touchesEnded(const Touches& touches, const Event&) override {
         // Touches inside the popover pass up to here too: only a tap on the backdrop itself counts.
@@ -246,10 +253,46 @@ class PopoverBackdrop : public View {
     }
 };
 
+constexpr double kPopoverMargin = 10;
+
+SearchBar* firstSearchBar(View& v) {
+    if (v.isHidden())
+        return nullptr;
+    if (auto* bar = dynamic_cast<SearchBar*>(&v))
+        return bar;
+    for (const auto& sub : v.subviews())
+        if (auto* bar = firstSearchBar(*sub))
+            return bar;
+    return nullptr;
+}
+
 // Places `size` beside `anchor` within `screen`, trying the permitted directions in the platform's
-// order (below, above, right, left); answers the frame and the arrow's direction.
-std::pair<Rect, unsigned> placePopover(Size size, const Rect& anchor, const Rect& screen,
-                                       unsigned permitted) {
+// order (below, above, right, left); answers the frame and the arrow's direction. Where it fits on
+// no side whole, it goes on the permitted side with the most room, made as small as that room (never
+// past the screen's edge).
+std::pair<Rect, unsigned> placePopover(Size size, Rect anchor, Rect screen, unsigned permitted) {
+    screen = screen.insetBy(std::min(kPopoverMargin, screen.width() / 4), std::min(kPopoverMargin, screen.height() / 4));
+    size = {std::min(size.width, screen.width()), std::min(size.height, screen.height())};
+    const double below = screen.maxY() - anchor.maxY(), above = anchor.minY() - screen.minY();
+    const double right = screen.maxX() - anchor.maxX(), left = anchor.minX() - screen.minX();
+    const bool fits = ((permitted & ArrowUp) && size.height <= below) || ((permitted & ArrowDown) && size.height <= above) ||
+                      ((permitted & ArrowLeft) && size.width <= right) || ((permitted & ArrowRight) && size.width <= left);
+    if (!fits) {
+        struct Side {
+            unsigned direction;
+            double room;
+            bool vertical;
+        };
+        const Side sides[] = {{ArrowUp, below, true}, {ArrowDown, above, true}, {ArrowLeft, right, false}, {ArrowRight, left, false}};
+        const Side* best = nullptr;
+        for (const Side& side : sides)
+            if ((permitted & side.direction) && (!best || side.room > best->room))
+                best = &side;
+        if (best && best->room > 0) {
+            (best->vertical ? size.height : size.width) = best->room;
+            permitted = best->direction;
+        }
+    }
     auto clampX = [&](double x) {
         return std::clamp(x, screen.minX(), std::max(screen.minX(), screen.maxX() - size.width));
     };
@@ -302,6 +345,13 @@ class PopoverArrow : public View {
         ctx.addLines(points);
         ctx.closePath();
         ctx.fillPath();
+    }
+
+    void setDirection(unsigned direction) {
+        if (direction == direction_)
+            return;
+        direction_ = direction;
+        setNeedsDisplay();
     }
 
   private:
@@ -415,6 +465,37 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
                                                 controller->view().backgroundColor().value_or(Color::white()));
         pointer->setIdentifier("popoverArrow");
         backdrop->addSubview(pointer);
+        // A picker's search field takes the keys at once.
+        if (auto* search = firstSearchBar(controller->view()))
+            search->becomeFirstResponder();
+        // A window that changes size keeps the popover inside it, beside where it was anchored.
+        controller->view().setAutoresizingMask(AutoresizingNone);
+        backdrop->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        // The anchor is found again where it is then (a bar's item moves with the window's right edge).
+        std::weak_ptr<View> anchorView;
+        Rect anchorRect;
+        if (p.barButtonItem) {
+            anchorView = p.barButtonItem->view();
+        } else if (p.sourceView) {
+            anchorView = p.sourceView->weak_from_this();
+            anchorRect = p.sourceRect;
+        }
+        backdrop->onLayout = [weak = controller->weak_from_this(), arrowView = std::weak_ptr<PopoverArrow>(pointer),
+                              size, anchor, anchorView, anchorRect, permitted = p.permittedArrowDirections, corner] {
+            auto c = weak.lock();
+            auto pointer = arrowView.lock();
+            View* backdrop = pointer ? pointer->superview() : nullptr;
+            if (!c || !backdrop || !c->isViewLoaded())
+                return;
+            Rect now = anchor;
+            if (auto v = anchorView.lock(); v && v->window())
+                now = v->convertRectToView(anchorRect.isEmpty() ? v->bounds() : anchorRect, nullptr);
+            auto [frame, arrow] = placePopover(size, now.insetBy(-kArrowHeight, -kArrowHeight), backdrop->bounds(), permitted);
+            c->popover_.arrowDirection = arrow;
+            c->view().setFrame(frame);
+            pointer->setDirection(arrow);
+            pointer->setFrame(arrowFrame(frame, now, arrow, corner));
+        };
     } else {
         controller->showIn(*w, w->bounds(), animated);
     }
@@ -451,6 +532,130 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     gone->presenting_ = nullptr;
     presented_.reset();
     later(std::move(completion));
+}
+
+// --- keys
+
+ViewController* ViewController::frontmostPresentedViewController() {
+    if (presented_) {
+        ViewController* deeper = presented_->frontmostPresentedViewController();
+        return deeper ? deeper : presented_.get();
+    }
+    for (const auto& child : children_)
+        if (ViewController* found = child->frontmostPresentedViewController())
+            return found;
+    return nullptr;
+}
+
+namespace {
+std::shared_ptr<BarButtonItem> barItem(NavigationItem& item, BarButtonItem::SystemItem kind) {
+    for (auto* items : {&item.leftBarButtonItems, &item.rightBarButtonItems})
+        for (const auto& i : *items)
+            if (i && i->isEnabled() && i->systemItem() == kind)
+                return i;
+    return nullptr;
+}
+
+std::function<void()> pressing(std::shared_ptr<BarButtonItem> item) {
+    if (!item)
+        return {};
+    return [item] { item->trigger(); };
+}
+} // namespace
+
+std::shared_ptr<BarButtonItem> ViewController::doneItem(bool orSave) {
+    if (auto done = barItem(navigationItem_, BarButtonItem::SystemItem::Done))
+        return done;
+    return orSave ? barItem(navigationItem_, BarButtonItem::SystemItem::Save) : nullptr;
+}
+
+std::shared_ptr<BarButtonItem> ViewController::cancelItem() {
+    if (auto cancel = barItem(navigationItem_, BarButtonItem::SystemItem::Cancel))
+        return cancel;
+    // A titled item that reads as the system's Cancel does.
+    for (auto* items : {&navigationItem_.leftBarButtonItems, &navigationItem_.rightBarButtonItems})
+        for (const auto& i : *items)
+            if (i && i->isEnabled() && !i->systemItem() && i->title() == foundation::tr("Cancel"))
+                return i;
+    return nullptr;
+}
+
+std::function<void()> ViewController::closePopoverAction() {
+    if (!popoverBackdrop_ || !presenting_)
+        return {};
+    return [self = shared_from_this()] { self->dismissPopoverByUser(); };
+}
+
+std::function<void()> ViewController::pressingButton(const std::shared_ptr<Button>& button) {
+    if (!button || !button->isEnabled() || button->isHidden() || !button->window())
+        return {};
+    return [weak = std::weak_ptr<Button>(button)] {
+        if (auto b = weak.lock())
+            b->sendActionsForControlEvents(TouchUpInside);
+    };
+}
+
+std::function<void()> ViewController::defaultKeyAction() {
+    return pressing(doneItem(true));
+}
+
+std::function<void()> ViewController::cancelKeyAction() {
+    if (auto cancel = pressing(cancelItem()))
+        return cancel;
+    if (auto close = closePopoverAction())
+        return close;
+    return presenting_ ? pressing(doneItem(false)) : nullptr;
+}
+
+std::function<void()> NavigationController::defaultKeyAction() {
+    ViewController* top = topViewController();
+    if (auto action = top ? top->defaultKeyAction() : nullptr)
+        return action;
+    return ViewController::defaultKeyAction();
+}
+
+std::function<void()> NavigationController::cancelKeyAction() {
+    ViewController* top = topViewController();
+    if (auto action = top ? top->cancelKeyAction() : nullptr)
+        return action;
+    if (auto close = closePopoverAction())
+        return close;
+    if (top && presentingViewController())
+        if (auto done = top->doneItem(false))
+            return pressing(done);
+    return nullptr;
+}
+
+std::function<void()> AlertController::defaultKeyAction() {
+    // The preferred action; else the one action of the default style; else a lone acknowledging action
+    // ("OK" as the alert's cancel). Never a destructive one unless it is preferred.
+    std::optional<size_t> chosen = preferred_;
+    if (!chosen) {
+        for (size_t i = 0; i < actions_.size(); ++i)
+            if (actions_[i].style == AlertActionStyle::Default) {
+                if (chosen)
+                    return nullptr; // several: none is the default
+                chosen = i;
+            }
+    }
+    if (!chosen && actions_.size() == 1 && actions_[0].style == AlertActionStyle::Cancel)
+        chosen = 0;
+    if (!chosen || *chosen >= actions_.size())
+        return nullptr;
+    return [self = std::static_pointer_cast<AlertController>(shared_from_this()), i = *chosen] { self->choose(i); };
+}
+
+std::function<void()> AlertController::cancelKeyAction() {
+    auto self = std::static_pointer_cast<AlertController>(shared_from_this());
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i].style == AlertActionStyle::Cancel)
+            return [self, i] { self->choose(i); };
+    if (auto close = closePopoverAction())
+        return close;
+    // An alert with one harmless way out takes it.
+    if (actions_.size() == 1 && actions_[0].style != AlertActionStyle::Destructive)
+        return [self] { self->choose(0); };
+    return nullptr;
 }
 
 // --- NavigationController
@@ -672,13 +877,51 @@ std::vector<ViewController::Ptr> NavigationController::popToViewController(const
 
 // --- TabBarController
 
+namespace {
+// The tab bar: its buttons share its whole width, placed again whenever its width changes.
+class TabBarView : public View {
+  public:
+    using View::View;
+    void layoutSubviews() override { TabBarController::layoutTabButtons(*this); }
+};
+} // namespace
+
+void TabBarController::layoutTabButtons(View& bar) {
+    const auto& buttons = bar.subviews();
+    if (buttons.empty())
+        return;
+    const Rect b = bar.bounds();
+    const double w = b.width() / double(buttons.size());
+    // One size for every title, small enough for the widest to fit its tab (a phone's narrow tabs).
+    constexpr double kTitleSize = 15, kSmallestTitleSize = 9, kTitleMargin = 4;
+    double widest = 0;
+    for (const auto& sub : buttons)
+        if (auto* button = dynamic_cast<Button*>(sub.get()))
+            widest = std::max(widest, gfx::Font::system(kTitleSize).widthOf(button->currentTitle()));
+    double titleSize = kTitleSize;
+    if (widest > w - 2 * kTitleMargin)
+        titleSize = std::max(kSmallestTitleSize, std::floor(kTitleSize * (w - 2 * kTitleMargin) / widest * 2) / 2);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        auto* button = dynamic_cast<Button*>(buttons[i].get());
+        if (!button)
+            continue;
+        // Whole points, so that the bar's width is shared out without gaps.
+        const double left = std::round(w * double(i)), right = std::round(w * double(i + 1));
+        button->setFrame({left, 0, right - left, b.height()});
+        if (button->titleLabel().font().size() != titleSize) {
+            button->titleLabel().setFont(gfx::Font::system(titleSize));
+            button->setNeedsDisplay();
+        }
+    }
+}
+
 void TabBarController::loadView() {
     ViewController::loadView();
     View& v = view();
     Rect b = v.bounds();
     content_ = View::make(Rect{0, 0, b.width(), b.height() - BarHeight});
     content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    bar_ = View::make(Rect{0, b.height() - BarHeight, b.width(), BarHeight});
+    bar_ = View::make<TabBarView>(Rect{0, b.height() - BarHeight, b.width(), BarHeight});
     bar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
     bar_->setBackgroundColor(Color::gray(0.97));
     bar_->setIdentifier("tabBar");
@@ -729,20 +972,9 @@ void TabBarController::updateTabBar() {
         sub->removeFromSuperview();
     if (tabs_.empty())
         return;
-    Rect b = bar_->bounds();
-    double w = b.width() / double(tabs_.size());
-    // One size for every title, small enough for the widest to fit its tab (a phone's narrow tabs).
-    constexpr double kTitleSize = 15, kSmallestTitleSize = 9, kTitleMargin = 4;
-    double widest = 0;
-    for (const auto& tab : tabs_)
-        widest = std::max(widest, gfx::Font::system(kTitleSize).widthOf(tab->tabBarItem().title));
-    double titleSize = kTitleSize;
-    if (widest > w - 2 * kTitleMargin)
-        titleSize = std::max(kSmallestTitleSize, std::floor(kTitleSize * (w - 2 * kTitleMargin) / widest * 2) / 2);
     for (size_t i = 0; i < tabs_.size(); ++i) {
         const TabBarItem& item = tabs_[i]->tabBarItem();
-        auto button = std::make_shared<Button>(Rect{w * double(i), 0, w, b.height()});
-        button->titleLabel().setFont(gfx::Font::system(titleSize));
+        auto button = std::make_shared<Button>();
         button->setTitle(item.title);
         button->setEnabled(item.enabled);
         button->setSelected(i == selected_);
@@ -752,6 +984,7 @@ void TabBarController::updateTabBar() {
         button->addTarget(TouchUpInside, [this, i](Control&) { setSelectedIndex(i); });
         bar_->addSubview(button);
     }
+    layoutTabButtons(*bar_);
 }
 
 // --- AlertController
@@ -774,6 +1007,9 @@ AlertTexts alertTexts(const std::string& title, const std::string& message) {
         return needed > room + label.font().metrics().lineHeight / 2 ? needed - room : 0.0;
     };
     AlertTexts t;
+    // A menu of actions alone (a right-click's) has no text above them.
+    if (title.empty() && message.empty())
+        return t;
     t.title = std::make_shared<Label>(Rect{12, 8, width, 20});
     t.title->setText(title);
     t.title->setFont(gfx::Font::boldSystem(17));
@@ -821,7 +1057,8 @@ void AlertController::loadView() {
         panel->layer().setCornerRadius(12);
     panel->setClipsToBounds(true);
     panel->setIdentifier("alert");
-    panel->addSubview(texts.title);
+    if (texts.title)
+        panel->addSubview(texts.title);
     if (texts.message)
         panel->addSubview(texts.message);
     for (size_t i = 0; i < actions_.size(); ++i) {

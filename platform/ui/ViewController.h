@@ -157,6 +157,19 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
         segues_[identifier] = std::move(factory);
     }
     ViewController* presentedViewController() const { return presented_.get(); }
+    // The front-most controller presented from this one or from a child shown in it (null: none).
+    ViewController* frontmostPresentedViewController();
+
+    // What Return and Escape do while this controller is the front one: its default control (its Done
+    // or Save item, or the screen's own: "Create", "Apply") and its cancel (its Cancel item; a popover
+    // closes as a click outside it would; a presented screen whose only way out is Done takes Done).
+    // Empty: the key does nothing here. A navigation controller answers for its top controller.
+    virtual std::function<void()> defaultKeyAction();
+    virtual std::function<void()> cancelKeyAction();
+    // The enabled Done item (or Save, when `orSave`) of the navigation item, or null.
+    std::shared_ptr<BarButtonItem> doneItem(bool orSave);
+    // The enabled Cancel item of the navigation item, or null.
+    std::shared_ptr<BarButtonItem> cancelItem();
 
     // Appearance calls with the view shown in / removed from `container` (containers use these).
     // The calls reach the children shown inside, once per appearance.
@@ -187,6 +200,12 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     // The layer under a pad popover that takes taps outside it.
     std::shared_ptr<View> popoverBackdrop_;
     void dismissPopoverByUser();
+
+  protected:
+    // Closing a popover as a click outside it would; empty when this controller is not one.
+    std::function<void()> closePopoverAction();
+    // A click on the button, as a key's action; empty while the button is missing, hidden or disabled.
+    static std::function<void()> pressingButton(const std::shared_ptr<Button>& button);
 };
 
 // A stack of controllers under a bar with the top one's title, back button and items.
@@ -216,6 +235,8 @@ class NavigationController : public ViewController {
     static Color defaultBarBackgroundColor();
     // Places the bar's title between the left items (ending at `left`) and the right ones.
     static void placeNavigationTitle(View& bar, View& title, double left);
+    std::function<void()> defaultKeyAction() override;
+    std::function<void()> cancelKeyAction() override;
 
   private:
     void show(ViewController* from, bool animated);
@@ -240,6 +261,9 @@ class TabBarController : public ViewController {
     void updateTabBar();
     View& tabBar();
     static constexpr double BarHeight = 49;
+    // Spreads the bar's buttons over its whole width, their titles in one size that fits the widest
+    // (the bar does it again whenever its size changes).
+    static void layoutTabButtons(View& bar);
 
   private:
     std::vector<Ptr> tabs_;
@@ -286,6 +310,11 @@ class AlertController : public ViewController {
         updatePreferredContentSize();
     }
     const std::vector<AlertAction>& actions() const { return actions_; }
+    // The action Return chooses; none set: the one action of the default style, when there is one.
+    void setPreferredAction(std::optional<size_t> index) { preferred_ = index; }
+    // Return chooses the preferred action; Escape the Cancel one, or the only action there is.
+    std::function<void()> defaultKeyAction() override;
+    std::function<void()> cancelKeyAction() override;
     void loadView() override;
     // What a tap on the action's button does.
     void choose(size_t index);
@@ -296,6 +325,7 @@ class AlertController : public ViewController {
     std::string message_;
     AlertControllerStyle style_;
     std::vector<AlertAction> actions_;
+    std::optional<size_t> preferred_;
 };
 
 } // namespace ui

@@ -1,6 +1,8 @@
-// The window's input routing: hit testing, gesture recognizers, scroll dragging and key input.
+// The window's input routing: hit testing, gesture recognizers, scroll dragging, the wheel, key input
+// and right-click menus.
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/Tr.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ui {
 
@@ -94,6 +97,12 @@ void Window::touchBegan(int finger, Point p) {
     t.window = this;
     bool repeated = lastTapTime_ >= 0 && t.timestamp - lastTapTime_ < 0.35 && distance(p, lastTapPoint_) < 20;
     t.tapCount = repeated ? lastTapCount_ + 1 : 1;
+    // The second click of a double-click whose first click changed what is under the pointer (it opened
+    // a workspace, or a sheet) belongs to the first: it would act on the new screen by chance.
+    if (mouseInput_ && repeated && lastTapView_.lock() != state.view) {
+        touches_.erase(finger);
+        return;
+    }
 
     // A control under the finger keeps the touch from recognizers on its ancestors.
     bool passedControl = false;
@@ -224,6 +233,7 @@ void Window::touchEnded(int finger, Point p) {
     lastTapTime_ = t.timestamp;
     lastTapPoint_ = p;
     lastTapCount_ = t.tapCount;
+    lastTapView_ = state.view;
     touches_.erase(finger);
 }
 
@@ -253,9 +263,48 @@ View* Window::touchedView(int finger) const {
 bool Window::scrollWheel(Point p, Size delta) {
     layoutIfNeeded();
     Event probe;
+    // A view that cannot scroll further the wheel's way passes it on to the one it sits in.
     for (View* v = hitTest(p, &probe); v; v = v->superview())
-        if (auto* sv = dynamic_cast<ScrollView*>(v); sv && sv->isScrollEnabled())
-            return sv->scrollByWheel(delta);
+        if (auto* sv = dynamic_cast<ScrollView*>(v); sv && sv->isScrollEnabled() && sv->scrollByWheel(delta))
+            return true;
+    return false;
+}
+
+bool Window::secondaryClick(Point p) {
+    // The next click starts a new sequence: it is no second click of the one before.
+    lastTapTime_ = -1;
+    layoutIfNeeded();
+    Event probe;
+    View* hit = hitTest(p, &probe);
+    for (View* v = hit; v; v = v->superview()) {
+        std::vector<MenuAction> actions = v->contextMenuActions(v->convertPointFromView(p, nullptr));
+        if (actions.empty())
+            continue;
+        ViewController* presenter = root_ ? root_->frontmostPresentedViewController() : nullptr;
+        if (!presenter)
+            presenter = root_.get();
+        if (!presenter)
+            return false;
+        auto menu = std::make_shared<AlertController>("", "", AlertControllerStyle::ActionSheet);
+        for (auto& action : actions)
+            menu->addAction({action.title, action.destructive ? AlertActionStyle::Destructive : AlertActionStyle::Default,
+                             [handler = std::move(action.handler)](const AlertAction&) {
+                                 if (handler)
+                                     handler();
+                             }});
+        const bool pad = presenter->traitCollection().idiom == UserInterfaceIdiom::Pad;
+        if (pad) {
+            // Beside the pointer, as a desktop's menus open.
+            menu->setModalPresentationStyle(ModalPresentationStyle::Popover);
+            PopoverPresentation& popover = menu->popoverPresentationController();
+            popover.sourceView = hit;
+            popover.sourceRect = {hit->convertPointFromView(p, nullptr), {1, 1}};
+        } else {
+            menu->addAction({foundation::tr("Cancel"), AlertActionStyle::Cancel, {}});
+        }
+        presenter->presentViewController(menu, false);
+        return true;
+    }
     return false;
 }
 
@@ -311,6 +360,174 @@ bool Window::pressReturn() {
         return false;
     input->insertNewline();
     return true;
+}
+
+// --- keys
+
+void Window::addKeyCommand(KeyCommand command) {
+    keyCommands_.push_back(std::move(command));
+}
+
+bool Window::pressKey(const KeyPress& press) {
+    for (const KeyCommand& command : std::vector(keyCommands_))
+        if (command.press == press && command.action) {
+            command.action();
+            return true;
+        }
+    // The first responder, then each view it sits in.
+    for (View* v = firstResponder_; v; v = v->superview())
+        if (v->keyDown(press))
+            return true;
+    auto* input = dynamic_cast<KeyInput*>(firstResponder_);
+    if (press.typesText())
+        return insertText(press.text);
+    ViewController* front = root_ ? root_->frontmostPresentedViewController() : nullptr;
+    switch (press.key) {
+    case Key::Backspace:
+        return deleteBackward();
+    case Key::Escape:
+        if (auto cancel = front ? front->cancelKeyAction() : nullptr) {
+            cancel();
+            return true;
+        }
+        return false;
+    case Key::Return:
+        // The front sheet or alert takes Return for its default control once the field being edited
+        // has ended its editing (and so committed what it holds).
+        if (auto action = front ? front->defaultKeyAction() : nullptr) {
+            if (firstResponder_ && front->isViewLoaded() && firstResponder_->isDescendantOfView(&front->view()))
+                firstResponder_->resignFirstResponder();
+            action();
+            return true;
+        }
+        return input && pressReturn();
+    case Key::Tab:
+        return moveFocus(press.shift());
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right:
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Home:
+    case Key::End:
+        return scrollByKey(press.key);
+    default:
+        return false;
+    }
+}
+
+namespace {
+void collectFocusable(View& v, const Rect& visible, std::vector<View*>& out) {
+    if (v.isHidden() || v.alpha() < 0.01 || !v.isUserInteractionEnabled())
+        return;
+    if (v.canTakeKeyboardFocus()) {
+        const Rect r = v.convertRectToView(v.bounds(), nullptr);
+        if (r.intersects(visible) && r.width() > 0 && r.height() > 0)
+            out.push_back(&v);
+        // A field's or button's own parts are not stops of their own.
+        return;
+    }
+    for (const auto& sub : v.subviews())
+        collectFocusable(*sub, visible, out);
+}
+} // namespace
+
+bool Window::moveFocus(bool backwards) {
+    // Within the front sheet, alert or popover; else the whole window. Reading order: by line from the
+    // top, then from the left.
+    ViewController* front = root_ ? root_->frontmostPresentedViewController() : nullptr;
+    View& container = front && front->isViewLoaded() ? front->view() : *this;
+    std::vector<View*> stops;
+    collectFocusable(container, bounds(), stops);
+    if (stops.empty())
+        return false;
+    auto place = [](const View* v) { return v->convertRectToView(v->bounds(), nullptr); };
+    std::stable_sort(stops.begin(), stops.end(), [&](const View* a, const View* b) {
+        const Rect ra = place(a), rb = place(b);
+        // Views whose middles are within a few points of each other stand on one line.
+        if (std::fabs(ra.midY() - rb.midY()) > 4)
+            return ra.midY() < rb.midY();
+        return ra.minX() < rb.minX();
+    });
+    auto current = std::find(stops.begin(), stops.end(), firstResponder_);
+    size_t next = 0;
+    if (current != stops.end()) {
+        const size_t at = size_t(current - stops.begin());
+        next = backwards ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
+    } else if (backwards) {
+        next = stops.size() - 1;
+    }
+    View* target = stops[next];
+    auto keep = target->shared_from_this();
+    return target->takeKeyboardFocus();
+}
+
+namespace {
+// How far a key scrolls a view `height` points high, in window points (positive: towards the end).
+Size keyScroll(Key key, Size visible) {
+    constexpr double kLine = 40, kFar = 1e12;
+    const double page = std::max(kLine, visible.height - kLine);
+    switch (key) {
+    case Key::Up:
+        return {0, -kLine};
+    case Key::Down:
+        return {0, kLine};
+    case Key::Left:
+        return {-kLine, 0};
+    case Key::Right:
+        return {kLine, 0};
+    case Key::PageUp:
+        return {0, -page};
+    case Key::PageDown:
+        return {0, page};
+    case Key::Home:
+        return {0, -kFar};
+    case Key::End:
+        return {0, kFar};
+    default:
+        return {};
+    }
+}
+
+void collectScrollViews(View& v, std::vector<ScrollView*>& out) {
+    if (v.isHidden() || v.alpha() < 0.01)
+        return;
+    if (auto* sv = dynamic_cast<ScrollView*>(&v); sv && sv->isScrollEnabled())
+        out.push_back(sv);
+    for (const auto& sub : v.subviews())
+        collectScrollViews(*sub, out);
+}
+} // namespace
+
+bool Window::scrollByKey(Key key) {
+    layoutIfNeeded();
+    auto tryScroll = [key](ScrollView& sv) { return sv.scrollByKey(keyScroll(key, sv.bounds().size)); };
+    // The scroll views the first responder sits in, then those under the pointer, inner first; else the
+    // largest one of the front screen.
+    for (View* v = firstResponder_; v; v = v->superview())
+        if (auto* sv = dynamic_cast<ScrollView*>(v); sv && sv->isScrollEnabled() && tryScroll(*sv))
+            return true;
+    ViewController* front = root_ ? root_->frontmostPresentedViewController() : nullptr;
+    View& container = front && front->isViewLoaded() ? front->view() : *this;
+    Event probe;
+    if (pointer_ && bounds().contains(*pointer_))
+        for (View* v = hitTest(*pointer_, &probe); v; v = v->superview()) {
+            if (!v->isDescendantOfView(&container))
+                break;
+            if (auto* sv = dynamic_cast<ScrollView*>(v); sv && sv->isScrollEnabled() && tryScroll(*sv))
+                return true;
+        }
+    std::vector<ScrollView*> all;
+    collectScrollViews(container, all);
+    std::stable_sort(all.begin(), all.end(), [](const ScrollView* a, const ScrollView* b) {
+        const Rect ra = a->convertRectToView(a->bounds(), nullptr), rb = b->convertRectToView(b->bounds(), nullptr);
+        return ra.width() * ra.height() > rb.width() * rb.height();
+    });
+    for (ScrollView* sv : all)
+        if (tryScroll(*sv))
+            return true;
+    return false;
 }
 
 } // namespace ui

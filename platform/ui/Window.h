@@ -3,13 +3,16 @@
 #pragma once
 
 #include "platform/ui/Host.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Traits.h"
 #include "platform/ui/View.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -55,10 +58,17 @@ class Window : public View {
     void touchMoved(int finger, Point p);
     void touchEnded(int finger, Point p);
     void touchCancelled(int finger);
+    // The touches come from a mouse: the second click of a double-click whose first click changed what
+    // is under the pointer is dropped (a finger's second tap is not).
+    void setMouseInput(bool on) { mouseInput_ = on; }
     // The view a touch of `finger` reached when it began (null when none or it ended).
     View* touchedView(int finger) const;
-    // Scrolls the scroll view under `p` by `delta` window points (positive: towards the content's end).
+    // Scrolls the scroll view under `p` by `delta` window points (positive: towards the content's end);
+    // one that cannot move that way passes the wheel to the scroll view it sits in. False: none moved.
     bool scrollWheel(Point p, Size delta);
+    // A right-click at `p`: the menu of the innermost view under it that offers actions, beside the
+    // pointer; false when none offers any.
+    bool secondaryClick(Point p);
     // A pinch step by `factor` at `p` for the nearest pinch recognizer under it; false when none.
     bool pinch(Point p, double factor);
     // Ends the pinch in progress (the desktop host calls this when ctrl is released or the wheel rests).
@@ -69,6 +79,23 @@ class Window : public View {
     bool insertText(const std::string& text);
     bool deleteBackward();
     bool pressReturn();
+
+    // --- keys from a keyboard
+    // The window's key commands first; then the first responder and each view it sits in; then typed
+    // text for the first responder, and what the window itself does with the key: Escape and Return
+    // press the front sheet's, alert's or popover's cancel and default controls, Tab and Shift+Tab move
+    // the focus between its fields and buttons, and the arrows, PageUp, PageDown, Home and End scroll.
+    // True when something took the key.
+    bool pressKey(const KeyPress& press);
+    void addKeyCommand(KeyCommand command);
+    // Where the pointer is over the window (the keys scroll the view under it).
+    void pointerMoved(Point p) { pointer_ = p; }
+    // The next (or previous) field or button of the front sheet, alert or popover (else of the window)
+    // in reading order takes the focus; false when there is none.
+    bool moveFocus(bool backwards);
+    // Scrolls by a key: the scroll views the first responder is in, then those under the pointer (inner
+    // ones first), else the largest one shown; the first one that can move in the key's direction.
+    bool scrollByKey(Key key);
 
   private:
     struct TouchState {
@@ -91,9 +118,13 @@ class Window : public View {
     std::weak_ptr<GestureRecognizer> pinching_;
     TraitCollection traits_;
     std::map<int, TouchState> touches_;
+    std::vector<KeyCommand> keyCommands_;
+    std::optional<Point> pointer_;
     double lastTapTime_ = -1;
     Point lastTapPoint_;
     int lastTapCount_ = 0;
+    std::weak_ptr<View> lastTapView_;
+    bool mouseInput_ = false;
 };
 
 // The application: its windows and the host's clock (once-only shared object; main thread only).

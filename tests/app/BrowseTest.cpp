@@ -591,7 +591,7 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     std::filesystem::create_directories(path("home"));
     std::filesystem::create_directories(path("tmp"));
     {
-        std::ofstream(path("other.txt")) << "wait-idle\ntap Edit\nwait-idle\ntap bob\ntap bob\ntype -other\n"
+        std::ofstream(path("other.txt")) << "wait-idle\ntap Edit\nwait-idle\ntap bob\ntap bob\ntype bob-other\n"
                                             "return\nwait-idle\ntap Done\nwait-idle\n";
     }
     programs::Child other({"--headless", "--documents", folder, "--script", path("other.txt"), file},

@@ -286,7 +286,7 @@ TEST_F(ProgramTest, ASignalEndsTheAppWithItsEditsKeptAndNothingWrittenWithoutCha
         {"opened and left alone", "wait-idle\ndump " + path("ready.txt") + "\nhold\n", false},
         {"a value typed in edit mode and left open",
          // The first tap on the grid puts the edit tip away, the second reaches the field.
-         "wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype zz-typed\ndump " + path("ready.txt") + "\nhold\n",
+         "wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz-typed\ndump " + path("ready.txt") + "\nhold\n",
          true},
     };
     for (const auto& c : cases) {
@@ -304,7 +304,7 @@ TEST_F(ProgramTest, ASignalEndsTheAppWithItsEditsKeptAndNothingWrittenWithoutCha
             EXPECT_EQ(fs::last_write_time(file), modified);
             continue;
         }
-        auto typed = cellHolding(file, "n3zz-typed"); // typed after the field's text
+        auto typed = cellHolding(file, "n3zz-typed"); // typed over the field's text, which entering selects
         ASSERT_TRUE(typed) << "the open field's text is stored";
         EXPECT_TRUE(typed->statisticsCleared) << "its column's statistics are computed again on their next use";
     }
@@ -639,7 +639,7 @@ TEST_F(ProgramTest, AnotherProcesssLockIsWaitedForAFewSecondsAndTheEditStaysOnSc
     auto holder = std::make_unique<LockHolder>(file);
     ASSERT_GT(holder->pid, 0);
     const auto started = std::chrono::steady_clock::now();
-    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype zz\nreturn\nwait-idle\ndump " +
+    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz\nreturn\nwait-idle\ndump " +
                               path("refused.txt") + "\nhold\n",
                           {file});
     ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120)) << readAll(path("errors.txt"));
@@ -666,8 +666,8 @@ TEST_F(ProgramTest, AnotherProcesssLockIsWaitedForAFewSecondsAndTheEditStaysOnSc
     // Locked while the edit is made, free by the next one: both are saved.
     holder = std::make_unique<LockHolder>(file);
     fs::remove(path("refused.txt"));
-    child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype zz\nreturn\nwait-idle\ndump " +
-                         path("refused.txt") + "\ntap OK\nwait-idle\ntap n4\ntap n4\ntype yy\nreturn\nwait-idle\n"
+    child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz\nreturn\nwait-idle\ndump " +
+                         path("refused.txt") + "\ntap OK\nwait-idle\ntap n4\ntap n4\ntype n4yy\nreturn\nwait-idle\n"
                          "dump " + path("saved.txt") + "\nhold\n",
                      {file});
     ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120)) << readAll(path("errors.txt"));
@@ -691,8 +691,8 @@ TEST_F(ProgramTest, EditsCommittedBeforeAKillAreKeptWithTheirStatisticsStale) {
         rows.push_back({std::to_string(20 + r), "n" + std::to_string(r)});
     makeWorkspaceFile(file, {"Age", "Name"}, rows);
     // Return in a row's last field goes on to the first of the next row.
-    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n2\ntap n2\ntype -a\nreturn\ntype 0\nreturn\n"
-                          "type -typing\ndump " + path("ready.txt") + "\nhold\n",
+    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n2\ntap n2\ntype n2-a\nreturn\ntype 230\nreturn\n"
+                          "type n3-typing\ndump " + path("ready.txt") + "\nhold\n",
                           {file});
     ASSERT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120)) << readAll(path("errors.txt"));
     ::kill(child->pid, SIGKILL);

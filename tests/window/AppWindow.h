@@ -65,20 +65,8 @@ inline std::string readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The front-most controller presented anywhere under `controller` (null when nothing is presented).
-inline ui::ViewController* frontPresented(ui::ViewController& controller) {
-    if (ui::ViewController* presented = controller.presentedViewController()) {
-        ui::ViewController* deeper = frontPresented(*presented);
-        return deeper ? deeper : presented;
-    }
-    for (const auto& child : controller.childViewControllers())
-        if (ui::ViewController* found = frontPresented(*child))
-            return found;
-    return nullptr;
-}
-
 class AppWindow : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         if (!onXServer())
             GTEST_SKIP() << "needs an X server (ctest runs it on one of its own through on-virtual-display)";
@@ -115,7 +103,7 @@ class AppWindow : public ::testing::Test {
 
     // Starts the app in a window of `size` as the program does, shown and drawn once.
     void start(gfx::Size size = {1024, 768}, bool phone = false) {
-        host_ = std::make_unique<host::DesktopHost>(host::DesktopOptions{size, phone, "Ovrida"});
+        host_ = std::make_unique<host::DesktopHost>(desktopWindowOptions(size, phone));
         delegate_ = std::make_unique<OvridaAppDelegate>();
         assembleDesktopApplication(*delegate_, *host_);
         driver_ = std::make_unique<ui::Driver>(host_->window(), *host_);
@@ -142,7 +130,7 @@ class AppWindow : public ::testing::Test {
     QWindow* window() const { return static_cast<QWindow*>(host_->nativeWindow()); }
     ui::TabBarController& tabs() { return *delegate_->tabBarController(); }
     // The front-most presented controller (an alert, a sheet, a popover), or null.
-    ui::ViewController* front() { return frontPresented(tabs()); }
+    ui::ViewController* front() { return tabs().frontmostPresentedViewController(); }
     ui::View* find(const std::string& identifier) const { return driver_->find(identifier); }
     ui::View* findText(const std::string& text) const { return driver_->findByText(text); }
     std::string doc(const std::string& name) const { return (std::filesystem::path(documents) / name).string(); }
@@ -228,6 +216,34 @@ class AppWindow : public ::testing::Test {
         delegate_->applicationOpenURL(doc(name), {});
         ASSERT_TRUE(until([&] { return tabs().selectedIndex() == 1; })) << "Browse was not shown";
         settle();
+    }
+
+    // A workspace file's column names in their order, and one column's texts by row, read by a Model of
+    // their own (after stop(): what the next start would find).
+    static void openOwn(Model& m, const std::string& file) {
+        m.setPersistentStoreCoordinator(std::make_shared<store::Coordinator>(Model::managedObjectModel()));
+        m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
+        m.openStore(file);
+    }
+    static std::vector<std::string> columnNames(const std::string& file) {
+        Model m;
+        openOwn(m, file);
+        std::vector<std::string> names;
+        for (const auto& column : m.columns())
+            names.push_back(column->name());
+        m.closeStores();
+        return names;
+    }
+    static std::vector<std::string> columnTexts(const std::string& file, const std::string& name) {
+        Model m;
+        openOwn(m, file);
+        std::vector<std::string> texts;
+        for (const auto& column : m.columns())
+            if (column->name() == name)
+                for (const auto& cell : m.cellsForColumn(*column, {{"rowNum", true}}))
+                    texts.push_back(cell->data());
+        m.closeStores();
+        return texts;
     }
 
     std::string folder, documents, pictures;

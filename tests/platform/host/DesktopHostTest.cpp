@@ -49,7 +49,7 @@ struct Desktop : ::testing::Test {
 };
 
 TEST_F(Desktop, ClicksTypingWheelDropAndQuit) {
-    host::DesktopHost host({{400, 300}, false, "test"});
+    host::DesktopHost host({{400, 300}, false, "test", std::nullopt});
     auto* qw = static_cast<QWindow*>(host.nativeWindow());
     host.show();
 
@@ -133,7 +133,7 @@ TEST_F(Desktop, AWorkersSyncHopAndTimersRunThroughQtsLoop) {
 namespace {
 
 TEST_F(Desktop, CtrlWheelPinchesAndAResizeIsASizeTransition) {
-    host::DesktopHost host({{400, 300}, false, "test"});
+    host::DesktopHost host({{400, 300}, false, "test", std::nullopt});
     auto* qw = static_cast<QWindow*>(host.nativeWindow());
     struct Root : ViewController {
         std::vector<Size> sizes;

@@ -1,0 +1,56 @@
+// The desktop window's shortcuts and what they do.
+#include "app/DesktopShortcuts.h"
+
+#include "app/OvridaAppDelegate.h"
+#include "platform/ui/ViewController.h"
+
+namespace {
+
+// The glossary item among a controller's bar items, of the controller shown at the top of a navigation
+// stack and of the pages it shows.
+ui::BarButtonItem* glossaryItem(ui::ViewController& controller) {
+    for (auto* items : {&controller.navigationItem().rightBarButtonItems, &controller.navigationItem().leftBarButtonItems})
+        for (const auto& item : *items)
+            if (item && item->systemItem() == ui::BarButtonItem::SystemItem::Bookmarks && item->isEnabled())
+                return item.get();
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(&controller))
+        return nav->topViewController() ? glossaryItem(*nav->topViewController()) : nullptr;
+    for (const auto& child : controller.childViewControllers())
+        if (child->isViewLoaded() && child->view().window())
+            if (auto* item = glossaryItem(*child))
+                return item;
+    return nullptr;
+}
+
+} // namespace
+
+bool selectTabByKey(OvridaAppDelegate& delegate, size_t index) {
+    ui::TabBarController* tabs = delegate.tabBarController();
+    if (!tabs || index >= tabs->viewControllers().size() || tabs->frontmostPresentedViewController())
+        return false;
+    if (!tabs->viewControllers()[index]->tabBarItem().enabled)
+        return false;
+    tabs->setSelectedIndex(index);
+    return true;
+}
+
+bool openGlossaryByKey(OvridaAppDelegate& delegate) {
+    ui::TabBarController* tabs = delegate.tabBarController();
+    if (!tabs || tabs->frontmostPresentedViewController() || !tabs->selectedViewController())
+        return false;
+    ui::BarButtonItem* item = glossaryItem(*tabs->selectedViewController());
+    if (!item)
+        return false;
+    item->trigger();
+    return true;
+}
+
+std::vector<ui::KeyCommand> desktopShortcuts(OvridaAppDelegate& delegate, std::function<void()> closeWindow) {
+    std::vector<ui::KeyCommand> commands;
+    commands.push_back({ui::KeyPress::character("q", ui::ModifierControl), std::move(closeWindow)});
+    for (size_t i = 0; i < 5; ++i)
+        commands.push_back({ui::KeyPress::character(std::to_string(i + 1), ui::ModifierControl),
+                            [&delegate, i] { selectTabByKey(delegate, i); }});
+    commands.push_back({ui::KeyPress::named(ui::Key::F1), [&delegate] { openGlossaryByKey(delegate); }});
+    return commands;
+}

@@ -1,0 +1,136 @@
+// The keyboard on sheets, alerts, popovers and scroll views in the real window: Escape closes the front
+// one as its Cancel does, Return presses its default control ("Create", "OK"), Tab and Shift+Tab walk its
+// fields and buttons, a popover's search field has the keys at once, and PageUp, PageDown, Home, End and
+// the arrows scroll.
+#include "tests/window/AppWindow.h"
+
+#include "app/NewFileViewController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchController.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace window_test;
+
+using Keyboard = AppWindow;
+
+const std::string kTable = "Age,Group\n34,a\n51,b\n28,a\n";
+
+bool sheetShown(AppWindow& w) {
+    auto* nav = dynamic_cast<ui::NavigationController*>(w.front());
+    return nav && !nav->viewControllers().empty() &&
+           dynamic_cast<NewFileViewController*>(nav->viewControllers().front().get());
+}
+
+TEST_F(Keyboard, EscapeCancelsTheNewWorkspaceSheetAndReturnCreates) {
+    const std::string table = (std::filesystem::path(folder) / "survey.csv").string();
+    writeFile(table, kTable);
+    start();
+    delegate().handOver(table, "drop");
+    ASSERT_TRUE(until([&] { return sheetShown(*this); }, 30));
+    settle();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(front(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(doc("survey.ov")));
+
+    delegate().handOver(table, "drop");
+    ASSERT_TRUE(until([&] { return sheetShown(*this); }, 30));
+    settle();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return tabs().selectedIndex() == 1 && front() == nullptr; }, 60));
+    stop();
+    // The first copy handed over still waits in the Inbox, so the second one came in as "survey-1".
+    EXPECT_EQ(columnTexts(doc("survey-1.ov"), "Age"), (std::vector<std::string>{"34", "51", "28"}));
+}
+
+TEST_F(Keyboard, TabWalksTheSheetsFieldsAndButtonsAndReturnPressesTheOneFocused) {
+    start();
+    click(*find("buttonEnter"));
+    ASSERT_TRUE(until([&] { return sheetShown(*this); }));
+    settle();
+    ui::View& sheet = front()->view();
+    std::vector<ui::View*> walked;
+    for (int i = 0; i < 12; ++i) {
+        press(Qt::Key_Tab);
+        ui::View* focused = host().window().firstResponder();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused->isDescendantOfView(&sheet)) << "the focus left the sheet";
+        walked.push_back(focused);
+    }
+    auto reached = [&](const std::string& identifier) {
+        return std::find(walked.begin(), walked.end(), find(identifier)) != walked.end();
+    };
+    EXPECT_TRUE(reached("fieldOutput"));
+    EXPECT_TRUE(reached("buttonCreate"));
+    // Shift+Tab goes back the same way.
+    ui::View* now = host().window().firstResponder();
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(host().window().firstResponder(), now);
+    // Cancel is among the stops: Return on it presses it.
+    for (int i = 0; i < 12 && host().window().firstResponder()->displayedText() != "Cancel"; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(host().window().firstResponder()->displayedText(), "Cancel");
+    press(Qt::Key_Return);
+    EXPECT_EQ(front(), nullptr);
+}
+
+TEST_F(Keyboard, ReturnOrEscapeAnswersAnAlertWithOneWayOut) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        start();
+        bool answered = false;
+        auto alert = std::make_shared<ui::AlertController>("Note", "Something to read.", ui::AlertControllerStyle::Alert);
+        alert->addAction({"OK", ui::AlertActionStyle::Default, [&](const ui::AlertAction&) { answered = true; }});
+        tabs().selectedViewController()->presentViewController(alert, false);
+        settle();
+        press(key);
+        EXPECT_TRUE(until([&] { return answered && front() == nullptr; })) << (key == Qt::Key_Return ? "Return" : "Escape");
+        stop();
+    }
+}
+
+TEST_F(Keyboard, APopoversSearchHasTheKeysAndEscapeClosesIt) {
+    start();
+    openWorkspace("ages.ov", {"Age"}, {{"34"}, {"51"}, {"28"}});
+    press(Qt::Key_3, Qt::ControlModifier);
+    click(*findText("Age"));
+    ASSERT_TRUE(until([&] { return find("scrollMain") != nullptr; }));
+    settle();
+    press(Qt::Key_F1);
+    ASSERT_NE(front(), nullptr);
+    auto* field = dynamic_cast<ui::TextField*>(host().window().firstResponder());
+    ASSERT_NE(field, nullptr) << "the glossary's search has not the keys";
+    EXPECT_NE(dynamic_cast<ui::SearchBar*>(field->superview()), nullptr);
+    type("median");
+    EXPECT_EQ(field->text(), "median");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(front(), nullptr);
+}
+
+TEST_F(Keyboard, PageKeysHomeEndAndArrowsScrollTheViewUnderThePointer) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back({std::to_string(i)});
+    start();
+    openWorkspace("long.ov", {"n"}, rows);
+    auto* grid = dynamic_cast<ui::ScrollView*>(find("collectionView"));
+    ASSERT_NE(grid, nullptr);
+    host().window().pointerMoved(middle(*grid));
+    const double page = grid->bounds().height();
+    press(Qt::Key_PageDown);
+    const double afterPage = grid->contentOffset().y;
+    EXPECT_GT(afterPage, page / 2);
+    EXPECT_LT(afterPage, page);
+    press(Qt::Key_Down);
+    EXPECT_GT(grid->contentOffset().y, afterPage);
+    press(Qt::Key_End);
+    EXPECT_EQ(grid->contentOffset(), grid->clampedOffset({0, 1e9}));
+    press(Qt::Key_PageUp);
+    EXPECT_LT(grid->contentOffset().y, grid->clampedOffset({0, 1e9}).y);
+    press(Qt::Key_Home);
+    EXPECT_EQ(grid->contentOffset().y, grid->clampedOffset({0, -1e9}).y);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// The mouse in the real window: a right-click offers "Delete" wherever a long press or a swipe deletes
+// (a workspace's icon, a variable's row), asking first as the long press's way does; a double-click
+// opens a workspace or a data file once; the wheel over a table or text that cannot scroll further
+// scrolls the result page it sits in.
+#include "tests/window/AppWindow.h"
+
+#include "app/BrowseViewController.h"
+#include "platform/ui/ScrollView.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace window_test;
+
+using Mouse = AppWindow;
+
+ui::View* itemTitled(AppWindow& w, const std::string& name) {
+    ui::View* label = w.findText(name);
+    return label ? label->superview() : nullptr;
+}
+
+TEST_F(Mouse, ARightClickOnAWorkspaceOffersDeleteAndAsksFirst) {
+    makeWorkspaceFile(doc("old.ov"), {"a"}, {{"1"}});
+    start();
+    ui::View* icon = findText("old.ov");
+    ASSERT_NE(icon, nullptr);
+
+    rightClick(*icon);
+    auto* menu = dynamic_cast<ui::AlertController*>(front());
+    ASSERT_NE(menu, nullptr) << "no menu";
+    ASSERT_EQ(menu->actions().size(), 1u);
+    EXPECT_EQ(menu->actions()[0].title, "Delete");
+    // Escape closes the menu; nothing is asked or deleted.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(front(), nullptr);
+
+    rightClick(*icon);
+    click(*findText("Delete"));
+    auto* confirm = dynamic_cast<ui::AlertController*>(front());
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->title(), "Confirm Delete");
+    // Return never chooses a destructive action; Escape cancels.
+    press(Qt::Key_Return);
+    EXPECT_EQ(front(), confirm);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(front(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(doc("old.ov")));
+
+    rightClick(*icon);
+    click(*findText("Delete"));
+    ASSERT_NE(front(), nullptr);
+    click(*findText("Delete"));
+    EXPECT_EQ(front(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(doc("old.ov")));
+    EXPECT_EQ(findText("old.ov"), nullptr);
+}
+
+TEST_F(Mouse, ARightClickOnAVariableDeletesItAsASwipeWould) {
+    start();
+    openWorkspace("vars.ov", {"Age", "Group"}, {{"34", "a"}, {"51", "b"}});
+    press(Qt::Key_3, Qt::ControlModifier);
+    ui::View* row = findText("Group");
+    ASSERT_NE(row, nullptr);
+    rightClick(*row);
+    ASSERT_NE(dynamic_cast<ui::AlertController*>(front()), nullptr);
+    click(*findText("Delete"));
+    ASSERT_TRUE(until([&] { return findText("Group") == nullptr && front() == nullptr; }));
+    stop();
+    EXPECT_EQ(columnNames(doc("vars.ov")), (std::vector<std::string>{"Age"}));
+}
+
+TEST_F(Mouse, ADoubleClickOpensADataFileOrAWorkspaceOnce) {
+    writeFile(doc("waiting.csv"), "a,b\n1,2\n");
+    makeWorkspaceFile(doc("kept.ov"), {"x"}, {{"5"}});
+    start();
+    // The data file's sheet stays: the second click is not a click outside it.
+    doubleClick(*itemTitled(*this, "waiting.csv"));
+    ASSERT_TRUE(until([&] { return front() != nullptr; }));
+    settle();
+    EXPECT_NE(find("buttonCreate"), nullptr);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(front(), nullptr);
+    // The workspace opens on Browse, and the second click selects nothing there.
+    doubleClick(*itemTitled(*this, "kept.ov"));
+    ASSERT_TRUE(until([&] { return tabs().selectedIndex() == 1; }));
+    settle();
+    EXPECT_FALSE(delegate().browseViewController()->selectedCell().has_value());
+}
+
+TEST_F(Mouse, TheWheelOverATableThatCannotScrollScrollsItsResultPage) {
+    start();
+    openWorkspace("ages.ov", {"Age"}, {{"34"}, {"51"}, {"28"}, {"40"}, {"33"}});
+    press(Qt::Key_3, Qt::ControlModifier);
+    click(*findText("Age"));
+    ASSERT_TRUE(until([&] { return find("scrollMain") && find("tableTopValues"); }));
+    settle();
+    auto* page = dynamic_cast<ui::ScrollView*>(find("scrollMain"));
+    auto* table = dynamic_cast<ui::ScrollView*>(find("tableTopValues"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(table, nullptr);
+    // The page scrolled down until the table stands in its middle: the wheel turned up over the table,
+    // which shows all its rows, moves the page.
+    const ui::Rect tableOnPage = table->convertRectToView(table->bounds(), page);
+    const ui::Point offset = page->clampedOffset({0, tableOnPage.midY() - page->bounds().height() / 2});
+    ASSERT_GT(offset.y, 0) << "the page does not scroll to the table at this size";
+    page->setContentOffset(offset);
+    settle();
+    const double before = page->contentOffset().y;
+    const ui::Rect shownTable = inWindow(*table).intersection(inWindow(*page));
+    ASSERT_FALSE(shownTable.isEmpty()) << "the table is not in sight";
+    const ui::Point over{shownTable.midX(), shownTable.midY()};
+    wheel(over, -2);
+    EXPECT_LT(page->contentOffset().y, before);
+    EXPECT_EQ(table->contentOffset().y, 0);
+}
+
+} // namespace
