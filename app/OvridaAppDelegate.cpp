@@ -287,7 +287,7 @@ void OvridaAppDelegate::presentAlert(const std::string& title, const std::string
     ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
     if (!root)
         return;
-    ui::ViewController* front = lastPresented(*root);
+    ui::ViewController* front = root->frontmostPresentedViewController();
     auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Cancel, {}});
     (front ? front : root)->presentViewController(alert, true);
