@@ -127,13 +127,6 @@ std::string reasonOf(const ImportError& error) {
     return reason != error.userInfo.end() ? reason->second : error.message;
 }
 
-// The number as the platform writes a double: shortest round-trip digits, no grouping.
-std::string numberText(double value) {
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
-}
-
 } // namespace
 
 void FileImporter::inspectURL(const std::string& path) {
@@ -264,7 +257,10 @@ void FileImporter::importXls(const std::string& path) {
             const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
             const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
             const auto date = isDate ? dates.text(cell.val) : std::nullopt;
-            text = date ? *date : numberText(cell.val);
+            if (date)
+                text = *date;
+            else
+                text = cell.str; // the reader gives a number's shortest round-trip digits as its text
         } else {
             text = cell.str;
         }
