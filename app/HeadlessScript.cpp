@@ -148,16 +148,17 @@ std::optional<std::string> HeadlessScript::step(const std::string& line) {
     if (verb == "dump") {
         if (auto missing = needArgument())
             return missing;
-        // Written whole under another name first: a program waiting for the file never reads half of it.
-        const std::string partial = argument + ".partial";
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        // Written aside and renamed, so that whoever waits for the file reads it whole.
+        const std::string aside = argument + ".part";
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
         out << driver_.dumpTree();
         out.close();
-        std::error_code error;
+        std::error_code renamed;
         if (out)
-            std::filesystem::rename(partial, argument, error);
-        if (!out || error) {
-            std::filesystem::remove(partial, error);
+            std::filesystem::rename(aside, argument, renamed);
+        if (!out || renamed) {
+            std::error_code ignored;
+            std::filesystem::remove(aside, ignored);
             return "cannot write " + argument;
         }
         return std::nullopt;

@@ -283,14 +283,18 @@ void OvridaAppDelegate::installStoreErrorHandler() {
     });
 }
 
-void OvridaAppDelegate::presentAlert(const std::string& title, const std::string& message) {
+std::shared_ptr<ui::AlertController> OvridaAppDelegate::presentAlert(const std::string& title,
+                                                                    const std::string& message,
+                                                                    ui::AlertActionStyle okStyle) {
     ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
     if (!root)
-        return;
+        return nullptr;
+    // The controller a new modal goes over: the last one presented.
     ui::ViewController* front = root->frontmostPresentedViewController();
     auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
-    alert->addAction({tr("OK"), ui::AlertActionStyle::Cancel, {}});
+    alert->addAction({tr("OK"), okStyle, {}});
     (front ? front : root)->presentViewController(alert, true);
+    return alert;
 }
 
 void OvridaAppDelegate::showStoreErrorAlert(const std::string& message) {
@@ -298,14 +302,7 @@ void OvridaAppDelegate::showStoreErrorAlert(const std::string& message) {
         foundation::log("Another store error while its alert is shown");
         return;
     }
-    ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
-    if (!root)
-        return;
-    // The controller a new modal goes over: the last one presented.
-    ui::ViewController* front = root->frontmostPresentedViewController();
-    auto alert = std::make_shared<ui::AlertController>(
-        tr("Error!"), message.empty() ? StoreFailure().message() : message, ui::AlertControllerStyle::Alert);
-    alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
-    (front ? front : root)->presentViewController(alert, true);
+    auto alert = presentAlert(tr("Error!"), message.empty() ? StoreFailure().message() : message,
+                              ui::AlertActionStyle::Default);
     storeAlert_ = alert;
 }

@@ -86,8 +86,9 @@ class OvridaAppDelegate {
     static void removeStaleCopies(const std::string& documents, FileOperations& files, bool emptyInboxToo);
 
   private:
-    // An alert with one "OK" over whatever is presented.
-    void presentAlert(const std::string& title, const std::string& message);
+    // An alert with one "OK" of that style over whatever is presented; null when there is no window.
+    std::shared_ptr<ui::AlertController> presentAlert(const std::string& title, const std::string& message,
+                                                      ui::AlertActionStyle okStyle = ui::AlertActionStyle::Cancel);
     struct HandOver {
         std::string path;   // as given
         std::string routed; // what applicationOpenURL gets, once copied
