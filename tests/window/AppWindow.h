@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/AnalysisScreens.h"
+#include "analysis/VariableDetailViewController.h"
 #include "app/MainStoryboard.h"
 #include "app/OvridaAppDelegate.h"
 #include "app/Program.h"
@@ -63,6 +64,19 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A variable's page under `controller` (in a navigation stack or a pager) whose figures are in: its Share
+// is enabled once they are.
+inline bool variablePageHasFigures(ui::ViewController& controller) {
+    if (auto* page = dynamic_cast<VariableDetailViewController*>(&controller))
+        return page->shareItem() && page->shareItem()->isEnabled();
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(&controller))
+        return nav->topViewController() && variablePageHasFigures(*nav->topViewController());
+    for (const auto& child : controller.childViewControllers())
+        if (variablePageHasFigures(*child))
+            return true;
+    return false;
 }
 
 class AppWindow : public ::testing::Test {

@@ -3,7 +3,6 @@
 // alert, a glossary asked for where there is none) is a row of its own.
 #include "tests/window/AppWindow.h"
 
-#include "analysis/VariableDetailViewController.h"
 #include "app/GlossaryViewController.h"
 #include "platform/host/PrintSheetViewController.h"
 
@@ -44,19 +43,6 @@ void openVariablePage(AppWindow& w, const std::string& variable) {
     w.click(*row);
     ASSERT_TRUE(w.until([&] { return w.find("scrollMain") != nullptr; })) << "the variable's page did not open";
     w.settle();
-}
-
-// A variable's page under `controller` (in a navigation stack or a pager) whose figures are in: its Share
-// is enabled once they are.
-bool pageWithFigures(ui::ViewController& controller) {
-    if (auto* page = dynamic_cast<VariableDetailViewController*>(&controller))
-        return page->shareItem() && page->shareItem()->isEnabled();
-    if (auto* nav = dynamic_cast<ui::NavigationController*>(&controller))
-        return nav->topViewController() && pageWithFigures(*nav->topViewController());
-    for (const auto& child : controller.childViewControllers())
-        if (pageWithFigures(*child))
-            return true;
-    return false;
 }
 
 // The print sheet, in the navigation controller it is shown in.
@@ -106,7 +92,7 @@ const Shortcut kShortcuts[] = {
      [](AppWindow& w) {
          openAges(w);
          openVariablePage(w, "Age");
-         ASSERT_TRUE(w.until([&] { return pageWithFigures(*w.tabs().selectedViewController()); }, 30));
+         ASSERT_TRUE(w.until([&] { return variablePageHasFigures(*w.tabs().selectedViewController()); }, 30));
      },
      printSheetShown},
     {"Ctrl+P where no result is shown prints nothing", Qt::Key_P, Qt::ControlModifier, openAges,
