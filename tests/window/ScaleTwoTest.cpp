@@ -92,10 +92,7 @@ TEST_F(ScaleTwo, TextIconsAndChartsAreDrawnAtTheDevicesResolution) {
     };
     for (const Place& place : files)
         check(place, "scale2-workspaces.png");
-    press(Qt::Key_3, Qt::ControlModifier);
-    click(*findText("Age"));
-    ASSERT_TRUE(until([&] { return find("scrollMain") != nullptr; }));
-    settle();
+    openVariablePage("Age");
     for (const Place& place : page)
         check(place, "scale2-variable.png");
 }

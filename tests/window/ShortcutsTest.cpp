@@ -31,17 +31,6 @@ void showAlert(AppWindow& w) {
     w.settle();
 }
 
-// The variable's page, as a click on its row in the Variables list opens it.
-void openVariablePage(AppWindow& w, const std::string& variable) {
-    w.tabs().setSelectedIndex(2);
-    w.settle();
-    ui::View* row = w.findText(variable);
-    ASSERT_NE(row, nullptr) << variable << " is not listed";
-    w.click(*row);
-    ASSERT_TRUE(w.until([&] { return w.find("scrollMain") != nullptr; })) << "the variable's page did not open";
-    w.settle();
-}
-
 bool glossaryShown(AppWindow& w) {
     auto* nav = dynamic_cast<ui::NavigationController*>(w.front());
     return nav && !nav->viewControllers().empty() &&
@@ -60,7 +49,7 @@ const Shortcut kShortcuts[] = {
     {"F1 opens the glossary of a variable's page", Qt::Key_F1, Qt::NoModifier,
      [](AppWindow& w) {
          openAges(w);
-         openVariablePage(w, "Age");
+         w.openVariablePage("Age");
      },
      glossaryShown},
     {"F1 where no screen has a glossary opens nothing", Qt::Key_F1, Qt::NoModifier, {},
