@@ -4,9 +4,96 @@
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
+using foundation::faults::Kind;
+
+namespace {
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+// A descriptor closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool syncDescriptor(int fd, std::error_code& ec) {
+    if (foundation::faults::check(Kind::sync) != 0 || ::fsync(fd) != 0) {
+        ec = lastError();
+        return false;
+    }
+    return true;
+}
+
+// Writes all of the bytes; false with errno set when a write fails.
+bool writeAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        if (foundation::faults::check(Kind::write) != 0)
+            return false;
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Copies the bytes of `from` into a new file `to` and flushes it.
+bool copyBytes(const std::string& from, const std::string& to, std::error_code& ec) {
+    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) {
+        ec = lastError();
+        return false;
+    }
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.fd < 0) {
+        ec = lastError();
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || !writeAll(out.fd, buffer.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)))) {
+            ec = lastError();
+            return false;
+        }
+        if (got == 0)
+            break;
+    }
+    if (!syncDescriptor(out.fd, ec))
+        return false;
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        ec = lastError();
+        return false;
+    }
+    out.fd = -1;
+    return true;
+}
+
+} // namespace
 
 std::vector<std::string> FileOperations::contentsOfDirectory(const std::string& folder, std::error_code& ec) {
     std::vector<std::string> out;
@@ -24,7 +111,19 @@ std::vector<std::string> FileOperations::contentsOfDirectory(const std::string& 
 
 bool FileOperations::copyItem(const std::string& from, const std::string& to, std::error_code& ec) {
     ec.clear();
-    return fs::copy_file(from, to, fs::copy_options::none, ec) && !ec;
+    if (fileExists(to)) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    if (copyBytes(from, to, ec))
+        return true;
+    // Nothing of a copy that failed part-way stays behind (a full disk would be left full); a target
+    // that was there already was not ours to remove.
+    if (ec != std::errc::file_exists) {
+        std::error_code ignored;
+        fs::remove(to, ignored);
+    }
+    return false;
 }
 
 bool FileOperations::moveItem(const std::string& from, const std::string& to, std::error_code& ec) {
@@ -34,7 +133,7 @@ bool FileOperations::moveItem(const std::string& from, const std::string& to, st
         ec = std::make_error_code(std::errc::file_exists);
         return false;
     }
-    if (const int error = foundation::faults::check(foundation::faults::Kind::rename)) {
+    if (const int error = foundation::faults::check(Kind::rename)) {
         ec = std::error_code(error, std::generic_category());
         return false;
     }
@@ -50,6 +149,32 @@ bool FileOperations::moveItem(const std::string& from, const std::string& to, st
         return false;
     }
     return true;
+}
+
+bool FileOperations::replaceItem(const std::string& from, const std::string& to, std::error_code& ec) {
+    ec.clear();
+    if (!syncItem(from, ec))
+        return false;
+    if (foundation::faults::check(Kind::rename) != 0 || ::rename(from.c_str(), to.c_str()) != 0) {
+        ec = lastError();
+        return false;
+    }
+    // The new name reaches the disk with the folder. Should that flush fail, the rename has still been
+    // made: the file is in place, only not yet certain to survive a power cut.
+    std::error_code folder;
+    if (!syncItem(fs::path(to).parent_path().string(), folder))
+        foundation::log("Unable to flush the folder of " + to + ": " + folder.message());
+    return true;
+}
+
+bool FileOperations::syncItem(const std::string& path, std::error_code& ec) {
+    ec.clear();
+    Descriptor d(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (d.fd < 0) {
+        ec = lastError();
+        return false;
+    }
+    return syncDescriptor(d.fd, ec);
 }
 
 bool FileOperations::removeItem(const std::string& path, std::error_code& ec) {

@@ -13,9 +13,16 @@ class FileOperations {
 
     // The paths of the entries directly inside `folder`, hidden ones included, in no particular order.
     virtual std::vector<std::string> contentsOfDirectory(const std::string& folder, std::error_code& ec);
-    // Each answers false and sets `ec` on failure. A copy or move never replaces an existing file.
+    // Each answers false and sets `ec` on failure. A copy or move never replaces an existing file. A copy
+    // that fails part-way removes what it wrote; a finished one is flushed to disk.
     virtual bool copyItem(const std::string& from, const std::string& to, std::error_code& ec);
     virtual bool moveItem(const std::string& from, const std::string& to, std::error_code& ec);
+    // Puts `from` in the place of `to` in one step, replacing any file there: `from` is flushed to disk
+    // first and the folder after the rename, so that a crash leaves either file whole under the name.
+    // Both in one folder.
+    virtual bool replaceItem(const std::string& from, const std::string& to, std::error_code& ec);
+    // Flushes a file or a folder's entries to disk.
+    virtual bool syncItem(const std::string& path, std::error_code& ec);
     // A file, or a folder with everything in it.
     virtual bool removeItem(const std::string& path, std::error_code& ec);
     // The folder and any missing parents; true when it exists afterwards.

@@ -121,7 +121,7 @@ std::vector<std::string> FilesViewController::lsDocuments() {
 }
 
 std::vector<std::string> FilesViewController::lsDocumentsOfType(const std::string& type) {
-    static const std::vector<std::string> texts = {"txt", "csv", "xls", "xlsx"};
+    static const std::vector<std::string> texts = {"txt", "csv", "tsv", "xls", "xlsx"};
     std::vector<std::string> kept;
     for (auto& path : lsDocuments()) {
         const std::string ext = extensionOf(path);

@@ -17,7 +17,6 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,7 +53,7 @@ class FilesViewController : public ui::ViewController,
     std::string applicationDocumentsDirectory();
     // Its entries (hidden ones skipped) by the case-sensitive order of their names; empty on an error.
     std::vector<std::string> lsDocuments();
-    // One grid's files: "text" (exact extensions txt, csv, xls, xlsx) or any other type ("ov"), in the
+    // One grid's files: "text" (exact extensions txt, csv, tsv, xls, xlsx) or any other type ("ov"), in the
     // locale's case-blind order of their paths.
     std::vector<std::string> lsDocumentsOfType(const std::string& type);
     // The file's icon: one per extension, looked up once for the screen's life.
@@ -88,14 +87,20 @@ class FilesViewController : public ui::ViewController,
         std::string urlIn;            // the data file (out of the Inbox)
         bool hasHeader = true;
         std::uint64_t sheet = 0;      // the workbook sheet's index (0 for other files)
-        std::uint16_t delim = ',';    // comma, tab or space
+        std::uint16_t delim = ',';    // comma, tab, space or semicolon
         std::string decimalSeparator; // "." or ","
     };
+    // The outcome of an import refused before it began: the file holds not one byte (the importer would
+    // make a workspace of one empty column of it).
+    static constexpr int codeNoData = 6;
     // What crosses from the worker to the main thread at the end of an import.
     struct ImportOutcome {
         int code = FileImporter::codeNormalEnd;
         std::string limit; // the completion's "limit": "rows", "columns", "columns,rows" or nothing
         std::string url;   // the file the worker wrote
+        std::string message{};         // the completion's own message (an unreadable file's names it)
+        std::uint64_t extraFields = 0; // rows whose extra fields were dropped
+        int writeError = 0;           // with codeStoreFailure: the errno of the failed write
     };
 
     // Offers the file for import on the create-workspace sheet (a file handed over by another app).
@@ -201,7 +206,17 @@ class FilesViewController : public ui::ViewController,
     // Writes the status screen's label from the importer's thread, waiting until it is written.
     void reportStatus(std::string text);
     // The worker's end: saves, flushes and closes its store, then hands the outcome to endImport.
-    void finishImport(Model& model, int code, std::string limit);
+    void finishImport(Model& model, const ImportError& error);
+    // A new hidden file name in the documents folder for a workspace being made, nothing there.
+    std::string newTemporaryWorkspace();
+    // Renames the finished temporary workspace over urlOut in one step (old companions removed first);
+    // on failure the temporary file goes and the answer says why.
+    std::optional<std::string> putInPlace(const std::string& temporary, const std::string& urlOut);
+    // Why a new workspace could not be written, from its Model's store failure.
+    std::string storeFailureMessage(const Model& model, const std::string& urlOut);
+    // A request that failed: its temporary file goes, the previous workspace opens again, the alert says why.
+    void failCreation(const std::string& temporary, const std::string& message);
+    std::string documentsFolderName();
     // Before a file of the documents folder is touched: the open workspace saved and closed, so that
     // no journal of it is left to roll a new file at its path back. Answers what was open.
     std::optional<std::string> closeOpenWorkspace();
@@ -222,7 +237,6 @@ class FilesViewController : public ui::ViewController,
     std::optional<std::string> previousWorkspace_; // open before the running request
     std::string importTemporary_; // the hidden file the running import writes
     std::shared_ptr<Model> bgModel_;
-    std::atomic<bool> importCompleted_{false}; // the running import's completion callback has come
     bool deletionWorkspace_ = false;
     bool deletionText_ = false;
     std::optional<PendingDelete> dictDelete_;

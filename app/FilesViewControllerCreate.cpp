@@ -1,16 +1,19 @@
-// The Workspaces screen's new workspaces: the blank and example requests, and the import, which a worker
-// writes into a hidden file of its own that takes the workspace's name only once rows were stored.
+// The Workspaces screen's new workspaces: the blank and example requests, and the import. Each is made in a
+// hidden file of its own in the documents folder, flushed, and renamed over the workspace of its name in one
+// step, so that a crash at any moment leaves the old workspace or the new one, whole.
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
+#include "app/TemporaryNames.h"
 #include "app/TextFormat.h"
+#include "app/WriteFailure.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -22,46 +25,34 @@ namespace {
 constexpr const char* kTemporaryPrefix = ".ovrida-import-";
 std::atomic<unsigned> importCounter{0};
 
-// Removes a workspace file and each companion the store may leave beside it, whichever exist. False,
-// with the reason, when one of them is still there afterwards: a journal left behind could roll a new
-// file of that name back.
-bool removeWorkspaceFiles(FileOperations& files, const std::string& path, std::string& reason) {
-    std::vector<std::string> paths{path};
+// Removes the file when it is there; false, with the reason, when it is still there afterwards.
+bool removeIfThere(FileOperations& files, const std::string& path, std::string& reason) {
+    if (!files.fileExists(path))
+        return true;
+    std::error_code ec;
+    if (files.removeItem(path, ec))
+        return true;
+    reason = ec.message();
+    foundation::log(formatText("Unable to delete file: %@", {path + ": " + reason}));
+    return false;
+}
+
+// Removes the companions the store may leave beside a workspace ("-journal", "-wal", "-shm"): a journal
+// left from the old file of that name would roll a new file of that name back as if it were its own.
+bool removeCompanions(FileOperations& files, const std::string& path, std::string& reason) {
     for (const char* suffix : FileOperations::companionSuffixes)
-        paths.push_back(path + suffix);
-    for (const auto& p : paths) {
-        if (!files.fileExists(p))
-            continue;
-        std::error_code ec;
-        if (files.removeItem(p, ec))
-            continue;
-        reason = ec.message();
-        foundation::log(formatText("Unable to delete file: %@", {p + ": " + reason}));
-        return false;
-    }
+        if (!removeIfThere(files, path + suffix, reason))
+            return false;
     return true;
 }
 
-// The process id in a temporary import's name, or nothing for any other name.
-std::optional<long> temporaryImportPid(const std::string& name) {
-    if (!name.starts_with(kTemporaryPrefix))
-        return std::nullopt;
-    const std::string rest = name.substr(std::string_view(kTemporaryPrefix).size());
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
-        return std::nullopt;
-    try {
-        return std::stol(rest.substr(0, dash));
-    } catch (...) {
-        return std::nullopt;
-    }
+// Removes a workspace file and its companions, whichever exist.
+bool removeWorkspaceFiles(FileOperations& files, const std::string& path, std::string& reason) {
+    return removeIfThere(files, path, reason) && removeCompanions(files, path, reason);
 }
 
-bool processRuns(long pid) {
-    if (pid <= 0)
-        return false;
-    // A process of another user answers EPERM: it runs.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+std::string nameOf(const std::string& path) {
+    return fs::path(path).filename().string();
 }
 
 } // namespace
@@ -93,6 +84,10 @@ void FilesViewController::reopenPrevious() {
         model_->openStore(*previousWorkspace_);
     labelFileInfo_->setText(model_->statusLine());
     refreshTabs();
+    // The screen stays: its grids show the folder as the failed request left it (a data file out of the
+    // Inbox, say), ready to be tried again.
+    collectionWorkspaces_->reloadData();
+    collectionTexts_->reloadData();
 }
 
 void FilesViewController::presentAlert(const std::string& title, const std::string& message) {
@@ -112,33 +107,81 @@ void FilesViewController::showOpenedWorkspace() {
         tabs->setSelectedIndex(1);
 }
 
+std::string FilesViewController::newTemporaryWorkspace() {
+    const std::string path = (fs::path(applicationDocumentsDirectory()) /
+                              temporaryImportName(static_cast<long>(::getpid()), ++importCounter))
+                                 .string();
+    std::string ignored;
+    removeWorkspaceFiles(files_, path, ignored);
+    return path;
+}
+
+std::optional<std::string> FilesViewController::putInPlace(const std::string& temporary, const std::string& urlOut) {
+    std::string reason;
+    std::error_code ec;
+    if (!removeCompanions(files_, urlOut, reason)) {
+        std::string ignored;
+        removeWorkspaceFiles(files_, temporary, ignored);
+        return formatText(tr("“%@” cannot be created: %@."), {nameOf(urlOut), reason});
+    }
+    if (files_.replaceItem(temporary, urlOut, ec))
+        return std::nullopt;
+    foundation::log("Unable to move " + temporary + " to " + urlOut + ": " + ec.message());
+    std::string ignored;
+    removeWorkspaceFiles(files_, temporary, ignored);
+    return writeFailureMessage(WriteAction::create, ec.value(), nameOf(urlOut), documentsFolderName());
+}
+
+std::string FilesViewController::documentsFolderName() {
+    return fs::path(applicationDocumentsDirectory()).filename().string();
+}
+
+std::string FilesViewController::storeFailureMessage(const Model& model, const std::string& urlOut) {
+    const int error = model.storeFailure() ? errnoOfStoreError(*model.storeFailure()) : EIO;
+    return writeFailureMessage(WriteAction::create, error, nameOf(urlOut), documentsFolderName());
+}
+
+void FilesViewController::failCreation(const std::string& temporary, const std::string& message) {
+    std::string ignored;
+    removeWorkspaceFiles(files_, temporary, ignored);
+    reopenPrevious();
+    presentAlert(tr("Could Not Create Workspace"), message);
+}
+
 void FilesViewController::createEmptyWorkspace(const std::string& urlOut) {
     previousWorkspace_ = closeOpenWorkspace();
-    std::string reason;
-    if (!removeWorkspaceFiles(files_, urlOut, reason)) {
-        reopenPrevious();
-        presentAlert(tr("Could Not Create Workspace"), reason);
+    const std::string temporaryFile = newTemporaryWorkspace();
+    {
+        // A Model of its own on the shared coordinator, which the shared side no longer uses.
+        Model temporary;
+        const auto coordinator = model_->persistentStoreCoordinator();
+        temporary.setPersistentStoreCoordinator(coordinator);
+        temporary.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
+        // A failure is told here, naming the workspace.
+        temporary.setRaisesStoreErrors(false);
+        temporary.openStore(temporaryFile);
+        if (temporary.currentStore()) {
+            FileImporter importer;
+            importer.setModel(&temporary);
+            importer.createEmptyWorkspaceWithRows(10, 3);
+            temporary.saveContext();
+        }
+        const bool written = temporary.currentStore() && !temporary.storeFailure();
+        const std::string problem = written ? std::string() : storeFailureMessage(temporary, urlOut);
+        temporary.closeStores();
+        // Its connection goes now, before the file is renamed or removed.
+        temporary.managedObjectContext()->reset();
+        if (!written) {
+            failCreation(temporaryFile, problem);
+            return;
+        }
+    }
+    if (auto problem = putInPlace(temporaryFile, urlOut)) {
+        failCreation(temporaryFile, *problem);
         return;
     }
-    // A Model of its own on the shared coordinator, which the shared side no longer uses.
-    Model temporary;
-    const auto coordinator = model_->persistentStoreCoordinator();
-    temporary.setPersistentStoreCoordinator(coordinator);
-    temporary.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
-    temporary.openStore(urlOut);
-    const auto url = temporary.currentStore();
-    if (!url) {
-        reopenPrevious();
-        presentAlert(tr("Could Not Create Workspace"), formatText(tr("%@ could not be written."), {urlOut}));
-        return;
-    }
-    FileImporter importer;
-    importer.setModel(&temporary);
-    importer.createEmptyWorkspaceWithRows(10, 3);
-    temporary.saveContext();
-    temporary.closeStores();
 
-    model_->openStore(*url);
+    model_->openStore(urlOut);
     // Set before the tab is shown, so that the Browse screen starts in edit mode as it appears.
     if (auto* tabs = tabBarController(); tabs && tabs->viewControllers().size() > 1)
         if (auto* nav = dynamic_cast<ui::NavigationController*>(tabs->viewControllers()[1].get());
@@ -150,17 +193,16 @@ void FilesViewController::createEmptyWorkspace(const std::string& urlOut) {
 
 void FilesViewController::copyExampleWorkspace(const std::string& urlOut) {
     previousWorkspace_ = closeOpenWorkspace();
-    std::string reason;
+    const std::string temporaryFile = newTemporaryWorkspace();
     std::error_code ec;
-    if (!removeWorkspaceFiles(files_, urlOut, reason)) {
-        reopenPrevious();
-        presentAlert(tr("Could Not Create Workspace"), reason);
+    if (!files_.copyItem(exampleResource(), temporaryFile, ec)) {
+        foundation::log(formatText("%@", {ec.message()}));
+        failCreation(temporaryFile,
+                     writeFailureMessage(WriteAction::create, ec.value(), nameOf(urlOut), documentsFolderName()));
         return;
     }
-    if (!files_.copyItem(exampleResource(), urlOut, ec)) {
-        foundation::log(formatText("%@", {ec.message()}));
-        reopenPrevious();
-        presentAlert(tr("Could Not Create Workspace"), ec.message());
+    if (auto problem = putInPlace(temporaryFile, urlOut)) {
+        failCreation(temporaryFile, *problem);
         return;
     }
     model_->openStore(urlOut);
@@ -171,11 +213,7 @@ void FilesViewController::createWorkspace(const std::string& urlOut, const std::
                                           std::uint64_t sheet, std::uint16_t delim, const std::string& decimal) {
     previousWorkspace_ = closeOpenWorkspace();
     const std::string input = moveFromInbox(fromText);
-    importTemporary_ = (fs::path(applicationDocumentsDirectory()) /
-                        temporaryImportName(static_cast<long>(::getpid()), ++importCounter))
-                           .string();
-    std::string ignored;
-    removeWorkspaceFiles(files_, importTemporary_, ignored);
+    importTemporary_ = newTemporaryWorkspace();
     importParams_ = ImportParams{urlOut, input, withHeader, sheet, delim, decimal};
     performSegueWithIdentifier("status");
 }
@@ -187,17 +225,27 @@ void FilesViewController::beginImport() {
         return;
     const ImportParams params = *importParams_;
     const std::string out = importTemporary_;
-    importCompleted_ = false;
     auto background = std::make_shared<Model>();
     bgModel_ = background;
     dispatch::globalQueue(dispatch::Priority::high).async([this, background, params, out] {
+        // Nothing to import, and nothing is made.
+        std::error_code ec;
+        if (fs::is_regular_file(params.urlIn, ec) && fs::file_size(params.urlIn, ec) == 0 && !ec) {
+            foundation::log("The file holds no data: " + params.urlIn);
+            ImportOutcome outcome;
+            outcome.code = codeNoData;
+            dispatch::mainQueue().sync([this, &outcome] { endImport(outcome); });
+            return;
+        }
         // A coordinator of the import's own: nothing of it is shared with the main side.
         auto coordinator = std::make_shared<store::Coordinator>(Model::managedObjectModel());
         background->setPersistentStoreCoordinator(coordinator);
         background->setManagedObjectContext(std::make_shared<store::Context>(coordinator));
+        // A failed write ends the import, which says why itself.
+        background->setRaisesStoreErrors(false);
         background->openStore(out);
         if (!background->currentStore()) {
-            finishImport(*background, FileImporter::codeUnreadableFile, "");
+            finishImport(*background, {FileImporter::errorDomain, FileImporter::codeStoreFailure, {}, {}});
             return;
         }
         // The file is not the user's until the import ends: saves need not wait for the disk.
@@ -207,9 +255,10 @@ void FilesViewController::beginImport() {
         importer.setDelegate(this);
         importer.createWorkspaceFromText(params.urlIn, params.hasHeader, params.sheet, params.delim,
                                          params.decimalSeparator);
-        // The importer always ends with its completion; should it not, the import still ends.
-        if (!importCompleted_)
-            finishImport(*background, FileImporter::codeUnreadableFile, "");
+        // The importer always ends with its completion; should it not, the import still ends. Asked of this
+        // import's own importer: the screen may already run the next import.
+        if (!importer.hasCompleted())
+            finishImport(*background, {FileImporter::errorDomain, FileImporter::codeUnreadableFile, {}, {}});
     });
 }
 
@@ -250,14 +299,26 @@ void FilesViewController::importerWillAnalyzeColumnNamed(FileImporter& importer,
 
 void FilesViewController::importerDidCompleteDocument(FileImporter& importer, const std::string&,
                                                       const ImportError& error) {
-    const auto limit = error.userInfo.find("limit");
-    finishImport(*importer.model(), error.code, limit == error.userInfo.end() ? "" : limit->second);
+    finishImport(*importer.model(), error);
 }
 
-void FilesViewController::finishImport(Model& model, int code, std::string limit) {
-    importCompleted_ = true;
+void FilesViewController::finishImport(Model& model, const ImportError& error) {
     model.saveContext();
-    ImportOutcome outcome{code, std::move(limit), model.currentStore().value_or("")};
+    auto info = [&error](const char* key) {
+        const auto found = error.userInfo.find(key);
+        return found == error.userInfo.end() ? std::string() : found->second;
+    };
+    ImportOutcome outcome;
+    outcome.code = error.code;
+    outcome.limit = info("limit");
+    outcome.url = model.currentStore().value_or("");
+    outcome.message = error.message;
+    outcome.extraFields = info("extraFields").empty() ? 0 : std::stoull(info("extraFields"));
+    // A write that failed at any point, the last save included, fails the import: the file lacks it.
+    if (model.storeFailure()) {
+        outcome.code = FileImporter::codeStoreFailure;
+        outcome.writeError = errnoOfStoreError(*model.storeFailure());
+    }
     // One flush of the whole file, now that it is whole.
     model.setWritesWithoutSync(false);
     model.closeStores();
@@ -282,12 +343,10 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
     foundation::log("Import ended with code " + std::to_string(outcome.code) +
                     (outcome.limit.empty() ? std::string() : " (limit: " + outcome.limit + ")"));
     const bool complete = outcome.code == FileImporter::codeNormalEnd || outcome.code == FileImporter::codeLimitReached;
+    const std::string urlOut = importParams_ ? importParams_->urlOut : std::string();
+    const std::string urlIn = importParams_ ? importParams_->urlIn : std::string();
     // A delimiter error ends an import whose rows before it were stored: it is kept too.
     const bool stored = complete || outcome.code == 1;
-    if (auto* status = statusScreen()) {
-        status->activityStatus().stopAnimating();
-        status->showStatus(complete ? tr("Successfully created new workspace.") : tr("Error While Importing"));
-    }
 
     std::string title, message;
     if (outcome.code == FileImporter::codeLimitReached && outcome.limit == "columns") {
@@ -302,32 +361,56 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
         title = tr("Row Limit Reached");
         message = tr("Successfully created new workspace. Importing stopped after 100,000 rows so that we don't run "
                      "out of memory.");
+    } else if (outcome.code == FileImporter::codeStoreFailure) {
+        title = tr("Could Not Create Workspace");
+        message = writeFailureMessage(WriteAction::create, outcome.writeError ? outcome.writeError : EIO,
+                                      nameOf(urlOut), documentsFolderName());
+    } else if (outcome.code == codeNoData) {
+        title = tr("Error While Importing");
+        message = formatText(tr("“%@” holds no data."), {nameOf(urlIn)});
+    } else if (outcome.code == FileImporter::codeUnsupportedFormat) {
+        title = tr("Error While Importing");
+        message = formatText(tr("The workbook “%@” cannot be read."), {nameOf(urlIn)});
+    } else if (outcome.code == FileImporter::codeUnreadableFile && !outcome.message.empty()) {
+        // The reader's message names the file and the reason.
+        title = tr("Error While Importing");
+        message = outcome.message;
     } else if (outcome.code != FileImporter::codeNormalEnd) {
         title = tr("Error While Importing");
         message = tr("Some rows and columns may be missing, or wrong delimiter may have been used.");
     }
-
-    const std::string urlOut = importParams_ ? importParams_->urlOut : std::string();
-    bool opened = false;
-    if (stored && !outcome.url.empty() && !urlOut.empty()) {
-        // The old workspace goes only now, with every store of it closed, and the new one takes its name.
-        std::string reason;
-        std::error_code ec;
-        if (!removeWorkspaceFiles(files_, urlOut, reason)) {
-            title = tr("Could Not Create Workspace");
-            message = reason;
-        } else if (!files_.moveItem(outcome.url, urlOut, ec)) {
-            foundation::log("Unable to move " + outcome.url + " to " + urlOut + ": " + ec.message());
-            title = tr("Could Not Create Workspace");
-            message = ec.message();
+    if (stored && outcome.extraFields > 0) {
+        const std::string extra =
+            outcome.extraFields == 1
+                ? tr("1 row had more fields than the header: its extra fields were not imported.")
+                : formatText(tr("%u rows had more fields than the header: their extra fields were not imported."),
+                             {std::to_string(outcome.extraFields)});
+        if (title.empty()) {
+            title = tr("Some Fields Not Imported");
+            message = tr("Successfully created new workspace.") + " " + extra;
         } else {
+            message += " " + extra;
+        }
+    }
+
+    bool opened = false, placed = false;
+    if (stored && !outcome.url.empty() && !urlOut.empty()) {
+        // The new file takes the workspace's name in one step, with every store of the old one closed.
+        if (auto problem = putInPlace(outcome.url, urlOut)) {
+            title = tr("Could Not Create Workspace");
+            message = *problem;
+        } else {
+            placed = true;
             model_->openStore(urlOut);
             opened = model_->currentStore().has_value();
         }
     }
-    if (!outcome.url.empty()) {
-        std::string ignored;
-        removeWorkspaceFiles(files_, outcome.url, ignored);
+    // Whatever the worker left under its hidden name goes (all of it when the import failed).
+    std::string ignored;
+    removeWorkspaceFiles(files_, importTemporary_, ignored);
+    if (auto* status = statusScreen()) {
+        status->activityStatus().stopAnimating();
+        status->showStatus(placed && complete ? tr("Successfully created new workspace.") : tr("Error While Importing"));
     }
     if (opened)
         labelFileInfo_->setText(model_->statusLine());
@@ -352,13 +435,13 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
 // --- temporary files
 
 std::string FilesViewController::temporaryImportName(long pid, unsigned counter) {
-    return kTemporaryPrefix + std::to_string(pid) + "-" + std::to_string(counter) + ".ov";
+    return temporaryName(kTemporaryPrefix, pid, counter, ".ov");
 }
 
 void FilesViewController::removeStaleImports() {
     std::error_code ec;
     for (const auto& path : files_.contentsOfDirectory(applicationDocumentsDirectory(), ec)) {
-        const auto pid = temporaryImportPid(fs::path(path).filename().string());
+        const auto pid = temporaryPid(kTemporaryPrefix, fs::path(path).filename().string());
         if (!pid || processRuns(*pid))
             continue;
         std::error_code removal;

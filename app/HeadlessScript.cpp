@@ -6,6 +6,7 @@
 #include "platform/ui/Control.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -147,11 +148,19 @@ std::optional<std::string> HeadlessScript::step(const std::string& line) {
     if (verb == "dump") {
         if (auto missing = needArgument())
             return missing;
-        std::ofstream out(argument, std::ios::binary | std::ios::trunc);
+        // Written aside and renamed, so that whoever waits for the file reads it whole.
+        const std::string aside = argument + ".part";
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
         out << driver_.dumpTree();
         out.close();
-        if (!out)
+        std::error_code renamed;
+        if (out)
+            std::filesystem::rename(aside, argument, renamed);
+        if (!out || renamed) {
+            std::error_code ignored;
+            std::filesystem::remove(aside, ignored);
             return "cannot write " + argument;
+        }
         return std::nullopt;
     }
     if (verb == "hold") {

@@ -5,6 +5,7 @@
 #include "app/FilesViewController.h"
 #include "app/LayoutView.h"
 #include "app/TextFormat.h"
+#include "import/DelimiterGuess.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NumberFormatter.h"
@@ -45,19 +46,39 @@ std::shared_ptr<ui::Label> makeLabel(const char* identifier, gfx::Font font, int
 // Reports the inspection to the sheet on the main thread, unless the sheet has gone or was closed.
 class InspectionHop final : public FileImporterDelegate {
   public:
-    explicit InspectionHop(std::weak_ptr<ui::ViewController> sheet) : sheet_(std::move(sheet)) {}
+    InspectionHop(std::weak_ptr<ui::ViewController> sheet, std::optional<std::size_t> delimiter)
+        : sheet_(std::move(sheet)), delimiter_(delimiter) {}
     void importerDidInspectURL(FileImporter&, const std::string&,
                                const std::optional<std::vector<WorkbookSheet>>& sheets) override {
         dispatch::mainQueue().sync([this, &sheets] {
             // Locked on the main thread only, so that the sheet is never freed on this one.
             if (auto sheet = std::static_pointer_cast<NewFileViewController>(sheet_.lock()))
-                sheet->didInspectURL(sheets);
+                sheet->didInspectURL(sheets, delimiter_);
         });
     }
 
   private:
     std::weak_ptr<ui::ViewController> sheet_;
+    std::optional<std::size_t> delimiter_;
 };
+
+// The delimiter index the first lines of a text file propose, the extension's own tried first.
+std::optional<std::size_t> proposedDelimiterIndex(const std::string& path, std::size_t extensionsOwn) {
+    std::vector<std::size_t> order{extensionsOwn};
+    for (std::size_t index = 0; index < NewFileViewController::delimiterCount; ++index)
+        if (index != extensionsOwn)
+            order.push_back(index);
+    std::vector<char32_t> candidates;
+    for (const std::size_t index : order)
+        candidates.push_back(NewFileViewController::delimiterForIndex(index));
+    const auto found = proposeDelimiter(path, candidates);
+    if (!found)
+        return std::nullopt;
+    for (const std::size_t index : order)
+        if (NewFileViewController::delimiterForIndex(index) == *found)
+            return index;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -67,6 +88,8 @@ std::uint16_t NewFileViewController::delimiterForIndex(std::size_t index) {
         return ',';
     case 2:
         return ' ';
+    case 3:
+        return ';';
     default:
         return '\t';
     }
@@ -203,7 +226,7 @@ void NewFileViewController::viewDidLoad() {
     setTitle(tr("Create New Workspace"));
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
         ui::BarButtonItem::SystemItem::Cancel, [this](ui::BarButtonItem&) { cancel(); }));
-    delims_ = {tr("comma"), tr("tab"), tr("space")};
+    delims_ = {tr("comma"), tr("tab"), tr("space"), tr("semicolon")};
     labelPromptName_->setText(tr("Name your new workspace:"));
     buttonCreate_->setTitle(tr("Create"));
     buttonAdvOptions_->setTitle(tr("Advanced options"));
@@ -238,32 +261,37 @@ void NewFileViewController::viewDidLoad() {
     hasHeader_ = true;
     indexSheet_ = 0;
     buttonAdvanced_->setEnabled(false);
-    startInspection();
-
     if (isWorkbook()) {
         buttonAdvanced_->setTitle(tr("Choose Sheet"));
         // The decimal point is the workbook's own.
         buttonAdvOptions_->setHidden(true);
     } else {
         buttonAdvanced_->setTitle(tr("Choose Delimiter"));
+        // Until the file's first lines propose one.
         indexDelim_ = extensionOf(url_) == "csv" ? 0 : 1;
     }
+    startInspection();
     updateName();
 }
 
 void NewFileViewController::startInspection() {
-    dispatch::globalQueue(dispatch::Priority::high).async([weak = weak_from_this(), url = url_] {
-        InspectionHop hop(weak);
+    const bool text = !isWorkbook() && !isBlank_ && !isExample_;
+    dispatch::globalQueue(dispatch::Priority::high).async([weak = weak_from_this(), url = url_, text,
+                                                           own = indexDelim_] {
+        InspectionHop hop(weak, text ? proposedDelimiterIndex(url, own) : std::nullopt);
         FileImporter importer;
         importer.setDelegate(&hop);
         importer.inspectURL(url);
     });
 }
 
-void NewFileViewController::didInspectURL(const std::optional<std::vector<WorkbookSheet>>& sheets) {
+void NewFileViewController::didInspectURL(const std::optional<std::vector<WorkbookSheet>>& sheets,
+                                          std::optional<std::size_t> delimiter) {
     if (closed_)
         return;
     sheets_ = sheets;
+    if (delimiter)
+        indexDelim_ = *delimiter;
     inspected_ = true;
     buttonAdvanced_->setEnabled(true);
     updateLabelAdvanced();

@@ -52,8 +52,9 @@ class NewFileViewController : public ui::ViewController,
     const std::optional<std::vector<WorkbookSheet>>& sheets() const { return sheets_; }
     const std::vector<std::string>& delims() const { return delims_; }
     const std::string& decimalSeparator() const { return decimalSeparator_; }
-    // The delimiter character of a delimiter index: comma, tab, space; any other index a tab.
+    // The delimiter character of a delimiter index: comma, tab, space, semicolon; any other index a tab.
     static std::uint16_t delimiterForIndex(std::size_t index);
+    static constexpr std::size_t delimiterCount = 4;
     // Why a typed name cannot name a workspace file, or nothing when it can.
     static std::optional<std::string> nameProblem(const std::string& name);
 
@@ -91,8 +92,10 @@ class NewFileViewController : public ui::ViewController,
     // Dismisses the sheet, then sends the request.
     void finish();
     void returnToFilesView();
-    // The inspection's report, on the main thread.
-    void didInspectURL(const std::optional<std::vector<WorkbookSheet>>& sheets);
+    // The inspection's report, on the main thread: a workbook's sheets, and for a text file the delimiter
+    // its first lines propose (nothing keeps the extension's: comma for "csv", tab for any other).
+    void didInspectURL(const std::optional<std::vector<WorkbookSheet>>& sheets,
+                       std::optional<std::size_t> delimiter = std::nullopt);
 
     // --- the chooser
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;

@@ -3,12 +3,16 @@
 
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"
+#include "app/TemporaryNames.h"
+#include "app/WriteFailure.h"
 #include "model/Model.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
 #include <unistd.h>
+
+#include <atomic>
 
 #include <filesystem>
 
@@ -18,6 +22,8 @@ using foundation::tr;
 namespace {
 
 constexpr double kPollInterval = 0.25;
+constexpr const char* kCopyPrefix = ".ovrida-copy-";
+std::atomic<unsigned> copyCounter{0};
 
 std::string describe(const OvridaAppDelegate::Options& options) {
     std::string text = "{\n";
@@ -70,6 +76,9 @@ bool OvridaAppDelegate::applicationDidFinishLaunchingWithOptions() {
     if (tabs) {
         tabs->tabBar().setBackgroundColor(ui::Color::gray(0.95));
     }
+    // Copies into the Inbox that a crash or a kill left unfinished, and an Inbox left empty, unless a
+    // hand-over is being copied into it.
+    removeStaleCopies(ui::Environment::shared().documentsFolder, files_, pending_.empty());
     // "Open…" hands the chosen file over as another program would.
     if (FilesViewController* files = filesViewController())
         files->setOpenFileHandler([this](const std::string& path) { handOver(path, "open dialog"); });
@@ -117,30 +126,75 @@ void OvridaAppDelegate::applicationWillTerminate() {
 
 // --- hand-overs
 
-std::string OvridaAppDelegate::copyIntoInbox(const std::string& path, const std::string& documents,
-                                             FileOperations& files) {
+std::string OvridaAppDelegate::temporaryCopyName(long pid, unsigned counter) {
+    return temporaryName(kCopyPrefix, pid, counter, "");
+}
+
+OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string& path, const std::string& documents,
+                                                              FileOperations& files) {
     std::error_code ec;
     const fs::path file(path);
     if (!fs::is_regular_file(file, ec) || ::access(path.c_str(), R_OK) != 0)
-        return path;
+        return {path, {}};
     if (sameFolder(fs::absolute(file).parent_path(), documents))
-        return path;
+        return {path, {}};
+    const std::string name = file.filename().string();
+    const std::string folder = fs::path(documents).filename().string();
+    auto failed = [&](const std::string& what, const std::error_code& error) {
+        foundation::log(what + ": " + error.message());
+        return InboxCopy{{}, writeFailureMessage(WriteAction::copy, error.value(), name, folder)};
+    };
     const fs::path inbox = fs::path(documents) / "Inbox";
-    if (!files.createDirectory(inbox.string(), ec)) {
-        foundation::log("Unable to create the Inbox: " + ec.message());
-        return {};
+    const bool hadInbox = files.isDirectory(inbox.string());
+    if (!files.createDirectory(inbox.string(), ec))
+        return failed("Unable to create the Inbox", ec);
+    // An Inbox made for this copy goes with it when the copy fails.
+    auto removeInboxIfMine = [&] {
+        std::error_code listed, ignored;
+        if (!hadInbox && files.contentsOfDirectory(inbox.string(), listed).empty() && !listed)
+            files.removeItem(inbox.string(), ignored);
+    };
+    const std::string temporary = (inbox / temporaryCopyName(::getpid(), ++copyCounter)).string();
+    if (!files.copyItem(path, temporary, ec)) {
+        removeInboxIfMine();
+        return failed("Unable to copy " + path, ec);
     }
     const std::string stem = file.stem().string(), extension = file.extension().string();
     for (int n = 0;; ++n) {
-        fs::path target = inbox / (n == 0 ? file.filename().string() : stem + "-" + std::to_string(n) + extension);
-        ec.clear();
-        if (files.copyItem(path, target.string(), ec))
-            return target.string();
-        if (!files.fileExists(target.string())) {
-            foundation::log("Unable to copy " + path + ": " + ec.message());
-            return {};
-        }
+        const fs::path target = inbox / (n == 0 ? name : stem + "-" + std::to_string(n) + extension);
+        if (files.fileExists(target.string()))
+            continue;
+        if (files.moveItem(temporary, target.string(), ec))
+            return {target.string(), {}};
+        // Taken in the meantime: the next number.
+        if (ec == std::errc::file_exists)
+            continue;
+        std::error_code ignored;
+        files.removeItem(temporary, ignored);
+        removeInboxIfMine();
+        return failed("Unable to name the copy of " + path, ec);
     }
+}
+
+void OvridaAppDelegate::removeStaleCopies(const std::string& documents, FileOperations& files, bool emptyInboxToo) {
+    const std::string inbox = (fs::path(documents) / "Inbox").string();
+    if (!files.isDirectory(inbox))
+        return;
+    std::error_code ec;
+    bool removed = false;
+    for (const auto& path : files.contentsOfDirectory(inbox, ec)) {
+        const auto pid = temporaryPid(kCopyPrefix, fs::path(path).filename().string());
+        if (!pid || processRuns(*pid))
+            continue;
+        std::error_code removal;
+        if (files.removeItem(path, removal))
+            removed = true;
+        else
+            foundation::log("Unable to delete file: " + path + ": " + removal.message());
+    }
+    // The Inbox goes too when the partial copies were all it held.
+    if ((removed || emptyInboxToo) && files.contentsOfDirectory(inbox, ec).empty() && !ec)
+        files.removeItem(inbox, ec);
 }
 
 void OvridaAppDelegate::handOver(const std::string& path, const std::string& source) {
@@ -150,11 +204,12 @@ void OvridaAppDelegate::handOver(const std::string& path, const std::string& sou
     pending_.push_back(item);
     const std::string documents = ui::Environment::shared().documentsFolder;
     copies_->async([this, item, documents, alive = std::weak_ptr<bool>(alive_)] {
-        std::string routed = copyIntoInbox(item->path, documents, files_);
-        dispatch::mainQueue().async([this, item, routed, alive] {
+        InboxCopy copy = copyIntoInbox(item->path, documents, files_);
+        dispatch::mainQueue().async([this, item, copy, alive] {
             if (alive.expired())
                 return;
-            item->routed = routed;
+            item->routed = copy.routed;
+            item->problem = copy.problem;
             item->ready = true;
             routePending();
         });
@@ -187,8 +242,13 @@ void OvridaAppDelegate::routePending() {
     while (!pending_.empty() && pending_.front()->ready && !isBusy()) {
         auto item = pending_.front();
         pending_.pop_front();
-        if (item->routed.empty())
-            continue; // the copy failed (logged): the original is left alone
+        if (item->routed.empty()) {
+            // The copy failed: the original is left alone, and the user is told why. The alert makes
+            // the app busy, so the next hand-over waits until it is answered.
+            if (!item->problem.empty())
+                presentAlert(tr("Could Not Open File"), item->problem);
+            continue;
+        }
         applicationOpenURL(item->routed, {{"source", item->source}});
     }
     updatePoll();
@@ -223,19 +283,26 @@ void OvridaAppDelegate::installStoreErrorHandler() {
     });
 }
 
+std::shared_ptr<ui::AlertController> OvridaAppDelegate::presentAlert(const std::string& title,
+                                                                    const std::string& message,
+                                                                    ui::AlertActionStyle okStyle) {
+    ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
+    if (!root)
+        return nullptr;
+    // The controller a new modal goes over: the last one presented.
+    ui::ViewController* front = root->frontmostPresentedViewController();
+    auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
+    alert->addAction({tr("OK"), okStyle, {}});
+    (front ? front : root)->presentViewController(alert, true);
+    return alert;
+}
+
 void OvridaAppDelegate::showStoreErrorAlert(const std::string& message) {
     if (auto shown = storeAlert_.lock(); shown && shown->presentingViewController()) {
         foundation::log("Another store error while its alert is shown");
         return;
     }
-    ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
-    if (!root)
-        return;
-    // The controller a new modal goes over: the last one presented.
-    ui::ViewController* front = root->frontmostPresentedViewController();
-    auto alert = std::make_shared<ui::AlertController>(
-        tr("Error!"), message.empty() ? StoreFailure().message() : message, ui::AlertControllerStyle::Alert);
-    alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
-    (front ? front : root)->presentViewController(alert, true);
+    auto alert = presentAlert(tr("Error!"), message.empty() ? StoreFailure().message() : message,
+                              ui::AlertActionStyle::Default);
     storeAlert_ = alert;
 }

@@ -30,8 +30,9 @@ class OvridaAppDelegate {
     void setWindow(ui::Window* window) { window_ = window; }
 
     // --- the life cycle
-    // Styles the tab bar (white 0.95) and every navigation bar (white 0.9), titles the five tabs; from
-    // then on the window's title names the open workspace ("name — Ovrida", "Ovrida" with none).
+    // Styles the tab bar (white 0.95) and every navigation bar (white 0.9), titles the five tabs, and
+    // removes the partial copies a crash left in the Inbox; from then on the window's title names the open
+    // workspace ("name — Ovrida", "Ovrida" with none).
     bool applicationDidFinishLaunchingWithOptions();
     // Workspaces first; an "ov" file is opened as the workspace, anything else goes to the
     // create-workspace sheet. Never refuses.
@@ -70,13 +71,28 @@ class OvridaAppDelegate {
 
     // Where a handed-over file is routed from: a copy in the documents folder's "Inbox" ("name-N.ext"
     // when the name is taken there), the path itself for a file already directly in the documents
-    // folder or for a path that is not a readable regular file. Empty when the copy failed.
-    static std::string copyIntoInbox(const std::string& path, const std::string& documents, FileOperations& files);
+    // folder or for a path that is not a readable regular file. The copy is made under a hidden name
+    // (see temporaryCopyName) and takes its own name once whole. When it fails, nothing of it is left,
+    // `routed` is empty and `problem` tells the user why.
+    struct InboxCopy {
+        std::string routed;
+        std::string problem;
+    };
+    static InboxCopy copyIntoInbox(const std::string& path, const std::string& documents, FileOperations& files);
+    // The hidden name of a copy into the Inbox that a process is making.
+    static std::string temporaryCopyName(long pid, unsigned counter);
+    // Removes from the Inbox the copies that a process which no longer runs left unfinished, then the
+    // Inbox itself when they were all it held (or when it is empty and `emptyInboxToo`).
+    static void removeStaleCopies(const std::string& documents, FileOperations& files, bool emptyInboxToo);
 
   private:
+    // An alert with one "OK" of that style over whatever is presented; null when there is no window.
+    std::shared_ptr<ui::AlertController> presentAlert(const std::string& title, const std::string& message,
+                                                      ui::AlertActionStyle okStyle = ui::AlertActionStyle::Cancel);
     struct HandOver {
         std::string path;   // as given
         std::string routed; // what applicationOpenURL gets, once copied
+        std::string problem; // why the copy failed
         std::string source;
         bool ready = false;
     };

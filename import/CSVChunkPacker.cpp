@@ -4,6 +4,7 @@
 
 #include "import/Utf8Prefix.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -67,6 +68,8 @@ bool CSVChunkPacker::parserDidEndLine(CHCSVParser& parser, std::uint64_t) {
     }
     for (std::size_t k = fields_; k < columns_.size(); ++k)
         columns_[k].add({});
+    if (std::min(fields_, fieldLimit_) > columns_.size())
+        extraFields_.push_back(records_);
     ++records_;
     if (stop_ && stop_->load(std::memory_order_relaxed))
         parser.cancelParsing();

@@ -33,6 +33,9 @@ class CSVChunkPacker final : public CHCSVParserDelegate {
     // given.
     const std::optional<std::vector<std::string>>& firstRecord() const { return firstRecord_; }
     bool firstRecordOverflow() const { return firstRecordOverflow_; }
+    // The records (from 0, in order) that had more fields than there are columns, fields past the field
+    // limit not counted (those are the column limit's): their extra fields were left out.
+    const std::vector<std::uint64_t>& recordsWithExtraFields() const { return extraFields_; }
     // The reader's error, which came after the last record read.
     const std::optional<ImportError>& error() const { return error_; }
 
@@ -50,6 +53,7 @@ class CSVChunkPacker final : public CHCSVParserDelegate {
     std::vector<store::PackedTexts> columns_;
     std::size_t fields_ = 0; // of the record being read
     std::uint64_t records_ = 0;
+    std::vector<std::uint64_t> extraFields_;
     std::optional<std::vector<std::string>> firstRecord_;
     bool firstRecordOverflow_ = false;
     std::size_t chunkBytes_ = 0;

@@ -48,6 +48,7 @@ void FileImporter::createWorkspaceFromText(const std::string& path, bool withHea
     importIndexSheet_ = sheet;
     ending_ = false;
     completed_ = false;
+    rowsWithExtraFields_ = 0;
     // Compared exactly: a workbook extension in capitals is read as delimited text.
     const std::string extension = std::filesystem::path(path).extension().string();
     const bool workbook = extension == ".xlsx" || extension == ".xls";
@@ -124,13 +125,6 @@ class XlsxInspection final : public QVXLSXParserDelegate {
 std::string reasonOf(const ImportError& error) {
     const auto reason = error.userInfo.find("reason");
     return reason != error.userInfo.end() ? reason->second : error.message;
-}
-
-// The number as the platform writes a double: shortest round-trip digits, no grouping.
-std::string numberText(double value) {
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 } // namespace
@@ -234,7 +228,7 @@ void FileImporter::importXls(const std::string& path) {
     std::optional<std::uint32_t> currentRowNumber; // none before the first cell
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
-    while (!hitRowLimit_) {
+    while (!hitRowLimit_ && !storeFailed()) {
         const std::optional<DHcell> next = reader->nextCell();
         const DHcell cell = next ? *next : DHcell::blankCell();
         if (cell.row != currentRowNumber) {
@@ -263,7 +257,10 @@ void FileImporter::importXls(const std::string& path) {
             const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
             const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
             const auto date = isDate ? dates.text(cell.val) : std::nullopt;
-            text = date ? *date : numberText(cell.val);
+            if (date)
+                text = *date;
+            else
+                text = cell.str; // the reader gives a number's shortest round-trip digits as its text
         } else {
             text = cell.str;
         }
@@ -291,7 +288,7 @@ void FileImporter::parserDidCompleteLine(QVXLSXParser& parser, const std::vector
                                          std::uint64_t, std::uint64_t consecutiveNumber) {
     currentRow_ = line;
     parserDidCompleteLineNumber(nullptr, consecutiveNumber);
-    if (hitRowLimit_)
+    if (hitRowLimit_ || storeFailed())
         parser.cancelParsing();
 }
 
@@ -535,7 +532,12 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
     std::vector<std::size_t> at(columns.size(), 0);
     std::vector<std::string_view> texts(columns.size());
     std::uint64_t done = 0;
+    const auto& extra = chunk.recordsWithExtraFields();
+    auto nextExtra = extra.begin();
     while (done < chunk.records()) {
+        // What could not be written stays unwritten: reading further would only fail again.
+        if (storeFailed())
+            return false;
         const std::uint64_t line = linesStored_ + 1;
         const std::uint64_t r = importHasHeader_ ? line - 1 : line;
         if (r > rowLimit) {
@@ -556,12 +558,14 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
         startPendingRows(r);
         pendingRows_.addPacked(texts, take);
         done += take;
+        for (; nextExtra != extra.end() && *nextExtra < done; ++nextExtra)
+            ++rowsWithExtraFields_;
         linesStored_ += take;
         const std::uint64_t last = r + take - 1;
         if (last % progressStep == 0)
             reportProgress(last);
     }
-    return true;
+    return !storeFailed();
 }
 
 void FileImporter::didBeginDocument() {
@@ -633,6 +637,8 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
             currentRow_.clear();
             return;
         }
+        if (currentRow_.size() > columnsForImport_.size())
+            ++rowsWithExtraFields_;
         addPendingRow(r);
     } else {
         std::vector<std::string> names;
@@ -652,10 +658,25 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
         columnsStale_ = false;
         if (!importHasHeader_)
             addPendingRow(1);
+        if (storeFailed()) {
+            if (sender)
+                sender->cancelParsing();
+            currentRow_.clear();
+            return;
+        }
     }
-    if (r != 0 && r % progressStep == 0)
+    if (r != 0 && r % progressStep == 0) {
         reportProgress(r);
+        // What could not be written stays unwritten: reading further would only fail again, and the
+        // workspace would lack rows without a word.
+        if (storeFailed() && sender)
+            sender->cancelParsing();
+    }
     currentRow_.clear();
+}
+
+bool FileImporter::storeFailed() {
+    return model_ && model_->storeFailure().has_value();
 }
 
 void FileImporter::reportProgress(std::uint64_t r) {
@@ -695,7 +716,8 @@ void FileImporter::writePendingRows() {
 }
 
 void FileImporter::finishedCsv(const std::string& path, ImportError error) {
-    writePendingRows();
+    if (!storeFailed())
+        writePendingRows();
     ending_ = true;
     if (error.domain == errorDomain && error.code == codeNormalEnd && (hitRowLimit_ || hitColLimit_)) {
         error = importError(codeLimitReached);
@@ -703,13 +725,21 @@ void FileImporter::finishedCsv(const std::string& path, ImportError error) {
                                   : hitRowLimit_               ? "rows"
                                                                : "columns";
     }
+    if (rowsWithExtraFields_ > 0)
+        error.userInfo["extraFields"] = std::to_string(rowsWithExtraFields_);
     columnsForImport_.clear();
     columnsStale_ = false;
     if (delegate_)
         delegate_->importerDidCompleteParsing(*this, path);
-    if (model_) {
+    if (model_ && !storeFailed()) {
         model_->setMetadataValue(path, "dataSource");
         analyzeColumns(model_->countColumns(), true);
+    }
+    // Whatever the reader said, a workspace that lacks what was read is a failed import.
+    if (storeFailed()) {
+        foundation::log("The import stopped: the workspace file could not be written");
+        error = importError(codeStoreFailure);
+        error.message = foundation::tr("The workspace file could not be written.");
     }
     completed_ = true;
     if (delegate_)
@@ -732,7 +762,7 @@ void FileImporter::analyzeColumns(std::uint64_t count, bool withCallbacks) {
         stats = basicStatsSideBySide(*model_, nums, static_cast<std::size_t>(workers));
     }
     // Stored one column after another, in order, as they would be one at a time.
-    for (std::uint64_t i = 0; i < count; ++i) {
+    for (std::uint64_t i = 0; i < count && !storeFailed(); ++i) {
         foundation::log("Column " + std::to_string(i + 1) + " out of " + std::to_string(count));
         auto column = model_->columnNumber(i);
         if (withCallbacks && delegate_) {

@@ -1,7 +1,9 @@
 // Fills the open workspace of a Model from an outside table: the first line becomes the columns, every
 // further line a row, within the column and row limits; progress every 100 rows; at the end each
 // column's cached statistics and guessed type. Completion is an error value: code -1 a normal end,
-// 3 a limit (user information "limit": "rows", "columns" or "columns,rows"), otherwise the reader's error.
+// 3 a limit (user information "limit": "rows", "columns" or "columns,rows"), otherwise the reader's error
+// or one of the importer's failures below. Rows that had more fields than the first line are counted in
+// the user information's "extraFields" (absent when none).
 #pragma once
 
 #include "import/CHCSVParser.h"
@@ -53,6 +55,8 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     static constexpr int codeLimitReached = 3;
     static constexpr int codeUnsupportedFormat = 2; // not a readable workbook
     static constexpr int codeUnreadableFile = 4;
+    // A write to the workspace failed (the Model's storeFailure says why): reading stopped there.
+    static constexpr int codeStoreFailure = 5;
     static constexpr std::size_t columnLimit = 500;
     static constexpr std::uint64_t rowLimit = 100000;
     static constexpr std::uint64_t progressStep = 100;
@@ -85,6 +89,10 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool isInspecting() const { return isInspecting_; }
     bool hitRowLimit() const { return hitRowLimit_; }
     bool hitColLimit() const { return hitColLimit_; }
+    // Whether importerDidCompleteDocument has been sent for the last import.
+    bool hasCompleted() const { return completed_; }
+    // Stored rows whose line had more fields than the first line: their extra fields were dropped.
+    std::uint64_t rowsWithExtraFields() const { return rowsWithExtraFields_; }
 
     // Runs a whole import into the Model's open workspace; returns after importerDidCompleteDocument.
     // The format follows the path's extension, compared exactly: "xlsx", "xls", else delimited text.
@@ -172,6 +180,9 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool isInspecting_ = false;
     bool hitRowLimit_ = false;
     bool hitColLimit_ = false;
+    std::uint64_t rowsWithExtraFields_ = 0;
+    // True once a write to the Model's workspace failed: reading stops at the next line.
+    bool storeFailed();
     std::optional<ImportError> inspectionError_;
     bool ending_ = false;    // the end of the import (finishedCsv) has begun
     bool completed_ = false; // importerDidCompleteDocument has been sent

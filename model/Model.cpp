@@ -110,12 +110,16 @@ void Model::showCoreDataError() {
 
 void Model::reportStoreError(const store::Error& error, StoreFailure::When when) {
     foundation::log("Unresolved error " + error.description() + ", " + error.userInfo());
-    raiseStoreErrorHook({error, when});
+    if (!storeFailure_)
+        storeFailure_ = error;
+    if (raisesStoreErrors_)
+        raiseStoreErrorHook({error, when});
 }
 
 void Model::openStore(const std::string& path) {
     const auto previous = currentStore();
     closeStores();
+    storeFailure_.reset();
     if (!coordinator_) {
         foundation::log("Cannot open a workspace on a Model without a store coordinator");
         return;

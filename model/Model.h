@@ -71,6 +71,12 @@ class Model {
     static void setStoreErrorHandler(std::function<void(const StoreFailure&)> handler);
     static void setStoreErrorHandler(std::function<void()> handler);
     static void setStoreErrorHandler(std::nullptr_t) { setStoreErrorHandler(std::function<void()>()); }
+    // The first store failure since the workspace was opened (or the failed attempt to open it), kept for
+    // a caller that must know that what it wrote did not reach the file.
+    const std::optional<store::Error>& storeFailure() const { return storeFailure_; }
+    // Whether this Model's store failures raise the hook (they are logged either way): off for a Model
+    // whose caller tells the user itself, as an import that fails does.
+    void setRaisesStoreErrors(bool on) { raisesStoreErrors_ = on; }
     // While set, saves do not wait for the disk; clearing it flushes the file once. For a workspace file
     // that an import is creating: it is not the user's file until the import ends.
     void setWritesWithoutSync(bool on);
@@ -435,6 +441,8 @@ class Model {
 
     std::shared_ptr<store::Coordinator> coordinator_;
     std::shared_ptr<store::Context> context_;
+    std::optional<store::Error> storeFailure_;
+    bool raisesStoreErrors_ = true;
     std::unique_ptr<QVStatistics> functions_;
     Idiom idiom_ = Idiom::Phone;
     // Asks this Model's own workspace for its separator each time the readers are built.

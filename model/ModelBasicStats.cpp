@@ -105,7 +105,7 @@ SeriesStats seriesStats(QVStatistics& functions, std::vector<double>& values, do
         if (values[i] != values[i - 1])
             ++s.levels;
     // Sorting sorted values again gives them back as they are, unless equal ones differ in their bits.
-    auto q = onlyOrder ? sorteddoubles::percentilesOfSorted({25, 50, 75}, values)
+    auto q = onlyOrder ? functions.percentilesOfSorted({25, 50, 75}, values)
                        : functions.percentiles({25, 50, 75}, values);
     s.pc25 = q[25];
     s.pc50 = q[50];

@@ -6,6 +6,7 @@
 #include "model/TextLevels.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
+#include "stats/SortedDoubles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,9 +153,11 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
         saveContext();
         takeCache(column, type, pass);
     }
-    // The values in ascending order, once: the quartiles and the Q-Q plot take them.
+    // The values in ascending order, once: the quartiles and the Q-Q plot take them. The radix sort gives
+    // what std::sort gives, in a few passes.
     std::vector<double> sorted(pass.values);
-    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::uint64_t> sortScratch;
+    sorteddoubles::sort(sorted, sortScratch);
     // The quartiles come from the values in both cases: the cache keeps them from the same cells.
     if (!sorted.empty()) {
         auto q = f.percentilesOfSorted({25, 50, 75}, sorted);

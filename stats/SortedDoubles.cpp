@@ -1,8 +1,7 @@
-// Radix sort of doubles and percentiles of sorted values.
+// Radix sort of doubles.
 #include "stats/SortedDoubles.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -71,46 +70,6 @@ bool sort(std::vector<double>& values, std::vector<std::uint64_t>& scratch) {
     for (std::size_t i = 0; i < n; ++i)
         values[i] = value(from[i]);
     return true;
-}
-
-std::map<double, double> percentilesOfSorted(const std::vector<double>& requested,
-                                             const std::vector<double>& sorted) {
-    std::map<double, double> result;
-    const size_t n = sorted.size();
-    for (double q : requested) {
-        if (std::isnan(q))
-            continue;
-        if (n == 0) {
-            result[q] = NAN;
-            continue;
-        }
-        if (n == 1) {
-            result[q] = sorted[0];
-            continue;
-        }
-        // The integer part decides the ends: a request below 1 (0.5, say) takes the smallest value.
-        const int whole = (q > -1 && q < 101) ? static_cast<int>(q) : INT_MIN;
-        if (whole == 0) {
-            result[q] = sorted[0];
-            continue;
-        }
-        if (whole == 100) {
-            result[q] = sorted[n - 1];
-            continue;
-        }
-        if (!(q > 0 && q < 100)) {
-            result[q] = NAN; // outside 0-100 there is no such percentile
-            continue;
-        }
-        const double pos = static_cast<double>(n - 1) * q / 100;
-        const auto i = static_cast<size_t>(std::floor(pos));
-        double v = sorted[i];
-        const double f = pos - static_cast<double>(i);
-        if (i < n - 1 && f > 0)
-            v = v + f * (sorted[i + 1] - v);
-        result[q] = v;
-    }
-    return result;
 }
 
 } // namespace sorteddoubles

@@ -1,6 +1,8 @@
-// The import's write pattern through Model (a row of 50 cells per addRow, save and reset every 100
-// rows, 100,000 rows) against a bare prepared-statement loop with the same commits into the same
-// tables. Both write without sync, as an import does. Prints medians and their ratio (target <= 1.5).
+// The import's write pattern through Model (rows of 50 cells gathered in a row batch and written a
+// record's run of rows at a time, save and reset every 100 rows, 100,000 rows) against a bare
+// prepared-statement loop with the same commits into the same tables, one SQL row per cell. Both write
+// without sync, as an import does. Prints medians and their ratio (target <= 1.5); and, for the record,
+// one run of the same rows written one at a time through addRow, as the Browse screen adds a row.
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
@@ -52,7 +54,8 @@ std::vector<std::vector<std::string>> makeRows() {
     return rows;
 }
 
-void throughModel(const std::string& file, const std::vector<std::vector<std::string>>& data) {
+// Through a row batch, as the importer writes (`batched`), or row by row through addRow.
+void throughModel(const std::string& file, const std::vector<std::vector<std::string>>& data, bool batched) {
     const auto opened = benchworkspace::openModel(file);
     Model& m = *opened;
     m.setWritesWithoutSync(true);
@@ -61,8 +64,22 @@ void throughModel(const std::string& file, const std::vector<std::vector<std::st
         names.push_back("Var" + std::to_string(c + 1));
     m.addColumns(names);
     auto columns = m.columns();
+    const uint64_t perRecord = Model::rowsPerCellRecord();
+    Model::RowBatch batch;
     for (int r = 1; r <= kRows; ++r) {
-        m.addRow(static_cast<uint64_t>(r), data[static_cast<size_t>(r - 1)], columns);
+        const auto& row = data[static_cast<size_t>(r - 1)];
+        if (batched) {
+            if (batch.empty())
+                batch.start(static_cast<uint64_t>(r), columns);
+            batch.add(row);
+            // The next row starts another record: what is held is written.
+            if (static_cast<uint64_t>(r + 1) % perRecord == 0 || r == kRows) {
+                m.addRows(batch);
+                batch.clear();
+            }
+        } else {
+            m.addRow(static_cast<uint64_t>(r), row, columns);
+        }
         if (r % kBatch == 0) {
             m.saveContext();
             m.managedObjectContext()->reset();
@@ -133,7 +150,7 @@ int main() {
     std::vector<double> model, plain;
     for (int run = 0; run < kRuns; ++run) {
         fs::remove(file);
-        model.push_back(seconds([&] { throughModel(file, data); }));
+        model.push_back(seconds([&] { throughModel(file, data, true); }));
         const auto size = fs::file_size(file);
         fs::remove(file);
         plain.push_back(seconds([&] { bare(file, data); }));
@@ -148,5 +165,9 @@ int main() {
         "import writes %d rows x %d cells, save every %d rows, without sync: Model %.2f s, bare statements "
         "%.2f s, ratio %.2f (target <= 1.5)\n",
         kRows, kCols, kBatch, m, b, m / b);
+    fs::remove(file);
+    const double oneByOne = seconds([&] { throughModel(file, data, false); });
+    std::printf("  for the record: the same rows one at a time through addRow %.2f s, ratio %.2f (one run)\n",
+                oneByOne, oneByOne / b);
     return m / b <= 1.5 ? 0 : 1;
 }

@@ -5,7 +5,8 @@
 //   peer_tasks import FILE WORKSPACE        one import of a data file as the Workspaces screen runs it
 //   peer_tasks write CSV WORKSPACE          a plain CSV of numbers written row by row through the Model
 //                                           (for tables past the importer's row limit); not timed
-//   peer_tasks column-stats WORKSPACE N     every column's statistics, as an import ends, N times
+//   peer_tasks column-stats WORKSPACE N     every column's statistics side by side on every thread, as an
+//                                           import ends, N times
 //   peer_tasks regressions WORKSPACE N      linear and logistic regression of y (answer) on x1..x10
 //   peer_tasks screens WORKSPACE N          the test of means (x1 where k = 0 against k = 1), the variable
 //                                           page of x1 and the correlation of x1 and x2, each through its
@@ -21,7 +22,9 @@
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
 #include "import/FileImporter.h"
+#include "model/ColumnsSideBySide.h"
 #include "model/Model.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Locale.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
@@ -119,12 +122,15 @@ int writeCsv(const std::string& csv, const std::string& workspace) {
 
 int columnStats(const std::string& workspace, int n) {
     const auto opened = benchworkspace::openModel(workspace);
-    const auto background = benchworkspace::backgroundModel(*opened);
     std::vector<int64_t> nums;
     for (const auto& c : opened->columns())
         nums.push_back(c->num());
     size_t computed = 0;
-    print("column-stats", medianOf(n, [&] { computed = background->dictBasicStatsForColumns(nums).size(); }));
+    print("column-stats", medianOf(n, [&] {
+              const auto stats = basicStatsSideBySide(*opened, nums, dispatch::threadCount());
+              computed = static_cast<size_t>(
+                  std::count_if(stats.begin(), stats.end(), [](const auto& s) { return s.has_value(); }));
+          }));
     return computed == nums.size() ? 0 : 1;
 }
 

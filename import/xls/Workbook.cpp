@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
@@ -300,6 +301,40 @@ std::map<uint32_t, std::string> propertyTexts(const std::vector<uint8_t>& s) {
 } // namespace
 
 std::string numberText(double value) {
+    // Whole numbers and numbers of up to three decimal places, below 10^15 in their digits, as most cells
+    // hold: k / 10^p with k whole is the double exactly when that one division gives it back, and then k's
+    // digits are its shortest (any other decimal within half a unit of the double lies closer than 10^-p).
+    // Fixed notation is then the shorter, or as short (the tie goes to fixed), except for whole numbers of
+    // six digits or more that end in zeros ("1e+05"), which the general path writes. Zero keeps its sign
+    // there too.
+    static constexpr double kScale[] = {1, 10, 100, 1000};
+    for (int p = 0; p < 4 && value != 0; ++p) {
+        const double scaled = value * kScale[p];
+        if (!(std::fabs(scaled) < 1e15))
+            break;
+        const auto k = static_cast<std::int64_t>(std::llround(scaled));
+        if (static_cast<double>(k) / kScale[p] != value)
+            continue;
+        if (p == 0 && k % 10 == 0 && (k >= 100000 || k <= -100000))
+            break;
+        char buf[24];
+        char* end = buf;
+        std::uint64_t magnitude = k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
+        if (k < 0)
+            *end++ = '-';
+        const auto unit = static_cast<std::uint64_t>(kScale[p]);
+        end = std::to_chars(end, buf + sizeof buf, magnitude / unit).ptr;
+        if (p > 0) {
+            *end++ = '.';
+            std::uint64_t fraction = magnitude % unit;
+            for (int digit = p - 1; digit >= 0; --digit) {
+                end[digit] = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            end += p;
+        }
+        return std::string(buf, end);
+    }
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);

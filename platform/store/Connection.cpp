@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -124,6 +125,13 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
     int rc = sqlite3_open_v2(path.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         error = c->error("Cannot open the workspace file");
+        // A file it cannot create SQLite tries again read-only, and keeps the errno of that try (no such
+        // file): the folder tells why.
+        if (create && ::access(path.c_str(), F_OK) != 0) {
+            const std::string folder = std::filesystem::path(path).parent_path().string();
+            if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+                error.systemError = errno;
+        }
         return nullptr;
     }
     sqlite3_extended_result_codes(c->db_, 1);

@@ -7,8 +7,16 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace store {
 
@@ -125,6 +133,60 @@ int layerOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* o
     return rc;
 }
 
+// Paths too long for SQLite's own layer, whose buffers hold 512 bytes (a longer one would overflow
+// them): such a file is named to SQLite through its folder, opened once and kept open, as
+// "/proc/self/fd/N/name". The kernel follows that name to the folder whatever its depth, no working
+// folder is changed (threads keep theirs), and SQLite's locks go by the file itself, so every name of
+// one file shares them.
+constexpr size_t kLongPath = 400;
+
+std::mutex foldersMutex;
+// Folder path -> its open descriptor.
+std::map<std::string, int>& openFolders() {
+    static std::map<std::string, int> folders;
+    return folders;
+}
+
+// The descriptor of an open folder that is still the one at `path` (a folder removed and made again
+// is opened again); -1 with errno set when it cannot be opened.
+int folderDescriptor(const std::string& path) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0)
+        return -1;
+    std::lock_guard lock(foldersMutex);
+    auto& folders = openFolders();
+    if (auto found = folders.find(path); found != folders.end()) {
+        struct stat kept {};
+        if (::fstat(found->second, &kept) == 0 && kept.st_dev == now.st_dev && kept.st_ino == now.st_ino)
+            return found->second;
+        ::close(found->second);
+        folders.erase(found);
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        folders[path] = fd;
+    return fd;
+}
+
+int layerFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+    const std::string_view path(name);
+    const size_t slash = path.rfind('/');
+    if (path.size() < kLongPath || path.front() != '/' || slash == 0 || slash == std::string_view::npos)
+        return realVfs->xFullPathname(realVfs, name, size, out);
+    const int fd = folderDescriptor(std::string(path.substr(0, slash)));
+    if (fd < 0) {
+        failedErrno = errno;
+        return SQLITE_CANTOPEN;
+    }
+    const std::string alias = "/proc/self/fd/" + std::to_string(fd) + std::string(path.substr(slash));
+    if (alias.size() + 1 > static_cast<size_t>(size)) {
+        failedErrno = ENAMETOOLONG;
+        return SQLITE_CANTOPEN;
+    }
+    std::memcpy(out, alias.c_str(), alias.size() + 1);
+    return SQLITE_OK;
+}
+
 } // namespace
 
 int lastFailedWriteErrno() {
@@ -143,6 +205,7 @@ void installFaultLayer() {
         layer = *realVfs;
         layer.zName = "ovrida-faults";
         layer.szOsFile = static_cast<int>(sizeof(LayerFile)) + realVfs->szOsFile;
+        layer.xFullPathname = layerFullPathname;
         layer.xOpen = layerOpen;
         sqlite3_vfs_register(&layer, 1);
     });

@@ -296,7 +296,7 @@ TEST_F(ApplicationTest, EachHandOverIsRoutedByItsKindOnceTheAppIsFree) {
              ui::AlertController* shown = t.alert();
              ASSERT_NE(shown, nullptr);
              EXPECT_EQ(shown->title(), "Error While Importing");
-             EXPECT_EQ(shown->message(), "Some rows and columns may be missing, or wrong delimiter may have been used.");
+             EXPECT_EQ(shown->message(), "The file \"" + t.out("folder.csv") + "\" is not a regular file.");
              EXPECT_TRUE(t.log->contains("Import ended with code 4")) << "the importer's code";
              ASSERT_TRUE(t.driver->tapText("OK"));
              t.settle();

@@ -5,10 +5,12 @@
 #include "WorkspacesFixture.h"
 
 #include "app/FileImportViewController.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -317,22 +319,24 @@ TEST_F(NewWorkspaceImportTest, AFailedImportLeavesTheOldWorkspaceAndReopensThePr
         const char* name;
         std::function<void()> run; // the import into target.ov
         int code;                  // the importer's
+        std::string message;       // the alert's
     };
+    const std::string gone = "The file \"" + doc("gone.csv") + "\" could not be opened: No such file or directory";
     const Case cases[] = {
         {"a corrupt xlsx",
          [this] {
              writeFile(doc("bad.xlsx"), "this is no zip archive");
              importThroughSheet(doc("bad.xlsx"), "target");
          },
-         FileImporter::codeUnsupportedFormat},
+         FileImporter::codeUnsupportedFormat, "The workbook “bad.xlsx” cannot be read."},
         {"a file removed while its sheet shows",
          [this] {
              writeFile(doc("gone.csv"), "a,b\n1,2\n");
              importThroughSheet(doc("gone.csv"), "target", [this] { fs::remove(doc("gone.csv")); });
          },
-         FileImporter::codeUnreadableFile},
+         FileImporter::codeUnreadableFile, gone},
         {"a file gone by the time the import is asked for", [this] { runImport(doc("target.ov"), doc("gone.csv")); },
-         FileImporter::codeUnreadableFile},
+         FileImporter::codeUnreadableFile, gone},
     };
     makeWorkspace(doc("previous.ov"), {"p1", "p2", "p3"});
     showRecording();
@@ -351,7 +355,7 @@ TEST_F(NewWorkspaceImportTest, AFailedImportLeavesTheOldWorkspaceAndReopensThePr
         auto* shown = alert();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->title(), "Error While Importing");
-        EXPECT_EQ(shown->message(), "Some rows and columns may be missing, or wrong delimiter may have been used.");
+        EXPECT_EQ(shown->message(), c.message);
         EXPECT_TRUE(status->gone);
         shown->choose(0);
         host->advance(1);
@@ -365,6 +369,158 @@ TEST_F(NewWorkspaceImportTest, AFailedImportLeavesTheOldWorkspaceAndReopensThePr
         model().openStore(doc("target.ov"));
         EXPECT_EQ(texts(*columnNamed("x")), (std::vector<std::string>{"7", "8"}));
         model().closeStores();
+    }
+}
+
+// A write that fails while the import writes (a full disk, failing media, a folder that became read-only)
+// or while the new file takes its name ends the import as a failure that says why: the old workspace of
+// that name stays as it was, the previous one opens again, and nothing of the import is left behind.
+TEST_F(NewWorkspaceImportTest, AFailedWriteEndsTheImportWithItsCauseAndTheOldWorkspaceStays) {
+    using foundation::faults::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::uint64_t nth;
+        int error;
+        bool sticky;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the disk fills while rows are written", Kind::write, 40, ENOSPC, true,
+         "There is not enough free space to create “out.ov”."},
+        {"the disk fails while rows are written", Kind::write, 40, EIO, true,
+         "“out.ov” cannot be created: Input/output error."},
+        {"the folder becomes read-only", Kind::write, 1, EROFS, true,
+         "“out.ov” cannot be created: the folder “Documents” cannot be written to."},
+        {"a flush fails as the file is made", Kind::sync, 1, EIO, false,
+         "“out.ov” cannot be created: Input/output error."},
+        {"the finished file cannot take its name", Kind::rename, 1, EIO, false,
+         "“out.ov” cannot be created: Input/output error."},
+    };
+    writeFile(doc("many.csv"), table(3000, 4));
+    makeWorkspace(doc("previous.ov"), {"p1", "p2"});
+    showRecording();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(doc("out.ov"));
+        makeWorkspace(doc("out.ov"), {"old"});
+        const std::string oldBytes = readAll(doc("out.ov"));
+        model().openStore(doc("previous.ov"));
+        tabs->setSelectedIndex(0);
+        host->drain();
+        {
+            foundation::faults::Armed armed(c.kind, c.nth, c.error, c.sticky);
+            runImport(doc("out.ov"), doc("many.csv"));
+        }
+        EXPECT_EQ(status->labelStatus().text(), "Error While Importing");
+        auto* shown = alert();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->title(), "Could Not Create Workspace");
+        EXPECT_EQ(shown->message(), c.message);
+        shown->choose(0);
+        host->advance(1);
+        EXPECT_EQ(tabs->selectedIndex(), 0u);
+        EXPECT_TRUE(samePath(model().currentStore(), doc("previous.ov")));
+        EXPECT_EQ(texts(*columnNamed("x")), (std::vector<std::string>{"p1", "p2"}));
+        EXPECT_EQ(readAll(doc("out.ov")), oldBytes);
+        EXPECT_EQ(integrityOf(doc("out.ov")), "ok");
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(doc("out.ov-journal")));
+        EXPECT_EQ(openTemporaryFiles(), std::vector<std::string>{});
+        model().closeStores();
+    }
+    // With the disk sound again, the same import replaces the old workspace.
+    runImport(doc("out.ov"), doc("many.csv"));
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(samePath(model().currentStore(), doc("out.ov")));
+    EXPECT_EQ(model().countRows(), 3000u);
+    EXPECT_EQ(model().countColumns(), 4u);
+}
+
+TEST_F(NewWorkspaceImportTest, RowsLongerThanTheHeaderAreCountedInTheCompletionAlert) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* title; // "" for no alert
+        const char* message;
+        std::vector<std::string> lastRow;
+    };
+    const Case cases[] = {
+        {"two rows longer", "a,b,c\n1,2,3\n6,7,8,9,10\n4,5,6,7\n", "Some Fields Not Imported",
+         "Successfully created new workspace. 2 rows had more fields than the header: their extra fields were not "
+         "imported.",
+         {"4", "5", "6"}},
+        {"one row longer", "a,b\n1,2,3\n4,5\n", "Some Fields Not Imported",
+         "Successfully created new workspace. 1 row had more fields than the header: its extra fields were not "
+         "imported.",
+         {"4", "5"}},
+        {"shorter rows are no loss", "a,b,c\n1\n2,3\n", "", "", {"2", "3", ""}},
+        {"with a delimiter error after them", "a,b\n1,2,3\n\"4,5\n", "Error While Importing",
+         "Some rows and columns may be missing, or wrong delimiter may have been used. 1 row had more fields than "
+         "the header: its extra fields were not imported.",
+         // The line of the error is kept with the fields read before it: none.
+         {"", ""}},
+    };
+    showRecording();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(doc("rows.csv"), c.text);
+        runImport(doc("rows.ov"), doc("rows.csv"));
+        auto* shown = alert();
+        if (std::string(c.title).empty()) {
+            EXPECT_EQ(shown, nullptr);
+        } else {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->title(), c.title);
+            EXPECT_EQ(shown->message(), c.message);
+            shown->choose(0);
+            host->advance(1);
+        }
+        ASSERT_TRUE(samePath(model().currentStore(), doc("rows.ov")));
+        std::vector<std::string> last;
+        for (const auto& column : model().columns())
+            last.push_back(texts(*column).back());
+        EXPECT_EQ(last, c.lastRow);
+        tabs->setSelectedIndex(0);
+        host->drain();
+    }
+}
+
+// Files that give no workspace: each says why, naming the file, and the previous workspace stays open.
+TEST_F(NewWorkspaceImportTest, AFileThatHoldsNothingOrIsNoWorkbookSaysSoAndMakesNoWorkspace) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty.csv", "", "“empty.csv” holds no data."},
+        {"empty.xlsx", "", "“empty.xlsx” holds no data."},
+        {"text.xlsx", "name,age\nAda,36\n", "The workbook “text.xlsx” cannot be read."},
+        {"zipped.xlsx", readAll(std::string(OVRIDA_SOURCE_DIR) + "/tests/fixtures/zip/good.zip"),
+         "The workbook “zipped.xlsx” cannot be read."},
+        {"cut.xlsx", readAll(std::string(OVRIDA_SOURCE_DIR) + "/tests/fixtures/zip/truncated.zip"),
+         "The workbook “cut.xlsx” cannot be read."},
+        {"garbage.xls", std::string(4096, '\x5a'), "The workbook “garbage.xls” cannot be read."},
+    };
+    makeWorkspace(doc("previous.ov"), {"p1"});
+    showRecording();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(doc(c.file), c.bytes);
+        model().openStore(doc("previous.ov"));
+        runImport(doc("made.ov"), doc(c.file));
+        EXPECT_EQ(status->labelStatus().text(), "Error While Importing");
+        auto* shown = alert();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->title(), "Error While Importing");
+        EXPECT_EQ(shown->message(), c.message);
+        shown->choose(0);
+        host->advance(1);
+        EXPECT_FALSE(fs::exists(doc("made.ov")));
+        EXPECT_TRUE(samePath(model().currentStore(), doc("previous.ov")));
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+        EXPECT_EQ(readAll(doc(c.file)), c.bytes);
     }
 }
 

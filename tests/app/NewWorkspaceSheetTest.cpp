@@ -7,10 +7,12 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/NewFileViewController.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TableViewController.h"
 #include "tests/RenderChecks.h"
 
+#include <cerrno>
 
 namespace {
 
@@ -319,7 +321,7 @@ TEST_F(NewWorkspaceSheetTest, TheChooserListsDelimitersOrSheetsAndSetsTheChoice)
     };
     writeFile(doc("list.txt"), "a b\n1 2\n");
     const Case cases[] = {
-        {"", "list.txt", 102, {"comma", "tab", "space"}, 2, "Delimiter: space"},
+        {"", "list.txt", 102, {"comma", "tab", "space", "semicolon"}, 2, "Delimiter: space"},
         {"xlsx/openpyxl_basic.xlsx", "book.xlsx", 101, {"Data", "Second"}, 1, "Sheet: Second"},
         {"xls/broken_no_workbook.xls", "broken.xls", 101, {}, -1, "No sheets found"},
     };
@@ -359,8 +361,62 @@ TEST_F(NewWorkspaceSheetTest, TheChooserListsDelimitersOrSheetsAndSetsTheChoice)
     }
 }
 
+// The sheet proposes the delimiter that splits each of the file's first lines into the same number of
+// fields, above one, trying the extension's own first; with none, the extension's own stays.
+TEST_F(NewWorkspaceSheetTest, TheFirstLinesProposeTheDelimiter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"semicolons.csv", "name;height;weight\nAda;1,62;55,5\nBo;1,80;80,25\n", "Delimiter: semicolon"},
+        {"commas.csv", "a,b,c\n1,2,3\n", "Delimiter: comma"},
+        {"tabs.tsv", "a\tb\n1,5\t2,5\n", "Delimiter: tab"},
+        {"spaced.txt", "x y\n1 2\n3 4\n", "Delimiter: space"},
+        {"commas.txt", "a,b\n1,2\n", "Delimiter: comma"},
+        // A quoted field holding the other delimiter counts as one field.
+        {"quoted.csv", "\"a;b\",c\n\"1;2\",3\n", "Delimiter: comma"},
+        {"one column.csv", "a\n1\n2\n", "Delimiter: comma"},
+        {"one column.tsv", "a\n1\n2\n", "Delimiter: tab"},
+        {"uneven.txt", "a;b\n1;2;3\n", "Delimiter: tab"},
+        {"nothing.csv", "", "Delimiter: comma"},
+    };
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(doc(c.name), c.text);
+        auto* sheet = openSheet("import", doc(c.name));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitInspected(*sheet));
+        EXPECT_EQ(sheet->buttonAdvanced().currentTitle(), c.proposed);
+        files->dismissViewController(false);
+        host->drain();
+    }
+}
+
+// A file written with semicolons and decimal commas, imported as the sheet proposes: every field in its
+// column, the numbers whole.
+TEST_F(NewWorkspaceSheetTest, ASemicolonFileImportsWithTheProposedDelimiter) {
+    writeFile(doc("measures.csv"), "name;height\nAda;1,62\nBo;1,80\n");
+    show();
+    auto* sheet = openSheet("import", doc("measures.csv"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitInspected(*sheet));
+    driver->tap(&sheet->buttonCreate());
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return !files->presentedViewController(); }));
+    host->advance(1);
+    EXPECT_EQ(alert(), nullptr);
+    ASSERT_EQ(model().countColumns(), 2u);
+    ASSERT_NE(columnNamed("height"), nullptr);
+    EXPECT_EQ(texts(*columnNamed("name")), (std::vector<std::string>{"Ada", "Bo"}));
+    EXPECT_EQ(texts(*columnNamed("height")), (std::vector<std::string>{"1,62", "1,80"}));
+}
+
 TEST_F(NewWorkspaceSheetTest, TheDelimiterIndexGivesItsCharacter) {
-    const std::pair<size_t, std::uint16_t> cases[] = {{0, ','}, {1, '\t'}, {2, ' '}, {3, '\t'}, {99, '\t'}};
+    // Indexes 0 to 2 keep the meaning they have always had; semicolon came later as 3.
+    const std::pair<size_t, std::uint16_t> cases[] = {{0, ','}, {1, '\t'}, {2, ' '}, {3, ';'}, {4, '\t'}, {99, '\t'}};
     for (auto [index, delimiter] : cases)
         EXPECT_EQ(NewFileViewController::delimiterForIndex(index), delimiter) << index;
 }
@@ -448,37 +504,52 @@ TEST_F(NewWorkspaceSheetTest, ABlankWorkspaceOpensOnBrowseInEditModeWithTheOther
     EXPECT_EQ(files->labelFileInfo().text(), model().statusLine());
 }
 
-TEST_F(NewWorkspaceSheetTest, AFailedRemovalStopsTheBlankAndExampleRequestsAndReopensThePrevious) {
+// A blank or example workspace that cannot be written or cannot take its name: the request stops with its
+// cause, the old workspace of that name stays whole, the previous one opens again, nothing is left over.
+TEST_F(NewWorkspaceSheetTest, AFailedWriteStopsTheBlankAndExampleRequestsAndReopensThePrevious) {
+    using foundation::faults::Kind;
     struct Case {
         const char* segue;
         const char* name;
+        Kind kind;
+        int error;
+        const char* message;
     };
-    const Case cases[] = {{"newBlank", "Untitled"}, {"example", "example"}};
+    const Case cases[] = {
+        {"newBlank", "Untitled", Kind::write, ENOSPC, "There is not enough free space to create “Untitled.ov”."},
+        {"example", "example", Kind::write, ENOSPC, "There is not enough free space to create “example.ov”."},
+        {"newBlank", "Untitled", Kind::rename, EACCES,
+         "“Untitled.ov” cannot be created: the folder “Documents” cannot be written to."},
+        {"example", "example", Kind::rename, EIO, "“example.ov” cannot be created: Input/output error."},
+    };
     makeWorkspace(doc("before.ov"), {"b1"});
     show();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.segue);
-        makeWorkspace(doc(std::string(c.name) + ".ov"), {"old1", "old2"});
+        SCOPED_TRACE(std::string(c.segue) + ", " + c.message);
+        const std::string old = doc(std::string(c.name) + ".ov");
+        makeWorkspace(old, {"old1", "old2"});
+        const std::string oldBytes = readAll(old);
         model().openStore(doc("before.ov"));
         auto* sheet = openSheet(c.segue);
         ASSERT_NE(sheet, nullptr);
-        failing.failRemove = true;
-        driver->tap(&sheet->buttonCreate());
-        host->advance(1);
-        driver->tapText("Replace");
-        ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
-        failing.failRemove = false;
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, true);
+            driver->tap(&sheet->buttonCreate());
+            host->advance(1);
+            driver->tapText("Replace");
+            ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+        }
         EXPECT_EQ(alert()->title(), "Could Not Create Workspace");
-        EXPECT_EQ(alert()->message(), std::make_error_code(std::errc::permission_denied).message());
+        EXPECT_EQ(alert()->message(), c.message);
         alert()->choose(0);
         host->advance(1);
         EXPECT_EQ(tabs->selectedIndex(), 0u);
         EXPECT_TRUE(samePath(model().currentStore(), doc("before.ov")));
         EXPECT_EQ(texts(*columnNamed("x")), (std::vector<std::string>{"b1"}));
-        model().closeStores();
-        model().openStore(doc(std::string(c.name) + ".ov"));
-        EXPECT_EQ(model().countColumns(), 1u);
-        EXPECT_EQ(texts(*columnNamed("x")), (std::vector<std::string>{"old1", "old2"}));
+        EXPECT_EQ(readAll(old), oldBytes);
+        EXPECT_EQ(integrityOf(old), "ok");
+        for (const auto& e : fs::directory_iterator(documents))
+            EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
         model().closeStores();
     }
 }

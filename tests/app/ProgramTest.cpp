@@ -7,6 +7,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/SingleInstance.h"
+#include "platform/store/FaultLayer.h"
 #include "tests/RenderChecks.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,195 @@ TEST_F(ProgramTest, ASignalEndsTheAppWithItsEditsKeptAndNothingWrittenWithoutCha
         ASSERT_TRUE(typed) << "the open field's text is stored";
         EXPECT_TRUE(typed->statisticsCleared) << "its column's statistics are computed again on their next use";
     }
+}
+
+// The names of a workspace file's columns in order, read with SQLite itself; nothing when it is no
+// sound workspace.
+std::optional<std::vector<std::string>> columnsOf(const std::string& file) {
+    // The store's file layer, which takes paths as long as the file system does.
+    store::installFaultLayer();
+    sqlite3* db = nullptr;
+    std::optional<std::vector<std::string>> out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok") {
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT name FROM \"Column\" ORDER BY \"order\"", -1, &st, nullptr) == SQLITE_OK) {
+                out.emplace();
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    out->push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The documents folder's entries that are no workspace, data file or folder of the user's: hidden files
+// of the app's own, journals, partial copies.
+std::vector<std::string> litterIn(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.front() == '.' || name.ends_with("-journal") || name == "Inbox")
+            out.push_back(name);
+    }
+    return out;
+}
+
+// A crash at any moment of making a workspace over one of the same name (the import's "Replace", a blank
+// workspace over "Untitled", the example over "example") leaves the old workspace or the new one, whole;
+// the next start clears what the crash left.
+TEST_F(ProgramTest, ACrashWhileAWorkspaceIsReplacedLeavesTheOldOrTheNewOneWhole) {
+    struct Request {
+        const char* name;
+        const char* workspace; // the one replaced
+        std::string script;
+        std::vector<std::string> made; // the new one's columns
+        const char* atRename;          // the fault that kills the app as the new file takes the name
+    };
+    const Request requests[] = {
+        // Renamed before: the copy into the Inbox as it takes its name, the move out of the Inbox.
+        {"an import", "small.ov", "tap Create\ntap Replace\nwait-idle\n", {"a", "b"}, "rename:3:KILL"},
+        {"a blank workspace", "Untitled.ov", "tap-id buttonEnter\nwait-idle\ntap Create\ntap Replace\nwait-idle\n",
+         {"Var1", "Var2", "Var3"}, "rename:1:KILL"},
+        {"the example", "example.ov", "tap-id buttonExample\nwait-idle\ntap Create\ntap Replace\nwait-idle\n", {},
+         "rename:1:KILL"},
+    };
+    struct Fault {
+        const char* name;
+        const char* faults; // "" for none, nullptr for the request's rename
+        bool killed;
+    };
+    const Fault faults[] = {
+        {"killed at the rename", nullptr, true},
+        {"killed at a flush", "sync:1:KILL", true},
+        {"killed while writing", "write:2:KILL", true},
+        {"not interrupted", "", false},
+    };
+    for (const auto& r : requests) {
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(r.name) + ", " + f.name);
+            fs::remove_all(documents);
+            fs::create_directories(documents);
+            makeWorkspaceFile(doc(r.workspace), {"old"}, {{"1"}, {"2"}});
+            writeFile(path("small.csv"), "a,b\n5,6\n");
+            writeFile(path("script.txt"), r.script);
+            std::vector<std::string> arguments{"--headless", "--documents", documents, "--script", path("script.txt")};
+            if (std::string(r.name) == "an import")
+                arguments.push_back(path("small.csv"));
+            std::map<std::string, std::string> env;
+            const char* armed = f.faults ? f.faults : r.atRename;
+            if (*armed)
+                env["OVRIDA_FAULTS"] = armed;
+            auto child = start(arguments, env);
+            const int status = child->wait();
+            if (f.killed)
+                EXPECT_EQ(status, -2) << "killed by the armed fault; " << child->errors;
+            else
+                EXPECT_EQ(status, 0) << child->errors;
+            const auto columns = columnsOf(doc(r.workspace));
+            ASSERT_TRUE(columns) << "a sound workspace under its name";
+            if (f.killed) {
+                EXPECT_EQ(*columns, std::vector<std::string>{"old"});
+            } else if (!r.made.empty()) {
+                EXPECT_EQ(*columns, r.made);
+            } else {
+                EXPECT_NE(*columns, std::vector<std::string>{"old"});
+            }
+            // The next start clears what was left; the workspace is as the crash left it.
+            auto next = headless("wait-idle\n");
+            EXPECT_EQ(next->wait(), 0) << next->errors;
+            EXPECT_EQ(litterIn(documents), std::vector<std::string>{});
+            EXPECT_EQ(columnsOf(doc(r.workspace)), columns);
+        }
+    }
+}
+
+// A handed-over file that cannot be copied into the documents folder: the first failed copy stops, leaves
+// nothing behind and says why; the app goes on (it used to try the next free name without end).
+TEST_F(ProgramTest, AHandedOverFileThatCannotBeCopiedSaysWhyAndLeavesNothing) {
+    struct Case {
+        const char* faults;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"write:2+:ENOSPC", "There is not enough free space to copy “big.csv” into the folder “Documents”."},
+        {"write:1+:EROFS", "“big.csv” cannot be copied: the folder “Documents” cannot be written to."},
+        {"sync:1:EIO", "“big.csv” cannot be copied: Input/output error."},
+        {"rename:1:EIO", "“big.csv” cannot be copied: Input/output error."},
+    };
+    std::string big = "n,text\n";
+    for (int r = 0; r < 20000; ++r)
+        big += std::to_string(r) + ",some words of text\n";
+    writeFile(path("big.csv"), big);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        fs::remove(path("tree.txt"));
+        writeFile(path("script.txt"), "wait-idle\ndump " + path("tree.txt") + "\n");
+        auto child = start({"--headless", "--documents", documents, "--script", path("script.txt"), path("big.csv")},
+                           {{"OVRIDA_FAULTS", c.faults}});
+        EXPECT_EQ(child->wait(60), 0) << child->errors;
+        const std::string tree = readAll(path("tree.txt"));
+        EXPECT_NE(tree.find("\"Could Not Open File\""), std::string::npos) << tree;
+        EXPECT_NE(tree.find(std::string("\"") + c.message + "\""), std::string::npos) << tree;
+        EXPECT_EQ(tree.find("Create New Workspace"), std::string::npos) << "no sheet for a file not copied";
+        EXPECT_TRUE(fs::is_empty(documents));
+        EXPECT_EQ(readAll(path("big.csv")), big);
+    }
+}
+
+// Partial copies a killed process left in the Inbox go at the next start; a copy another running
+// process is making stays.
+TEST_F(ProgramTest, PartialCopiesOfEndedProcessesLeaveTheInboxAtTheNextStart) {
+    fs::create_directories(doc("Inbox"));
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string partial = ".ovrida-copy-" + std::to_string(ended) + "-1";
+    writeFile(doc("Inbox/" + partial), "half a fi");
+    auto child = headless("wait-idle\n");
+    EXPECT_EQ(child->wait(), 0) << child->errors;
+    EXPECT_FALSE(fs::exists(doc("Inbox")));
+
+    const std::string running = ".ovrida-copy-" + std::to_string(::getpid()) + "-1";
+    fs::create_directories(doc("Inbox"));
+    writeFile(doc("Inbox/" + partial), "half a fi");
+    writeFile(doc("Inbox/" + running), "being cop");
+    auto again = headless("wait-idle\n");
+    EXPECT_EQ(again->wait(), 0) << again->errors;
+    EXPECT_FALSE(fs::exists(doc("Inbox/" + partial)));
+    EXPECT_TRUE(fs::exists(doc("Inbox/" + running)));
+}
+
+// A documents folder deep in the tree, its path far past SQLite's own limit of 512 bytes: workspaces are
+// made, imported and opened there as anywhere.
+TEST_F(ProgramTest, AVeryLongDocumentsFolderHoldsWorkspaces) {
+    std::string deep = documents;
+    while (deep.size() < 1200)
+        deep += "/a-folder-with-a-long-name-for-its-contents";
+    fs::create_directories(deep);
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    writeFile(path("script.txt"), "tap Create\nwait-idle\nexpect-text labelFilter No filter. Click filter icons in "
+                                  "column headers\n");
+    auto child = start({"--headless", "--documents", deep, "--script", path("script.txt"), path("data.csv")});
+    EXPECT_EQ(child->wait(), 0) << child->errors;
+    const std::string made = deep + "/data.ov";
+    EXPECT_EQ(columnsOf(made), (std::vector<std::string>{"Name", "Score"}));
+    EXPECT_EQ(litterIn(deep), std::vector<std::string>{});
+    // Opened again from there.
+    writeFile(path("script.txt"),
+              "wait-idle\nexpect-text labelFilter No filter. Click filter icons in column headers\n");
+    auto again = start({"--headless", "--documents", deep, "--script", path("script.txt"), made});
+    EXPECT_EQ(again->wait(), 0) << again->errors;
 }
 
 TEST_F(ProgramTest, TheDesktopEntryIsValidClaimsWorkspacesAndIsWrittenOnce) {

@@ -47,14 +47,14 @@ TEST_F(WorkspacesTest, TheTabsComeInTheirOrderWithTheRegistrysAnalysisList) {
 
 TEST_F(WorkspacesTest, TheListingKeepsExactExtensionsInTheLocalesCaseBlindOrder) {
     for (const char* name : {"Report.csv", "apple.csv", "data.CSV", ".hidden.csv", "b.csv", "B.csv", "notes.txt",
-                             "sheet.xlsx", "old.xls", "Zeta.ov", "alpha.ov", "beta.OV", "readme.md"})
+                             "sheet.xlsx", "old.xls", "Zeta.ov", "alpha.ov", "beta.OV", "readme.md", "tabs.tsv"})
         writeFile(doc(name));
     fs::create_directories(doc("Inbox"));
     writeFile(doc("Inbox/waiting.csv"));
     show();
     // Names that differ only in case come in byte order: "B" before "b".
     const std::vector<std::string> texts = {"apple.csv", "B.csv", "b.csv", "notes.txt", "old.xls", "Report.csv",
-                                            "sheet.xlsx"};
+                                            "sheet.xlsx", "tabs.tsv"};
     EXPECT_EQ(shownNames(files->collectionTexts()), texts);
     EXPECT_EQ(shownNames(files->collectionWorkspaces()), (std::vector<std::string>{"alpha.ov", "Zeta.ov"}));
     // Whatever the folder holds now: the grids read it again.

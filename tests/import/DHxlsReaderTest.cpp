@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -217,6 +221,40 @@ TEST(DHxlsReader, TypesAndTextsOfCells) {
     EXPECT_EQ(hand->cellInWorkSheetIndex(0, 3, "C").val, 1);          // LABELSST keeps its index
     EXPECT_EQ(hand->cellInWorkSheetIndex(0, 4, "A").type, cellBlank); // MULBLANK gives no cell
     EXPECT_EQ(hand->cellInWorkSheetIndex(0, 6, "B").val, 2);          // the later record wins
+}
+
+// A number cell's text is the shortest text that reads back as the same double, as std::to_chars writes
+// it; whole numbers and short decimals take a quicker way there, which must land on the same text.
+TEST(DHxlsReader, NumberTextsAreTheShortestRoundTripDigits) {
+    auto reference = [](double v) {
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    using limits = std::numeric_limits<double>;
+    const double cases[] = {
+        0.0, -0.0, 1, -1, 7, 0.5, -0.5, 0.1, 0.25, 0.125, 0.001, -0.001, 0.0001, 0.0005, 1.5, 123.4, -123.45,
+        999.999, 0.1 + 0.2, 1.0 / 3, 43831, 99999, -99990, 100000, -100000, 120000, 123456, 1234560,
+        123456789012345, 999999999999999, 1e15, 1e15 + 1, 123456789012.345, 12345678901234.5, 1e-7, 1e21,
+        5e-324, limits::max(), limits::infinity(), -limits::infinity(), limits::quiet_NaN()
+    };
+    for (double v : cases)
+        EXPECT_EQ(xls::numberText(v), reference(v)) << v;
+    // Every whole number and short decimal of a few digits, and random doubles of every size.
+    for (int k = -200000; k <= 200000; k += 7)
+        for (double scale : {1.0, 10.0, 100.0, 1000.0, 10000.0}) {
+            const double v = k / scale;
+            ASSERT_EQ(xls::numberText(v), reference(v)) << k << " / " << scale;
+        }
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 100000; ++i) {
+        const auto bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        ASSERT_EQ(xls::numberText(v), reference(v)) << i;
+        const double digits =
+            static_cast<double>(static_cast<std::int64_t>(rng() % 2000000000000000) - 1000000000000000);
+        ASSERT_EQ(xls::numberText(digits / 1000), reference(digits / 1000)) << digits;
+    }
 }
 
 TEST(DHxlsReader, StyleTablesAndDateSystem) {

@@ -7,10 +7,12 @@
 #include "import/FileImporter.h"
 
 #include "model/Model.h"
+#include "platform/foundation/FaultInjection.h"
 #include "tests/import/SavingDelegate.h"
 #include "tests/model/StoreFixture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 namespace {
@@ -92,9 +94,11 @@ class FileImporterChunksTest : public StoreTest {
         int alerts = 0;
     };
 
-    // Imports the file into a workspace of its own, in chunks of about chunkBytes, or in one go.
+    // Imports the file into a workspace of its own, in chunks of about chunkBytes, or in one go; with
+    // failingWrites (an errno), the failingFrom-th write to the workspace after its opening and every later
+    // one fail so.
     Outcome import(const std::string& csv, bool header, std::optional<std::size_t> chunkBytes,
-                   char32_t delim = U',') {
+                   char32_t delim = U',', int failingWrites = 0, std::uint64_t failingFrom = 1) {
         const std::string file = path("w" + std::to_string(++imports_) + ".ov");
         const int alertsBefore = alerts;
         Outcome out;
@@ -108,6 +112,9 @@ class FileImporterChunksTest : public StoreTest {
             importer.setReadsTextInChunks(chunkBytes.has_value());
             if (chunkBytes)
                 importer.setTextChunkBytes(*chunkBytes);
+            std::optional<foundation::faults::Armed> armed;
+            if (failingWrites)
+                armed.emplace(foundation::faults::Kind::write, failingFrom, failingWrites, true);
             importer.createWorkspaceFromText(csv, header, 0, delim, ".");
             out.transcript = delegate.lines;
         }
@@ -230,6 +237,34 @@ TEST_F(FileImporterChunksTest, TablesCutAtAwkwardPlacesStoreTheSame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectSameEitherWay(write("t.csv", c.bytes), {300, 4096, 65536});
+    }
+}
+
+// A write to the workspace that fails (a full disk), from the start or some saves into the import, ends
+// it either way at the next save as a failure, without the column analysis, and stops the reading there
+// instead of going on to the end.
+TEST_F(FileImporterChunksTest, AFailedWriteEndsEitherWayAsAFailureAndStopsTheReading) {
+    const std::string csv = write("t.csv", awkwardTable(9000));
+    for (std::uint64_t nth : {1, 40}) {
+        SCOPED_TRACE("from write " + std::to_string(nth));
+        const Outcome inOrder = import(csv, true, std::nullopt, U',', ENOSPC, nth);
+        const Outcome chunks = import(csv, true, 4096, U',', ENOSPC, nth);
+        for (const Outcome* out : {&inOrder, &chunks}) {
+            SCOPED_TRACE(out == &inOrder ? "in one go" : "in chunks");
+            ASSERT_FALSE(out->transcript.empty());
+            EXPECT_NE(out->transcript.back().find(" " + std::to_string(FileImporter::codeStoreFailure) +
+                                                  " The workspace file could not be written."),
+                      std::string::npos)
+                << out->transcript.back();
+            std::size_t rows = 0;
+            for (const auto& line : out->transcript) {
+                EXPECT_FALSE(line.starts_with("column ")) << line;
+                rows += line.starts_with("row ");
+            }
+            // 90 reports of 100 rows each when the reading goes on to the end.
+            EXPECT_LT(rows, 90u) << "the reading stops at the save that failed";
+        }
+        expectSameLines(chunks.transcript, inOrder.transcript);
     }
 }
 

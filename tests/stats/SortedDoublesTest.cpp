@@ -73,7 +73,7 @@ TEST(SortedDoubles, SortsAsStdSortDoesBitForBit) {
     }
 }
 
-TEST(SortedDoubles, PercentilesOfSortedValuesAreTheLibrarys) {
+TEST(SortedDoubles, PercentilesOfRadixSortedValuesAreThoseOfTheUnsortedOnes) {
     QVStatistics statistics;
     const std::vector<double> requested{0, 0.5, 1, 25, 33.3, 50, 75, 99.9, 100, 101, -2};
     for (std::size_t n : {1, 2, 3, 10, 257, 100000}) {
@@ -83,7 +83,7 @@ TEST(SortedDoubles, PercentilesOfSortedValuesAreTheLibrarys) {
         std::vector<std::uint64_t> scratch;
         ASSERT_TRUE(sorteddoubles::sort(sorted, scratch));
         const auto expected = statistics.percentiles(requested, values);
-        const auto got = sorteddoubles::percentilesOfSorted(requested, sorted);
+        const auto got = statistics.percentilesOfSorted(requested, sorted);
         ASSERT_EQ(got.size(), expected.size());
         for (const auto& [q, v] : expected) {
             SCOPED_TRACE(q);

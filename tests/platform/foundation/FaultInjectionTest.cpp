@@ -33,7 +33,13 @@ TEST(FaultInjection, TheArmedCallFailsAndOnlyItsKindCounts) {
     };
     const Case cases[] = {
         {"the third write", Kind::write, 3, EIO, false, {0, 0, EIO, 0, 0}, {0, 0}},
-        {"every write from the second", Kind::write, 2, ENOSPC, true, {0, ENOSPC, ENOSPC, ENOSPC, ENOSPC}, {0, 0}},
+        {"every write from the second",
+         Kind::write,
+         2,
+         ENOSPC,
+         true,
+         {0, ENOSPC, ENOSPC, ENOSPC, ENOSPC},
+         {0, 0}},
         {"the first rename", Kind::rename, 1, EROFS, false, {0, 0, 0, 0, 0}, {EROFS, 0}},
     };
     for (const auto& c : cases) {
@@ -72,13 +78,21 @@ TEST(FaultInjection, TextsArmOrSayWhatIsWrongWithThem) {
         {"write:2:ENOSPC", "", {0, ENOSPC, 0}, {0, 0, 0}},
         {"write:1+:EIO,rename:2:EROFS", "", {EIO, EIO, EIO}, {0, EROFS, 0}},
         {"rename:1:EACCES", "", {0, 0, 0}, {EACCES, 0, 0}},
-        {"write:2", "\"write:2\" is not KIND:COUNT:ERROR (for example write:3+:ENOSPC)", {0, 0, 0}, {0, 0, 0}},
+        {"write:2",
+         "\"write:2\" is not KIND:COUNT:ERROR (for example write:3+:ENOSPC)",
+         {0, 0, 0},
+         {0, 0, 0}},
         {"read:1:EIO", "unknown kind \"read\" (write, rename or sync)", {0, 0, 0}, {0, 0, 0}},
         {"write:0:EIO", "the count \"0\" is not a whole number from 1 on", {0, 0, 0}, {0, 0, 0}},
         {"write:x:EIO", "the count \"x\" is not a whole number from 1 on", {0, 0, 0}, {0, 0, 0}},
-        {"write:1:ENOENT", "unknown error \"ENOENT\" (ENOSPC, EIO, EROFS, EACCES or KILL)", {0, 0, 0}, {0, 0, 0}},
+        {"write:1:ENOENT",
+         "unknown error \"ENOENT\" (ENOSPC, EIO, EROFS, EACCES or KILL)",
+         {0, 0, 0},
+         {0, 0, 0}},
         // One bad item arms none of the others.
-        {"rename:1:EIO,write:1:FULL", "unknown error \"FULL\" (ENOSPC, EIO, EROFS, EACCES or KILL)", {0, 0, 0},
+        {"rename:1:EIO,write:1:FULL",
+         "unknown error \"FULL\" (ENOSPC, EIO, EROFS, EACCES or KILL)",
+         {0, 0, 0},
          {0, 0, 0}},
     };
     for (const auto& c : cases) {
