@@ -468,6 +468,13 @@ void AnalysisDetailViewController::mailOutput() {
               }));
 }
 
+bool AnalysisDetailViewController::printResult() {
+    if (!shareItem_ || !shareItem_->isEnabled())
+        return false;
+    printOutput();
+    return true;
+}
+
 void AnalysisDetailViewController::printOutput() {
     host::PrintService& service = print_ ? *print_ : standardPrintService();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();

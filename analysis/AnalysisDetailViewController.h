@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisRunner.h"
 #include "app/ColumnPickerViewController.h"
+#include "app/PrintableResult.h"
 #include "app/SaveFiles.h"
 #include "import/CHCSVWriter.h"
 #include "model/Model.h"
@@ -32,6 +33,7 @@ struct AnalysisError {
 };
 
 class AnalysisDetailViewController : public ui::ViewController,
+                                     public PrintableResult,
                                      public ColumnPickerDelegate,
                                      public ui::PopoverPresentationControllerDelegate {
   public:
@@ -116,6 +118,7 @@ class AnalysisDetailViewController : public ui::ViewController,
     void share(ui::BarButtonItem& sender);
     void mailOutput();
     void printOutput();
+    bool printResult() override;
     // The PDF report and the CSV results side by side where the user chooses (the save dialog).
     void saveOutput();
     // The PDF report alone (the print sheet's file, or a print that failed).

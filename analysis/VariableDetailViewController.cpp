@@ -1044,6 +1044,13 @@ void VariableDetailViewController::mailOutput() {
               }));
 }
 
+bool VariableDetailViewController::printResult() {
+    if (!shareItem_ || !shareItem_->isEnabled())
+        return false;
+    printOutput();
+    return true;
+}
+
 void VariableDetailViewController::printOutput() {
     host::PrintService& service = print_ ? *print_ : standardPrintService();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();

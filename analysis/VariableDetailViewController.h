@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/AnalysisRunner.h"
+#include "app/PrintableResult.h"
 #include "app/SaveFiles.h"
 #include "app/VariableDetailPage.h"
 #include "app/WheresViewController.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 class VariableDetailViewController : public ui::ViewController,
+                                     public PrintableResult,
                                      public VariableDetailPage,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
@@ -81,6 +83,7 @@ class VariableDetailViewController : public ui::ViewController,
     void share(ui::BarButtonItem& sender);
     void mailOutput();
     void printOutput();
+    bool printResult() override;
     // The PDF report and the CSV results side by side where the user chooses (the save dialog).
     void saveOutput();
     // The PDF report alone (the print sheet's file, or a print that failed).

@@ -1,7 +1,9 @@
 // The desktop window's shortcuts and what they do.
 #include "app/DesktopShortcuts.h"
 
+#include "app/FilesViewController.h"
 #include "app/OvridaAppDelegate.h"
+#include "app/PrintableResult.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
@@ -20,6 +22,19 @@ ui::BarButtonItem* glossaryItem(ui::ViewController& controller) {
             if (auto* item = glossaryItem(*child))
                 return item;
     return nullptr;
+}
+
+// The result page shown at the front of `controller` (an analysis or a variable's page, at the top of
+// a navigation stack), printed as its Share sheet's "Print" would print it.
+bool printShown(ui::ViewController& controller) {
+    if (auto* page = dynamic_cast<PrintableResult*>(&controller))
+        return page->printResult();
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(&controller))
+        return nav->topViewController() && printShown(*nav->topViewController());
+    for (const auto& child : controller.childViewControllers())
+        if (child->isViewLoaded() && child->view().window() && printShown(*child))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -45,6 +60,23 @@ bool openGlossaryByKey(OvridaAppDelegate& delegate) {
     return true;
 }
 
+bool openFileByKey(OvridaAppDelegate& delegate) {
+    ui::TabBarController* tabs = delegate.tabBarController();
+    FilesViewController* files = delegate.filesViewController();
+    if (!tabs || !files || tabs->frontmostPresentedViewController())
+        return false;
+    tabs->setSelectedIndex(0);
+    files->openDocument();
+    return true;
+}
+
+bool printByKey(OvridaAppDelegate& delegate) {
+    ui::TabBarController* tabs = delegate.tabBarController();
+    if (!tabs || tabs->frontmostPresentedViewController() || !tabs->selectedViewController())
+        return false;
+    return printShown(*tabs->selectedViewController());
+}
+
 std::vector<ui::KeyCommand> desktopShortcuts(OvridaAppDelegate& delegate, std::function<void()> closeWindow) {
     std::vector<ui::KeyCommand> commands;
     commands.push_back({ui::KeyPress::character("q", ui::ModifierControl), std::move(closeWindow)});
@@ -52,5 +84,7 @@ std::vector<ui::KeyCommand> desktopShortcuts(OvridaAppDelegate& delegate, std::f
         commands.push_back({ui::KeyPress::character(std::to_string(i + 1), ui::ModifierControl),
                             [&delegate, i] { selectTabByKey(delegate, i); }});
     commands.push_back({ui::KeyPress::named(ui::Key::F1), [&delegate] { openGlossaryByKey(delegate); }});
+    commands.push_back({ui::KeyPress::character("o", ui::ModifierControl), [&delegate] { openFileByKey(delegate); }});
+    commands.push_back({ui::KeyPress::character("p", ui::ModifierControl), [&delegate] { printByKey(delegate); }});
     return commands;
 }

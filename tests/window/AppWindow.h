@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/AnalysisScreens.h"
+#include "analysis/VariableDetailViewController.h"
 #include "app/MainStoryboard.h"
 #include "app/OvridaAppDelegate.h"
 #include "app/Program.h"
@@ -63,6 +64,19 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A variable's page under `controller` (in a navigation stack or a pager) whose figures are in: its Share
+// is enabled once they are.
+inline bool variablePageHasFigures(ui::ViewController& controller) {
+    if (auto* page = dynamic_cast<VariableDetailViewController*>(&controller))
+        return page->shareItem() && page->shareItem()->isEnabled();
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(&controller))
+        return nav->topViewController() && variablePageHasFigures(*nav->topViewController());
+    for (const auto& child : controller.childViewControllers())
+        if (variablePageHasFigures(*child))
+            return true;
+    return false;
 }
 
 class AppWindow : public ::testing::Test {
@@ -218,13 +232,14 @@ class AppWindow : public ::testing::Test {
         settle();
     }
 
-    // The variable's page, as Ctrl+3 and a click on its row in the Variables list open it.
+    // The variable's page, as Ctrl+3 and a click on its row in the Variables list open it, with its figures.
     void openVariablePage(const std::string& variable) {
         press(Qt::Key_3, Qt::ControlModifier);
         ui::View* row = findText(variable);
         ASSERT_NE(row, nullptr) << variable << " is not listed";
         click(*row);
-        ASSERT_TRUE(until([&] { return find("scrollMain") != nullptr; })) << "the variable's page did not open";
+        ASSERT_TRUE(until([&] { return variablePageHasFigures(*tabs().selectedViewController()); }, 30))
+            << "the variable's page did not open with its figures";
         settle();
     }
 

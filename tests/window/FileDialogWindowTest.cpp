@@ -123,7 +123,8 @@ TEST_F(FileDialogWindow, SaveWritesAReportThatReadsBack) {
     ui::View* row = findText("score");
     ASSERT_NE(row, nullptr);
     click(*row);
-    ASSERT_TRUE(until([&] { return findText("Share") != nullptr; }, 30));
+    // Share is enabled once the page has its figures.
+    ASSERT_TRUE(until([&] { return variablePageHasFigures(*tabs().selectedViewController()); }, 30));
     settle();
     const std::string reports = (fs::path(folder) / "Reports").string();
     fs::create_directories(reports);
@@ -175,7 +176,8 @@ TEST_F(FileDialogWindow, PrintWithoutAPrinterSavesAPDFFile) {
     tabs().setSelectedIndex(2);
     settle();
     click(*findText("score"));
-    ASSERT_TRUE(until([&] { return findText("Share") != nullptr; }, 30));
+    // Share is enabled once the page has its figures.
+    ASSERT_TRUE(until([&] { return variablePageHasFigures(*tabs().selectedViewController()); }, 30));
     settle();
     click(*findText("Share"));
     click(*findText("Print"));

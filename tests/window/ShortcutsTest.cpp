@@ -4,7 +4,10 @@
 #include "tests/window/AppWindow.h"
 
 #include "app/GlossaryViewController.h"
+#include "platform/host/PrintSheetViewController.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QWindow>
 
 namespace {
@@ -31,6 +34,22 @@ void showAlert(AppWindow& w) {
     w.settle();
 }
 
+// The print sheet, in the navigation controller it is shown in.
+bool printSheetShown(AppWindow& w) {
+    auto* nav = dynamic_cast<ui::NavigationController*>(w.front());
+    return nav && !nav->viewControllers().empty() &&
+           dynamic_cast<host::PrintSheetViewController*>(nav->viewControllers().front().get());
+}
+
+// The file dialog once it is up on the Workspaces screen, closed again as Cancel would.
+bool fileDialogShown(AppWindow& w) {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || w.tabs().selectedIndex() != 0)
+        return false;
+    dialog->reject();
+    return w.until([] { return QApplication::activeModalWidget() == nullptr; });
+}
+
 bool glossaryShown(AppWindow& w) {
     auto* nav = dynamic_cast<ui::NavigationController*>(w.front());
     return nav && !nav->viewControllers().empty() &&
@@ -54,6 +73,18 @@ const Shortcut kShortcuts[] = {
      glossaryShown},
     {"F1 where no screen has a glossary opens nothing", Qt::Key_F1, Qt::NoModifier, {},
      [](AppWindow& w) { return w.front() == nullptr; }},
+    {"Ctrl+O opens the file dialog of Open…, from any tab", Qt::Key_O, Qt::ControlModifier,
+     [](AppWindow& w) { w.tabs().setSelectedIndex(3); }, fileDialogShown},
+    {"Ctrl+O under an alert opens nothing", Qt::Key_O, Qt::ControlModifier, showAlert,
+     [](AppWindow& w) { return dynamic_cast<ui::AlertController*>(w.front()) && !QApplication::activeModalWidget(); }},
+    {"Ctrl+P prints the variable's page shown", Qt::Key_P, Qt::ControlModifier,
+     [](AppWindow& w) {
+         openAges(w);
+         w.openVariablePage("Age");
+     },
+     printSheetShown},
+    {"Ctrl+P where no result is shown prints nothing", Qt::Key_P, Qt::ControlModifier, openAges,
+     [](AppWindow& w) { return w.tabs().selectedIndex() == 1 && w.front() == nullptr; }},
     {"Ctrl+Q closes the window", Qt::Key_Q, Qt::ControlModifier, {}, [](AppWindow& w) { return !w.window()->isVisible(); }},
 };
 

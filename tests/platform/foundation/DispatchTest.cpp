@@ -175,7 +175,7 @@ TEST(Dispatch, TheThreadThatWentIdleLastTakesTheNextBlock) {
 
     std::mutex mutex;
     std::set<std::thread::id> together;
-    std::atomic<std::size_t> waiting{0};
+    std::atomic<std::size_t> waiting{0}, ended{0};
     const std::size_t count = threadCount();
     for (std::size_t i = 0; i < count; ++i)
         globalQueue().async([&] {
@@ -187,8 +187,10 @@ TEST(Dispatch, TheThreadThatWentIdleLastTakesTheNextBlock) {
             ++waiting;
             while (waiting.load() < count)
                 std::this_thread::yield();
+            ++ended;
         });
-    ASSERT_TRUE(runUntil([&] { return waiting.load() == count; }, 20));
+    // Every block is past its last read of this frame's variables before they go.
+    ASSERT_TRUE(runUntil([&] { return ended.load() == count; }, 20));
     EXPECT_EQ(together.size(), count);
 }
 
