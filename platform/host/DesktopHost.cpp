@@ -50,12 +50,14 @@ constexpr int kMouseFinger = 0;
 // Points scrolled per wheel notch.
 constexpr double kPointsPerNotch = 40;
 
-// Images choose their high-resolution variant by the densest screen attached.
+// Images choose their high-resolution variant by the densest screen attached: the drawing's and the
+// named icons' (a bitmap of one pixel a point would be scaled up on a screen of two).
 void updateLargestScreenScale() {
     double largest = 1;
     for (const QScreen* screen : QGuiApplication::screens())
         largest = std::max(largest, screen->devicePixelRatio());
     gfx::setLargestScreenScale(largest);
+    ui::Environment::shared().scale = largest;
 }
 
 // A Qt key press as the window takes it: the named keys, the character of a key typed with Control or

@@ -1,8 +1,6 @@
 // Target-action, tracking of touches inside a control, and the drawing of the simple controls.
 #include "platform/ui/Control.h"
 
-#include "platform/ui/Window.h"
-
 #include <algorithm>
 
 namespace ui {
@@ -194,14 +192,8 @@ const gfx::TextLayout& TitleLayout::within(const std::string& text, const gfx::T
 }
 
 bool Button::takeKeyboardFocus() {
-    Window* w = window();
-    if (!w || !canTakeKeyboardFocus())
+    if (!canTakeKeyboardFocus() || !takeFirstResponder())
         return false;
-    if (w->firstResponder() == this)
-        return true;
-    if (View* current = w->firstResponder(); current && !current->resignFirstResponder())
-        return false;
-    w->setFirstResponder(this);
     setNeedsDisplay();
     return true;
 }

@@ -445,8 +445,12 @@ void View::touchesCancelled(const Touches& touches, const Event& event) {
 }
 
 bool View::becomeFirstResponder() {
+    return canBecomeFirstResponder() && takeFirstResponder();
+}
+
+bool View::takeFirstResponder() {
     Window* w = window();
-    if (!w || !canBecomeFirstResponder())
+    if (!w)
         return false;
     if (w->firstResponder() == this)
         return true;

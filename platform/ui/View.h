@@ -223,6 +223,9 @@ class View : public std::enable_shared_from_this<View> {
     static void performWithoutAnimation(const std::function<void()>& changes);
 
   protected:
+    // The window's first responder becomes this view once the one before resigns (true when it already
+    // is); false outside a window or when the one before refuses.
+    bool takeFirstResponder();
     // The layer asks these; overrides of drawRect/layoutSubviews normally suffice.
     friend class ViewLayer;
     virtual void boundsSizeDidChange(Size old);

@@ -232,6 +232,17 @@ class AppWindow : public ::testing::Test {
         settle();
     }
 
+    // The variable's page, as Ctrl+3 and a click on its row in the Variables list open it, with its figures.
+    void openVariablePage(const std::string& variable) {
+        press(Qt::Key_3, Qt::ControlModifier);
+        ui::View* row = findText(variable);
+        ASSERT_NE(row, nullptr) << variable << " is not listed";
+        click(*row);
+        ASSERT_TRUE(until([&] { return variablePageHasFigures(*tabs().selectedViewController()); }, 30))
+            << "the variable's page did not open with its figures";
+        settle();
+    }
+
     // A workspace file's column names in their order, and one column's texts by row, read by a Model of
     // their own (after stop(): what the next start would find).
     static void openOwn(Model& m, const std::string& file) {

@@ -4,6 +4,7 @@
 // tab-separated text and Ctrl+V pastes such text (another program's included) in edit mode. The
 // workspace file is read afterwards.
 #include "tests/window/AppWindow.h"
+#include "tests/window/WindowPictures.h"
 
 #include "app/BrowseGridCells.h"
 #include "app/BrowseViewController.h"
@@ -53,6 +54,18 @@ TEST_F(GridKeys, TypingOverACellReplacesItAndTheKeysMoveAsInASpreadsheet) {
     click(*cellAt(1, 1));
     ASSERT_TRUE(fieldAt(1, 1).isFirstResponder());
     EXPECT_EQ(fieldAt(1, 1).selectedRange(), (ui::TextRange{0, 2}));
+    {
+        // As shown: the cell's border in the selection's blue, its text on the selection's tint.
+        const QImage picture = shot("grid-editing.png");
+        const ui::Rect cell = inWindow(*cellAt(1, 1));
+        EXPECT_LT(distance(at(picture, int(cell.minX()) + 1, int(cell.midY())), Rgb{0, 122, 255}), 40);
+        const Box field = boxOf(inWindow(fieldAt(1, 1)), picture);
+        int tinted = 0;
+        for (int y = field.y0; y < field.y1; ++y)
+            for (int x = field.x0; x < field.x1; ++x)
+                tinted += distance(at(picture, x, y), Rgb{179, 214, 255}) < 12;
+        EXPECT_GT(tinted, 20) << "the selected text is not drawn on the selection's tint";
+    }
     type("99.5");
     EXPECT_EQ(fieldAt(1, 1).text(), "99.5");
     press(Qt::Key_Tab);

@@ -94,10 +94,7 @@ TEST_F(Keyboard, ReturnOrEscapeAnswersAnAlertWithOneWayOut) {
 TEST_F(Keyboard, APopoversSearchHasTheKeysAndEscapeClosesIt) {
     start();
     openWorkspace("ages.ov", {"Age"}, {{"34"}, {"51"}, {"28"}});
-    press(Qt::Key_3, Qt::ControlModifier);
-    click(*findText("Age"));
-    ASSERT_TRUE(until([&] { return find("scrollMain") != nullptr; }));
-    settle();
+    openVariablePage("Age");
     press(Qt::Key_F1);
     ASSERT_NE(front(), nullptr);
     auto* field = dynamic_cast<ui::TextField*>(host().window().firstResponder());

@@ -91,10 +91,7 @@ TEST_F(Mouse, ADoubleClickOpensADataFileOrAWorkspaceOnce) {
 TEST_F(Mouse, TheWheelOverATableThatCannotScrollScrollsItsResultPage) {
     start();
     openWorkspace("ages.ov", {"Age"}, {{"34"}, {"51"}, {"28"}, {"40"}, {"33"}});
-    press(Qt::Key_3, Qt::ControlModifier);
-    click(*findText("Age"));
-    ASSERT_TRUE(until([&] { return find("scrollMain") && find("tableTopValues"); }));
-    settle();
+    openVariablePage("Age");
     auto* page = dynamic_cast<ui::ScrollView*>(find("scrollMain"));
     auto* table = dynamic_cast<ui::ScrollView*>(find("tableTopValues"));
     ASSERT_NE(page, nullptr);

@@ -34,17 +34,6 @@ void showAlert(AppWindow& w) {
     w.settle();
 }
 
-// The variable's page, as a click on its row in the Variables list opens it.
-void openVariablePage(AppWindow& w, const std::string& variable) {
-    w.tabs().setSelectedIndex(2);
-    w.settle();
-    ui::View* row = w.findText(variable);
-    ASSERT_NE(row, nullptr) << variable << " is not listed";
-    w.click(*row);
-    ASSERT_TRUE(w.until([&] { return w.find("scrollMain") != nullptr; })) << "the variable's page did not open";
-    w.settle();
-}
-
 // The print sheet, in the navigation controller it is shown in.
 bool printSheetShown(AppWindow& w) {
     auto* nav = dynamic_cast<ui::NavigationController*>(w.front());
@@ -79,7 +68,7 @@ const Shortcut kShortcuts[] = {
     {"F1 opens the glossary of a variable's page", Qt::Key_F1, Qt::NoModifier,
      [](AppWindow& w) {
          openAges(w);
-         openVariablePage(w, "Age");
+         w.openVariablePage("Age");
      },
      glossaryShown},
     {"F1 where no screen has a glossary opens nothing", Qt::Key_F1, Qt::NoModifier, {},
@@ -91,8 +80,7 @@ const Shortcut kShortcuts[] = {
     {"Ctrl+P prints the variable's page shown", Qt::Key_P, Qt::ControlModifier,
      [](AppWindow& w) {
          openAges(w);
-         openVariablePage(w, "Age");
-         ASSERT_TRUE(w.until([&] { return variablePageHasFigures(*w.tabs().selectedViewController()); }, 30));
+         w.openVariablePage("Age");
      },
      printSheetShown},
     {"Ctrl+P where no result is shown prints nothing", Qt::Key_P, Qt::ControlModifier, openAges,

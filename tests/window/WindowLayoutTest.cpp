@@ -58,10 +58,7 @@ TEST_F(WindowLayout, TheWindowStopsAtItsMinimumSize) {
 TEST_F(WindowLayout, APopoverStaysInsideTheWindowAlsoWhenItShrinks) {
     start({1024, 768});
     openWorkspace("ages.ov", {"Age"}, {{"34"}, {"51"}, {"28"}});
-    press(Qt::Key_3, Qt::ControlModifier);
-    click(*findText("Age"));
-    ASSERT_TRUE(until([&] { return find("scrollMain") != nullptr; }));
-    settle();
+    openVariablePage("Age");
     press(Qt::Key_F1);
     ASSERT_NE(front(), nullptr);
     auto inside = [&] {
