@@ -2403,7 +2403,7 @@ int addRunRows(std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>>& rec
     if (!positions && bounds.positionLow > first)
         for (size_t k = 0; k < records.size(); ++k)
             next[k] = records[k].second->lowerBound(bounds.positionLow);
-    const int64_t end = first + runLength;
+    const int64_t end = first > INT64_MAX - runLength ? INT64_MAX : first + runLength;
     auto wanted = positions ? std::lower_bound(positions->begin(), positions->end(), std::max(first, bounds.positionLow))
                             : std::vector<int64_t>::const_iterator{};
     while (out.items.size() < limit) {
@@ -2499,7 +2499,9 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
             runFirst = first;
             if (positions) {
                 auto w = std::lower_bound(positions->begin(), positions->end(), first);
-                if (w == positions->end() || *w >= first + runLength)
+                // As a distance: a damaged record's first position may lie anywhere, even next to the
+                // largest integer.
+                if (w == positions->end() || uint64_t(*w) - uint64_t(first) >= uint64_t(runLength))
                     continue; // no wanted position in this run
             }
             if (const int64_t group = sqlite3_column_int64(s, 0); group < bounds.groupLow || group > bounds.groupHigh)
