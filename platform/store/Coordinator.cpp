@@ -21,19 +21,6 @@ namespace store {
 
 namespace {
 
-const char* sqlType(AttributeType t) {
-    switch (t) {
-    case AttributeType::Integer:
-    case AttributeType::Boolean:
-        return "INTEGER";
-    case AttributeType::Double:
-    case AttributeType::Date:
-        return "REAL";
-    default:
-        return "TEXT";
-    }
-}
-
 struct LinkTable {
     std::string name, left, right;
 };

@@ -2016,19 +2016,6 @@ int registerOn(sqlite3* db, const char**, const sqlite3_api_routines*) {
     return SQLITE_OK;
 }
 
-const char* sqlType(AttributeType t) {
-    switch (t) {
-    case AttributeType::Integer:
-    case AttributeType::Boolean:
-        return "INTEGER";
-    case AttributeType::Double:
-    case AttributeType::Date:
-        return "REAL";
-    default:
-        return "TEXT";
-    }
-}
-
 } // namespace
 
 void registerPackedEntities(const Schema& schema) {

@@ -38,6 +38,19 @@ int Schema::entityIndex(std::string_view name) const {
     return -1;
 }
 
+const char* sqlType(AttributeType t) {
+    switch (t) {
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+        return "INTEGER";
+    case AttributeType::Double:
+    case AttributeType::Date:
+        return "REAL";
+    default:
+        return "TEXT";
+    }
+}
+
 std::string quoted(std::string_view identifier) {
     std::string out = "\"";
     for (char c : identifier) {
