@@ -26,14 +26,6 @@ double gammaPrefix(double a, double x) {
     return std::exp(a * std::log(x) - x - lgammaSafe(a));
 }
 
-// The closed-form inverse error function (a = 0.140012) without its sign: |erfinv(y)|.
-double erfInverseMagnitude(double y) {
-    const double a = 0.140012;
-    const double L = std::log(1 - y * y);
-    const double B = L / 2 + 4.54689435453805;
-    return std::sqrt(std::sqrt(B * B - L / a) - B);
-}
-
 // A tail probability of an outcome that can happen is never 0: one that underflows reads as the
 // smallest positive double, an upper bound of its true value.
 double positiveTail(double p, bool possible) {
@@ -46,6 +38,13 @@ std::mutex& randomMutex() {
 }
 
 } // namespace
+
+double erf_inverse_magnitude(double y) {
+    const double a = 0.140012;
+    const double L = std::log(1 - y * y);
+    const double B = L / 2 + 4.54689435453805;
+    return std::sqrt(std::sqrt(B * B - L / a) - B);
+}
 
 double round_nearest(double x) {
     return std::floor(x + 0.5);
@@ -335,7 +334,7 @@ double norm_pdf(double x, double mean, double sd) {
 
 double norm_quantile_approx(double p) {
     const double s = p < 0.5 ? -std::sqrt(2.0) : std::sqrt(2.0);
-    return s * erfInverseMagnitude(2 * p - 1);
+    return s * erf_inverse_magnitude(2 * p - 1);
 }
 
 double t_pdf(double x, double location, double scale, double df) {

@@ -40,6 +40,8 @@ double binom_exact_tail(int32_t n, int32_t k, double p);
 double norm_pdf(double x, double mean, double sd);
 // Standard normal quantile from a closed-form inverse error function (1.9572 at 0.975, not 1.9600).
 double norm_quantile_approx(double p);
+// The closed-form inverse error function (a = 0.140012) without its sign: |erfinv(y)|.
+double erf_inverse_magnitude(double y);
 
 // Student t density of the standardised value; not divided by the scale.
 double t_pdf(double x, double location, double scale, double df);

@@ -8,14 +8,6 @@
 
 namespace {
 
-// |erfinv(y)| by the same closed form as norm_quantile_approx, without the sign factor.
-double erfInverseMagnitude(double y) {
-    const double a = 0.140012;
-    const double L = std::log(1 - y * y);
-    const double B = L / 2 + 4.54689435453805;
-    return std::sqrt(std::sqrt(B * B - L / a) - B);
-}
-
 // v = n (x - p)^2 / (p (1 - p)), the one-degree chi-square statistic of a proportion.
 double chiStatistic(int n, double x, double p) {
     return n * (x - p) * (x - p) / ((1 - p) * p);
@@ -50,7 +42,7 @@ double QVStatistics::normZForConfidence(double p) const {
 }
 
 std::array<double, 2> QVStatistics::qnorm(double p, double mean, double stdDev) const {
-    const double E = erfInverseMagnitude(2 * p - 1);
+    const double E = erf_inverse_magnitude(2 * p - 1);
     const double half = stdDev * std::sqrt(2.0) * E;
     return {mean - half, mean + half};
 }
