@@ -9,6 +9,15 @@
 
 namespace xls {
 
+// Little-endian reads, as every field of the container and of the workbook records is stored.
+inline uint16_t u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
 class CompoundFile {
   public:
     // Parses the header, the allocation tables and the directory; nullopt with `error` set when the

@@ -31,13 +31,6 @@ constexpr uint16_t kFilePass = 0x002F;
 constexpr uint16_t kMulRk = 0x00BD;
 constexpr uint16_t kString = 0x0207;
 
-uint16_t u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 double f64(const uint8_t* p) {
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)
