@@ -19,8 +19,6 @@
 
 namespace {
 
-// Detection looks at this many leading bytes; later reads are larger, for speed.
-constexpr std::size_t kDetectionBytes = 512;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 bool isNewline(char32_t c) {
@@ -250,10 +248,10 @@ void CHCSVParser::setError(int code, std::string message) {
 // ---- Input and decoding ----
 
 void CHCSVParser::detectEncoding() {
-    pending_.resize(kDetectionBytes);
+    pending_.resize(encodingDetectionBytes);
     std::size_t filled = 0;
-    while (filled < kDetectionBytes) {
-        std::ptrdiff_t n = stream_->read(pending_.data() + filled, kDetectionBytes - filled);
+    while (filled < encodingDetectionBytes) {
+        std::ptrdiff_t n = stream_->read(pending_.data() + filled, encodingDetectionBytes - filled);
         if (n < 0) {
             // Nothing read at all: no record, only the failure. Otherwise the text read comes first.
             if (filled == 0)

@@ -35,6 +35,8 @@ class CHCSVParserDelegate {
 class CHCSVParser {
   public:
     static constexpr const char* errorDomain = "org.ovrida.csv";
+    // The encoding is decided from this many leading bytes (the chunked reader decides the same way).
+    static constexpr std::size_t encodingDetectionBytes = 512;
     // The syntax errors: a stray character where a delimiter belongs, an unclosed quote, a field too long.
     static constexpr int errorCodeSyntax = 1;
     // The input could not be opened or read.

@@ -3,6 +3,8 @@
 // a syntax error, after which nothing more is read anyway).
 #include "import/CSVChunkReader.h"
 
+#include "import/CHCSVParser.h"
+
 #include "import/Utf8Prefix.h"
 
 #include <algorithm>
@@ -15,8 +17,6 @@
 namespace {
 
 constexpr std::size_t kReadBytes = 256 * 1024;
-// The delimited-text reader decides the encoding from this many leading bytes.
-constexpr std::size_t kDetectionBytes = 512;
 
 bool asciiBreak(unsigned char b) {
     return b >= 0x0A && b <= 0x0D;
@@ -63,10 +63,10 @@ bool CSVChunkReader::open() {
     file_ = std::make_unique<FileInputStream>(path_);
     if (!file_->open())
         return false;
-    if (!fill(kDetectionBytes) || buffer_.empty())
+    if (!fill(CHCSVParser::encodingDetectionBytes) || buffer_.empty())
         return false;
     const auto* s = reinterpret_cast<const unsigned char*>(buffer_.data());
-    const std::size_t n = std::min(buffer_.size(), kDetectionBytes);
+    const std::size_t n = std::min(buffer_.size(), CHCSVParser::encodingDetectionBytes);
     const auto startsWith = [&](std::initializer_list<unsigned char> mark) {
         return n >= mark.size() && std::equal(mark.begin(), mark.end(), s);
     };
