@@ -18,6 +18,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ using namespace fitparts;
 
 namespace {
 
-constexpr int64_t kDateType = 4;
+using namespace variable_type;
 const gfx::Color kBarColor{0.8588235294117647, 0.5450980392156862, 0.4549019607843137, 1.0};
 const gfx::Color kFitColor{0, 0, 1, 1};
 constexpr double kMargin = 20;
@@ -666,9 +667,9 @@ void CorrelationViewController::showScatter(const CorrelationResult&) {
     numbers->setRoundingMode(foundation::NumberFormatter::RoundingMode::HalfUp);
     numbers->setMinimumFractionDigits(0);
     numbers->setMaximumFractionDigits(2);
-    axes.xAxis()->setLabelFormatter(leftType() == kDateType ? timeFormatterFor(space.xRange()->lengthDouble())
+    axes.xAxis()->setLabelFormatter(leftType() == kDate ? timeFormatterFor(space.xRange()->lengthDouble())
                                                             : numbers);
-    axes.yAxis()->setLabelFormatter(rightType() == kDateType ? timeFormatterFor(space.yRange()->lengthDouble())
+    axes.yAxis()->setLabelFormatter(rightType() == kDate ? timeFormatterFor(space.yRange()->lengthDouble())
                                                              : numbers);
     makeRoomForLabels(*graph_, baseRoom(isForOutput()), titleSize());
 }
@@ -677,7 +678,7 @@ void CorrelationViewController::showHistogram() {
     auto& axes = axesOf(*graphHistogram_);
     axes.yAxis()->setLabelFormatter(wholeCounts());
     axes.xAxis()->setLabelFormatter(significantDigits(3));
-    axes.xAxis()->setTitle(rightType() == kDateType ? tr("Residual (seconds)") : tr("Residual"));
+    axes.xAxis()->setTitle(rightType() == kDate ? tr("Residual (seconds)") : tr("Residual"));
     fitHistogram(*graphHistogram_, barPlot_, graphData().histogram.edges);
     makeRoomForLabels(*graphHistogram_, baseRoom(isForOutput()), titleSize());
 }
@@ -687,7 +688,7 @@ void CorrelationViewController::showResiduals(const CorrelationResult&) {
     fitToPlot(*graphResidualsFitted_, *residualsPlot_);
     auto& space = spaceOf(*graphResidualsFitted_);
     auto& axes = axesOf(*graphResidualsFitted_);
-    const bool dates = rightType() == kDateType;
+    const bool dates = rightType() == kDate;
     axes.xAxis()->setLabelFormatter(dates ? std::shared_ptr<foundation::NumberFormatter>(
                                                 timeFormatterFor(space.xRange()->lengthDouble()))
                                           : significantDigits(3));

@@ -19,6 +19,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Tr.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -38,8 +39,7 @@ using fitparts::timeFormatterFor;
 
 namespace {
 
-constexpr int64_t kNumericType = 3;
-constexpr int64_t kDateType = 4;
+using namespace variable_type;
 constexpr int64_t kProportionsDistribution = 2;
 constexpr uint64_t kExactTest = 2;
 constexpr double kMargin = 20;
@@ -800,7 +800,7 @@ void HypothesisTestViewController::viewDidLoad() {
 
     if (analysis()) {
         if (auto expected = expectedValue(*analysis()))
-            fieldExpected_->setText(leftType() == kDateType && !proportions()
+            fieldExpected_->setText(leftType() == kDate && !proportions()
                                         ? Model::stringFromDateNumber(*expected)
                                         : expectedText(*expected));
     }
@@ -1040,19 +1040,19 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
     const int64_t type = a.left()->type().value_or(0);
     // A test of proportions compares a share, whatever the variable's type: a mean's expected value
     // (say 20) is no proportion.
-    if (a.distribution() == kProportionsDistribution && (type == kNumericType || type == kDateType)) {
+    if (a.distribution() == kProportionsDistribution && (type == kNumeric || type == kDate)) {
         const auto share = model() ? model()->decimalNumberForString(text) : std::nullopt;
         if (share && *share >= 0 && *share <= 1)
             return true;
         return fail("This is a test of proportions. Expected value must be a proportion between 0 and 1.");
     }
-    if (type == kDateType) {
+    if (type == kDate) {
         if (model() && model()->dateForString(text))
             return true;
         return fail("Sample is a date variable. Expected value must be a date.");
     }
     const auto number = model() ? model()->decimalNumberForString(text) : std::nullopt;
-    if (type == kNumericType) {
+    if (type == kNumeric) {
         if (number)
             return true;
         return fail("Sample is a numeric variable. Expected value must be numeric.");
@@ -1203,7 +1203,7 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
     const double sdY = r.sdY.value_or(0), sdX = valueOf(r.sdX);
     const double timeScale = std::max(std::fabs(valueOf(r.diff)), std::sqrt(sdX * sdX + sdY * sdY));
     auto mean = [&](const std::optional<double>& v) {
-        return props ? Model::stringFromNumber(valueOf(v), unsigned(kNumericType), sig, 0)
+        return props ? Model::stringFromNumber(valueOf(v), unsigned(kNumeric), sig, 0)
                      : Model::stringFromNumber(valueOf(v), type, sig, timeScale);
     };
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
@@ -1226,7 +1226,7 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
                 {tr("Obs."), count(r.obsX)},
                 {tr("Mean"), difference(r.meanX)},
                 {tr("Std Err"), difference(r.seX)}};
-    const std::string diff = props ? Model::stringFromNumber(valueOf(r.diff), unsigned(kNumericType), sig, 0)
+    const std::string diff = props ? Model::stringFromNumber(valueOf(r.diff), unsigned(kNumeric), sig, 0)
                                    : difference(r.diff);
     return {{tr("Sample"), tr("Sample 1"), tr("Sample 2"), tr("Diff")},
             {tr("Obs."), count(r.obsX), count(r.obsY), ""},
@@ -1415,7 +1415,7 @@ void HypothesisTestViewController::showCharts() {
     resolutionX_ = resolutionY_ = 0;
     // Fetched once: the column behind the analysis is read from the store each time it is asked for.
     const int64_t type = leftType();
-    differenceInDays_ = type == kDateType;
+    differenceInDays_ = type == kDate;
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
         minTheoretical_ = minTheoreticalDiff_ = 0;
         maxTheoretical_ = maxTheoreticalDiff_ = 1;
@@ -1498,7 +1498,7 @@ void HypothesisTestViewController::showCharts() {
         axes.yAxis()->setLabelFormatter(labels);
         return std::pair{space.xRange()->lengthDouble(), space.yRange()->lengthDouble()};
     };
-    const bool dates = type == kDateType && !props;
+    const bool dates = type == kDate && !props;
     for (const auto& g : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_})
         g->reloadData();
 
@@ -1554,7 +1554,7 @@ void HypothesisTestViewController::enterExpected() {
     std::optional<double> value;
     if (model())
         // A proportion is a number whatever the variable's type.
-        value = leftType() == kDateType && !proportions() ? model()->dateForString(text)
+        value = leftType() == kDate && !proportions() ? model()->dateForString(text)
                                                           : model()->decimalNumberForString(text);
     if (value && std::isfinite(*value))
         analysis()->setExpected(expectedText(*value));

@@ -15,6 +15,7 @@
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/TableViewController.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ using namespace fitparts;
 
 namespace {
 
-constexpr int64_t kBinaryType = 2, kNumericType = 3, kDateType = 4;
+using namespace variable_type;
 constexpr int64_t kLinear = 0, kLogistic = 2;
 const gfx::Color kBarColor{0.8588235294117647, 0.5450980392156862, 0.4549019607843137, 1.0};
 const gfx::Color kWarning{1, 0, 0, 1};
@@ -521,11 +522,11 @@ bool RegressionViewController::isValid(AnalysisError& error) const {
     auto left = a ? a->left() : nullptr;
     if (left) {
         const int64_t type = left->type().value_or(0);
-        const bool twoValued = type == kBinaryType || left->levels().value_or(0) == 2;
-        const bool numericLike = type == kNumericType || type == kDateType || left->obsNumeric().value_or(0) > 0 ||
+        const bool twoValued = type == kBinary || left->levels().value_or(0) == 2;
+        const bool numericLike = type == kNumeric || type == kDate || left->obsNumeric().value_or(0) > 0 ||
                                  left->obsDate().value_or(0) > 0;
         const int64_t d = a->distribution();
-        if (type != kNumericType && type != kDateType && !numericLike && !twoValued) {
+        if (type != kNumeric && type != kDate && !numericLike && !twoValued) {
             a->setLeft(nullptr);
             left = nullptr;
             if (model())
@@ -712,7 +713,7 @@ void RegressionViewController::showHistogram() {
     auto& axes = axesOf(*graph_);
     axes.yAxis()->setLabelFormatter(wholeCounts());
     axes.xAxis()->setLabelFormatter(significantDigits(3));
-    axes.xAxis()->setTitle(leftType() == kDateType ? tr("Residual (seconds)") : tr("Residual"));
+    axes.xAxis()->setTitle(leftType() == kDate ? tr("Residual (seconds)") : tr("Residual"));
     fitHistogram(*graph_, barPlot_, arrayResults().edges);
 }
 
@@ -725,7 +726,7 @@ void RegressionViewController::showRight() {
     fitToPlot(*graphRight_, *fitChart_.scatter);
     auto& space = spaceOf(*graphRight_);
     auto& axes = axesOf(*graphRight_);
-    const bool dates = leftType() == kDateType;
+    const bool dates = leftType() == kDate;
     axes.xAxis()->setLabelFormatter(dates && !isLogit_ ? std::shared_ptr<foundation::NumberFormatter>(
                                                              timeFormatterFor(space.xRange()->lengthDouble()))
                                                        : significantDigits(3));

@@ -21,6 +21,7 @@
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ using fitparts::spaceOf;
 
 namespace {
 
-constexpr int64_t kBinary = 2, kNumeric = 3, kDate = 4;
+using namespace variable_type;
 constexpr uint64_t kTop = 20;
 constexpr double kMargin = 20;
 constexpr size_t kValueColumns = 8;

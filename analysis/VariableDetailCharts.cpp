@@ -18,6 +18,7 @@
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTTextLayer.h"
 #include "plot/graph/CPTXYPlotSpace.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ namespace variableDetailCharts {
 
 namespace {
 
-constexpr int64_t kNumeric = 3, kDate = 4;
+using namespace variable_type;
 
 std::string idOf(CPTPlot& plot) {
     return plot.identifier().string();

@@ -37,6 +37,7 @@
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTTextLayer.h"
 #include "plot/graph/CPTXYPlotSpace.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kNumeric = 3, kDate = 4;
+using namespace variable_type;
 // The most frequent values a result holds (the model keeps twenty).
 constexpr int64_t kTopValues = 20;
 constexpr double kMargin = 20;

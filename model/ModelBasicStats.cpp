@@ -4,6 +4,7 @@
 #include "model/Model.h"
 #include "stats/QVStatistics.h"
 #include "stats/SortedDoubles.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int64_t kCategorical = 1, kBinary = 2, kNumeric = 3, kDate = 4;
+using namespace variable_type;
 
 // min and max are stored as the shortest text that reads back to the same double, in the C locale.
 std::string numberText(double v) {

@@ -2,12 +2,13 @@
 // regression of the second column on the first with the ends of its fitted line.
 #include "model/Model.h"
 #include "stats/QVStatistics.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr int64_t kDate = 4;
+using namespace variable_type;
 constexpr double kSecondsPerDay = 86400;
 } // namespace
 

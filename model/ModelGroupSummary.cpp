@@ -5,6 +5,7 @@
 #include "model/RowSetTexts.h"
 #include "model/TextLevels.h"
 #include "stats/QVStatistics.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int64_t kBinary = 2, kNumeric = 3, kDate = 4;
+using namespace variable_type;
 
 // The binary codes of the summarised texts: the first two distinct texts met in row order, the first
 // 0, turned round when both read as numbers and the second is smaller, so a 0/1 variable keeps its

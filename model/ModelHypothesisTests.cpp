@@ -7,13 +7,14 @@
 #include "platform/foundation/Tr.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int64_t kDate = 4;
+using namespace variable_type;
 constexpr uint64_t kProportions = 2;
 constexpr uint64_t kZ = 0, kT = 1, kExact = 2, kChi = 3, kMcNemar = 4;
 

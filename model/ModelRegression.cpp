@@ -5,6 +5,7 @@
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
 #include "stats/QVStatistics.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t kBinary = 2, kDate = 4;
+using namespace variable_type;
 
 // One column of a design: its rows that gave a value, ascending, and the values.
 struct ColumnValues {

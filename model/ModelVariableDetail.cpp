@@ -7,13 +7,14 @@
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
 #include "stats/SortedDoubles.h"
+#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int64_t kCategorical = 1, kBinary = 2, kNumeric = 3, kDate = 4;
+using namespace variable_type;
 // The largest finite single-precision value: the fences start from it and its negative.
 constexpr double kFenceStart = 3.4028234663852886e38;
 

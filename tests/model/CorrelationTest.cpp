@@ -2,11 +2,12 @@
 // line, dates in days, rows without both values, and the fixture against R's cor.test.
 #include "AnalysisFixture.h"
 #include "platform/foundation/Value.h"
+#include "model/VariableTypeCodes.h"
 
 #include <cmath>
 
 namespace {
-constexpr int64_t kCategorical = 1, kBinary = 2, kNumeric = 3, kDate = 4;
+using namespace variable_type;
 }
 
 TEST_F(AnalysisTest, CorrelationOfDataPinsFisherZ) {

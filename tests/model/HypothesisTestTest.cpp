@@ -2,12 +2,13 @@
 // approximations of our own pinned, tests that do not apply, and the choice and names of tests.
 #include "AnalysisFixture.h"
 #include "platform/foundation/Value.h"
+#include "model/VariableTypeCodes.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr int64_t kBinary = 2, kNumeric = 3;
+using namespace variable_type;
 enum Design { One, Two, Paired };
 
 // Fixture tests/fixtures/analyses/tests.csv: a (8 numbers), b (6 numbers), p (30 yes, 20 no, one

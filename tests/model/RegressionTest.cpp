@@ -2,12 +2,13 @@
 // of dropped regressors, and linear and logistic fits over a filtered fixture against R.
 #include "AnalysisFixture.h"
 #include "platform/foundation/Value.h"
+#include "model/VariableTypeCodes.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr int64_t kCategorical = 1, kBinary = 2, kNumeric = 3, kDate = 4;
+using namespace variable_type;
 
 void expectClose(const std::vector<double>& got, const std::vector<double>& want, double rel,
                  const char* what) {
