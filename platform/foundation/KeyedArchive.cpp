@@ -215,9 +215,9 @@ Entry entryForValue(const Value& v) {
 
 // ---- reading
 
-class Reader {
+class ArchiveReader {
   public:
-    explicit Reader(std::span<const std::uint8_t> data) : data_(data) {}
+    explicit ArchiveReader(std::span<const std::uint8_t> data) : data_(data) {}
 
     // The version, or 0 when the data is not an archive of a version we read.
     std::uint8_t magic() {
@@ -506,7 +506,7 @@ std::vector<std::uint8_t> KeyedArchiver::encodedData() const {
 
 KeyedUnarchiver::KeyedUnarchiver(std::span<const std::uint8_t> data)
     : state_(std::make_shared<archive::State>()) {
-    Reader reader(data);
+    ArchiveReader reader(data);
     const std::uint8_t version = reader.magic();
     std::uint32_t count = 1;
     bool readable = version != 0 && (version == kTreeVersion || reader.tableSize(count));

@@ -112,7 +112,7 @@ std::string parameter(const std::string& key, const std::string& value) {
     return out;
 }
 
-std::string quoted(const std::string& name) {
+std::string withoutQuoteBreakers(const std::string& name) {
     std::string out;
     for (char c : name)
         if (c != '"' && c != '\r' && c != '\n' && c != '\\')
@@ -338,7 +338,7 @@ std::string EmlMailService::compose(const MailMessage& message, std::string& err
             return {};
         }
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string name = quoted(baseName(path));
+        std::string name = withoutQuoteBreakers(baseName(path));
         out += "--" + boundary + "\r\n";
         out += "Content-Type: " + mimeType(name) + "; " + parameter("name", name) + "\r\n";
         out += "Content-Disposition: attachment; " + parameter("filename", name) + "\r\n";

@@ -35,7 +35,7 @@ bool drawableBase(const Value& v) {
     return v.isNumber() && !std::isnan(v.toDouble()) && !v.toDecimal().isNaN();
 }
 
-bool sameNumber(const Value& a, const Value& b) {
+bool sameNumberOrBothNaN(const Value& a, const Value& b) {
     if (a.isNumber() && b.isNumber()) {
         const double x = a.toDouble(), y = b.toDouble();
         if (std::isnan(x) || std::isnan(y))
@@ -99,14 +99,14 @@ void CPTScatterPlot::setAreaFill2(const std::shared_ptr<CPTFill>& fill) {
 }
 
 void CPTScatterPlot::setAreaBaseValue(const Value& value) {
-    if (sameNumber(value, areaBaseValue_))
+    if (sameNumberOrBothNaN(value, areaBaseValue_))
         return;
     areaBaseValue_ = value;
     setNeedsDisplay();
 }
 
 void CPTScatterPlot::setAreaBaseValue2(const Value& value) {
-    if (sameNumber(value, areaBaseValue2_))
+    if (sameNumberOrBothNaN(value, areaBaseValue2_))
         return;
     areaBaseValue2_ = value;
     setNeedsDisplay();
