@@ -24,8 +24,6 @@ using foundation::Value;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 bool isNaNPoint(CGPoint p) {
     return std::isnan(p.x) || std::isnan(p.y);
 }
@@ -58,7 +56,7 @@ CGPoint times(CGPoint a, double k) {
 } // namespace
 
 CPTScatterPlot::CPTScatterPlot(const CGRect& frame)
-    : CPTPlot(frame), dataLineStyle_(CPTLineStyle::lineStyle()), areaBaseValue_(kNaN), areaBaseValue2_(kNaN) {
+    : CPTPlot(frame), dataLineStyle_(CPTLineStyle::lineStyle()), areaBaseValue_(CPTNaN), areaBaseValue2_(CPTNaN) {
     setLabelField(CPTScatterPlotFieldY);
 }
 
@@ -347,7 +345,7 @@ CPTScatterPlot::Flags CPTScatterPlot::calculatePointsToDraw(CPTPlotSpace& space,
 }
 
 CPTScatterPlot::ViewPoints CPTScatterPlot::viewPointsForFlags(const Flags& flags, const DoubleFields* fields) {
-    ViewPoints points(flags.size(), CGPoint{kNaN, kNaN});
+    ViewPoints points(flags.size(), CGPoint{CPTNaN, CPTNaN});
     auto space = plotSpace();
     if (!space)
         return points;
@@ -472,8 +470,8 @@ gfx::Path CPTScatterPlot::newDataLinePathForViewPoints(const ViewPoints& points,
 
 gfx::Path CPTScatterPlot::newCurvedDataLinePath(const ViewPoints& points, NSRange indexRange,
                                                 CGFloat baselineYValue) const {
-    ViewPoints cp1(points.size(), CGPoint{kNaN, kNaN});
-    ViewPoints cp2(points.size(), CGPoint{kNaN, kNaN});
+    ViewPoints cp1(points.size(), CGPoint{CPTNaN, CPTNaN});
+    ViewPoints cp2(points.size(), CGPoint{CPTNaN, CPTNaN});
     // Each run of drawable points is a curve of its own: a missing value neither spoils the control points
     // of the whole line nor pulls a run towards points beyond the break.
     const std::uint64_t end = std::min<std::uint64_t>(indexRange.end(), points.size());
@@ -662,7 +660,7 @@ bool CPTScatterPlot::plotWasLineHitByInteractionPoint(CGPoint point) {
     if (first == foundation::notFound)
         return false;
     const std::uint64_t last = extremeDrawnPointIndexForFlags(flags, false);
-    const gfx::Path line = newDataLinePathForViewPoints(points, NSMakeRange(first, last - first + 1), kNaN);
+    const gfx::Path line = newDataLinePathForViewPoints(points, NSMakeRange(first, last - first + 1), CPTNaN);
     const CGPoint plotAreaPoint = area->convertPointFromLayer(point, theGraph);
 
     auto scratch = gfx::makeRecordingContext(gfx::Rect(0, 0, 1, 1));
@@ -709,7 +707,7 @@ std::shared_ptr<CPTPlotRange> CPTScatterPlot::plotRangeEnclosingField(std::uint6
     const std::uint64_t n = cachedDataCount();
     const Flags all(n, 1);
     const ViewPoints points = calculateViewPoints(all);
-    const gfx::Path curve = newDataLinePathForViewPoints(points, NSMakeRange(0, n), kNaN);
+    const gfx::Path curve = newDataLinePathForViewPoints(points, NSMakeRange(0, n), CPTNaN);
     if (curve.isEmpty())
         return plotRangeForField(fieldEnum);
     const CGRect box = curve.pathBoundingBox();
@@ -820,7 +818,7 @@ void CPTScatterPlot::renderAsVectorInContext(gfx::Context& ctx) {
             }
         }
         if (dataLineStyle_) {
-            const gfx::Path line = newDataLinePathForViewPoints(points, range, kNaN);
+            const gfx::Path line = newDataLinePathForViewPoints(points, range, CPTNaN);
             if (!line.isEmpty()) {
                 CPTGStateGuard state(ctx);
                 dataLineStyle_->setLineStyleInContext(ctx);

@@ -4,14 +4,13 @@
 #include "plot/foundation/CPTArchiving.h"
 #include "plot/foundation/CPTDrawingUtilities.h"
 #include "plot/foundation/CPTException.h"
+#include "plot/foundation/CPTUtilities.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Outputs of a shading are clamped to 0...1; NaN counts as 0.
 double unit(double x) {
@@ -51,7 +50,7 @@ void CPTGradientRGBToHSV(CGFloat* c) {
     } else if (max == b) {
         h = 60 * (r - g) / d + 240;
     } else {
-        h = kNaN;
+        h = CPTNaN;
     }
     c[0] = h;
     c[1] = max == 0 ? 0 : 1 - min / max;

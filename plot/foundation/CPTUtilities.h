@@ -28,6 +28,9 @@ struct CPTRGBAColor {
     CGFloat red = 0, green = 0, blue = 0, alpha = 0;
 };
 
+// The quiet NaN that marks a value or coordinate the framework has none for.
+inline constexpr double CPTNaN = std::numeric_limits<double>::quiet_NaN();
+
 struct CPTEdgeInsets {
     CGFloat top = 0, left = 0, bottom = 0, right = 0;
 };

@@ -4,12 +4,9 @@
 #include "plot/graph/CPTPlotArea.h"
 
 #include "plot/graph/CPTGraph.h"
+#include "plot/foundation/CPTUtilities.h"
 
 #include <limits>
-
-namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-}
 
 bool CPTPlotArea::pointingDeviceDownEvent(const CPTEvent& event, CGPoint interactionPoint) {
     CPTGraph* g = graph();
@@ -33,7 +30,7 @@ bool CPTPlotArea::pointingDeviceUpEvent(const CPTEvent& event, CGPoint interacti
     if (!g || isHidden())
         return false;
     const CGPoint touched = touchedPoint_;
-    touchedPoint_ = CGPoint{kNaN, kNaN};
+    touchedPoint_ = CGPoint{CPTNaN, CPTNaN};
     auto d = delegate();
     if (d) {
         const CGPoint point = g->convertPointToLayer(interactionPoint, this);

@@ -5,6 +5,7 @@
 
 #include "plot/foundation/CPTException.h"
 #include "plot/graph/CPTPlotSpace.h"
+#include "plot/foundation/CPTUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +19,12 @@ using foundation::Value;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // Missing values in the sample type: NaN for floating and decimal samples, 0 for integers.
 void fillMissing(std::uint8_t* p, CPTNumericDataType type, std::uint64_t count) {
     const std::uint64_t size = type.sampleBytes;
     if (type.dataTypeFormat == CPTFloatingPointDataType && size == 8) {
         for (std::uint64_t k = 0; k < count; ++k)
-            std::memcpy(p + k * size, &kNaN, size);
+            std::memcpy(p + k * size, &CPTNaN, size);
     } else if (type.dataTypeFormat == CPTFloatingPointDataType && size == 4) {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         for (std::uint64_t k = 0; k < count; ++k)
@@ -115,7 +114,7 @@ std::uint64_t samplesOf(const CPTNumericData* data) {
 double readDouble(const CPTNumericData& data, std::uint64_t idx) {
     const void* p = data.samplePointer(idx);
     if (!p)
-        return kNaN;
+        return CPTNaN;
     if (data.dataTypeFormat() == CPTDecimalDataType && data.sampleBytes() == sizeof(Decimal)) {
         Decimal d;
         std::memcpy(&d, p, sizeof d);
@@ -266,7 +265,7 @@ CPTPlotNumbers CPTPlot::numbersFromDataSourceForField(std::uint64_t fieldEnum, N
         CPTNumericData::Bytes bytes(length * sizeof(double));
         for (std::uint64_t k = 0; k < length; ++k) {
             const double v =
-                k == 0 ? *first : source->doubleForPlot(*this, fieldEnum, indexRange.location + k).value_or(kNaN);
+                k == 0 ? *first : source->doubleForPlot(*this, fieldEnum, indexRange.location + k).value_or(CPTNaN);
             std::memcpy(bytes.data() + k * sizeof(double), &v, sizeof v);
         }
         return bytes;
@@ -582,12 +581,12 @@ std::optional<Value> CPTPlot::cachedNumberForField(std::uint64_t fieldEnum, std:
 double CPTPlot::cachedDoubleForField(std::uint64_t fieldEnum, std::uint64_t idx) const {
     auto data = cachedNumbersForField(fieldEnum);
     if (!data || idx >= data->numberOfSamples())
-        return kNaN;
+        return CPTNaN;
     return readDouble(*data, idx);
 }
 
 std::vector<double> CPTPlot::cachedDoublesForField(std::uint64_t fieldEnum, std::uint64_t count) const {
-    std::vector<double> values(count, kNaN);
+    std::vector<double> values(count, CPTNaN);
     auto data = cachedNumbersForField(fieldEnum);
     const std::uint64_t n = std::min(count, samplesOf(data.get()));
     if (n > 0 && data->dataTypeFormat() == CPTFloatingPointDataType && data->sampleBytes() == sizeof(double)) {

@@ -5,6 +5,7 @@
 #include "plot/graph/CPTGraph.h"
 #include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
+#include "plot/foundation/CPTUtilities.h"
 
 #include <array>
 #include <cmath>
@@ -13,7 +14,6 @@ using foundation::Value;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The doubling and halving loops of the hand-over give up after this many rounds.
 constexpr int kMaxRounds = 64;
 
@@ -34,14 +34,14 @@ double CPTSmallestNonNegativeQuadraticRoot(double a, double b, double c) {
     const double r1 = (root - b) / (2 * a);
     const double r2 = (-b - root) / (2 * a);
     if (std::isnan(r1) || std::isnan(r2))
-        return kNaN;
+        return CPTNaN;
     if (r1 >= 0 && r2 >= 0)
         return std::min(r1, r2);
     if (r1 >= 0)
         return r1;
     if (r2 >= 0)
         return r2;
-    return kNaN;
+    return CPTNaN;
 }
 
 // --- animation binding
@@ -109,7 +109,7 @@ bool CPTXYPlotSpace::pointingDeviceDownEvent(const CPTEvent& event, CGPoint inte
     const CGPoint point = area->convertPointFromLayer(interactionPoint, graph());
     if (!isFinitePoint(point) || !area->containsPoint(point)) {
         // A later drag has no press to measure from.
-        lastDragPoint_ = CGPoint{kNaN, kNaN};
+        lastDragPoint_ = CGPoint{CPTNaN, CPTNaN};
         return false;
     }
     lastDragPoint_ = point;
@@ -331,7 +331,7 @@ void CPTXYPlotSpace::animateRangeForCoordinate(CPTCoordinate coordinate, NSDecim
 CGFloat CPTXYPlotSpace::viewCoordinateForRange(const std::shared_ptr<CPTPlotRange>& range, CPTCoordinate coordinate,
                                                bool direction) {
     if (coordinate != CPTCoordinateX && coordinate != CPTCoordinateY)
-        return kNaN;
+        return CPTNaN;
     std::array<NSDecimal, 2> point{};
     point[static_cast<std::size_t>(coordinate)] =
         range ? (direction ? range->maxLimitDecimal() : range->minLimitDecimal()) : NSDecimal();
