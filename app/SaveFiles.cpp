@@ -28,7 +28,7 @@ namespace savefiles {
 
 namespace {
 
-std::string quoted(const std::string& text) {
+std::string curlyQuoted(const std::string& text) {
     return "\u201c" + text + "\u201d";
 }
 
@@ -97,7 +97,7 @@ std::string failureMessage(const std::string& path, const std::error_code& ec) {
 std::string failureMessage(const std::string& path, const std::string& reason) {
     const fs::path p(path);
     return formatText(tr("%@ could not be saved in %@: %@."),
-                      {quoted(p.filename().string()), quoted(p.parent_path().string()), reason});
+                      {curlyQuoted(p.filename().string()), curlyQuoted(p.parent_path().string()), reason});
 }
 
 std::string temporaryBeside(const std::string& path, std::error_code& ec) {
@@ -206,14 +206,14 @@ void chooseSaveLocation(ui::ViewController& presenter, const std::string& baseNa
                 paths.push_back(base.string() + "." + e);
                 std::error_code ec;
                 if (fs::exists(paths.back(), ec))
-                    existing.push_back(quoted(fs::path(paths.back()).filename().string()));
+                    existing.push_back(curlyQuoted(fs::path(paths.back()).filename().string()));
             }
             rememberFolder(kSaveFolderKey, base.parent_path().string());
             if (existing.empty()) {
                 chosen(paths);
                 return;
             }
-            const std::string folder = quoted(base.parent_path().string());
+            const std::string folder = curlyQuoted(base.parent_path().string());
             const bool one = existing.size() == 1;
             auto alert = std::make_shared<ui::AlertController>(
                 one ? tr("Replace Existing File?") : tr("Replace Existing Files?"),

@@ -28,7 +28,7 @@ FileDialogService*& current() {
     return service;
 }
 
-std::string quoted(const std::string& text) {
+std::string curlyQuoted(const std::string& text) {
     return "\u201c" + text + "\u201d";
 }
 
@@ -118,7 +118,7 @@ class PathSheetViewController : public ui::ViewController {
         if (!save_) {
             if (!fs::is_regular_file(path, ec)) {
                 why = fs::is_directory(path, ec) ? tr("%@ is a folder, not a file.") : tr("There is no file %@.");
-                why.replace(why.find("%@"), 2, quoted(path.string()));
+                why.replace(why.find("%@"), 2, curlyQuoted(path.string()));
                 return std::nullopt;
             }
             return path.string();
@@ -129,7 +129,7 @@ class PathSheetViewController : public ui::ViewController {
         }
         if (!fs::is_directory(path.parent_path(), ec)) {
             why = tr("There is no folder %@.");
-            why.replace(why.find("%@"), 2, quoted(path.parent_path().string()));
+            why.replace(why.find("%@"), 2, curlyQuoted(path.parent_path().string()));
             return std::nullopt;
         }
         return path.string();

@@ -141,7 +141,7 @@ int64_t Context::nextId(int entity) {
         next = max + 1;
     } else {
         Error error;
-        next = asInt(connection_->scalar("SELECT max(\"id\") FROM " + quoted(e.name), error)).value_or(0) + 1;
+        next = asInt(connection_->scalar("SELECT max(\"id\") FROM " + quotedIdentifier(e.name), error)).value_or(0) + 1;
     }
     nextIds_[entity] = next + 1;
     return next;
@@ -167,14 +167,14 @@ const std::string& Context::insertSql(int entity, const std::vector<int>& slots,
     const Entity& e = schema().entities[static_cast<size_t>(entity)];
     std::string cols = "\"id\"", marks = "(?";
     for (int s : slots) {
-        cols += ", " + quoted(e.slotName(s));
+        cols += ", " + quotedIdentifier(e.slotName(s));
         marks += ", ?";
     }
     marks += ")";
     // OR FAIL: a statement of several rows that may stop at a taken id would otherwise keep a journal of
     // its own to undo its earlier rows. A failure is handled like any other (the save replays the log
     // from the start and reports), so keeping those rows in the open transaction changes nothing.
-    std::string sql = std::string(rows == 1 ? "INSERT" : "INSERT OR FAIL") + " INTO " + quoted(e.name) +
+    std::string sql = std::string(rows == 1 ? "INSERT" : "INSERT OR FAIL") + " INTO " + quotedIdentifier(e.name) +
                       " (" + cols + ") VALUES " + marks;
     for (size_t r = 1; r < rows; ++r)
         sql += ", " + marks;
@@ -284,7 +284,7 @@ bool Context::writable(const ManagedObject& object) {
 void Context::updateSlot(ManagedObject& object, int slot) {
     const Entity& e = object.entity();
     const std::string sql =
-        "UPDATE " + quoted(e.name) + " SET " + quoted(e.slotName(slot)) + " = ? WHERE \"id\" = ?";
+        "UPDATE " + quotedIdentifier(e.name) + " SET " + quotedIdentifier(e.slotName(slot)) + " = ? WHERE \"id\" = ?";
     std::vector<Value> arguments{object.values_[static_cast<size_t>(slot)], Value(object.id_)};
     switch (e.packed && !needsReplay_ ? updatePackedInPlace(object, slot, sql, arguments) : InPlace::kNotTried) {
     case InPlace::kDone:
@@ -319,7 +319,7 @@ Context::InPlace Context::updatePackedInPlace(const ManagedObject& object, int s
     if (!beginWrite())
         return InPlace::kFailed;
     const std::string& narrowed =
-        intern(sql + " AND " + quoted(e.packed->group) + " = ? AND " + quoted(e.packed->position) + " = ?");
+        intern(sql + " AND " + quotedIdentifier(e.packed->group) + " = ? AND " + quotedIdentifier(e.packed->position) + " = ?");
     std::vector<Value> narrowedArguments = arguments;
     narrowedArguments.emplace_back(*key);
     narrowedArguments.emplace_back(*at);
@@ -335,7 +335,7 @@ void Context::unregister(ManagedObject* object) {
 std::string Context::selectColumns(const Entity& e) const {
     std::string cols = "\"id\"";
     for (int s = 0; s < e.slotCount(); ++s)
-        cols += ", " + quoted(e.slotName(s));
+        cols += ", " + quotedIdentifier(e.slotName(s));
     return cols;
 }
 
@@ -349,7 +349,7 @@ std::string Context::whereOrder(const FetchRequest& request, const Entity& e) co
             foundation::log("Unknown sort key " + d.key + " of " + e.name);
             continue;
         }
-        order += (order.empty() ? " ORDER BY " : ", ") + quoted(d.key) + (d.ascending ? " ASC" : " DESC");
+        order += (order.empty() ? " ORDER BY " : ", ") + quotedIdentifier(d.key) + (d.ascending ? " ASC" : " DESC");
     }
     sql += order;
     if (request.fetchLimit > 0)
@@ -465,7 +465,7 @@ std::optional<Error> Context::fetchEach(const FetchRequest& request,
     const Entity& e = schema().entities[static_cast<size_t>(entity)];
     Error error;
     sqlite3_stmt* s = connection_->prepare(
-        "SELECT " + selectColumns(e) + " FROM " + quoted(e.name) + whereOrder(request, e), error);
+        "SELECT " + selectColumns(e) + " FROM " + quotedIdentifier(e.name) + whereOrder(request, e), error);
     if (!s) {
         foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
         return error;
@@ -494,10 +494,10 @@ std::vector<Value> Context::fetchValues(const FetchRequest& request, std::string
     const Entity* e = schema().entity(request.entity);
     if (!e || !connection())
         return out;
-    std::string col = column == "count(*)" ? std::string(column) : quoted(column);
+    std::string col = column == "count(*)" ? std::string(column) : quotedIdentifier(column);
     Error error;
     sqlite3_stmt* s = connection_->prepare(std::string("SELECT ") + (distinct ? "DISTINCT " : "") + col +
-                                               " FROM " + quoted(e->name) + whereOrder(request, *e),
+                                               " FROM " + quotedIdentifier(e->name) + whereOrder(request, *e),
                                            error);
     if (!s) {
         foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
@@ -543,10 +543,10 @@ void Context::scanRows(const FetchRequest& request, const std::vector<std::strin
         return;
     std::string cols;
     for (auto column : columns)
-        cols += (cols.empty() ? "" : ", ") + quoted(column);
+        cols += (cols.empty() ? "" : ", ") + quotedIdentifier(column);
     Error error;
     sqlite3_stmt* s = connection_->prepare(
-        "SELECT " + cols + " FROM " + quoted(e->name) + " NOT INDEXED" + whereOrder(request, *e), error);
+        "SELECT " + cols + " FROM " + quotedIdentifier(e->name) + " NOT INDEXED" + whereOrder(request, *e), error);
     if (!s) {
         foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
         return;
@@ -632,7 +632,7 @@ void Context::refreshLive(int entity) {
     const Entity& e = schema().entities[static_cast<size_t>(entity)];
     Error error;
     sqlite3_stmt* s = connection_->prepare(
-        "SELECT " + selectColumns(e) + " FROM " + quoted(e.name) + " WHERE \"id\" = ?", error);
+        "SELECT " + selectColumns(e) + " FROM " + quotedIdentifier(e.name) + " WHERE \"id\" = ?", error);
     if (!s)
         return;
     std::vector<ManagedObject*> gone;
@@ -656,21 +656,21 @@ void Context::refreshLive(int entity) {
 
 void Context::cascadeFrom(const Entity& deleted, std::vector<int>& touched) {
     const auto& entities = schema().entities;
-    std::string orphan = " NOT IN (SELECT \"id\" FROM " + quoted(deleted.name) + ")";
+    std::string orphan = " NOT IN (SELECT \"id\" FROM " + quotedIdentifier(deleted.name) + ")";
     for (size_t k = 0; k < entities.size(); ++k) {
         const Entity& other = entities[k];
         for (const auto& r : other.toOne) {
             if (r.target != deleted.name)
                 continue;
-            std::string cond = " WHERE " + quoted(r.name) + " IS NOT NULL AND " + quoted(r.name) + orphan;
+            std::string cond = " WHERE " + quotedIdentifier(r.name) + " IS NOT NULL AND " + quotedIdentifier(r.name) + orphan;
             // Live objects are re-read only where a rule changed rows: deleting cells one by one
             // must not re-read every cell that a caller holds.
             if (r.onTargetDelete == DeleteRule::Cascade) {
-                if (record("DELETE FROM " + quoted(other.name) + cond, {}) != 0) {
+                if (record("DELETE FROM " + quotedIdentifier(other.name) + cond, {}) != 0) {
                     touched.push_back(static_cast<int>(k));
                     cascadeFrom(other, touched);
                 }
-            } else if (record("UPDATE " + quoted(other.name) + " SET " + quoted(r.name) + " = NULL" + cond,
+            } else if (record("UPDATE " + quotedIdentifier(other.name) + " SET " + quotedIdentifier(r.name) + " = NULL" + cond,
                               {}) != 0) {
                 touched.push_back(static_cast<int>(k));
             }
@@ -678,7 +678,7 @@ void Context::cascadeFrom(const Entity& deleted, std::vector<int>& touched) {
     }
     for (const auto& r : deleted.toMany)
         if (!r.linkTable.empty())
-            record("DELETE FROM " + quoted(r.linkTable) + " WHERE " + quoted(deleted.name) + orphan, {});
+            record("DELETE FROM " + quotedIdentifier(r.linkTable) + " WHERE " + quotedIdentifier(deleted.name) + orphan, {});
 }
 
 void Context::deleteObjects(std::string_view entityName, const std::string& predicate,
@@ -688,7 +688,7 @@ void Context::deleteObjects(std::string_view entityName, const std::string& pred
         return;
     const Entity& e = schema().entities[static_cast<size_t>(entity)];
     std::vector<int> touched;
-    if (record("DELETE FROM " + quoted(e.name) + (predicate.empty() ? "" : " WHERE " + predicate),
+    if (record("DELETE FROM " + quotedIdentifier(e.name) + (predicate.empty() ? "" : " WHERE " + predicate),
                std::move(arguments)) != 0) {
         touched.push_back(entity);
         cascadeFrom(e, touched);
@@ -724,7 +724,7 @@ void Context::deleteObject(ManagedObject& object) {
     if (object.context_ != this || !writable(object))
         return;
     const Entity& e = object.entity();
-    record("DELETE FROM " + quoted(e.name) + " WHERE \"id\" = ?", {Value(object.id_)});
+    record("DELETE FROM " + quotedIdentifier(e.name) + " WHERE \"id\" = ?", {Value(object.id_)});
     const int entity = object.entityIndex_;
     registry_[static_cast<size_t>(entity)].erase(object.id_, &object);
     object.deleted_ = true;

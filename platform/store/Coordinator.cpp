@@ -315,34 +315,34 @@ static std::string rowTable(const Entity& e) {
 std::vector<std::string> createStatements(const Schema& schema) {
     std::vector<std::string> out;
     for (const auto& e : schema.entities) {
-        std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(rowTable(e)) + " (\"id\" INTEGER PRIMARY KEY";
+        std::string sql = "CREATE TABLE IF NOT EXISTS " + quotedIdentifier(rowTable(e)) + " (\"id\" INTEGER PRIMARY KEY";
         for (const auto& a : e.attributes)
-            sql += ", " + quoted(a.name) + " " + sqlType(a.type);
+            sql += ", " + quotedIdentifier(a.name) + " " + sqlType(a.type);
         for (const auto& r : e.toOne)
-            sql += ", " + quoted(r.name) + " INTEGER";
+            sql += ", " + quotedIdentifier(r.name) + " INTEGER";
         out.push_back(sql + ")");
         if (e.packed) {
             const std::string records = packedRecordsTable(e);
-            out.push_back("CREATE TABLE IF NOT EXISTS " + quoted(records) +
+            out.push_back("CREATE TABLE IF NOT EXISTS " + quotedIdentifier(records) +
                           " (\"key\" INTEGER NOT NULL, \"first\" INTEGER NOT NULL, \"ids\" BLOB NOT NULL, "
                           "\"texts\" BLOB NOT NULL, PRIMARY KEY (\"key\", \"first\")) WITHOUT ROWID");
-            out.push_back("CREATE INDEX IF NOT EXISTS " + quoted(records + "ByFirst") + " ON " + quoted(records) +
+            out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(records + "ByFirst") + " ON " + quotedIdentifier(records) +
                           " (\"first\", \"key\")");
         }
     }
     for (const auto& l : linkTables(schema)) {
-        out.push_back("CREATE TABLE IF NOT EXISTS " + quoted(l.name) + " (" + quoted(l.left) +
-                      " INTEGER NOT NULL, " + quoted(l.right) + " INTEGER NOT NULL, PRIMARY KEY (" +
-                      quoted(l.left) + ", " + quoted(l.right) + ")) WITHOUT ROWID");
-        out.push_back("CREATE INDEX IF NOT EXISTS " + quoted(l.name + "_" + l.right) + " ON " +
-                      quoted(l.name) + " (" + quoted(l.right) + ")");
+        out.push_back("CREATE TABLE IF NOT EXISTS " + quotedIdentifier(l.name) + " (" + quotedIdentifier(l.left) +
+                      " INTEGER NOT NULL, " + quotedIdentifier(l.right) + " INTEGER NOT NULL, PRIMARY KEY (" +
+                      quotedIdentifier(l.left) + ", " + quotedIdentifier(l.right) + ")) WITHOUT ROWID");
+        out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(l.name + "_" + l.right) + " ON " +
+                      quotedIdentifier(l.name) + " (" + quotedIdentifier(l.right) + ")");
     }
     for (const auto& e : schema.entities)
         for (const auto& i : e.indexes) {
             std::string cols;
             for (const auto& c : i.columns)
-                cols += (cols.empty() ? "" : ", ") + quoted(c);
-            out.push_back("CREATE INDEX IF NOT EXISTS " + quoted(i.name) + " ON " + quoted(rowTable(e)) + " (" +
+                cols += (cols.empty() ? "" : ", ") + quotedIdentifier(c);
+            out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(i.name) + " ON " + quotedIdentifier(rowTable(e)) + " (" +
                           cols + ")" + (i.where.empty() ? "" : " WHERE " + i.where));
         }
     return out;
@@ -437,7 +437,7 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
             return fail("");
         if (item.type == "table" &&
             sqlite3_exec(db,
-                         ("INSERT INTO main." + quoted(item.name) + " SELECT * FROM \"old\"." + quoted(item.name)).c_str(),
+                         ("INSERT INTO main." + quotedIdentifier(item.name) + " SELECT * FROM \"old\"." + quotedIdentifier(item.name)).c_str(),
                          nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail("");
     }
@@ -593,7 +593,7 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
                 continue;
             const char* type =
                 e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type);
-            changes.push_back("ALTER TABLE " + quoted(rowTable(e)) + " ADD COLUMN " + quoted(name) + " " + type);
+            changes.push_back("ALTER TABLE " + quotedIdentifier(rowTable(e)) + " ADD COLUMN " + quotedIdentifier(name) + " " + type);
         }
     }
     bool complete = changes.empty() && userVersion == schema_->version;

@@ -265,7 +265,7 @@ void FetchedResultsController::makePacked(size_t index) const {
     if (context_->hasStore()) {
         FetchRequest r;
         r.entity = entity.name;
-        r.predicate = "\"id\" = ? AND " + quoted(packing.group) + " = ? AND " + quoted(packing.position) + " = ?";
+        r.predicate = "\"id\" = ? AND " + quotedIdentifier(packing.group) + " = ? AND " + quotedIdentifier(packing.position) + " = ?";
         r.arguments = {Value(item.id), Value(item.group), Value(item.position)};
         auto found = context_->executeFetchRequest(r);
         if (found.empty()) {

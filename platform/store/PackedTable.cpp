@@ -542,7 +542,7 @@ int Vtab::load(int64_t key, int64_t first, Decoded*& out) {
         cachedCells = 0;
     }
     Decoded d;
-    sqlite3_stmt* s = statement("SELECT \"ids\", \"texts\" FROM " + quoted(shape->records) +
+    sqlite3_stmt* s = statement("SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) +
                                 " WHERE \"key\" = ?1 AND \"first\" = ?2");
     if (!s)
         return SQLITE_ERROR;
@@ -588,7 +588,7 @@ int Vtab::readRecord(int64_t key, int64_t first, bool needText, std::shared_ptr<
         return SQLITE_OK;
     }
     sqlite3_stmt* s = statement(std::string("SELECT \"ids\"") + (needText ? ", \"texts\"" : "") + " FROM " +
-                                quoted(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2");
+                                quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2");
     if (!s)
         return SQLITE_ERROR;
     sqlite3_bind_int64(s, 1, key);
@@ -667,9 +667,9 @@ int Vtab::flush() {
             }
         sqlite3_stmt* s;
         if (w.empty()) {
-            s = statement("DELETE FROM " + quoted(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2");
+            s = statement("DELETE FROM " + quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2");
         } else {
-            s = statement("INSERT OR REPLACE INTO " + quoted(shape->records) +
+            s = statement("INSERT OR REPLACE INTO " + quotedIdentifier(shape->records) +
                           " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)");
         }
         if (!s)
@@ -718,10 +718,10 @@ bool packableValues(const Shape& shape, sqlite3_value** values) {
 int Vtab::looseInsert(sqlite3_value** values, sqlite3_int64* rowid) {
     std::string cols, marks;
     for (size_t c = 0; c < shape->columns.size(); ++c) {
-        cols += (c ? ", " : "") + quoted(shape->columns[c]);
+        cols += (c ? ", " : "") + quotedIdentifier(shape->columns[c]);
         marks += c ? ", ?" : "?";
     }
-    sqlite3_stmt* s = statement("INSERT INTO " + quoted(shape->loose) + " (" + cols + ") VALUES (" + marks + ")");
+    sqlite3_stmt* s = statement("INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")");
     if (!s)
         return SQLITE_ERROR;
     for (size_t c = 0; c < shape->columns.size(); ++c)
@@ -1324,7 +1324,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         return rc;
     // Most workspaces keep no object loose: their reads then skip the loose table's query.
     bool anyLoose = true;
-    if (sqlite3_stmt* s = tab.statement("SELECT EXISTS (SELECT 1 FROM " + quoted(shape.loose) + ")")) {
+    if (sqlite3_stmt* s = tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(shape.loose) + ")")) {
         const int rc = sqlite3_step(s);
         anyLoose = rc != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
         sqlite3_reset(s);
@@ -1349,8 +1349,8 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         where += (where.empty() ? " WHERE " : " AND ") + sql;
         looseArgs.push_back({v, {}});
     };
-    const std::string g = quoted(shape.columns[static_cast<size_t>(shape.group)]);
-    const std::string p = quoted(shape.columns[static_cast<size_t>(shape.position)]);
+    const std::string g = quotedIdentifier(shape.columns[static_cast<size_t>(shape.group)]);
+    const std::string p = quotedIdentifier(shape.columns[static_cast<size_t>(shape.position)]);
     for (int i = 0; i < argc && idxStr && idxStr[i]; ++i) {
         sqlite3_value* v = argv[i];
         if (idxStr[i] == 'K' || idxStr[i] == 'P') {
@@ -1477,7 +1477,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
 
     // An id alone: find its record from the ids, which are read without the texts.
     if (plan.haveId && !plan.packedNone && !plan.haveKey) {
-        sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " + quoted(shape.records) +
+        sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " + quotedIdentifier(shape.records) +
                                         " WHERE \"key\" BETWEEN ?1 AND ?2");
         if (!s)
             return SQLITE_ERROR;
@@ -1527,7 +1527,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         const int64_t firstLo = firstOf(plan.posLo, shape.runLength);
         const int64_t firstHi = plan.posHi == INT64_MAX ? INT64_MAX : firstOf(plan.posHi, shape.runLength);
         const bool someKeys = plan.keyLo > 0 || plan.keyHi < kMaxKey;
-        std::string sql = std::string("SELECT \"key\", \"first\"") + " FROM " + quoted(shape.records) +
+        std::string sql = std::string("SELECT \"key\", \"first\"") + " FROM " + quotedIdentifier(shape.records) +
                           " WHERE \"first\" BETWEEN ?1 AND ?2" +
                           (plan.haveKey ? " AND \"key\" = ?3" : someKeys ? " AND \"key\" BETWEEN ?3 AND ?4" : "") +
                           (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
@@ -1551,14 +1551,14 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
     }
     std::string cols;
     for (size_t i = 0; i < shape.columns.size(); ++i)
-        cols += (i ? ", " : "") + quoted(shape.columns[i]);
+        cols += (i ? ", " : "") + quotedIdentifier(shape.columns[i]);
     std::string order;
     if (plan.order == kGroupMajor)
         order = " ORDER BY " + g + ", " + p + ", \"id\"";
     else if (plan.order == kPositionMajor)
         order = " ORDER BY " + p + ", " + g + ", \"id\"";
     if (int rc = tab.borrow(c.loose, c.looseSql,
-                             "SELECT " + cols + " FROM " + quoted(shape.loose) + where + order);
+                             "SELECT " + cols + " FROM " + quotedIdentifier(shape.loose) + where + order);
         rc != SQLITE_OK)
         return rc;
     for (size_t i = 0; i < looseArgs.size(); ++i) {
@@ -1679,7 +1679,7 @@ int xUpdate(sqlite3_vtab* t, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     auto removeOld = [&](sqlite3_int64 old) -> int {
         if (old >= 0)
             return tab->removePacked(old >> 31, old & kMaxKey);
-        sqlite3_stmt* s = tab->statement("DELETE FROM " + quoted(shape.loose) + " WHERE \"id\" = ?1");
+        sqlite3_stmt* s = tab->statement("DELETE FROM " + quotedIdentifier(shape.loose) + " WHERE \"id\" = ?1");
         if (!s)
             return SQLITE_ERROR;
         sqlite3_bind_int64(s, 1, -1 - old);
@@ -1721,8 +1721,8 @@ int xUpdate(sqlite3_vtab* t, int argc, sqlite3_value** argv, sqlite3_int64* rowi
         // A loose row stays loose: rewrite it in place (its id may change).
         std::string sets;
         for (size_t c = 0; c < shape.columns.size(); ++c)
-            sets += (c ? ", " : "") + quoted(shape.columns[c]) + " = ?" + std::to_string(c + 1);
-        sqlite3_stmt* s = tab->statement("UPDATE " + quoted(shape.loose) + " SET " + sets + " WHERE \"id\" = ?" +
+            sets += (c ? ", " : "") + quotedIdentifier(shape.columns[c]) + " = ?" + std::to_string(c + 1);
+        sqlite3_stmt* s = tab->statement("UPDATE " + quotedIdentifier(shape.loose) + " SET " + sets + " WHERE \"id\" = ?" +
                                          std::to_string(shape.columns.size() + 1));
         if (!s)
             return SQLITE_ERROR;
@@ -1892,8 +1892,8 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         cleanup();
     };
     const std::string readSql =
-        "SELECT \"ids\", \"texts\" FROM " + quoted(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2";
-    const std::string writeSql = "INSERT OR REPLACE INTO " + quoted(shape->records) +
+        "SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2";
+    const std::string writeSql = "INSERT OR REPLACE INTO " + quotedIdentifier(shape->records) +
                                  " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)";
     if (sqlite3_prepare_v2(db, readSql.c_str(), -1, &read, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, writeSql.c_str(), -1, &write, nullptr) != SQLITE_OK) {
@@ -1980,10 +1980,10 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     if (!displaced.empty()) {
         std::string cols, marks;
         for (size_t c = 0; c < shape->columns.size(); ++c) {
-            cols += (c ? ", " : "") + quoted(shape->columns[c]);
+            cols += (c ? ", " : "") + quotedIdentifier(shape->columns[c]);
             marks += c ? ", ?" : "?";
         }
-        const std::string looseSql = "INSERT INTO " + quoted(shape->loose) + " (" + cols + ") VALUES (" + marks + ")";
+        const std::string looseSql = "INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")";
         if (sqlite3_prepare_v2(db, looseSql.c_str(), -1, &loose, nullptr) != SQLITE_OK) {
             fail();
             return;
@@ -2047,7 +2047,7 @@ void registerPackedEntities(const Schema& schema) {
             shape->loose = packedLooseTable(e);
             shape->declaration = "CREATE TABLE x(";
             for (size_t i = 0; i < shape->columns.size(); ++i)
-                shape->declaration += (i ? ", " : "") + quoted(shape->columns[i]) + " " + shape->types[i];
+                shape->declaration += (i ? ", " : "") + quotedIdentifier(shape->columns[i]) + " " + shape->types[i];
             shape->declaration += ")";
             registry().push_back(std::move(shape));
             added = true;
@@ -2077,14 +2077,14 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source, cons
     std::string cols, names, marks;
     for (size_t c = 0; c < width; ++c) {
         const std::string& name = shape->columns[c];
-        cols += std::string(c ? ", " : "") + (present.count(name) ? quoted(name) : "NULL");
-        names += (c ? ", " : "") + quoted(name);
+        cols += std::string(c ? ", " : "") + (present.count(name) ? quotedIdentifier(name) : "NULL");
+        names += (c ? ", " : "") + quotedIdentifier(name);
         marks += c ? ", ?" : "?";
     }
     const std::string g = shape->columns[static_cast<size_t>(shape->group)],
                       p = shape->columns[static_cast<size_t>(shape->position)];
-    std::string order = " ORDER BY " + (present.count(g) ? quoted(g) : "NULL") + ", " +
-                        (present.count(p) ? quoted(p) : "NULL") + ", \"id\"";
+    std::string order = " ORDER BY " + (present.count(g) ? quotedIdentifier(g) : "NULL") + ", " +
+                        (present.count(p) ? quotedIdentifier(p) : "NULL") + ", \"id\"";
     sqlite3_stmt *read = nullptr, *record = nullptr, *loose = nullptr;
     auto fail = [&](int rc) {
         message = sqlite3_errmsg(db);
@@ -2093,11 +2093,11 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source, cons
         sqlite3_finalize(loose);
         return rc ? rc : SQLITE_ERROR;
     };
-    if (sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM " + quoted(source) + "." + quoted(entity.name) + order).c_str(),
+    if (sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM " + quotedIdentifier(source) + "." + quotedIdentifier(entity.name) + order).c_str(),
                            -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, ("INSERT INTO main." + quoted(shape->records) + " VALUES (?, ?, ?, ?)").c_str(), -1,
+        sqlite3_prepare_v2(db, ("INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)").c_str(), -1,
                            &record, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, ("INSERT INTO main." + quoted(shape->loose) + " (" + names + ") VALUES (" + marks + ")").c_str(),
+        sqlite3_prepare_v2(db, ("INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" + marks + ")").c_str(),
                            -1, &loose, nullptr) != SQLITE_OK)
         return fail(sqlite3_errcode(db));
     PackedRecordWriter w;
@@ -2169,7 +2169,7 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     if (int rc = flushPackedRecords(db); rc != SQLITE_OK)
         return rc;
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, ("SELECT max(\"id\") FROM " + quoted(packedLooseTable(entity))).c_str(), -1, &s,
+    int rc = sqlite3_prepare_v2(db, ("SELECT max(\"id\") FROM " + quotedIdentifier(packedLooseTable(entity))).c_str(), -1, &s,
                                 nullptr);
     if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         out = sqlite3_column_int64(s, 0);
@@ -2179,7 +2179,7 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     s = nullptr;
     if (rc != SQLITE_OK)
         return rc;
-    rc = sqlite3_prepare_v2(db, ("SELECT \"ids\" FROM " + quoted(packedRecordsTable(entity))).c_str(), -1, &s,
+    rc = sqlite3_prepare_v2(db, ("SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity))).c_str(), -1, &s,
                             nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         rc = SQLITE_OK;
@@ -2223,7 +2223,7 @@ PackedGroupRead readPackedRecords(
     bool loose = false;
     sqlite3_stmt* s = nullptr;
     out.rc = sqlite3_prepare_v2(
-        db, ("SELECT EXISTS (SELECT 1 FROM " + quoted(packedLooseTable(entity)) + " WHERE " + looseWhere + ")").c_str(),
+        db, ("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(packedLooseTable(entity)) + " WHERE " + looseWhere + ")").c_str(),
         -1, &s, nullptr);
     if (out.rc == SQLITE_OK) {
         bind(s);
@@ -2236,7 +2236,7 @@ PackedGroupRead readPackedRecords(
     if (out.rc == SQLITE_OK && !loose)
         out.rc = sqlite3_prepare_v2(db,
                                     ("SELECT \"key\", \"first\", \"ids\", \"texts\" FROM " +
-                                     quoted(packedRecordsTable(entity)) + " WHERE " + recordsWhere + " ORDER BY " + order)
+                                     quotedIdentifier(packedRecordsTable(entity)) + " WHERE " + recordsWhere + " ORDER BY " + order)
                                         .c_str(),
                                     -1, &s, nullptr);
     if (s) {
@@ -2276,7 +2276,7 @@ PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t 
         size_t begin, end, count;
     };
     std::vector<Segment> segments;
-    const std::string key = quoted(entity.packed->group) + " = ?1";
+    const std::string key = quotedIdentifier(entity.packed->group) + " = ?1";
     PackedGroupRead read = readPackedRecords(
         db, entity, "\"key\" = ?1", key, "\"first\"", {group},
         [&](int64_t, int64_t first, std::string_view ids, std::string_view texts) {
@@ -2353,7 +2353,7 @@ PackedGroupRead readPackedRun(sqlite3* db, const Entity& entity, int64_t positio
     const int64_t first = firstOf(position, runLength);
     std::vector<PackedCell> cells;
     return readPackedRecords(db, entity, "\"first\" = ?1",
-                             quoted(entity.packed->position) + " BETWEEN ?1 AND ?1 + " + std::to_string(runLength - 1),
+                             quotedIdentifier(entity.packed->position) + " BETWEEN ?1 AND ?1 + " + std::to_string(runLength - 1),
                              "\"key\"", {first},
                              [&](int64_t key, int64_t recordFirst, std::string_view ids, std::string_view texts) {
                                  if (!decodePackedRecord(recordFirst, ids, texts, runLength, cells))
@@ -2376,7 +2376,7 @@ Vtab* openTable(sqlite3* db, const Entity& entity) {
                     return it->second;
         }
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, ("SELECT 1 FROM " + quoted(entity.name) + " LIMIT 0").c_str(), -1, &s, nullptr);
+        sqlite3_prepare_v2(db, ("SELECT 1 FROM " + quotedIdentifier(entity.name) + " LIMIT 0").c_str(), -1, &s, nullptr);
         sqlite3_finalize(s);
     }
     return nullptr;
@@ -2454,7 +2454,7 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
     const int64_t last = positions && !positions->empty() ? std::min(positions->back(), bounds.positionHigh) : bounds.positionHigh;
     int rc = SQLITE_OK;
     if (from != INT64_MAX) {
-        sqlite3_stmt* s = tab->statement("SELECT \"key\", \"first\" FROM " + quoted(tab->shape->records) +
+        sqlite3_stmt* s = tab->statement("SELECT \"key\", \"first\" FROM " + quotedIdentifier(tab->shape->records) +
                                          " WHERE \"first\" >= ?1 ORDER BY \"first\", \"key\"");
         if (!s)
             rc = SQLITE_ERROR;
@@ -2508,8 +2508,8 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
         const bool full = out.items.size() >= limit;
         const std::string& position = tab->shape->columns[static_cast<size_t>(tab->shape->position)];
         sqlite3_stmt* s = tab->statement(
-            "SELECT EXISTS (SELECT 1 FROM " + quoted(tab->shape->loose) +
-            (full ? " WHERE " + quoted(position) + " IS NULL OR " + quoted(position) + " <= ?1)" : ")"));
+            "SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab->shape->loose) +
+            (full ? " WHERE " + quotedIdentifier(position) + " IS NULL OR " + quotedIdentifier(position) + " <= ?1)" : ")"));
         if (!s) {
             rc = SQLITE_ERROR;
         } else {

@@ -51,7 +51,7 @@ const char* sqlType(AttributeType t) {
     }
 }
 
-std::string quoted(std::string_view identifier) {
+std::string quotedIdentifier(std::string_view identifier) {
     std::string out = "\"";
     for (char c : identifier) {
         if (c == '"')

@@ -94,7 +94,7 @@ struct Schema {
 };
 
 // Quotes an identifier for SQL ("order", "Column" and "Row" are keywords).
-std::string quoted(std::string_view identifier);
+std::string quotedIdentifier(std::string_view identifier);
 
 // The SQL column type an attribute is stored as.
 const char* sqlType(AttributeType t);
