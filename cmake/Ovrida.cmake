@@ -5,16 +5,23 @@
 # tests find tests/fixtures/ by a relative path. A launcher runs each case (and the listing of them):
 # `launcher executable args...`; its exit status 77 marks a case skipped.
 function(ovrida_test name)
-  cmake_parse_arguments(T "" "LAUNCHER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "UNBATCHED" "LAUNCHER" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
+  # A test's own code is compiled without optimisation, which takes half the time; the code it tests
+  # keeps the build's. Its sources compile in batches as the libraries' do (UNBATCHED: one by one).
+  target_compile_options(${name} PRIVATE -O0)
+  if(OVRIDA_UNITY_BUILD AND NOT T_UNBATCHED)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE OVRIDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" OVRIDA_BUILD_DIR="${CMAKE_BINARY_DIR}")
   if(T_LAUNCHER)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${T_LAUNCHER})
   endif()
+  # Each case is labelled with its executable, so that a run over some executables can pick theirs.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" SKIP_RETURN_CODE 77)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" SKIP_RETURN_CODE 77 LABELS ${name})
 endfunction()
 
 # ovrida_bench(NAME SOURCES a.cpp LIBS lib1)
@@ -26,17 +33,23 @@ function(ovrida_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# ovrida_library(NAME LIBS dep1 dep2 [EXCLUDE file.cpp...]): one static library from every *.cpp of the
-# calling folder (subfolders included) but the excluded ones. A folder with no sources yet gets an
-# interface target so dependants link.
+# ovrida_library(NAME LIBS dep1 dep2 [EXCLUDE file.cpp...] [UNBATCHED]): one static library from every
+# *.cpp of the calling folder (subfolders included) but the excluded ones. A folder with no sources yet
+# gets an interface target so dependants link. UNBATCHED compiles each source on its own (see below).
 function(ovrida_library name)
-  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "UNBATCHED" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(excluded IN LISTS L_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    # Sources compile in batches of eight: the shared headers are read once per batch, which shortens a
+    # whole build. Names in a source's unnamed namespace must therefore differ from those of the other
+    # sources of its library, and a using-directive at file scope reaches the sources after it.
+    if(OVRIDA_UNITY_BUILD AND NOT L_UNBATCHED)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_LIBS})
   else()
@@ -49,9 +62,13 @@ endfunction()
 # ovrida_test_folder(NAME LIBS ... [LAUNCHER program]): every *.cpp of the calling tests folder in one
 # executable.
 function(ovrida_test_folder name)
-  cmake_parse_arguments(F "" "LAUNCHER" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "UNBATCHED" "LAUNCHER" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(unbatched)
+  if(F_UNBATCHED)
+    set(unbatched UNBATCHED)
+  endif()
   if(sources)
-    ovrida_test(${name} SOURCES ${sources} LIBS ${F_LIBS} LAUNCHER "${F_LAUNCHER}")
+    ovrida_test(${name} SOURCES ${sources} LIBS ${F_LIBS} LAUNCHER "${F_LAUNCHER}" ${unbatched})
   endif()
 endfunction()
