@@ -19,9 +19,6 @@ namespace {
 const ui::AffineTransform kTurnLeft{0, -1, 1, 0, 0, 0}; // -pi/2
 const ui::AffineTransform kTurnRight{0, 1, -1, 0, 0, 0}; // +pi/2
 
-const Color kBorderGrey{0.8, 0.8, 0.8, 1};
-const Color kFilteredGreen{136 / 255.0, 200 / 255.0, 77 / 255.0, 1};
-const Color kHeaderOrange{1.0, 0.8, 0.4, 1};
 
 void setBorder(ui::View& view) {
     view.layer().setBorderColor(kBorderGrey);

@@ -19,6 +19,11 @@
 #include <vector>
 
 // What the strips need of their inner table's delegate (the Browse screen), found on that delegate.
+// The Browse grid's colours: cell borders, the header of a filtered column, and the headers.
+inline const ui::Color kBorderGrey{0.8, 0.8, 0.8, 1};
+inline const ui::Color kFilteredGreen{136 / 255.0, 200 / 255.0, 77 / 255.0, 1};
+inline const ui::Color kHeaderOrange{1.0, 0.8, 0.4, 1};
+
 class BrowseCellDelegate {
   public:
     virtual ~BrowseCellDelegate() = default;

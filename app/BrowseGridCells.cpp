@@ -1,5 +1,6 @@
 // The grid cells' subviews and their places.
 #include "app/BrowseGridCells.h"
+#include "app/BrowseCell.h"
 
 #include "platform/ui/Environment.h"
 
@@ -11,7 +12,6 @@ using ui::Rect;
 namespace {
 // Inside the grey border of width 2 that the screen gives every grid cell.
 constexpr double kInset = 2;
-const Color kHeaderOrange{1.0, 0.8, 0.4, 1};
 } // namespace
 
 RowHeaderCell::RowHeaderCell(std::string reuseIdentifier)

@@ -2,6 +2,7 @@
 // cell with its whole text selected, Return, Tab and Escape while editing, and copying and pasting blocks
 // of values as tab-separated text.
 #include "app/BrowseViewController.h"
+#include "app/BrowseCell.h"
 
 #include "app/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
@@ -18,7 +19,6 @@ using ui::KeyPress;
 namespace {
 
 const ui::Color kSelectedBlue{0, 0.48, 1, 1};
-const ui::Color kBorderGrey{0.8, 0.8, 0.8, 1};
 
 // A field's text as one cell of tab-separated text: quoted when it holds a tab, a line break or a quote.
 std::string tsvField(const std::string& text) {

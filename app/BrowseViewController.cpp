@@ -2,6 +2,7 @@
 // background recomputation of edited columns, rows and columns added, the filter, the help tip, the
 // keyboard room, the export, and the hidden row table with its header strip.
 #include "app/BrowseViewController.h"
+#include "app/BrowseCell.h"
 
 #include "app/BrowseExport.h"
 #include "app/HelpTip.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr const char* kHelpKey = "browse";
 constexpr double kLabelHeight = 22;
-const Color kHeaderOrange{1.0, 0.8, 0.4, 1};
-const Color kFilteredGreen{136 / 255.0, 200 / 255.0, 77 / 255.0, 1};
 
 // A background Model of its own on the shared coordinator, for one task on one worker.
 struct TaskModel {

@@ -61,7 +61,7 @@ std::string resource(const std::string& name) {
     return ((ec ? folder : absolute) / name).string();
 }
 
-std::shared_ptr<ui::Label> makeLabel(const char* identifier) {
+std::shared_ptr<ui::Label> makeNamedLabel(const char* identifier) {
     auto label = std::make_shared<ui::Label>();
     label->setIdentifier(identifier);
     return label;
@@ -161,7 +161,7 @@ void FilesViewController::loadView() {
     root->setBackgroundColor(ui::Color::white());
     root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
 
-    labelFileInfo_ = makeLabel("labelFileInfo");
+    labelFileInfo_ = makeNamedLabel("labelFileInfo");
     labelFileInfo_->setTextAlignment(gfx::TextAlignment::Center);
     labelFileInfo_->setTextColor(ui::Color::gray(0.25));
     scrollMain_ = std::make_shared<ui::ScrollView>();
@@ -169,11 +169,11 @@ void FilesViewController::loadView() {
     root->addSubview(scrollMain_);
     root->addSubview(labelFileInfo_);
 
-    labelEnter_ = makeLabel("labelEnter");
-    labelExample_ = makeLabel("labelExample");
-    labelOpen_ = makeLabel("labelOpen");
-    labelImport_ = makeLabel("labelImport");
-    labelExampleFilename_ = makeLabel("labelExampleFilename");
+    labelEnter_ = makeNamedLabel("labelEnter");
+    labelExample_ = makeNamedLabel("labelExample");
+    labelOpen_ = makeNamedLabel("labelOpen");
+    labelImport_ = makeNamedLabel("labelImport");
+    labelExampleFilename_ = makeNamedLabel("labelExampleFilename");
     labelExampleFilename_->setTextAlignment(gfx::TextAlignment::Center);
 
     buttonEnter_ = std::make_shared<ui::Button>(Rect{}, ui::ButtonType::Custom);

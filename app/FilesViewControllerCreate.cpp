@@ -51,7 +51,7 @@ bool removeWorkspaceFiles(FileOperations& files, const std::string& path, std::s
     return removeIfThere(files, path, reason) && removeCompanions(files, path, reason);
 }
 
-std::string nameOf(const std::string& path) {
+std::string fileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
@@ -122,14 +122,14 @@ std::optional<std::string> FilesViewController::putInPlace(const std::string& te
     if (!removeCompanions(files_, urlOut, reason)) {
         std::string ignored;
         removeWorkspaceFiles(files_, temporary, ignored);
-        return formatText(tr("“%@” cannot be created: %@."), {nameOf(urlOut), reason});
+        return formatText(tr("“%@” cannot be created: %@."), {fileNameOf(urlOut), reason});
     }
     if (files_.replaceItem(temporary, urlOut, ec))
         return std::nullopt;
     foundation::log("Unable to move " + temporary + " to " + urlOut + ": " + ec.message());
     std::string ignored;
     removeWorkspaceFiles(files_, temporary, ignored);
-    return writeFailureMessage(WriteAction::create, ec.value(), nameOf(urlOut), documentsFolderName());
+    return writeFailureMessage(WriteAction::create, ec.value(), fileNameOf(urlOut), documentsFolderName());
 }
 
 std::string FilesViewController::documentsFolderName() {
@@ -138,7 +138,7 @@ std::string FilesViewController::documentsFolderName() {
 
 std::string FilesViewController::storeFailureMessage(const Model& model, const std::string& urlOut) {
     const int error = model.storeFailure() ? errnoOfStoreError(*model.storeFailure()) : EIO;
-    return writeFailureMessage(WriteAction::create, error, nameOf(urlOut), documentsFolderName());
+    return writeFailureMessage(WriteAction::create, error, fileNameOf(urlOut), documentsFolderName());
 }
 
 void FilesViewController::failCreation(const std::string& temporary, const std::string& message) {
@@ -198,7 +198,7 @@ void FilesViewController::copyExampleWorkspace(const std::string& urlOut) {
     if (!files_.copyItem(exampleResource(), temporaryFile, ec)) {
         foundation::log(formatText("%@", {ec.message()}));
         failCreation(temporaryFile,
-                     writeFailureMessage(WriteAction::create, ec.value(), nameOf(urlOut), documentsFolderName()));
+                     writeFailureMessage(WriteAction::create, ec.value(), fileNameOf(urlOut), documentsFolderName()));
         return;
     }
     if (auto problem = putInPlace(temporaryFile, urlOut)) {
@@ -364,13 +364,13 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
     } else if (outcome.code == FileImporter::codeStoreFailure) {
         title = tr("Could Not Create Workspace");
         message = writeFailureMessage(WriteAction::create, outcome.writeError ? outcome.writeError : EIO,
-                                      nameOf(urlOut), documentsFolderName());
+                                      fileNameOf(urlOut), documentsFolderName());
     } else if (outcome.code == codeNoData) {
         title = tr("Error While Importing");
-        message = formatText(tr("“%@” holds no data."), {nameOf(urlIn)});
+        message = formatText(tr("“%@” holds no data."), {fileNameOf(urlIn)});
     } else if (outcome.code == FileImporter::codeUnsupportedFormat) {
         title = tr("Error While Importing");
-        message = formatText(tr("The workbook “%@” cannot be read."), {nameOf(urlIn)});
+        message = formatText(tr("The workbook “%@” cannot be read."), {fileNameOf(urlIn)});
     } else if (outcome.code == FileImporter::codeUnreadableFile && !outcome.message.empty()) {
         // The reader's message names the file and the reason.
         title = tr("Error While Importing");

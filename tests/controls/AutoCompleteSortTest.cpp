@@ -48,7 +48,7 @@ struct Named : MLPAutoCompletionObject {
     std::string name;
 };
 
-std::vector<std::string> texts(const AutoCompleteSuggestions& list) {
+std::vector<std::string> suggestionTexts(const AutoCompleteSuggestions& list) {
     std::vector<std::string> out;
     for (const auto& s : list)
         out.push_back(autoCompleteStringOf(s).value_or("(none)"));
@@ -86,7 +86,7 @@ TEST(AutoCompleteSort, OrdersByDistanceThenWordStarts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         MLPAutoCompleteSortOperation op({}, c.typed, suggestions(c.given));
-        EXPECT_EQ(texts(op.sortedCompletionsForString(c.typed, suggestions(c.given))), c.expected);
+        EXPECT_EQ(suggestionTexts(op.sortedCompletionsForString(c.typed, suggestions(c.given))), c.expected);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(AutoCompleteSort, CompletionObjectsKeepTheirIdentity) {
     AutoCompleteSuggestions sorted = op.sortedCompletionsForString("lo", given);
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(autoCompleteObjectOf(sorted[0]), ada.get());
-    EXPECT_EQ(texts(sorted), (std::vector<std::string>{"Ada Lovelace", "zed", "(none)"}));
+    EXPECT_EQ(suggestionTexts(sorted), (std::vector<std::string>{"Ada Lovelace", "zed", "(none)"}));
 }
 
 // Cancels itself at the k-th cancellation check of the ranking.

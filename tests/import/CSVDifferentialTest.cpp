@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kDir = "tests/fixtures/csv/differential/";
+const std::string kDifferentialDir = "tests/fixtures/csv/differential/";
 
 std::string fromHex(std::string_view hex) {
     std::string out;
@@ -48,14 +48,14 @@ class Collect final : public CHCSVParserDelegate {
 
 TEST(CSVDifferential, AgreesWithPythonOnTheSharedSubset) {
     std::vector<std::filesystem::path> inputs;
-    for (const auto& entry : std::filesystem::directory_iterator(kDir + "corpus"))
+    for (const auto& entry : std::filesystem::directory_iterator(kDifferentialDir + "corpus"))
         inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
     ASSERT_EQ(inputs.size(), 40u);
     std::size_t recordsCompared = 0;
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.string());
-        std::ifstream expectedFile(kDir + "expected/" + input.stem().string() + ".txt");
+        std::ifstream expectedFile(kDifferentialDir + "expected/" + input.stem().string() + ".txt");
         std::string line;
         std::getline(expectedFile, line);
         const char32_t delimiter = firstCodePoint(fromHex(line));

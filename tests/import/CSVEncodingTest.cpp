@@ -10,9 +10,9 @@
 
 namespace {
 
-const std::string kDir = "tests/fixtures/csv/encodings/";
+const std::string kEncodingsDir = "tests/fixtures/csv/encodings/";
 
-std::string readFile(const std::string& path) {
+std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << path;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -47,18 +47,18 @@ TEST(CSVEncoding, FixturesReadAsTheirUTF8Source) {
                                        "naïve][latin|crème \"brûlée\"|Ærø]"
                                        "[korean|한국어|서울, 부산][korean|안녕하세요|가].";
     StringEncoding unknown = StringEncoding::Unknown;
-    EXPECT_EQ(parseFile(kDir + "source.csv", &unknown), expectedSource);
+    EXPECT_EQ(parseFile(kEncodingsDir + "source.csv", &unknown), expectedSource);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         StringEncoding sourceEncoding = StringEncoding::Unknown;
-        const std::string expected = parseFile(kDir + c.source, &sourceEncoding);
+        const std::string expected = parseFile(kEncodingsDir + c.source, &sourceEncoding);
         StringEncoding detected = StringEncoding::Unknown;
-        EXPECT_EQ(parseFile(kDir + c.fixture, &detected), expected);
+        EXPECT_EQ(parseFile(kEncodingsDir + c.fixture, &detected), expected);
         EXPECT_EQ(detected, c.encoding);
         for (std::size_t step : {1u, 3u}) {
             ParseOptions options;
             options.trickle = step;
-            EXPECT_EQ(parseToEvents(readFile(kDir + c.fixture), options), expected)
+            EXPECT_EQ(parseToEvents(readBytes(kEncodingsDir + c.fixture), options), expected)
                 << step << " bytes per read";
         }
     }
@@ -73,7 +73,7 @@ TEST(CSVEncoding, CharacterAcrossChunkBoundariesStaysUTF8) {
         foundation::LogCapture log;
         ParseOptions options;
         options.trickle = step;
-        EXPECT_EQ(parseToEvents(readFile(kDir + "split-e.csv"), options), expected);
+        EXPECT_EQ(parseToEvents(readBytes(kEncodingsDir + "split-e.csv"), options), expected);
         EXPECT_FALSE(log.contains("MacOSRoman"));
     }
 }
@@ -81,7 +81,7 @@ TEST(CSVEncoding, CharacterAcrossChunkBoundariesStaysUTF8) {
 TEST(CSVEncoding, InvalidUTF8SwitchesToMacRomanFromThereOn) {
     foundation::LogCapture log;
     StringEncoding detected = StringEncoding::Unknown;
-    EXPECT_EQ(parseFile(kDir + "late-macroman.csv", &detected),
+    EXPECT_EQ(parseFile(kEncodingsDir + "late-macroman.csv", &detected),
               "[naïve][" + std::string(600, 'c') + "][café].");
     EXPECT_EQ(detected, StringEncoding::UTF8);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"switching encoding to MacOSRoman after UTF8 failed"});
@@ -90,7 +90,7 @@ TEST(CSVEncoding, InvalidUTF8SwitchesToMacRomanFromThereOn) {
 TEST(CSVEncoding, DetectionLogsItsGuess) {
     foundation::LogCapture log;
     StringEncoding detected = StringEncoding::Unknown;
-    parseFile(kDir + "macroman.csv", &detected);
+    parseFile(kEncodingsDir + "macroman.csv", &detected);
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"unable to determine stream encoding; assuming MacOSRoman"});
 }

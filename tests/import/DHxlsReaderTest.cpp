@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kDir = "tests/fixtures/xls/";
+const std::string kXlsDir = "tests/fixtures/xls/";
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,12 +41,12 @@ TEST(DHxlsReader, ReadsWorkbooksAsXlrdDoes) {
                            "hand_biff5", "hand_biff8", "hand_difat", "gnumeric_basic"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        const auto expected = testjson::readFile(kDir + name + ".json");
+        const auto expected = testjson::readFile(kXlsDir + name + ".json");
         std::string error;
-        auto reader = DHxlsReader::xlsReaderFromFile(kDir + name + ".xls", &error);
+        auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + name + ".xls", &error);
         ASSERT_TRUE(reader) << error;
         std::string wbError;
-        auto workbook = xls::Workbook::open(kDir + name + ".xls", wbError);
+        auto workbook = xls::Workbook::open(kXlsDir + name + ".xls", wbError);
         ASSERT_TRUE(workbook);
 
         EXPECT_EQ(reader->is1904(), expected["datemode"].n == 1);
@@ -93,7 +93,7 @@ TEST(DHxlsReader, ReadsWorkbooksAsXlrdDoes) {
 }
 
 TEST(DHxlsReader, IteratesRowByRowAndEndsWithTheBlankCell) {
-    auto reader = DHxlsReader::xlsReaderFromFile(kDir + "xlwt_basic.xls");
+    auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "xlwt_basic.xls");
     ASSERT_TRUE(reader);
     // Before any start, iteration is off.
     EXPECT_FALSE(reader->nextCell());
@@ -129,7 +129,7 @@ TEST(DHxlsReader, IteratesRowByRowAndEndsWithTheBlankCell) {
 // Numbers from 1 of the last row (65,536) and the last column (IV, 256): the end marker's row 0 is
 // never what a real cell carries.
 TEST(DHxlsReader, TheLastRowAndColumnAreCellsNotTheEnd) {
-    auto reader = DHxlsReader::xlsReaderFromFile(kDir + "hand_last_row.xls");
+    auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "hand_last_row.xls");
     ASSERT_TRUE(reader);
     const auto cells = allCells(*reader, 0);
     struct Want {
@@ -157,7 +157,7 @@ TEST(DHxlsReader, TheLastRowAndColumnAreCellsNotTheEnd) {
 }
 
 TEST(DHxlsReader, FindsCellsByPosition) {
-    auto reader = DHxlsReader::xlsReaderFromFile(kDir + "xlwt_basic.xls");
+    auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "xlwt_basic.xls");
     ASSERT_TRUE(reader);
     reader->startIterator(0);
     EXPECT_EQ(reader->cellInWorkSheetIndex(0, 8, uint16_t{10}).str, "far");
@@ -187,7 +187,7 @@ TEST(DHxlsReader, ColumnNames) {
 }
 
 TEST(DHxlsReader, TypesAndTextsOfCells) {
-    auto reader = DHxlsReader::xlsReaderFromFile(kDir + "lo_formulas.xls");
+    auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "lo_formulas.xls");
     ASSERT_TRUE(reader);
     struct Case {
         uint16_t row, col;
@@ -213,7 +213,7 @@ TEST(DHxlsReader, TypesAndTextsOfCells) {
     // A 9000-character result runs over into CONTINUE records.
     EXPECT_EQ(reader->cellInWorkSheetIndex(0, 4, "B").str.size(), 9000u * 2);
 
-    auto hand = DHxlsReader::xlsReaderFromFile(kDir + "hand_biff8.xls");
+    auto hand = DHxlsReader::xlsReaderFromFile(kXlsDir + "hand_biff8.xls");
     ASSERT_TRUE(hand);
     EXPECT_EQ(hand->cellInWorkSheetIndex(0, 5, "B").str, ""); // empty-text formula
     EXPECT_EQ(hand->cellInWorkSheetIndex(0, 5, "B").type, cellString);
@@ -258,14 +258,14 @@ TEST(DHxlsReader, NumberTextsAreTheShortestRoundTripDigits) {
 }
 
 TEST(DHxlsReader, StyleTablesAndDateSystem) {
-    auto basic = DHxlsReader::xlsReaderFromFile(kDir + "xlwt_basic.xls");
+    auto basic = DHxlsReader::xlsReaderFromFile(kXlsDir + "xlwt_basic.xls");
     ASSERT_TRUE(basic);
     EXPECT_FALSE(basic->is1904());
     bool euro = false;
     for (const auto& [id, text] : basic->numFmts())
         euro = euro || text == "#,##0.00 \u20ac";
     EXPECT_TRUE(euro) << "a format string with a currency sign keeps its text";
-    auto d1904 = DHxlsReader::xlsReaderFromFile(kDir + "xlwt_1904.xls");
+    auto d1904 = DHxlsReader::xlsReaderFromFile(kXlsDir + "xlwt_1904.xls");
     ASSERT_TRUE(d1904);
     EXPECT_TRUE(d1904->is1904());
     EXPECT_EQ(d1904->libaryVersion(), xls::Workbook::version());
@@ -274,7 +274,7 @@ TEST(DHxlsReader, StyleTablesAndDateSystem) {
 
 // lo_summary.xls: LibreOffice saved lo_summary.fods, whose document properties are the expectations.
 TEST(DHxlsReader, SummaryStrings) {
-    auto reader = DHxlsReader::xlsReaderFromFile(kDir + "lo_summary.xls");
+    auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "lo_summary.xls");
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->title(), "R\u00e9sum\u00e9 title");
     EXPECT_EQ(reader->subject(), "The subject");
@@ -337,7 +337,7 @@ TEST(DHxlsReader, RefusesDamagedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::string error;
-        auto reader = DHxlsReader::xlsReaderFromFile(kDir + c.file, &error);
+        auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + c.file, &error);
         if (!c.opens) {
             EXPECT_FALSE(reader);
             EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -362,7 +362,7 @@ TEST(DHxlsReader, RefusesLoopsInTheMiniTableAndTheDifatChain) {
     std::string error;
 
     // hand_biff5.xls keeps its workbook in the mini stream: point its third mini sector back to the first.
-    auto mini = fileBytes(kDir + "hand_biff5.xls");
+    auto mini = fileBytes(kXlsDir + "hand_biff5.xls");
     ASSERT_TRUE(xls::Workbook::openMemory(mini, error)) << error;
     const size_t miniFat = (size_t{u32At(mini, 0x3C)} + 1) * 512;
     ASSERT_EQ(u32At(mini, miniFat + 8), 3u);
@@ -371,7 +371,7 @@ TEST(DHxlsReader, RefusesLoopsInTheMiniTableAndTheDifatChain) {
     EXPECT_EQ(error, "sector chain loops");
 
     // hand_difat.xls needs one DIFAT sector; claim more FAT sectors than it lists and let it point to itself.
-    auto difat = fileBytes(kDir + "hand_difat.xls");
+    auto difat = fileBytes(kXlsDir + "hand_difat.xls");
     ASSERT_TRUE(xls::Workbook::openMemory(difat, error)) << error;
     const uint32_t difatSector = u32At(difat, 0x44);
     put32(difat, 0x2C, 109 + 127 + 5); // FAT sectors: beyond one DIFAT sector's 127
@@ -386,7 +386,7 @@ TEST(DHxlsReader, RefusesLoopsInTheMiniTableAndTheDifatChain) {
 TEST(DHxlsReader, SurvivesTruncationAndFlippedBytes) {
     for (const char* name : {"xlwt_basic.xls", "hand_biff5.xls"}) {
         SCOPED_TRACE(name);
-        const auto good = fileBytes(kDir + name);
+        const auto good = fileBytes(kXlsDir + name);
         ASSERT_FALSE(good.empty());
         auto exercise = [](std::vector<uint8_t> bytes) {
             std::string error;

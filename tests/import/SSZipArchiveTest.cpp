@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDir = "tests/fixtures/zip/";
+const std::string kZipDir = "tests/fixtures/zip/";
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -90,7 +90,7 @@ struct Recorder : SSZipArchiveDelegate {
 
 TEST_F(ZipTest, UnpacksAPackageWithItsFoldersDatesAndMaskedModes) {
     Recorder rec;
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "good.zip", dest.string(), &rec));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), &rec));
     EXPECT_EQ(slurp(dest / "docs/readme.txt"), "hello\n");
     EXPECT_EQ(slurp(dest / "docs/deep/er/file.txt"), "deep");
     EXPECT_EQ(slurp(dest / "plain.bin").size(), 10240u);
@@ -124,7 +124,7 @@ TEST_F(ZipTest, UnpacksAPackageWithItsFoldersDatesAndMaskedModes) {
                                                "did 4/5",
                                                "didArchive " + dest.string()};
     EXPECT_EQ(rec.events, expected);
-    const auto total = fs::file_size(kDir + "good.zip");
+    const auto total = fs::file_size(kZipDir + "good.zip");
     ASSERT_EQ(rec.progress.size(), 7u); // the start, one per entry, the end
     EXPECT_EQ(rec.progress.front(), std::make_pair(0ull, static_cast<unsigned long long>(total)));
     EXPECT_EQ(rec.progress.back(),
@@ -140,7 +140,7 @@ TEST_F(ZipTest, ReportsEachEntryToTheBlocks) {
     bool succeeded = false;
     std::optional<ImportError> reported;
     ASSERT_TRUE(SSZipArchive::unzipFileAtPath(
-        kDir + "good.zip", dest.string(),
+        kZipDir + "good.zip", dest.string(),
         [&](const std::string& entry, const unz_file_info64&, long number, long total) {
             entries.push_back(entry);
             indexes.push_back(number);
@@ -150,7 +150,7 @@ TEST_F(ZipTest, ReportsEachEntryToTheBlocks) {
             ++completions;
             succeeded = ok;
             reported = error;
-            EXPECT_EQ(path, kDir + "good.zip");
+            EXPECT_EQ(path, kZipDir + "good.zip");
         }));
     EXPECT_EQ(entries, (std::vector<std::string>{"docs/", "docs/readme.txt", "docs/deep/er/file.txt",
                                                  "tool.sh", "plain.bin"}));
@@ -163,13 +163,13 @@ TEST_F(ZipTest, ReportsEachEntryToTheBlocks) {
 TEST_F(ZipTest, DelegateWithoutTheInfoFormGetsTheUnzippedPath) {
     Recorder rec;
     rec.reportInfo = false;
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "macosx.zip", dest.string(), &rec));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "macosx.zip", dest.string(), &rec));
     EXPECT_NE(std::find(rec.events.begin(), rec.events.end(), "didPath 1 data.txt"), rec.events.end());
 }
 
 TEST_F(ZipTest, NothingLeavesTheDestination) {
     foundation::LogCapture log;
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "evil.zip", dest.string()));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "evil.zip", dest.string()));
     EXPECT_EQ(slurp(dest / "evil"), "evil");
     EXPECT_EQ(slurp(dest / "abs/evil2"), "evil2");
     EXPECT_EQ(slurp(dest / "evil3"), "evil3");
@@ -179,13 +179,13 @@ TEST_F(ZipTest, NothingLeavesTheDestination) {
         top.push_back(e.path().filename().string());
     EXPECT_EQ(top, std::vector<std::string>{"dest"});
 
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "symlink.zip", dest.string()));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "symlink.zip", dest.string()));
     struct stat st {};
     EXPECT_NE(lstat((dest / "link").c_str(), &st), 0) << "a link entry is skipped";
     EXPECT_EQ(slurp(dest / "file.txt"), "kept");
     EXPECT_TRUE(log.contains("[SSZipArchive] Skipped symbolic link entry \"link\""));
 
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "macosx.zip", dest.string()));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "macosx.zip", dest.string()));
     EXPECT_FALSE(fs::exists(dest / "__MACOSX"));
     EXPECT_EQ(slurp(dest / "data.txt"), "data");
 }
@@ -196,7 +196,7 @@ TEST_F(ZipTest, ALinkAlreadyInTheDestinationIsNotFollowed) {
     fs::create_directories(dest);
     fs::create_directory_symlink(outside, dest / "docs");
     ImportError error;
-    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kDir + "good.zip", dest.string(), true, std::nullopt, &error));
+    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), true, std::nullopt, &error));
     EXPECT_EQ(error.code, SSZipArchive::ErrorCodeFailedToWriteFile);
     EXPECT_TRUE(fs::is_empty(outside));
 }
@@ -210,15 +210,15 @@ TEST_F(ZipTest, FailuresEndWithTheirCodeAndNoSuccessCallback) {
     };
     const std::string d = dest.string();
     const Case cases[] = {
-        {kDir + "bomb.zip", d, SSZipArchive::ErrorCodeArchiveTooLarge,
+        {kZipDir + "bomb.zip", d, SSZipArchive::ErrorCodeArchiveTooLarge,
          "archive expands beyond the safe limits"},
-        {kDir + "liar.zip", d, 0, ""}, // inflating stops at the recorded size: the CRC cannot match
-        {kDir + "truncated.zip", d, SSZipArchive::ErrorCodeFailedOpenZipFile, "failed to open zip file"},
-        {kDir + "missing.zip", d, SSZipArchive::ErrorCodeFailedOpenZipFile, "failed to open zip file"},
-        {kDir + "flipped.zip", d, 0, ""}, // inflating fails (-4) or the CRC does not match (-3)
+        {kZipDir + "liar.zip", d, 0, ""}, // inflating stops at the recorded size: the CRC cannot match
+        {kZipDir + "truncated.zip", d, SSZipArchive::ErrorCodeFailedOpenZipFile, "failed to open zip file"},
+        {kZipDir + "missing.zip", d, SSZipArchive::ErrorCodeFailedOpenZipFile, "failed to open zip file"},
+        {kZipDir + "flipped.zip", d, 0, ""}, // inflating fails (-4) or the CRC does not match (-3)
         {"", d, SSZipArchive::ErrorCodeInvalidArguments, "received invalid argument(s)"},
-        {kDir + "good.zip", "", SSZipArchive::ErrorCodeInvalidArguments, "received invalid argument(s)"},
-        {kDir + "encrypted.zip", d, 0, ""}, // no password given
+        {kZipDir + "good.zip", "", SSZipArchive::ErrorCodeInvalidArguments, "received invalid argument(s)"},
+        {kZipDir + "encrypted.zip", d, 0, ""}, // no password given
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -289,7 +289,7 @@ TEST_F(ZipTest, UnpacksOnlyTheNamedEntries) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dest);
         ImportError error;
-        const bool ok = SSZipArchive::unzipEntriesAtPath(kDir + "selective.zip", dest.string(), c.names, &error);
+        const bool ok = SSZipArchive::unzipEntriesAtPath(kZipDir + "selective.zip", dest.string(), c.names, &error);
         EXPECT_EQ(ok, c.code == 0);
         if (c.code == 0) {
             EXPECT_EQ(filesUnder(dest), c.files);
@@ -317,14 +317,14 @@ TEST_F(ZipTest, OnlyALackOfSpaceIsToldAsOne) {
     if (mknod((dest / "docs/readme.txt").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "no device node can be made here";
     ImportError error;
-    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kDir + "good.zip", dest.string(), true, std::nullopt, &error));
+    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), true, std::nullopt, &error));
     EXPECT_EQ(error.code, SSZipArchive::ErrorCodeFailedToWriteFile);
     EXPECT_EQ(error.message, "Failed to write file (check your free space)");
 }
 
 TEST_F(ZipTest, EmptyArchiveSucceedsWithNothing) {
     Recorder rec;
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "empty.zip", dest.string(), &rec));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "empty.zip", dest.string(), &rec));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"willArchive 0", "didArchive " + dest.string()}));
 }
 
@@ -332,16 +332,16 @@ TEST_F(ZipTest, OverwritesOnlyWhenAsked) {
     fs::create_directories(dest / "docs");
     spit(dest / "docs/readme.txt", "old");
     ASSERT_TRUE(
-        SSZipArchive::unzipFileAtPath(kDir + "good.zip", dest.string(), false, std::nullopt, nullptr));
+        SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), false, std::nullopt, nullptr));
     EXPECT_EQ(slurp(dest / "docs/readme.txt"), "old");
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "good.zip", dest.string()));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string()));
     EXPECT_EQ(slurp(dest / "docs/readme.txt"), "hello\n");
 }
 
 TEST_F(ZipTest, DelegateCanStopTheUnpacking) {
     Recorder rec;
     rec.stopAt = 1;
-    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kDir + "good.zip", dest.string(), &rec));
+    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), &rec));
     EXPECT_EQ(rec.events.back(), "should 1");
     EXPECT_TRUE(fs::is_directory(dest / "docs"));
     EXPECT_FALSE(fs::exists(dest / "docs/readme.txt"));
@@ -349,11 +349,11 @@ TEST_F(ZipTest, DelegateCanStopTheUnpacking) {
 }
 
 TEST_F(ZipTest, NestedArchivesUnpackOnlyWhenAllowed) {
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "nested.zip", dest.string(), true, true, 0, std::nullopt,
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "nested.zip", dest.string(), true, true, 0, std::nullopt,
                                               nullptr, nullptr, {}, {}));
     EXPECT_TRUE(fs::exists(dest / "sub/Inner.ZIP"));
     const fs::path second = root / "second";
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "nested.zip", second.string(), true, true, 1,
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "nested.zip", second.string(), true, true, 1,
                                               std::nullopt, nullptr, nullptr, {}, {}));
     EXPECT_EQ(slurp(second / "sub/inner.txt"), "inside");
     EXPECT_FALSE(fs::exists(second / "sub/Inner.ZIP")) << "an unpacked inner archive is removed";
@@ -361,33 +361,33 @@ TEST_F(ZipTest, NestedArchivesUnpackOnlyWhenAllowed) {
 }
 
 TEST_F(ZipTest, DosNamesAreCodePage437) {
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "cp437.zip", dest.string()));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "cp437.zip", dest.string()));
     EXPECT_EQ(slurp(dest / "gr\u00fcn.txt"), "dos");
 }
 
 TEST_F(ZipTest, PasswordChecks) {
-    EXPECT_TRUE(SSZipArchive::isFilePasswordProtectedAtPath(kDir + "encrypted.zip"));
-    EXPECT_FALSE(SSZipArchive::isFilePasswordProtectedAtPath(kDir + "good.zip"));
-    EXPECT_FALSE(SSZipArchive::isFilePasswordProtectedAtPath(kDir + "missing.zip"));
+    EXPECT_TRUE(SSZipArchive::isFilePasswordProtectedAtPath(kZipDir + "encrypted.zip"));
+    EXPECT_FALSE(SSZipArchive::isFilePasswordProtectedAtPath(kZipDir + "good.zip"));
+    EXPECT_FALSE(SSZipArchive::isFilePasswordProtectedAtPath(kZipDir + "missing.zip"));
     ImportError error;
-    EXPECT_TRUE(SSZipArchive::isPasswordValidForArchiveAtPath(kDir + "encrypted.zip", "secret", &error));
-    EXPECT_FALSE(SSZipArchive::isPasswordValidForArchiveAtPath(kDir + "encrypted.zip", "wrong", &error));
+    EXPECT_TRUE(SSZipArchive::isPasswordValidForArchiveAtPath(kZipDir + "encrypted.zip", "secret", &error));
+    EXPECT_FALSE(SSZipArchive::isPasswordValidForArchiveAtPath(kZipDir + "encrypted.zip", "wrong", &error));
     // The header's check byte catches most wrong passwords; the rest fail to inflate or fail the CRC.
     EXPECT_TRUE(error.code == SSZipArchive::ErrorCodeFailedOpenFileInZip ||
                 error.code == SSZipArchive::ErrorCodeFileContentNotReadable ||
                 error.code == SSZipArchive::ErrorCodeFileInfoNotLoadable)
         << error.code;
-    EXPECT_FALSE(SSZipArchive::isPasswordValidForArchiveAtPath(kDir + "encrypted.zip", "Secret", &error));
-    EXPECT_FALSE(SSZipArchive::isPasswordValidForArchiveAtPath(kDir + "missing.zip", "secret", &error));
+    EXPECT_FALSE(SSZipArchive::isPasswordValidForArchiveAtPath(kZipDir + "encrypted.zip", "Secret", &error));
+    EXPECT_FALSE(SSZipArchive::isPasswordValidForArchiveAtPath(kZipDir + "missing.zip", "secret", &error));
     EXPECT_EQ(error.code, SSZipArchive::ErrorCodeFailedOpenZipFile);
 
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "encrypted.zip", dest.string(), true,
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted.zip", dest.string(), true,
                                               std::string("secret"), &error));
     EXPECT_EQ(slurp(dest / "secret.txt").size(), 550u);
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kDir + "encrypted_stored.zip", (root / "stored").string(), true,
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted_stored.zip", (root / "stored").string(), true,
                                               std::string("secret"), &error));
     EXPECT_EQ(slurp(root / "stored/secret.txt"), slurp(dest / "secret.txt"));
-    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kDir + "encrypted_stored.zip", (root / "wrong").string(), true,
+    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted_stored.zip", (root / "wrong").string(), true,
                                                std::string("Secret"), &error));
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string text(int row, int column) {
+std::string cellText(int row, int column) {
     return "r" + std::to_string(row) + "c" + std::to_string(column);
 }
 
@@ -32,7 +32,7 @@ std::vector<std::string> rowTexts(Model& m, int64_t row) {
 std::vector<std::string> expectedRow(int row, int columns) {
     std::vector<std::string> out;
     for (int c = 0; c < columns; ++c)
-        out.push_back(text(row, c));
+        out.push_back(cellText(row, c));
     return out;
 }
 
@@ -119,7 +119,7 @@ TEST_F(PackedReadsTest, WindowsOfRowsAcrossRecordBoundariesComeInRowThenColumnOr
             const bool oneColumn = std::string(c.predicate).find("colNum") != std::string::npos;
             for (int r : c.rows)
                 for (int col = oneColumn ? 2 : 0; col < kColumns; ++col)
-                    expected.push_back(std::to_string(r) + ":" + text(r, col));
+                    expected.push_back(std::to_string(r) + ":" + cellText(r, col));
             EXPECT_EQ(got, expected);
             m->managedObjectContext()->reset();
         }
@@ -175,7 +175,7 @@ TEST_F(PackedReadsTest, ChangesAfterARowWasReadAreSeenByTheNextRead) {
                  "\"key\" = 0 "
                  "AND \"first\" = 4096) WHERE \"key\" = 1 AND \"first\" = 4096"));
              auto direct = original;
-             direct[1] = text(kRow, 0);
+             direct[1] = cellText(kRow, 0);
              ASSERT_EQ(rowTexts(m, kRow), direct);
              ASSERT_FALSE(m.managedObjectContext()->execute("ROLLBACK"));
              ASSERT_FALSE(m.managedObjectContext()->execute("BEGIN IMMEDIATE"));
@@ -243,7 +243,7 @@ TEST_F(PackedReadsTest, AnEditWhoseSaveFailedIsReadOnceWritten) {
         const auto row = rowTexts(*reader, 2);
         ASSERT_EQ(row.size(), size_t(kColumns));
         EXPECT_TRUE(row[0] == wide) << "the edit, " << row[0].size() << " bytes";
-        EXPECT_EQ(row[1], text(2, 1));
+        EXPECT_EQ(row[1], cellText(2, 1));
         EXPECT_EQ(rowTexts(*reader, 3), expectedRow(3, kColumns));
     }
 }
@@ -426,7 +426,7 @@ TEST_F(PackedReadsTest, ADamagedRecordIsNotReadAsTexts) {
         EXPECT_EQ(handed, 0u);
         ASSERT_TRUE(context->readPackedGroupTexts(Cell::entityName, 1, false, gathered));
         ASSERT_EQ(gathered.texts.size(), 5000u);
-        EXPECT_EQ(gathered.texts[4999], text(5000, 1));
+        EXPECT_EQ(gathered.texts[4999], cellText(5000, 1));
     }
 }
 
@@ -680,15 +680,15 @@ TEST_F(PackedReadsTest, ReadsThatReachADamagedRecordFailAndReadsBeforeTheDamageD
         // Twice: the second read finds the record the first one began to decode.
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(lines(*m, "\"rowNum\" <= 2", error),
-                      (std::vector<std::string>{text(1, 0), text(1, 1), text(1, 2), text(2, 0), text(2, 1),
-                                                text(2, 2)}));
+                      (std::vector<std::string>{cellText(1, 0), cellText(1, 1), cellText(1, 2), cellText(2, 0), cellText(2, 1),
+                                                cellText(2, 2)}));
             EXPECT_FALSE(error);
             lines(*m, "\"colNum\" = 0", error);
             EXPECT_TRUE(error);
             lines(*m, "\"rowNum\" BETWEEN 4094 AND 4095", error); // the record's last row
             EXPECT_TRUE(error);
             EXPECT_EQ(lines(*m, "\"rowNum\" = 4100", error),
-                      (std::vector<std::string>{text(4100, 0), text(4100, 1), text(4100, 2)}));
+                      (std::vector<std::string>{cellText(4100, 0), cellText(4100, 1), cellText(4100, 2)}));
             EXPECT_FALSE(error);
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/graphics/Output.h"
 #include "tests/plot/graph/FakeDataSource.h"
 #include "tests/plot/graph/GraphFixtures.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ using foundation::Value;
 
 namespace {
 
-const double kNaN = std::nan("");
 
 class SymbolSource : public FakeSource<CPTScatterPlotDataSource> {
   public:

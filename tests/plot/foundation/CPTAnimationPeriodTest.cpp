@@ -3,6 +3,7 @@
 #include "plot/foundation/CPTAnimationPeriod.h"
 
 #include "AnimatedObject.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@ using foundation::Decimal;
 using foundation::Value;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool hasStart(const std::shared_ptr<CPTAnimationPeriod>& period) {
     return !std::holds_alternative<std::monostate>(period->startValue());

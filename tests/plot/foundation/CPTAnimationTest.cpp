@@ -5,6 +5,7 @@
 #include "AnimatedObject.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 using foundation::Value;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct RecordingDelegate : CPTAnimationDelegate {
     std::vector<std::string> events;

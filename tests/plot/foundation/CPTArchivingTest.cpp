@@ -5,6 +5,7 @@
 #include "plot/foundation/CPTPlotRange.h"
 
 #include "platform/foundation/Log.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,7 +18,6 @@ using foundation::KeyedUnarchiver;
 using foundation::Value;
 
 namespace {
-const double kInf = std::numeric_limits<double>::infinity();
 
 template <class Encode> std::vector<std::uint8_t> archive(Encode&& encode) {
     KeyedArchiver coder("Test");

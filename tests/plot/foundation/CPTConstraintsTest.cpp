@@ -1,6 +1,7 @@
 // Placement between two bounds: positions of each kind, equality, copies, the bare base class, and
 // archives that name the public class, round trip and fail cleanly when damaged.
 #include "plot/foundation/CPTConstraints.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +15,6 @@ using foundation::KeyedArchiver;
 using foundation::KeyedUnarchiver;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using Make = std::shared_ptr<CPTConstraints> (*)(double);
 const Make lower = &CPTConstraints::constraintWithLowerOffset;

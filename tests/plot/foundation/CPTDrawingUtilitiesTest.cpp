@@ -4,6 +4,7 @@
 
 #include "platform/graphics/CurrentContext.h"
 #include "platform/graphics/Recorder.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <thread>
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool hasCurves(const gfx::Path& path) {
     for (const auto& e : path.elements())

@@ -6,13 +6,13 @@
 
 #include "platform/graphics/Output.h"
 #include "platform/graphics/Recorder.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::shared_ptr<CPTColor> rgb(double r, double g, double b, double a = 1) {
     return CPTColor::colorWithComponentRed(r, g, b, a);

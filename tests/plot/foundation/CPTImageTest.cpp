@@ -5,6 +5,7 @@
 #include "platform/graphics/Output.h"
 #include "platform/graphics/Recorder.h"
 #include "platform/graphics/Screen.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +17,6 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 gfx::Image solid(int w, int h, gfx::Color c) {
     std::vector<std::uint8_t> rgba;

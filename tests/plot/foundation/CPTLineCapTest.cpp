@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Output.h"
 #include "platform/graphics/Recorder.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<CGPoint> points(const gfx::Path& path) {
     std::vector<CGPoint> out;

@@ -3,14 +3,13 @@
 #include "plot/foundation/CPTLineStyle.h"
 
 #include "platform/graphics/Recorder.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<const gfx::Recorder::Record*> strokes(const gfx::Recorder& recorder) {
     std::vector<const gfx::Recorder::Record*> out;

@@ -2,6 +2,7 @@
 // arrays to buffers, conversion between every sample kind and byte order, and the mutable form.
 #include "plot/foundation/CPTNumericData.h"
 #include "plot/foundation/CPTException.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <clocale>
 #include <cmath>
@@ -15,7 +16,6 @@ using Bytes = CPTNumericData::Bytes;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class T> Bytes bytesOf(std::initializer_list<T> values) {
     Bytes b(values.size() * sizeof(T));

@@ -1,6 +1,7 @@
 // Plot ranges: mirrored representations, limits, containment, range against range, the in-place
 // operations with their infinite and empty cases, copying and equality, and a seeded property check.
 #include "plot/foundation/CPTPlotRange.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <clocale>
 #include <cmath>
@@ -13,8 +14,6 @@ using foundation::Value;
 
 namespace {
 
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Decimal d(const char* text) {
     return Decimal::fromString(text);

@@ -3,6 +3,7 @@
 #include "plot/foundation/CPTUtilities.h"
 
 #include "platform/graphics/Recorder.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <clocale>
 #include <cmath>
@@ -18,8 +19,6 @@ namespace {
 Decimal d(const char* text) {
     return Decimal::fromString(text);
 }
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
 TEST(CPTUtilities, NativeNumbersBecomeDecimals) {

@@ -14,7 +14,7 @@ using namespace foundationGallery;
 using namespace foundationGallery::capsAndSymbols;
 
 gfx::Color at(const gfx::Image& page, CGPoint p) {
-    return foundationGallery::at(page, kHeight, p.x, p.y);
+    return foundationGallery::at(page, capsAndSymbols::kHeight, p.x, p.y);
 }
 
 void expectColor(const gfx::Color& actual, const gfx::Color& expected, const char* what) {
@@ -49,8 +49,8 @@ CGPoint along(CGPoint from, CGPoint direction, double distance) {
 
 TEST(CapsAndSymbolsPage, CapsShowTheirFillAndLineColours) {
     const gfx::Image& page = rendered().images.at(1);
-    ASSERT_EQ(page.pixelWidth(), kWidth * kScale);
-    ASSERT_EQ(page.pixelHeight(), kHeight * kScale);
+    ASSERT_EQ(page.pixelWidth(), capsAndSymbols::kWidth * kScale);
+    ASSERT_EQ(page.pixelHeight(), capsAndSymbols::kHeight * kScale);
     for (int type = 1; type <= 12; ++type) {
         for (int d = 0; d < 4; ++d) {
             SCOPED_TRACE(testing::Message() << "cap " << type << " direction " << d);
@@ -103,7 +103,7 @@ TEST(CapsAndSymbolsPage, PdfPageStaysVectorButForTheShadows) {
     const std::string& pdf = rendered().pdf;
     const auto info = renderChecks::pdfInfo(pdf);
     ASSERT_EQ(info.pages, 2);
-    EXPECT_EQ(info.pageSizes.at(1), (gfx::Size{kWidth, kHeight}));
+    EXPECT_EQ(info.pageSizes.at(1), (gfx::Size{capsAndSymbols::kWidth, capsAndSymbols::kHeight}));
     EXPECT_NE(renderChecks::pdfText(pdf, 2, 2).find("Line caps and plot symbols"), std::string::npos);
 
     // Each shadowed symbol casts its shadow as one raster with its mask; nothing else is a raster.

@@ -16,7 +16,7 @@ using namespace foundationGallery;
 using namespace foundationGallery::styleSheet;
 
 gfx::Color at(const gfx::Image& page, double x, double y) {
-    return foundationGallery::at(page, kHeight, x, y);
+    return foundationGallery::at(page, styleSheet::kHeight, x, y);
 }
 
 void expectNear(const gfx::Color& actual, const gfx::Color& expected, double tolerance) {
@@ -33,8 +33,8 @@ double darkness(const gfx::Color& c) {
 
 TEST(PlotStyleSheet, PixelsShowEachStyle) {
     const gfx::Image& page = rendered().images.at(0);
-    ASSERT_EQ(page.pixelWidth(), kWidth * kScale);
-    ASSERT_EQ(page.pixelHeight(), kHeight * kScale);
+    ASSERT_EQ(page.pixelWidth(), styleSheet::kWidth * kScale);
+    ASSERT_EQ(page.pixelHeight(), styleSheet::kHeight * kScale);
     EXPECT_EQ(at(page, kRed.midX(), kRed.midY()), (gfx::Color{1, 0, 0, 1}));
     EXPECT_EQ(at(page, kBlue.midX(), kBlue.midY()), (gfx::Color{0, 0, 1, 1}));
 
@@ -78,7 +78,7 @@ TEST(PlotStyleSheet, PdfKeepsTextVectorsAndImages) {
     const std::string& pdf = rendered().pdf;
     const auto info = renderChecks::pdfInfo(pdf);
     ASSERT_TRUE(info.readable);
-    EXPECT_EQ(info.pageSizes.at(0), (gfx::Size{kWidth, kHeight}));
+    EXPECT_EQ(info.pageSizes.at(0), (gfx::Size{styleSheet::kWidth, styleSheet::kHeight}));
 
     std::string text = renderChecks::pdfText(pdf, 1, 1);
     // The font joins "fi" and "fl" into one glyph, which poppler reports as a ligature character.

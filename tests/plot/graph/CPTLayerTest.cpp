@@ -22,9 +22,9 @@ std::shared_ptr<CPTShadow> shadowOf(CGSize offset, double blur) {
 }
 
 // Fills its bounds in one colour.
-class FilledLayer : public CPTLayer {
+class PaintedLayer : public CPTLayer {
   public:
-    explicit FilledLayer(gfx::Color color, const CGRect& frame = {}) : CPTLayer(frame), color_(color) {}
+    explicit PaintedLayer(gfx::Color color, const CGRect& frame = {}) : CPTLayer(frame), color_(color) {}
     void renderAsVectorInContext(gfx::Context& ctx) override {
         CPTLayer::renderAsVectorInContext(ctx);
         ctx.setFillColor(color_);
@@ -183,10 +183,10 @@ TEST(CPTLayerTree, ContentsScaleReachesEveryFrameworkSublayer) {
 }
 
 TEST(CPTLayerRendering, RecursiveRenderingPlacesSublayersAndSkipsHiddenOnes) {
-    auto root = std::make_shared<FilledLayer>(gfx::Color{1, 0, 0, 1}, CGRect(0, 0, 100, 100));
-    auto child = std::make_shared<FilledLayer>(gfx::Color{0, 0, 1, 1}, CGRect(10, 20, 30, 40));
-    auto hidden = std::make_shared<FilledLayer>(gfx::Color{0, 1, 0, 1}, CGRect(0, 0, 5, 5));
-    auto underHidden = std::make_shared<FilledLayer>(gfx::Color{0, 1, 0, 1}, CGRect(0, 0, 5, 5));
+    auto root = std::make_shared<PaintedLayer>(gfx::Color{1, 0, 0, 1}, CGRect(0, 0, 100, 100));
+    auto child = std::make_shared<PaintedLayer>(gfx::Color{0, 0, 1, 1}, CGRect(10, 20, 30, 40));
+    auto hidden = std::make_shared<PaintedLayer>(gfx::Color{0, 1, 0, 1}, CGRect(0, 0, 5, 5));
+    auto underHidden = std::make_shared<PaintedLayer>(gfx::Color{0, 1, 0, 1}, CGRect(0, 0, 5, 5));
     hidden->addSublayer(underHidden);
     hidden->setHidden(true);
     root->addSublayer(child);
@@ -245,7 +245,7 @@ TEST(CPTLayerOutput, PDFPageTheSizeOfTheBounds) {
     const Case cases[] = {{"sized", CGRect(0, 0, 120, 80), {120, 80}}, {"empty", CGRect(), {1, 1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto layer = std::make_shared<FilledLayer>(gfx::Color{0, 0, 1, 1}, c.bounds);
+        auto layer = std::make_shared<PaintedLayer>(gfx::Color{0, 0, 1, 1}, c.bounds);
         auto pdf = layer->dataForPDFRepresentationOfLayer();
         std::string path = renderChecks::scratchPath(std::string("layer-") + c.name + ".pdf");
         std::ofstream(path, std::ios::binary)

@@ -4,6 +4,7 @@
 #include "GraphFixtures.h"
 #include "plot/foundation/CPTColor.h"
 #include "plot/foundation/CPTFill.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ using foundation::Value;
 
 namespace {
 
-const double kNaN = std::nan("");
 
 struct PlotWithSource {
     std::shared_ptr<TestGraph> graph = graphWithPlotArea(200, 100);

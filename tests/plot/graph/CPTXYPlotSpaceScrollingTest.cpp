@@ -3,6 +3,7 @@
 #include "GraphFixtures.h"
 
 #include "plot/foundation/CPTAnimation.h"
+#include "tests/plot/SpecialNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 using foundation::Value;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 CPTEvent at(double timestamp) {
     CPTEvent event;
