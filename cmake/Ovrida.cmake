@@ -1,5 +1,15 @@
 # Helpers shared by every folder's CMakeLists.
 
+# ovrida_batch_sources(TARGET): the target's sources compile in batches. A batch includes its sources, so
+# g++ takes a fixture class in one source's unnamed namespace for one in a header
+# (-Wsubobject-linkage), which a batch makes meaningless.
+function(ovrida_batch_sources target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # ovrida_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LAUNCHER program])
 # One GoogleTest executable; each TEST becomes its own CTest case, run from the source root so
 # tests find tests/fixtures/ by a relative path. A launcher runs each case (and the listing of them):
@@ -12,7 +22,7 @@ function(ovrida_test name)
   # keeps the build's. Its sources compile in batches as the libraries' do (UNBATCHED: one by one).
   target_compile_options(${name} PRIVATE -O0)
   if(OVRIDA_UNITY_BUILD AND NOT T_UNBATCHED)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    ovrida_batch_sources(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE OVRIDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" OVRIDA_BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -48,7 +58,7 @@ function(ovrida_library name)
     # whole build. Names in a source's unnamed namespace must therefore differ from those of the other
     # sources of its library, and a using-directive at file scope reaches the sources after it.
     if(OVRIDA_UNITY_BUILD AND NOT L_UNBATCHED)
-      set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+      ovrida_batch_sources(${name})
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_LIBS})

@@ -24,7 +24,7 @@ const Make relative = &CPTConstraints::constraintWithRelativeOffset;
 // Only a subclass can make the bare public class; it shows the base behaviour the kinds replace.
 struct Bare : CPTConstraints {};
 
-std::vector<std::uint8_t> archive(const std::function<void(KeyedArchiver&)>& encode) {
+std::vector<std::uint8_t> encoded(const std::function<void(KeyedArchiver&)>& encode) {
     KeyedArchiver coder("Test");
     encode(coder);
     return coder.encodedData();
@@ -32,7 +32,7 @@ std::vector<std::uint8_t> archive(const std::function<void(KeyedArchiver&)>& enc
 
 // A nested object "c" of the given class whose fields `encode` writes.
 std::vector<std::uint8_t> handMade(const char* className, const std::function<void(KeyedArchiver&)>& encode) {
-    return archive([&](KeyedArchiver& c) { c.encodeObject(className, "c", encode); });
+    return encoded([&](KeyedArchiver& c) { c.encodeObject(className, "c", encode); });
 }
 } // namespace
 
@@ -140,7 +140,7 @@ TEST(CPTConstraints, BareBaseClassPlacesNothingAndArchivesNothing) {
     EXPECT_EQ(bare->copy(), nullptr);
     EXPECT_STREQ(bare->className(), "CPTConstraints");
 
-    const auto data = archive([&](KeyedArchiver& c) { bare->encodeForKey(c, "c"); });
+    const auto data = encoded([&](KeyedArchiver& c) { bare->encodeForKey(c, "c"); });
     KeyedUnarchiver d(data);
     auto object = d.decodeObjectForKey("c", {"CPTConstraints"});
     ASSERT_TRUE(object.has_value());
@@ -165,7 +165,7 @@ TEST(CPTConstraints, ArchivesNameThePublicClassAndRoundTrip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto data = archive([&](KeyedArchiver& a) { c.original->encodeForKey(a, "c"); });
+        const auto data = encoded([&](KeyedArchiver& a) { c.original->encodeForKey(a, "c"); });
         KeyedUnarchiver d(data);
         auto object = d.decodeObjectForKey("c", {"CPTConstraints"});
         ASSERT_TRUE(object.has_value());
@@ -186,7 +186,7 @@ TEST(CPTConstraints, ArchivesNameThePublicClassAndRoundTrip) {
         EXPECT_FALSE(d.failed());
     }
     // A NaN offset survives, though it equals nothing.
-    const auto data = archive([&](KeyedArchiver& a) { relative(kNaN)->encodeForKey(a, "c"); });
+    const auto data = encoded([&](KeyedArchiver& a) { relative(kNaN)->encodeForKey(a, "c"); });
     KeyedUnarchiver d(data);
     const auto decoded = CPTConstraints::decodeForKey(d, "c");
     ASSERT_NE(decoded, nullptr);
@@ -238,7 +238,7 @@ TEST(CPTConstraints, DecodingChoosesTheKindFromTheKeys) {
         EXPECT_STREQ(decoded->className(), c.kind);
         EXPECT_EQ(decoded->positionForLowerBound(0, 100), c.position);
     }
-    KeyedUnarchiver empty(archive([](KeyedArchiver&) {}));
+    KeyedUnarchiver empty(encoded([](KeyedArchiver&) {}));
     EXPECT_EQ(CPTConstraints::decodeForKey(empty, "c"), nullptr);
     EXPECT_FALSE(empty.failed());
 }
@@ -270,7 +270,7 @@ TEST(CPTConstraints, DamagedArchivesFailCleanly) {
          handMade("_CPTConstraintsFixed",
                   [](KeyedArchiver& o) { o.encodeDouble(4, "_CPTConstraintsFixed.offset"); })},
         {"another class", handMade("CPTPlotRange", [](KeyedArchiver&) {})},
-        {"not an object", archive([](KeyedArchiver& c) { c.encodeDouble(0.5, "c"); })},
+        {"not an object", encoded([](KeyedArchiver& c) { c.encodeDouble(0.5, "c"); })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +281,7 @@ TEST(CPTConstraints, DamagedArchivesFailCleanly) {
     }
 
     // Every cut of a good archive is refused, never read as a constraint.
-    const auto good = archive([](KeyedArchiver& c) { upper(2.5)->encodeForKey(c, "c"); });
+    const auto good = encoded([](KeyedArchiver& c) { upper(2.5)->encodeForKey(c, "c"); });
     for (std::size_t size = 0; size < good.size(); ++size) {
         SCOPED_TRACE(size);
         KeyedUnarchiver d(std::span(good.data(), size));
