@@ -183,7 +183,7 @@ DHcell DHxlsReader::cellFrom(const xls::Cell& entry) const {
         break;
     }
     if (!haveText)
-        cell.str = entry.str;
+        cell.str = workbook_->cellText(entry);
     return cell;
 }
 

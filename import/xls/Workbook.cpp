@@ -340,6 +340,21 @@ std::string numberText(double value) {
     return std::string(buf, res.ptr);
 }
 
+std::string Workbook::cellText(const Cell& cell) const {
+    switch (cell.id) {
+    case kNumber:
+    case kRk:
+        return numberText(cell.d);
+    case kFormula:
+        return cell.l == 0 ? numberText(cell.d) : cell.str;
+    case kLabelSst:
+        return cell.l >= 0 && static_cast<size_t>(cell.l) < sst_.size() ? sst_[static_cast<size_t>(cell.l)]
+                                                                          : cell.str;
+    default:
+        return cell.str;
+    }
+}
+
 std::string errorLiteral(int code) {
     switch (code) {
     case 0x00:
@@ -574,6 +589,30 @@ bool Workbook::parseGlobals(std::string& error) {
     }
 }
 
+// How many cells the records of a sheet from the one after its BOF hold (its embedded charts left out),
+// as far as they can be walked: the table is made that size at once instead of growing cell by cell,
+// which moved every cell read so far at each step.
+namespace {
+size_t cellCount(Records records) {
+    size_t n = 0;
+    int depth = 1;
+    Record r;
+    std::string ignored;
+    while (depth > 0 && records.next(r, ignored)) {
+        if (r.id == kBof)
+            ++depth;
+        else if (r.id == kEof)
+            --depth;
+        else if (depth == 1 && r.id == kMulRk)
+            n += r.size >= 6 ? (r.size - 6) / 6 : 0;
+        else if (depth == 1 && (r.id == kNumber || r.id == kRk || r.id == kLabel || r.id == kRString ||
+                                r.id == kLabelSst || r.id == kBoolErr || r.id == kFormula))
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
 std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& error) const {
     if (index >= sheets_.size()) {
         error = "sheet index out of range";
@@ -592,6 +631,7 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
         return nullptr;
     }
     std::vector<Cell> cells;
+    cells.reserve(cellCount(records));
     constexpr size_t kNone = SIZE_MAX;
     size_t pendingString = kNone; // a formula whose string result follows in a STRING record
     int depth = 1;                // embedded charts bring their own BOF ... EOF
@@ -635,7 +675,6 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
             Cell c;
             head(c);
             c.d = f64(r.data + 6);
-            c.str = numberText(c.d);
             add(std::move(c));
             break;
         }
@@ -645,7 +684,6 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
             Cell c;
             head(c);
             c.d = rkValue(u32(r.data + 6));
-            c.str = numberText(c.d);
             add(std::move(c));
             break;
         }
@@ -671,7 +709,6 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
                 c.col = static_cast<uint16_t>(first + i);
                 c.xf = u16(p);
                 c.d = rkValue(u32(p + 2));
-                c.str = numberText(c.d);
                 add(std::move(c));
             }
             break;
@@ -701,7 +738,6 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
                 return nullptr;
             }
             c.l = static_cast<int32_t>(index);
-            c.str = sst_[index];
             add(std::move(c));
             break;
         }
@@ -725,7 +761,6 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
             const bool special = u16(v + 6) == 0xFFFF;
             if (!special) {
                 c.d = f64(v);
-                c.str = numberText(c.d);
                 add(std::move(c));
                 break;
             }

@@ -25,6 +25,9 @@ enum RecordId : uint16_t {
 // One cell as the file holds it. `row` and `col` count from 0. For a FORMULA or BOOLERR cell whose
 // value is not a number, `l` is 1 and `str` is "bool" or "error" (the value in `d`) or, for a formula,
 // its string result; `l` is 0 for a number. A LABELSST cell keeps its shared-string index in `l`.
+// `str` holds only the texts that the record itself carries (a LABEL's, a formula's string result, the
+// markers above): a number's text and a shared string are made when asked, by Workbook::cellText, so
+// that a sheet of numbers is read without a text per cell.
 struct Cell {
     uint16_t id = kBlank;
     uint16_t row = 0;
@@ -32,7 +35,7 @@ struct Cell {
     uint16_t xf = 0;
     double d = 0;
     int32_t l = 0;
-    std::string str; // UTF-8; numbers in their shortest round-trip form
+    std::string str; // UTF-8
 };
 
 struct SheetInfo {
@@ -83,6 +86,9 @@ class Workbook {
     uint16_t codePage() const { return codePage_; }
     const Summary& summary() const { return summary_; }
     const std::vector<std::string>& sharedStrings() const { return sst_; }
+    // A cell's text: a number (a NUMBER, RK or MULRK cell, a formula's number) in its shortest round-trip
+    // form, a LABELSST cell's shared string, else its `str`.
+    std::string cellText(const Cell& cell) const;
 
     static const char* version();
 
