@@ -66,6 +66,30 @@ class Worksheet {
     uint16_t lastCol_ = 0;
 };
 
+class Workbook;
+
+// The cells of a sheet one at a time, in the order of its records (parseWorksheet puts them in row and
+// column order); the reading ends at the sheet's EOF. The workbook must outlive it.
+class SheetCells {
+  public:
+    // The next cell; false at the end, or at a damaged record with `error` set (nothing comes after).
+    bool next(Cell& out, std::string& error);
+
+  private:
+    friend class Workbook;
+    SheetCells(const Workbook& workbook, size_t at) : workbook_(workbook), at_(at) {}
+    // Reads one record; false (with `error` set) at a damaged one.
+    bool step(std::string& error);
+
+    const Workbook& workbook_;
+    size_t at_;     // of the next record in the workbook stream
+    int depth_ = 1; // embedded charts bring their own BOF ... EOF
+    bool ended_ = false;
+    std::vector<Cell> ready_; // read, not handed out yet (a MULRK record holds many)
+    size_t readyAt_ = 0;
+    std::unique_ptr<Cell> pending_; // a formula whose string result follows in a STRING record
+};
+
 class Workbook {
   public:
     // Opens a file and parses its globals; nullptr with `error` set when it is not a readable workbook
@@ -79,6 +103,9 @@ class Workbook {
 
     // Parses one sheet; nullptr with `error` set when its records are damaged or the index is out of range.
     std::unique_ptr<Worksheet> parseWorksheet(size_t index, std::string& error) const;
+    // Reads one sheet's cells in the order of its records without keeping them; nullptr with `error` set
+    // when the sheet does not start with a BOF record or the index is out of range.
+    std::unique_ptr<SheetCells> sheetCells(size_t index, std::string& error) const;
 
     const std::map<int, std::string>& formats() const { return formats_; } // id -> format string (UTF-8)
     const std::vector<uint16_t>& xfFormats() const { return xfFormats_; }  // format id of each XF record
@@ -93,6 +120,7 @@ class Workbook {
     static const char* version();
 
   private:
+    friend class SheetCells;
     bool parseGlobals(std::string& error);
 
     std::vector<uint8_t> stream_;
