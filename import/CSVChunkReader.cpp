@@ -172,8 +172,12 @@ std::optional<CSVChunkReader::Chunk> CSVChunkReader::next() {
             return std::nullopt;
         std::size_t at = ended_ ? buffer_.size() : cut();
         if (at > 0) {
-            Chunk chunk{buffer_.substr(0, at), bufferOffset_};
-            buffer_.erase(0, at);
+            // The buffer itself goes out as the chunk, and what follows the cut (a part of a record)
+            // starts the next one: no copy of the chunk's bytes.
+            std::string rest = buffer_.substr(at);
+            buffer_.resize(at);
+            Chunk chunk{std::move(buffer_), bufferOffset_};
+            buffer_ = std::move(rest);
             bufferOffset_ += at;
             ++chunksGiven_;
             return chunk;
