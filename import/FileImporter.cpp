@@ -229,8 +229,8 @@ void FileImporter::importXls(const std::string& path) {
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
     while (!hitRowLimit_ && !storeFailed()) {
-        const std::optional<DHcell> next = reader->nextCell();
-        const DHcell cell = next ? *next : DHcell::blankCell();
+        std::optional<DHcell> next = reader->nextCell();
+        DHcell cell = next ? std::move(*next) : DHcell::blankCell();
         if (cell.row != currentRowNumber) {
             const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
@@ -257,12 +257,13 @@ void FileImporter::importXls(const std::string& path) {
             const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
             const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
             const auto date = isDate ? dates.text(cell.val) : std::nullopt;
+            // The reader gives a number's shortest round-trip digits as its text.
             if (date)
                 text = *date;
             else
-                text = cell.str; // the reader gives a number's shortest round-trip digits as its text
+                text = std::move(cell.str);
         } else {
-            text = cell.str;
+            text = std::move(cell.str);
         }
     }
     foundation::log("Parser ended document: " + currentFile_);

@@ -31,6 +31,7 @@
 #include "tests/WorkersIdle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,8 +80,13 @@ int importFile(const std::string& file, const std::string& workspace) {
     FileImporter importer;
     importer.setModel(&model);
     importer.setDelegate(&delegate);
-    const double seconds =
-        benchtiming::seconds([&] { importer.createWorkspaceFromText(file, true, 0, U',', "."); });
+    const auto start = std::chrono::steady_clock::now();
+    importer.createWorkspaceFromText(file, true, 0, U',', ".");
+    const double seconds = benchtiming::secondsSince(start);
+    // The two phases, for a look at where the time goes (the script keeps only standard output).
+    std::fprintf(stderr, "reading and storing %.3f s, column analysis %.3f s\n",
+                 std::chrono::duration<double>(delegate.parsedAt - start).count(),
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - delegate.parsedAt).count());
     if (delegate.code != -1) {
         std::fprintf(stderr, "the import ended with code %d\n", delegate.code);
         return 1;

@@ -1878,10 +1878,12 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         tab->cache.clear();
         tab->cachedCells = 0;
     }
+    sqlite3_stmt* probe = nullptr;
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     sqlite3_stmt* loose = nullptr;
     auto cleanup = [&] {
+        sqlite3_finalize(probe);
         sqlite3_finalize(read);
         sqlite3_finalize(write);
         sqlite3_finalize(loose);
@@ -1895,6 +1897,14 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         "SELECT \"ids\", \"texts\" FROM " + quoted(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2";
     const std::string writeSql = "INSERT OR REPLACE INTO " + quoted(shape->records) +
                                  " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)";
+    // Whether a record is there is asked of the index by first position, whose entries are the two
+    // numbers alone: a search of the records themselves compares whole records, texts and all, at each
+    // step, and an import's records are new. A file without that index is searched the long way.
+    const std::string probeSql = "SELECT 1 FROM " + quoted(shape->records) + " INDEXED BY " +
+                                 quoted(shape->records + "ByFirst") +
+                                 " WHERE \"first\" = ?2 AND \"key\" = ?1";
+    if (sqlite3_prepare_v2(db, probeSql.c_str(), -1, &probe, nullptr) != SQLITE_OK)
+        probe = nullptr;
     if (sqlite3_prepare_v2(db, readSql.c_str(), -1, &read, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, writeSql.c_str(), -1, &write, nullptr) != SQLITE_OK) {
         fail();
@@ -1914,11 +1924,24 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         size_t end = at;
         while (end < objects.size() && objects[end].position < first + shape->runLength)
             ++end;
+        existing.clear();
+        int rc = SQLITE_ROW;
+        if (probe) {
+            sqlite3_reset(probe);
+            sqlite3_bind_int64(probe, 1, key);
+            sqlite3_bind_int64(probe, 2, first);
+            rc = sqlite3_step(probe);
+            sqlite3_reset(probe);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                fail();
+                return;
+            }
+        }
         sqlite3_reset(read);
         sqlite3_bind_int64(read, 1, key);
         sqlite3_bind_int64(read, 2, first);
-        existing.clear();
-        int rc = sqlite3_step(read);
+        if (rc == SQLITE_ROW)
+            rc = sqlite3_step(read);
         if (rc == SQLITE_ROW) {
             oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read, 0)),
                           static_cast<size_t>(sqlite3_column_bytes(read, 0)));

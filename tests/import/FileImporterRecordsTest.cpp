@@ -114,32 +114,40 @@ TEST_F(FileImporterRecordsTest, RecordsWrittenWholeMeanWhatObjectsOneByOneMean) 
 
 // Rows that the import adds beside cells already stored (a second import into the same workspace, an
 // empty table filled in) keep the stored cells; a row already at a position goes beside it, as an
-// object inserted there would.
+// object inserted there would. The same in a file that lacks the index of records by first position,
+// through which the write asks whether a record is there.
 TEST_F(FileImporterRecordsTest, RowsAddedOverStoredCellsKeepThem) {
-    auto m = mainModel();
-    m->openStore(path("W.ov"));
-    m->addColumns({"a", "b"});
-    const auto columns = m->columns();
-    for (int r : {2, 5000})
-        m->addRow(static_cast<uint64_t>(r), {"old" + std::to_string(r), "x"}, columns);
-    m->saveContext();
-    Model::RowBatch batch;
-    batch.start(4090, columns);
-    for (int r = 4090; r <= 5001; ++r)
-        batch.add({"new" + std::to_string(r), "y"});
-    m->addRows(batch);
-    m->saveContext();
-    m->managedObjectContext()->reset();
-    const auto cells = m->cellsForColumn(*m->columnNumber(0), {{"rowNum", true}, {"id", true}});
-    std::vector<std::string> texts;
-    for (const auto& cell : cells)
-        if (cell->rowNum() == 2 || cell->rowNum() == 4095 || cell->rowNum() == 4096 ||
-            cell->rowNum() == 5000 || cell->rowNum() == 5001)
-            texts.push_back(std::to_string(cell->rowNum().value_or(-1)) + "=" + cell->data());
-    EXPECT_EQ(texts, (std::vector<std::string>{"2=old2", "4095=new4095", "4096=new4096", "5000=old5000",
-                                               "5000=new5000", "5001=new5001"}));
-    EXPECT_EQ(cells.size(), 2u + (5001 - 4090 + 1));
-    EXPECT_EQ(rawInt(path("W.ov"), "SELECT count(*) FROM \"CellLoose\""), 2);
+    for (const bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the index" : "without the index");
+        const std::string file = path(withIndex ? "W.ov" : "WithoutIndex.ov");
+        auto m = mainModel();
+        m->openStore(file);
+        m->addColumns({"a", "b"});
+        const auto columns = m->columns();
+        for (int r : {2, 5000})
+            m->addRow(static_cast<uint64_t>(r), {"old" + std::to_string(r), "x"}, columns);
+        m->saveContext();
+        if (!withIndex)
+            rawSql(file, "DROP INDEX \"CellRecordsByFirst\"");
+        Model::RowBatch batch;
+        batch.start(4090, columns);
+        for (int r = 4090; r <= 5001; ++r)
+            batch.add({"new" + std::to_string(r), "y"});
+        m->addRows(batch);
+        m->saveContext();
+        m->managedObjectContext()->reset();
+        const auto cells = m->cellsForColumn(*m->columnNumber(0), {{"rowNum", true}, {"id", true}});
+        std::vector<std::string> texts;
+        for (const auto& cell : cells)
+            if (cell->rowNum() == 2 || cell->rowNum() == 4095 || cell->rowNum() == 4096 ||
+                cell->rowNum() == 5000 || cell->rowNum() == 5001)
+                texts.push_back(std::to_string(cell->rowNum().value_or(-1)) + "=" + cell->data());
+        EXPECT_EQ(texts, (std::vector<std::string>{"2=old2", "4095=new4095", "4096=new4096", "5000=old5000",
+                                                   "5000=new5000", "5001=new5001"}));
+        EXPECT_EQ(cells.size(), 2u + (5001 - 4090 + 1));
+        EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellLoose\""), 2);
+        m->closeStores();
+    }
 }
 
 // Cells written whole are found by their ids alone (an edit or a delete looks a cell up that way), in
