@@ -2324,6 +2324,28 @@ PackedGroupRead readPackedRecords(
 
 } // namespace
 
+namespace {
+
+// Views of `count` texts in the form of a record's "texts" (a null value as an empty text), added to
+// `out`, with which of them are null where asked. False when the bytes do not hold exactly them.
+bool viewTexts(std::string_view bytes, size_t count, std::vector<std::string_view>& out, std::vector<bool>* nulls) {
+    auto* t = reinterpret_cast<const unsigned char*>(bytes.data());
+    auto* const tend = t + bytes.size();
+    for (size_t k = 0; k < count; ++k) {
+        uint64_t v;
+        if (!readVarint(t, tend, v) || static_cast<uint64_t>(tend - t) < (v == 0 ? 0 : v - 1))
+            return false;
+        const size_t length = v == 0 ? 0 : static_cast<size_t>(v - 1);
+        out.emplace_back(reinterpret_cast<const char*>(t), length);
+        if (nulls)
+            nulls->push_back(v == 0);
+        t += length;
+    }
+    return t == tend;
+}
+
+} // namespace
+
 PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t group, bool withPositions,
                                      PackedGroupTexts& out) {
     out.clear();
@@ -2363,27 +2385,39 @@ PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t 
     out.texts.reserve(total);
     if (withPositions)
         out.nulls.reserve(total);
-    auto* base = reinterpret_cast<const unsigned char*>(out.bytes.data());
-    for (const auto& segment : segments) {
-        const unsigned char *t = base + segment.begin, *tend = base + segment.end;
-        bool valid = true;
-        for (size_t k = 0; valid && k < segment.count; ++k) {
-            uint64_t v;
-            valid = readVarint(t, tend, v) && static_cast<uint64_t>(tend - t) >= (v == 0 ? 0 : v - 1);
-            if (!valid)
-                break;
-            const size_t length = v == 0 ? 0 : static_cast<size_t>(v - 1);
-            out.texts.emplace_back(reinterpret_cast<const char*>(t), length);
-            if (withPositions)
-                out.nulls.push_back(v == 0);
-            t += length;
-        }
-        if (!valid || t != tend) {
+    const std::string_view bytes(out.bytes);
+    for (const auto& segment : segments)
+        if (!viewTexts(bytes.substr(segment.begin, segment.end - segment.begin), segment.count, out.texts,
+                       withPositions ? &out.nulls : nullptr)) {
             out.clear();
             return {false, SQLITE_CORRUPT};
         }
-    }
     return read;
+}
+
+PackedGroupRead readPackedGroupRecords(
+    sqlite3* db, const Entity& entity, int64_t group,
+    const std::function<void(const std::vector<int64_t>& positions, const std::vector<std::string_view>& texts)>&
+        each) {
+    if (!entity.packed)
+        return {};
+    const int64_t runLength = std::max(1, entity.packed->runLength);
+    std::vector<int64_t> positions;
+    std::vector<std::string_view> texts;
+    return readPackedRecords(db, entity, "\"key\" = ?1", quoted(entity.packed->group) + " = ?1", "\"first\"", {group},
+                             [&](int64_t, int64_t first, std::string_view ids, std::string_view bytes) {
+                                 positions.clear();
+                                 texts.clear();
+                                 const bool whole = walkIdRuns(ids, runLength, [&](const IdRun& r) {
+                                     for (int64_t k = 0; k < r.count; ++k)
+                                         positions.push_back(first + r.at + k);
+                                     return true;
+                                 });
+                                 if (!whole || !viewTexts(bytes, positions.size(), texts, nullptr))
+                                     return false;
+                                 each(positions, texts);
+                                 return true;
+                             });
 }
 
 void PackedGroupTexts::clear() {
