@@ -1,6 +1,8 @@
 // Origins, content size, pinned header attributes and the rectangle cache of the Browse grid.
 #include "app/SpreadsheetLayout.h"
 
+#include <algorithm>
+
 using ui::IndexPath;
 using ui::LayoutAttributesPtr;
 using ui::Rect;
@@ -87,22 +89,42 @@ void SpreadsheetLayout::fill(ui::CollectionViewLayoutAttributes& a, IndexPath ip
     a.frame = Rect{x, y, w, h}.integral();
 }
 
+namespace {
+
+// The indices from 1 whose extents along one axis may meet [low, high], the origins ascending: a
+// point of slack on either side for the rounding of frames to whole points.
+std::pair<uint64_t, uint64_t> indicesMeeting(const std::vector<double>& origins, uint64_t count, double low,
+                                             double high) {
+    const auto end = origins.begin() + std::ptrdiff_t(std::min<uint64_t>(count, origins.size()));
+    auto first = std::upper_bound(origins.begin(), end, low - 1);
+    if (first != origins.begin())
+        --first;
+    const auto last = std::lower_bound(first, end, high + 1);
+    return {std::max<uint64_t>(1, uint64_t(first - origins.begin())), uint64_t(last - origins.begin())};
+}
+
+} // namespace
+
 std::vector<LayoutAttributesPtr> SpreadsheetLayout::layoutAttributesForElementsInRect(const Rect& rect) const {
     if (rect == layoutAttributesInRectCache_)
         return layoutAttributesCache_;
     layoutAttributesInRectCache_ = rect;
-    // A scroll step rebuilds every item: objects of earlier answers that nobody holds any more are
-    // filled again rather than made anew.
+    // A scroll step answers anew: objects of earlier answers that nobody holds any more are filled
+    // again rather than made anew.
     std::vector<LayoutAttributesPtr> spare = std::move(spare_);
     if (spare.empty())
         spare = std::move(layoutAttributesCache_);
     std::erase_if(spare, [](const LayoutAttributesPtr& a) { return a.use_count() != 1; });
     std::vector<LayoutAttributesPtr> all;
-    all.reserve(layoutAttributesCache_.size());
     ui::CollectionView* view = collectionView();
-    for (uint64_t s = 0; view && s < rowCountCache_; ++s) {
-        const int items = view->numberOfItemsInSection(int(s));
-        for (int item = 0; item < items; ++item) {
+    if (view && rowCountCache_ > 0) {
+        // The rows and columns under the rectangle, found among the origins, and the pinned headers.
+        originForRow(rowCountCache_ - 1);
+        originForColumn(columnCountCache_ > 0 ? columnCountCache_ - 1 : 0);
+        const auto [rowLow, rowHigh] = indicesMeeting(rowOrigins_, rowCountCache_, rect.minY(), rect.maxY());
+        const auto [columnLow, columnHigh] =
+            indicesMeeting(columnOrigins_, columnCountCache_, rect.minX(), rect.maxX());
+        auto add = [&](uint64_t s, int item) {
             LayoutAttributesPtr a;
             if (!spare.empty()) {
                 a = std::move(spare.back());
@@ -112,8 +134,25 @@ std::vector<LayoutAttributesPtr> SpreadsheetLayout::layoutAttributesForElementsI
                 a = std::make_shared<ui::CollectionViewLayoutAttributes>();
             }
             fill(*a, {int(s), item});
-            all.push_back(std::move(a));
-        }
+            if (a->frame.intersects(rect))
+                all.push_back(std::move(a));
+            else
+                spare.push_back(std::move(a));
+        };
+        auto addSection = [&](uint64_t s) {
+            const auto items = uint64_t(view->numberOfItemsInSection(int(s)));
+            if (items == 0)
+                return;
+            add(s, 0);
+            for (uint64_t item = columnLow; item < std::min(columnHigh, items); ++item)
+                add(s, int(item));
+            // Items past the column count of the header row (a row longer than the rest).
+            for (uint64_t item = std::max(columnHigh, columnCountCache_); item < items; ++item)
+                add(s, int(item));
+        };
+        addSection(0);
+        for (uint64_t s = std::max<uint64_t>(1, rowLow); s < std::min(rowHigh, rowCountCache_); ++s)
+            addSection(s);
     }
     layoutAttributesCache_ = std::move(all);
     return layoutAttributesCache_;

@@ -24,7 +24,8 @@ class SpreadsheetLayout : public ui::CollectionViewLayout {
 
     ui::Size collectionViewContentSize() const override;
     ui::LayoutAttributesPtr layoutAttributesForItemAtIndexPath(ui::IndexPath indexPath) const override;
-    // Every item of the grid, whatever the rectangle; the same objects again for the same rectangle.
+    // The items whose frames meet the rectangle (the headers where they are pinned), by section and
+    // item; the same objects again for the same rectangle.
     std::vector<ui::LayoutAttributesPtr> layoutAttributesForElementsInRect(const ui::Rect& rect) const override;
     // Every scroll step re-pins the headers.
     bool shouldInvalidateLayoutForBoundsChange(const ui::Rect&) const override { return true; }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sheet)
             continue;
         for (const auto& cell : sheet->cells()) {
-            total += cell.str.size();
+            total += workbook->cellText(cell).size();
             if (sheet->cellAt(cell.row, cell.col) == nullptr)
                 __builtin_trap(); // every cell must be found at its own position
         }

@@ -7,13 +7,14 @@
 #include <charconv>
 
 std::string DHcell::columnName(unsigned n) {
-    std::string name;
+    char name[8];
+    char* start = name + sizeof name;
     while (n > 0) {
         const unsigned digit = (n - 1) % 26;
-        name.insert(name.begin(), static_cast<char>('A' + digit));
+        *--start = static_cast<char>('A' + digit);
         n = (n - 1) / 26;
     }
-    return name;
+    return std::string(start, name + sizeof name);
 }
 
 std::string DHcell::dump() const {
@@ -101,18 +102,45 @@ void DHxlsReader::openSheet(std::size_t index) {
 }
 
 void DHxlsReader::startIterator(std::size_t sheetIndex) {
+    stream_.reset();
     if (sheetIndex == NotFound) {
         iterating_ = false;
         return;
     }
-    openSheet(sheetIndex);
     iterating_ = true;
     position_ = 0;
+    // A sheet whose cells come in row and column order, each position once (as writers write them), is
+    // read as it is handed out, without a table of its cells; it is walked through once first, so that
+    // a damaged one is told before any cell, as when its table is made.
+    if (sheetIndex < workbook_->sheetCount() && activeSheet_ != sheetIndex) {
+        std::string error;
+        if (auto check = workbook_->sheetCells(sheetIndex, error)) {
+            xls::Cell cell, last;
+            bool first = true, ordered = true;
+            while (ordered && check->next(cell, error)) {
+                ordered = first || last.row < cell.row || (last.row == cell.row && last.col < cell.col);
+                first = false;
+                last.row = cell.row;
+                last.col = cell.col;
+            }
+            if (ordered && error.empty()) {
+                stream_ = workbook_->sheetCells(sheetIndex, error);
+                sheetError_.clear();
+                return;
+            }
+        }
+    }
+    openSheet(sheetIndex);
 }
 
 std::optional<DHcell> DHxlsReader::nextCell() {
     if (!iterating_)
         return std::nullopt;
+    if (stream_) {
+        xls::Cell cell;
+        std::string error;
+        return stream_->next(cell, error) ? cellFrom(cell) : DHcell::blankCell();
+    }
     if (!worksheet_ || position_ >= worksheet_->cells().size())
         return DHcell::blankCell();
     return cellFrom(worksheet_->cells()[position_++]);
@@ -120,6 +148,7 @@ std::optional<DHcell> DHxlsReader::nextCell() {
 
 DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, uint32_t col) {
     iterating_ = false;
+    stream_.reset();
     openSheet(sheetIndex);
     if (!worksheet_ || row == 0 || col == 0 || row > 0x10000 || col > 0x10000)
         return DHcell::blankCell();
@@ -183,7 +212,7 @@ DHcell DHxlsReader::cellFrom(const xls::Cell& entry) const {
         break;
     }
     if (!haveText)
-        cell.str = entry.str;
+        cell.str = workbook_->cellText(entry);
     return cell;
 }
 

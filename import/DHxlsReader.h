@@ -14,6 +14,7 @@
 namespace xls {
 class Workbook;
 class Worksheet;
+class SheetCells;
 struct Cell;
 } // namespace xls
 
@@ -88,6 +89,8 @@ class DHxlsReader {
 
     std::unique_ptr<xls::Workbook> workbook_;
     std::unique_ptr<xls::Worksheet> worksheet_;
+    // The sheet being iterated when it is read as it goes (its cells in order), else null.
+    std::unique_ptr<xls::SheetCells> stream_;
     std::optional<std::size_t> activeSheet_;
     bool iterating_ = false;
     std::size_t position_ = 0;

@@ -229,8 +229,8 @@ void FileImporter::importXls(const std::string& path) {
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
     while (!hitRowLimit_ && !storeFailed()) {
-        const std::optional<DHcell> next = reader->nextCell();
-        const DHcell cell = next ? *next : DHcell::blankCell();
+        std::optional<DHcell> next = reader->nextCell();
+        DHcell cell = next ? std::move(*next) : DHcell::blankCell();
         if (cell.row != currentRowNumber) {
             const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
@@ -257,12 +257,13 @@ void FileImporter::importXls(const std::string& path) {
             const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
             const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
             const auto date = isDate ? dates.text(cell.val) : std::nullopt;
+            // The reader gives a number's shortest round-trip digits as its text.
             if (date)
                 text = *date;
             else
-                text = cell.str; // the reader gives a number's shortest round-trip digits as its text
+                text = std::move(cell.str);
         } else {
-            text = cell.str;
+            text = std::move(cell.str);
         }
     }
     foundation::log("Parser ended document: " + currentFile_);
@@ -400,7 +401,12 @@ class ChunkJob {
     bool fit() const { return fit_; }
     const std::optional<CSVChunkPacker>& packer() const { return packer_; }
     std::exception_ptr failure() const { return failure_; }
-    void release() { packer_.reset(); }
+    // Lets the chunk go, and answers its bytes' memory (empty when it was not read).
+    std::string release() {
+        std::string bytes = packer_ ? packer_->takeChunk() : std::string();
+        packer_.reset();
+        return bytes;
+    }
 
   private:
     enum : int { kWaiting, kTaken, kDone };
@@ -509,7 +515,7 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
             }
             const bool more = storeChunk(*job->packer());
             const auto error = job->packer()->error();
-            job->release();
+            reader.reuse(job->release());
             if (!more) {
                 dropAll();
                 return endDocument();

@@ -20,20 +20,41 @@ template <class Cells> bool repeats(const Cells& rows) {
 
 ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates) {
     ColumnNumbers out;
-    const RowSetTextViews cells(*model.managedObjectContext(), colNum, std::nullopt);
-    const auto& texts = cells.texts();
-    out.rows.reserve(texts.size());
-    out.values.reserve(texts.size());
+    store::Context& context = *model.managedObjectContext();
     cellreading::NumberReader numbers(model);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const auto& text = texts[i];
+    if (!dates)
+        numbers.prepare();
+    // Straight from the column's records as they are read. A text not in the plain form waits for the
+    // locale's readers until the records are read: a reader may read the workspace, which a pass over
+    // the records must not.
+    std::vector<std::pair<size_t, std::string>> later;
+    auto add = [&](int64_t row, std::string_view text) {
         if (text.empty())
-            continue;
-        const std::optional<double> v = dates ? model.dateForString(text) : numbers.number(text);
-        out.rows.push_back(cells.rows()[i]);
+            return;
+        out.rows.push_back(row);
+        std::optional<double> v;
+        if (dates)
+            v = model.dateForString(text);
+        else if (!(v = numbers.plainNumber(text)) && !cellreading::cannotBeNumber(text))
+            later.emplace_back(out.values.size(), text);
         // A reader never gives NaN for a number it found; were it to, the cell counts as having none.
         out.values.push_back(v.value_or(NAN));
+    };
+    const bool read = context.readPackedGroupRecords(
+        Cell::entityName, colNum, [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+            for (size_t i = 0; i < texts.size(); ++i)
+                add(rows[i], texts[i]);
+        });
+    if (!read) {
+        // Cells kept outside the records (or a record that cannot be read): through SQL.
+        out = ColumnNumbers();
+        later.clear();
+        const CellTexts cells = fetchedColumnCellTexts(context, colNum);
+        for (size_t i = 0; i < cells.texts.size(); ++i)
+            add(cells.rows[i], cells.texts[i]);
     }
+    for (const auto& [at, text] : later)
+        out.values[at] = numbers.number(text).value_or(NAN);
     out.repeatedRows = repeats(out.rows);
     return out;
 }

@@ -10,12 +10,10 @@
 namespace {
 using namespace variable_type;
 constexpr double kSecondsPerDay = 86400;
-} // namespace
 
-CorrelationOfData Model::correlationOfData(const std::vector<std::vector<double>>& data) {
-    QVStatistics& stats = functions();
+// r, its t and the Fisher-z p-value and interval of the first two columns of data; the data left out.
+CorrelationOfData correlationFigures(QVStatistics& stats, const std::vector<std::vector<double>>& data) {
     CorrelationOfData out;
-    out.data = data;
     if (data.size() < 2)
         return out;
     const double r = stats.correlation(data[0], data[1]);
@@ -30,6 +28,14 @@ CorrelationOfData Model::correlationOfData(const std::vector<std::vector<double>
     out.p = 2 * stats.normUpperTail(std::fabs(z));
     const double zc = stats.normZForConfidence(0.975);
     out.ci = {std::tanh(zr - se * zc), std::tanh(zr + se * zc)};
+    return out;
+}
+
+} // namespace
+
+CorrelationOfData Model::correlationOfData(const std::vector<std::vector<double>>& data) {
+    CorrelationOfData out = correlationFigures(functions(), data);
+    out.data = data;
     return out;
 }
 
@@ -48,7 +54,7 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     const bool yDate = y->type().value_or(0) == kDate;
     DesignMatrix design = numericOfColumns(
         {columnNumber(static_cast<uint64_t>(x->num())), columnNumber(static_cast<uint64_t>(y->num()))}, rows);
-    CorrelationOfData c = correlationOfData(design.Xmat);
+    const CorrelationOfData c = correlationFigures(functions(), design.Xmat);
     CorrelationResult out;
     out.r = c.r;
     out.t = c.t;
@@ -93,8 +99,8 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     out.r2adj = fit.r2adj;
     out.rmse = fit.rmse.value_or(NAN);
     out.drop = fit.drop;
-    out.yhat = fit.yhat;
-    out.residuals = fit.residuals;
+    out.yhat = std::move(fit.yhat);
+    out.residuals = std::move(fit.residuals);
     out.names = {design.names[0]};
     out.nameLHS = design.names[1];
     out.data = std::move(design.Xmat);

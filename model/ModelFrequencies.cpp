@@ -154,13 +154,15 @@ HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64
         if (!std::isfinite(v))
             continue;
         // Clamped while still a double: a NaN (a zero width) or a huge quotient never reaches the
-        // integer conversion.
-        double index = std::floor((v - lo) / width);
-        if (std::isnan(index) || index < 0)
-            index = 0;
-        else if (index > last)
-            index = last;
-        out.contents[static_cast<size_t>(index)] += 1;
+        // integer conversion. The quotient's floor is its integer part where it is not negative, and
+        // it passes the last bin exactly when the quotient reaches the bin after it.
+        const double q = (v - lo) / width;
+        size_t index = 0;
+        if (q >= count)
+            index = static_cast<size_t>(last);
+        else if (q >= 0)
+            index = static_cast<size_t>(q);
+        out.contents[index] += 1;
     }
     if (percent)
         for (double& c : out.contents)

@@ -15,10 +15,13 @@ namespace {
 
 using namespace variable_type;
 
-// One column of a design: its rows that gave a value, ascending, and the values.
+// One column of a design: its rows that gave a value, ascending, and the values. Where every cell of a
+// column read gave a value, its rows are those of the column read, not copied.
 struct ColumnValues {
     std::vector<int64_t> rows;
     std::vector<double> values;
+    std::shared_ptr<const ColumnNumbers> read;
+    const std::vector<int64_t>& valueRows() const { return read ? read->rows : rows; }
 };
 
 // Seeds the codes of a binary column that has no levels given: the first two distinct texts in the order
@@ -54,16 +57,27 @@ FactorCodes firstTwoLevels(Model& model, const std::vector<std::string_view>& te
     return codes;
 }
 
+// True when every column has its values in the same rows (most often: no cell empty or unreadable).
+bool sameRows(const std::vector<ColumnValues>& columns) {
+    for (size_t c = 1; c < columns.size(); ++c) {
+        const auto& a = columns.front().valueRows();
+        const auto& b = columns[c].valueRows();
+        if (&a != &b && a != b)
+            return false;
+    }
+    return true;
+}
+
 // The rows present in every column, ascending.
 std::vector<int64_t> commonRows(const std::vector<ColumnValues>& columns) {
     if (columns.empty())
         return {};
-    std::vector<int64_t> common = columns.front().rows;
+    std::vector<int64_t> common = columns.front().valueRows();
     std::vector<int64_t> next;
     for (size_t c = 1; c < columns.size(); ++c) {
         next.clear();
-        std::set_intersection(common.begin(), common.end(), columns[c].rows.begin(), columns[c].rows.end(),
-                              std::back_inserter(next));
+        const auto& rows = columns[c].valueRows();
+        std::set_intersection(common.begin(), common.end(), rows.begin(), rows.end(), std::back_inserter(next));
         common.swap(next);
     }
     return common;
@@ -72,9 +86,10 @@ std::vector<int64_t> commonRows(const std::vector<ColumnValues>& columns) {
 std::vector<double> valuesAtRows(const ColumnValues& column, const std::vector<int64_t>& rows) {
     std::vector<double> out;
     out.reserve(rows.size());
+    const auto& own = column.valueRows();
     size_t i = 0;
     for (int64_t row : rows) {
-        while (column.rows[i] < row)
+        while (own[i] < row)
             ++i;
         out.push_back(column.values[i]);
     }
@@ -105,8 +120,15 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
         const int64_t type = given && given->type ? *given->type : column->type().value_or(0);
         if (type != kBinary) {
             // Numbers and dates as the column's values read once.
-            if (auto numbers = columnvalues::numbers(model, column->num(), type == kDate))
-                columnvalues::valuesOfRows(*numbers, rows, values.rows, values.values);
+            if (auto numbers = columnvalues::numbers(model, column->num(), type == kDate)) {
+                if (!rows && std::none_of(numbers->values.begin(), numbers->values.end(),
+                                          [](double v) { return std::isnan(v); })) {
+                    values.values = numbers->values;
+                    values.read = std::move(numbers);
+                } else {
+                    columnvalues::valuesOfRows(*numbers, rows, values.rows, values.values);
+                }
+            }
         } else {
             const RowSetTextViews cells(*context_, column->num(), rows, buffer);
             values.rows.reserve(cells.rows().size());
@@ -129,11 +151,16 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
         }
         read.push_back(std::move(values));
     }
-    const std::vector<int64_t> common = commonRows(read);
     out.Xmat.reserve(read.size());
+    if (sameRows(read)) {
+        for (auto& column : read)
+            out.Xmat.push_back(std::move(column.values));
+        return out;
+    }
+    const std::vector<int64_t> common = commonRows(read);
     for (auto& column : read) {
         // The common rows are among the column's: as many means the same rows.
-        if (column.rows.size() == common.size())
+        if (column.valueRows().size() == common.size())
             out.Xmat.push_back(std::move(column.values));
         else
             out.Xmat.push_back(valuesAtRows(column, common));

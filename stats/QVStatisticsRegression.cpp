@@ -37,6 +37,36 @@ void useOneBlasThread() {
     (void)once;
 }
 
+// dgels for a tall matrix (no transpose, m >= n) and one right-hand side, with the workspace of its
+// query: the QR factorisation by dgeqrf, Qᵀb by dormqr and the triangular solve by dtrtrs, the routines
+// dgels calls, each given the workspace dgels gives it, so the numbers are dgels's own. dgels first finds
+// the largest magnitude in the matrix and in b, to scale either should it lie outside the safe range; its
+// routine makes a call per element to test for NaN, a quarter of a simple regression's time. Here a
+// plain loop finds them, and dgels itself runs wherever it would scale, or meets a zero matrix or a NaN.
+void solveLeastSquares(int m, int n, double* a, double* b, double* work, int lwork, int& info) {
+    static const double small = dlamch_("S", 1) / dlamch_("P", 1);
+    const double big = 1 / small;
+    // Whether the largest magnitude of the values is one dgels leaves unscaled (zero too, where allowed).
+    auto inRange = [&](const double* v, std::size_t count, bool zeroTaken) {
+        double largest = 0;
+        bool nan = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = std::fabs(v[i]);
+            nan |= x != x;
+            largest = x > largest ? x : largest;
+        }
+        return !nan && ((largest >= small && largest <= big) || (zeroTaken && largest == 0));
+    };
+    const int one = 1, mn = std::min(m, n), rest = lwork - mn;
+    if (!inRange(a, std::size_t(m) * std::size_t(n), false) || !inRange(b, std::size_t(m), true) || rest < 1) {
+        dgels_("N", &m, &n, &one, a, &m, b, &m, work, &lwork, &info, 1);
+        return;
+    }
+    dgeqrf_(&m, &n, a, &m, work, work + mn, &rest, &info);
+    dormqr_("L", "T", &m, &one, &n, a, &m, work, b, &m, work + mn, &rest, &info, 1, 1);
+    dtrtrs_("U", "N", "N", &n, &one, a, &m, b, &m, &info, 1, 1, 1);
+}
+
 bool columnsMatch(const std::vector<std::vector<double>>& columns, std::size_t n) {
     return std::all_of(columns.begin(), columns.end(), [n](const auto& c) { return c.size() == n; });
 }
@@ -209,7 +239,7 @@ OLSResult QVStatistics::ols(const std::vector<double>& y,
             logInfo("regression finished with error, info=%d", info);
         lwork = std::max(1, static_cast<int>(workSize));
         std::vector<double> work(static_cast<std::size_t>(lwork));
-        dgels_("N", &m, &cols, &nrhs, a.get(), &m, b.data(), &m, work.data(), &lwork, &info, 1);
+        solveLeastSquares(m, cols, a.get(), b.data(), work.data(), lwork, info);
         if (info != 0)
             logInfo("regression finished with error, info=%d", info);
     }

@@ -1,6 +1,6 @@
 // The Browse grid on a 100,000-row workspace (50 columns; 500 with "--wide", several GB written):
-// 1. One scroll step: the layout's invalidation, its 10,000 attributes, the visible cells laid out
-//    and rendered into a window-sized image, the cells filled from the results controller's first
+// 1. One scroll step: the layout's invalidation, the attributes of the cells in view, those cells laid
+//    out and rendered into a window-sized image, the cells filled from the results controller's first
 //    10,000 cells; against drawing the same visible cells as plain rectangles and texts with the
 //    drawing context alone (target: at most 2x; 60 frames/s or more is the aim).
 // 2. The results controller's fetch of the first 10,000 cells in (rowNum, colNum) order against a

@@ -1,5 +1,5 @@
-// The import's write pattern through Model (rows of 50 cells gathered in a row batch and written a
-// record's run of rows at a time, save and reset every 100 rows, 100,000 rows) against a bare
+// The import's write pattern through Model (rows of 50 cells gathered in a row batch and written at the
+// first progress report in a later record, save and reset every 100 rows, 100,000 rows) against a bare
 // prepared-statement loop with the same commits into the same tables, one SQL row per cell. Both write
 // without sync, as an import does. Prints medians and their ratio (target <= 1.5); and, for the record,
 // one run of the same rows written one at a time through addRow, as the Browse screen adds a row.
@@ -72,8 +72,11 @@ void throughModel(const std::string& file, const std::vector<std::vector<std::st
             if (batch.empty())
                 batch.start(static_cast<uint64_t>(r), columns);
             batch.add(row);
-            // The next row starts another record: what is held is written.
-            if (static_cast<uint64_t>(r + 1) % perRecord == 0 || r == kRows) {
+            // As the importer writes: at the progress report whose row lies in a later record than the
+            // batch's first row (so a save every 100 rows keeps whole runs of 100 rows), and at the end.
+            const bool report =
+                r % kBatch == 0 && batch.firstRowNum() / perRecord != static_cast<uint64_t>(r) / perRecord;
+            if (report || r == kRows) {
                 m.addRows(batch);
                 batch.clear();
             }

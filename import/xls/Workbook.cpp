@@ -79,6 +79,7 @@ class Records {
         at_ += 4 + size_t{r.size};
         return true;
     }
+    size_t at() const { return at_; }
     bool peekId(uint16_t& id) const {
         if (s_.size() - std::min(at_, s_.size()) < 4)
             return false;
@@ -333,6 +334,21 @@ std::string numberText(double value) {
     return std::string(buf, res.ptr);
 }
 
+std::string Workbook::cellText(const Cell& cell) const {
+    switch (cell.id) {
+    case kNumber:
+    case kRk:
+        return numberText(cell.d);
+    case kFormula:
+        return cell.l == 0 ? numberText(cell.d) : cell.str;
+    case kLabelSst:
+        return cell.l >= 0 && static_cast<size_t>(cell.l) < sst_.size() ? sst_[static_cast<size_t>(cell.l)]
+                                                                          : cell.str;
+    default:
+        return cell.str;
+    }
+}
+
 std::string errorLiteral(int code) {
     switch (code) {
     case 0x00:
@@ -567,7 +583,31 @@ bool Workbook::parseGlobals(std::string& error) {
     }
 }
 
-std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& error) const {
+// How many cells the records of a sheet from the one after its BOF hold (its embedded charts left out),
+// as far as they can be walked: the table is made that size at once instead of growing cell by cell,
+// which moved every cell read so far at each step.
+namespace {
+size_t cellCount(Records records) {
+    size_t n = 0;
+    int depth = 1;
+    Record r;
+    std::string ignored;
+    while (depth > 0 && records.next(r, ignored)) {
+        if (r.id == kBof)
+            ++depth;
+        else if (r.id == kEof)
+            --depth;
+        else if (depth == 1 && r.id == kMulRk)
+            n += r.size >= 6 ? (r.size - 6) / 6 : 0;
+        else if (depth == 1 && (r.id == kNumber || r.id == kRk || r.id == kLabel || r.id == kRString ||
+                                r.id == kLabelSst || r.id == kBoolErr || r.id == kFormula))
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+std::unique_ptr<SheetCells> Workbook::sheetCells(size_t index, std::string& error) const {
     if (index >= sheets_.size()) {
         error = "sheet index out of range";
         return nullptr;
@@ -584,13 +624,45 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
             error = "sheet does not start with BOF";
         return nullptr;
     }
-    std::vector<Cell> cells;
-    constexpr size_t kNone = SIZE_MAX;
-    size_t pendingString = kNone; // a formula whose string result follows in a STRING record
-    int depth = 1;                // embedded charts bring their own BOF ... EOF
+    return std::unique_ptr<SheetCells>(new SheetCells(*this, records.at()));
+}
+
+bool SheetCells::next(Cell& out, std::string& error) {
+    for (;;) {
+        if (readyAt_ < ready_.size()) {
+            out = std::move(ready_[readyAt_++]);
+            return true;
+        }
+        ready_.clear();
+        readyAt_ = 0;
+        if (ended_)
+            return false;
+        if (!step(error)) {
+            ended_ = true;
+            pending_.reset();
+            return false;
+        }
+    }
+}
+
+bool SheetCells::step(std::string& error) {
+    const std::vector<uint8_t>& stream = workbook_.stream_;
+    Records records(stream, at_);
+    Record r;
+    const bool read = records.next(r, error);
+    at_ = records.at();
+    if (!read) {
+        if (error.empty())
+            error = "sheet ends without EOF";
+        return false;
+    }
+    // A formula whose string result was to follow comes out as it is once another cell or the end comes.
     auto add = [&](Cell c) {
-        pendingString = kNone;
-        cells.push_back(std::move(c));
+        if (pending_) {
+            ready_.push_back(std::move(*pending_));
+            pending_.reset();
+        }
+        ready_.push_back(std::move(c));
     };
     auto head = [&](Cell& c) {
         c.id = r.id;
@@ -604,170 +676,180 @@ std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& e
         error = std::string("short ") + what + " record";
         return false;
     };
-    for (;;) {
-        if (!records.next(r, error)) {
-            if (error.empty())
-                error = "sheet ends without EOF";
-            return nullptr;
-        }
-        if (r.id == kBof) {
-            ++depth;
-            continue;
-        }
-        if (r.id == kEof) {
-            if (--depth == 0)
-                break;
-            continue;
-        }
-        if (depth > 1)
-            continue;
-        switch (r.id) {
-        case kNumber: {
-            if (!need(14, "NUMBER"))
-                return nullptr;
-            Cell c;
-            head(c);
-            c.d = f64(r.data + 6);
-            c.str = numberText(c.d);
-            add(std::move(c));
-            break;
-        }
-        case kRk: {
-            if (!need(10, "RK"))
-                return nullptr;
-            Cell c;
-            head(c);
-            c.d = rkValue(u32(r.data + 6));
-            c.str = numberText(c.d);
-            add(std::move(c));
-            break;
-        }
-        case kMulRk: {
-            if (!need(6, "MULRK"))
-                return nullptr;
-            if ((r.size - 6) % 6 != 0) {
-                error = "damaged MULRK record";
-                return nullptr;
-            }
-            const uint16_t row = u16(r.data);
-            const uint16_t first = u16(r.data + 2);
-            const size_t n = (r.size - 6) / 6;
-            if (first + n - 1 > 0xFFFF) {
-                error = "MULRK columns out of range";
-                return nullptr;
-            }
-            for (size_t i = 0; i < n; ++i) {
-                const uint8_t* p = r.data + 4 + 6 * i;
-                Cell c;
-                c.id = kRk;
-                c.row = row;
-                c.col = static_cast<uint16_t>(first + i);
-                c.xf = u16(p);
-                c.d = rkValue(u32(p + 2));
-                c.str = numberText(c.d);
-                add(std::move(c));
-            }
-            break;
-        }
-        case kLabel:
-        case kRString: {
-            if (!need(8, "LABEL"))
-                return nullptr;
-            Cell c;
-            head(c);
-            Segments s = one(r, 6);
-            if (!readString(s, biff8_, false, codePage_, c.str)) {
-                error = "damaged LABEL record";
-                return nullptr;
-            }
-            add(std::move(c));
-            break;
-        }
-        case kLabelSst: {
-            if (!need(10, "LABELSST"))
-                return nullptr;
-            Cell c;
-            head(c);
-            const uint32_t index = u32(r.data + 6);
-            if (index >= sst_.size()) {
-                error = "shared-string index out of range";
-                return nullptr;
-            }
-            c.l = static_cast<int32_t>(index);
-            c.str = sst_[index];
-            add(std::move(c));
-            break;
-        }
-        case kBoolErr: {
-            if (!need(8, "BOOLERR"))
-                return nullptr;
-            Cell c;
-            head(c);
-            c.l = 1;
-            c.d = r.data[6];
-            c.str = r.data[7] ? "error" : "bool";
-            add(std::move(c));
-            break;
-        }
-        case kFormula: {
-            if (!need(16, "FORMULA"))
-                return nullptr;
-            Cell c;
-            head(c);
-            const uint8_t* v = r.data + 6;
-            const bool special = u16(v + 6) == 0xFFFF;
-            if (!special) {
-                c.d = f64(v);
-                c.str = numberText(c.d);
-                add(std::move(c));
-                break;
-            }
-            c.l = 1;
-            switch (v[0]) {
-            case 0: // the text comes in the STRING record that follows
-                add(std::move(c));
-                pendingString = cells.size() - 1;
-                break;
-            case 1:
-                c.d = v[2];
-                c.str = "bool";
-                add(std::move(c));
-                break;
-            case 2:
-                c.d = v[2];
-                c.str = "error";
-                add(std::move(c));
-                break;
-            default: // an empty string result
-                add(std::move(c));
-                break;
-            }
-            break;
-        }
-        case kString: {
-            if (pendingString == kNone)
-                break;
-            Segments s = one(r, 0);
-            uint16_t next = 0;
-            while (records.peekId(next) && next == kContinue) {
-                Record c;
-                if (!records.next(c, error))
-                    return nullptr;
-                s.add(c.data, c.size);
-            }
-            std::string text;
-            if (!readString(s, biff8_, false, codePage_, text)) {
-                error = "damaged STRING record";
-                return nullptr;
-            }
-            cells[pendingString].str = std::move(text);
-            pendingString = kNone;
-            break;
-        }
-        default:
-            break;
-        }
+    if (r.id == kBof) {
+        ++depth_;
+        return true;
     }
+    if (r.id == kEof) {
+        if (--depth_ == 0) {
+            ended_ = true;
+            if (pending_) {
+                ready_.push_back(std::move(*pending_));
+                pending_.reset();
+            }
+        }
+        return true;
+    }
+    if (depth_ > 1)
+        return true;
+    switch (r.id) {
+    case kNumber: {
+        if (!need(14, "NUMBER"))
+            return false;
+        Cell c;
+        head(c);
+        c.d = f64(r.data + 6);
+        add(std::move(c));
+        break;
+    }
+    case kRk: {
+        if (!need(10, "RK"))
+            return false;
+        Cell c;
+        head(c);
+        c.d = rkValue(u32(r.data + 6));
+        add(std::move(c));
+        break;
+    }
+    case kMulRk: {
+        if (!need(6, "MULRK"))
+            return false;
+        if ((r.size - 6) % 6 != 0) {
+            error = "damaged MULRK record";
+            return false;
+        }
+        const uint16_t row = u16(r.data);
+        const uint16_t first = u16(r.data + 2);
+        const size_t n = (r.size - 6) / 6;
+        if (first + n - 1 > 0xFFFF) {
+            error = "MULRK columns out of range";
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* p = r.data + 4 + 6 * i;
+            Cell c;
+            c.id = kRk;
+            c.row = row;
+            c.col = static_cast<uint16_t>(first + i);
+            c.xf = u16(p);
+            c.d = rkValue(u32(p + 2));
+            add(std::move(c));
+        }
+        break;
+    }
+    case kLabel:
+    case kRString: {
+        if (!need(8, "LABEL"))
+            return false;
+        Cell c;
+        head(c);
+        Segments s = one(r, 6);
+        if (!readString(s, workbook_.biff8_, false, workbook_.codePage_, c.str)) {
+            error = "damaged LABEL record";
+            return false;
+        }
+        add(std::move(c));
+        break;
+    }
+    case kLabelSst: {
+        if (!need(10, "LABELSST"))
+            return false;
+        Cell c;
+        head(c);
+        const uint32_t index = u32(r.data + 6);
+        if (index >= workbook_.sst_.size()) {
+            error = "shared-string index out of range";
+            return false;
+        }
+        c.l = static_cast<int32_t>(index);
+        add(std::move(c));
+        break;
+    }
+    case kBoolErr: {
+        if (!need(8, "BOOLERR"))
+            return false;
+        Cell c;
+        head(c);
+        c.l = 1;
+        c.d = r.data[6];
+        c.str = r.data[7] ? "error" : "bool";
+        add(std::move(c));
+        break;
+    }
+    case kFormula: {
+        if (!need(16, "FORMULA"))
+            return false;
+        Cell c;
+        head(c);
+        const uint8_t* v = r.data + 6;
+        const bool special = u16(v + 6) == 0xFFFF;
+        if (!special) {
+            c.d = f64(v);
+            add(std::move(c));
+            break;
+        }
+        c.l = 1;
+        switch (v[0]) {
+        case 0: // the text comes in the STRING record that follows
+            add(std::move(c));
+            pending_ = std::make_unique<Cell>(std::move(ready_.back()));
+            ready_.pop_back();
+            break;
+        case 1:
+            c.d = v[2];
+            c.str = "bool";
+            add(std::move(c));
+            break;
+        case 2:
+            c.d = v[2];
+            c.str = "error";
+            add(std::move(c));
+            break;
+        default: // an empty string result
+            add(std::move(c));
+            break;
+        }
+        break;
+    }
+    case kString: {
+        if (!pending_)
+            break;
+        Segments s = one(r, 0);
+        uint16_t next = 0;
+        while (records.peekId(next) && next == kContinue) {
+            Record c;
+            if (!records.next(c, error))
+                return false;
+            s.add(c.data, c.size);
+        }
+        at_ = records.at();
+        std::string text;
+        if (!readString(s, workbook_.biff8_, false, workbook_.codePage_, text)) {
+            error = "damaged STRING record";
+            return false;
+        }
+        pending_->str = std::move(text);
+        ready_.push_back(std::move(*pending_));
+        pending_.reset();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& error) const {
+    auto sheet = sheetCells(index, error);
+    if (!sheet)
+        return nullptr;
+    std::vector<Cell> cells;
+    cells.reserve(cellCount(Records(stream_, sheet->at_)));
+    Cell c;
+    while (sheet->next(c, error))
+        cells.push_back(std::move(c));
+    if (!error.empty())
+        return nullptr;
     return std::make_unique<Worksheet>(std::move(cells));
 }
 

@@ -25,6 +25,9 @@ enum RecordId : uint16_t {
 // One cell as the file holds it. `row` and `col` count from 0. For a FORMULA or BOOLERR cell whose
 // value is not a number, `l` is 1 and `str` is "bool" or "error" (the value in `d`) or, for a formula,
 // its string result; `l` is 0 for a number. A LABELSST cell keeps its shared-string index in `l`.
+// `str` holds only the texts that the record itself carries (a LABEL's, a formula's string result, the
+// markers above): a number's text and a shared string are made when asked, by Workbook::cellText, so
+// that a sheet of numbers is read without a text per cell.
 struct Cell {
     uint16_t id = kBlank;
     uint16_t row = 0;
@@ -32,7 +35,7 @@ struct Cell {
     uint16_t xf = 0;
     double d = 0;
     int32_t l = 0;
-    std::string str; // UTF-8; numbers in their shortest round-trip form
+    std::string str; // UTF-8
 };
 
 struct SheetInfo {
@@ -63,6 +66,30 @@ class Worksheet {
     uint16_t lastCol_ = 0;
 };
 
+class Workbook;
+
+// The cells of a sheet one at a time, in the order of its records (parseWorksheet puts them in row and
+// column order); the reading ends at the sheet's EOF. The workbook must outlive it.
+class SheetCells {
+  public:
+    // The next cell; false at the end, or at a damaged record with `error` set (nothing comes after).
+    bool next(Cell& out, std::string& error);
+
+  private:
+    friend class Workbook;
+    SheetCells(const Workbook& workbook, size_t at) : workbook_(workbook), at_(at) {}
+    // Reads one record; false (with `error` set) at a damaged one.
+    bool step(std::string& error);
+
+    const Workbook& workbook_;
+    size_t at_;     // of the next record in the workbook stream
+    int depth_ = 1; // embedded charts bring their own BOF ... EOF
+    bool ended_ = false;
+    std::vector<Cell> ready_; // read, not handed out yet (a MULRK record holds many)
+    size_t readyAt_ = 0;
+    std::unique_ptr<Cell> pending_; // a formula whose string result follows in a STRING record
+};
+
 class Workbook {
   public:
     // Opens a file and parses its globals; nullptr with `error` set when it is not a readable workbook
@@ -76,6 +103,9 @@ class Workbook {
 
     // Parses one sheet; nullptr with `error` set when its records are damaged or the index is out of range.
     std::unique_ptr<Worksheet> parseWorksheet(size_t index, std::string& error) const;
+    // Reads one sheet's cells in the order of its records without keeping them; nullptr with `error` set
+    // when the sheet does not start with a BOF record or the index is out of range.
+    std::unique_ptr<SheetCells> sheetCells(size_t index, std::string& error) const;
 
     const std::map<int, std::string>& formats() const { return formats_; } // id -> format string (UTF-8)
     const std::vector<uint16_t>& xfFormats() const { return xfFormats_; }  // format id of each XF record
@@ -83,10 +113,14 @@ class Workbook {
     uint16_t codePage() const { return codePage_; }
     const Summary& summary() const { return summary_; }
     const std::vector<std::string>& sharedStrings() const { return sst_; }
+    // A cell's text: a number (a NUMBER, RK or MULRK cell, a formula's number) in its shortest round-trip
+    // form, a LABELSST cell's shared string, else its `str`.
+    std::string cellText(const Cell& cell) const;
 
     static const char* version();
 
   private:
+    friend class SheetCells;
     bool parseGlobals(std::string& error);
 
     std::vector<uint8_t> stream_;

@@ -396,6 +396,17 @@ void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
         out.emplace_back(common.maxX(), common.minY(), r.maxX() - common.maxX(), common.height());
 }
 
+// A rect's edges as minX(), minY(), maxX() and maxY() give them, without their library calls where
+// its size is not negative.
+struct Edges {
+    double x0, y0, x1, y1;
+};
+Edges edgesOf(const Rect& r) {
+    if (r.size.width >= 0 && r.size.height >= 0)
+        return {r.origin.x, r.origin.y, r.origin.x + r.size.width, r.origin.y + r.size.height};
+    return {r.minX(), r.minY(), r.maxX(), r.maxY()};
+}
+
 // True when the rects of `by` together cover `r`. The largest rects are taken away first, so that a
 // full-size fill is seen to cover though many small ones lie over it too. Gives up (false) when what
 // is left of `r` falls into many pieces: a pattern of small fills is cheaper to paint than to reason
@@ -403,7 +414,13 @@ void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
 bool coveredBy(const Rect& r, const std::vector<Rect>& by) {
     constexpr size_t kPieces = 32;
     std::vector<Rect> cuts;
+    const Edges e = edgesOf(r);
     for (const Rect& cut : by) {
+        // Most of them lie apart from it (the cells of a grid): told so by four comparisons, before
+        // the full intersection.
+        const Edges c = edgesOf(cut);
+        if (c.x1 <= e.x0 || e.x1 <= c.x0 || c.y1 <= e.y0 || e.y1 <= c.y0)
+            continue;
         const Rect common = cut.intersection(r);
         if (common.isEmpty())
             continue;

@@ -593,6 +593,16 @@ bool Context::readPackedGroupTexts(std::string_view entityName, int64_t group, b
     return completeRead(*e, read);
 }
 
+bool Context::readPackedGroupRecords(
+    std::string_view entityName, int64_t group,
+    const std::function<void(const std::vector<int64_t>&, const std::vector<std::string_view>&)>& each) {
+    const Entity* e = schema().entity(entityName);
+    if (!e || !e->packed || !connection())
+        return false;
+    const PackedGroupRead read = store::readPackedGroupRecords(connection_->handle(), *e, group, each);
+    return completeRead(*e, read);
+}
+
 bool Context::readPackedRun(std::string_view entityName, int64_t position,
                             const std::function<void(int64_t, const std::vector<PackedCell>&)>& each) {
     const Entity* e = schema().entity(entityName);

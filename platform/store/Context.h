@@ -122,6 +122,13 @@ class Context {
     // texts in position order, their positions and null values too when asked. False as above, `out`
     // then empty.
     bool readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions, PackedGroupTexts& out);
+    // The same read handed out a record at a time (see readPackedGroupRecords): the positions and text
+    // views of one record's objects, holding during the call only, which must not use this context. False
+    // as above; when a record cannot be read, after the records before it were handed out (drop them).
+    bool readPackedGroupRecords(
+        std::string_view entity, int64_t group,
+        const std::function<void(const std::vector<int64_t>& positions, const std::vector<std::string_view>& texts)>&
+            each);
     // The objects of every group at the run of positions holding `position` (see PackedTable.h), group
     // by group in group order, each group's (position, text) in position order, texts nullopt for null;
     // the texts hold during the call only, which must not use this context. False, with nothing handed

@@ -1816,19 +1816,25 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         int64_t position, id;
         bool null;
         std::string_view text;
-        size_t at; // where its varint begins in `incoming`
     };
-    // Kept from call to call: an import calls this once per column for every run of rows, and fresh
-    // buffers of that size would cost their pages again each time.
-    thread_local std::vector<Incoming> objects;
-    objects.clear();
+    // The texts are walked through once to check them and count the objects, noting only where each
+    // record's run of them begins (`runStarts`, the byte offsets, then the end): an object's position and id
+    // follow from its index, and the objects themselves are decoded only where a record must be merged.
+    const int64_t runLength = shape->runLength;
+    thread_local std::vector<size_t> runStarts;
+    runStarts.clear();
+    runStarts.push_back(0);
     // Whether every length is written in its shortest form, as a record writer writes it: then a run of
     // the incoming texts is already a record's texts, byte for byte.
     bool shortest = true;
+    int64_t n = 0;
     {
         auto* const begin = reinterpret_cast<const unsigned char*>(incoming.data());
         auto* p = begin;
         auto* end = p + incoming.size();
+        // The index of the next object that starts a record (positions are consecutive from firstPosition).
+        const int64_t startRem = firstPosition >= 0 ? firstPosition % runLength : 0;
+        int64_t nextMark = startRem == 0 ? runLength : runLength - startRem;
         int64_t i = 0;
         while (p < end) {
             uint64_t v;
@@ -1844,20 +1850,36 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
                 sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
                 return;
             }
-            Incoming o{position, id, v == 0, {}, static_cast<size_t>(start - begin)};
+            if (i == nextMark) {
+                runStarts.push_back(static_cast<size_t>(start - begin));
+                nextMark += runLength;
+            }
+            if (v > 0)
+                p += v - 1;
+            ++i;
+        }
+        n = i;
+        runStarts.push_back(incoming.size());
+    }
+    if (n > 0 && (firstId <= 0 || firstId + (n - 1) * step <= 0)) {
+        sqlite3_result_error(context, "packed_append: an id out of range", -1);
+        return;
+    }
+    // The objects from index i0 whose texts are the bytes [from, to) (checked above).
+    auto decode = [&](int64_t i0, size_t from, size_t to, std::vector<Incoming>& out) {
+        auto* p = reinterpret_cast<const unsigned char*>(incoming.data()) + from;
+        auto* const end = reinterpret_cast<const unsigned char*>(incoming.data()) + to;
+        for (int64_t i = i0; p < end; ++i) {
+            uint64_t v;
+            readVarint(p, end, v);
+            Incoming o{firstPosition + i, firstId + i * step, v == 0, {}};
             if (v > 0) {
                 o.text = std::string_view(reinterpret_cast<const char*>(p), v - 1);
                 p += v - 1;
             }
-            objects.push_back(o);
-            ++i;
+            out.push_back(o);
         }
-    }
-    const auto n = static_cast<int64_t>(objects.size());
-    if (n > 0 && (firstId <= 0 || objects.back().id <= 0)) {
-        sqlite3_result_error(context, "packed_append: an id out of range", -1);
-        return;
-    }
+    };
     // Objects whose group or positions no record can hold are all kept loose.
     const bool packable = key >= 0 && key <= kMaxKey && firstPosition >= 0 && firstPosition + n - 1 <= kMaxKey;
     // What this connection holds decoded of the entity is written first and forgotten: its records
@@ -1878,10 +1900,12 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         tab->cache.clear();
         tab->cachedCells = 0;
     }
+    sqlite3_stmt* probe = nullptr;
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     sqlite3_stmt* loose = nullptr;
     auto cleanup = [&] {
+        sqlite3_finalize(probe);
         sqlite3_finalize(read);
         sqlite3_finalize(write);
         sqlite3_finalize(loose);
@@ -1895,6 +1919,14 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         "SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2";
     const std::string writeSql = "INSERT OR REPLACE INTO " + quotedIdentifier(shape->records) +
                                  " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)";
+    // Whether a record is there is asked of the index by first position, whose entries are the two
+    // numbers alone: a search of the records themselves compares whole records, texts and all, at each
+    // step, and an import's records are new. A file without that index is searched the long way.
+    const std::string probeSql = "SELECT 1 FROM " + quoted(shape->records) + " INDEXED BY " +
+                                 quoted(shape->records + "ByFirst") +
+                                 " WHERE \"first\" = ?2 AND \"key\" = ?1";
+    if (sqlite3_prepare_v2(db, probeSql.c_str(), -1, &probe, nullptr) != SQLITE_OK)
+        probe = nullptr;
     if (sqlite3_prepare_v2(db, readSql.c_str(), -1, &read, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, writeSql.c_str(), -1, &write, nullptr) != SQLITE_OK) {
         fail();
@@ -1902,23 +1934,36 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     }
     thread_local std::vector<PackedCell> existing;
     thread_local std::string oldIds, oldTexts;
-    thread_local std::vector<const Incoming*> displaced;
+    thread_local std::vector<Incoming> displaced, merged;
     thread_local PackedRecordWriter w;
     displaced.clear();
-    size_t at = 0;
+    int64_t at = 0; // the first object of the record's run
+    size_t run = 0; // its run, in runStarts
     if (!packable)
-        for (const auto& o : objects)
-            displaced.push_back(&o);
-    while (packable && at < objects.size()) {
-        const int64_t first = firstOf(objects[at].position, shape->runLength);
-        size_t end = at;
-        while (end < objects.size() && objects[end].position < first + shape->runLength)
-            ++end;
+        decode(0, 0, incoming.size(), displaced);
+    while (packable && at < n) {
+        const int64_t first = firstOf(firstPosition + at, runLength);
+        const int64_t end = std::min(n, first + runLength - firstPosition);
+        const size_t from = runStarts[run], to = runStarts[run + 1];
+        ++run;
+        existing.clear();
+        int rc = SQLITE_ROW;
+        if (probe) {
+            sqlite3_reset(probe);
+            sqlite3_bind_int64(probe, 1, key);
+            sqlite3_bind_int64(probe, 2, first);
+            rc = sqlite3_step(probe);
+            sqlite3_reset(probe);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                fail();
+                return;
+            }
+        }
         sqlite3_reset(read);
         sqlite3_bind_int64(read, 1, key);
         sqlite3_bind_int64(read, 2, first);
-        existing.clear();
-        int rc = sqlite3_step(read);
+        if (rc == SQLITE_ROW)
+            rc = sqlite3_step(read);
         if (rc == SQLITE_ROW) {
             oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read, 0)),
                           static_cast<size_t>(sqlite3_column_bytes(read, 0)));
@@ -1941,25 +1986,26 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
             const PackedCell& c = existing[e++];
             w.add(c.position, c.id, c.null ? nullptr : &c.text);
         };
-        const int64_t firstRel = objects[at].position - first;
+        const int64_t firstRel = firstPosition + at - first;
         if (shortest && (existing.empty() || existing.back().position < firstRel)) {
             // The objects come after every one the record holds (a new record, or an import's next rows
             // of one): its texts are the incoming bytes as they stand after its own, its ids one run more.
             while (e < existing.size())
                 addExisting();
-            const size_t from = objects[at].at, to = end < objects.size() ? objects[end].at : incoming.size();
-            w.addRun(firstRel, static_cast<int64_t>(end - at), objects[at].id, step, incoming.substr(from, to - from));
+            w.addRun(firstRel, end - at, firstId + at * step, step, incoming.substr(from, to - from));
         } else {
             // Merged by position; an object already at a position keeps it.
-            for (size_t k = at; k < end; ++k) {
-                const int64_t rel = objects[k].position - first;
+            merged.clear();
+            decode(at, from, to, merged);
+            for (const Incoming& o : merged) {
+                const int64_t rel = o.position - first;
                 while (e < existing.size() && existing[e].position < rel)
                     addExisting();
                 if (e < existing.size() && existing[e].position == rel) {
-                    displaced.push_back(&objects[k]);
+                    displaced.push_back(o);
                     continue;
                 }
-                w.add(rel, objects[k].id, objects[k].null ? nullptr : &objects[k].text);
+                w.add(rel, o.id, o.null ? nullptr : &o.text);
             }
             while (e < existing.size())
                 addExisting();
@@ -1988,14 +2034,14 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
             fail();
             return;
         }
-        for (const Incoming* o : displaced) {
+        for (const Incoming& o : displaced) {
             sqlite3_reset(loose);
             sqlite3_clear_bindings(loose);
-            sqlite3_bind_int64(loose, 1, o->id);
+            sqlite3_bind_int64(loose, 1, o.id);
             sqlite3_bind_int64(loose, shape->group + 1, key);
-            sqlite3_bind_int64(loose, shape->position + 1, o->position);
-            if (!o->null)
-                sqlite3_bind_text(loose, shape->value + 1, o->text.data(), static_cast<int>(o->text.size()),
+            sqlite3_bind_int64(loose, shape->position + 1, o.position);
+            if (!o.null)
+                sqlite3_bind_text(loose, shape->value + 1, o.text.data(), static_cast<int>(o.text.size()),
                                   SQLITE_STATIC);
             if (sqlite3_step(loose) != SQLITE_DONE) {
                 fail();
@@ -2004,7 +2050,7 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         }
     }
     cleanup();
-    sqlite3_result_int64(context, static_cast<int64_t>(objects.size()));
+    sqlite3_result_int64(context, n);
 }
 
 int registerOn(sqlite3* db, const char**, const sqlite3_api_routines*) {
@@ -2265,6 +2311,28 @@ PackedGroupRead readPackedRecords(
 
 } // namespace
 
+namespace {
+
+// Views of `count` texts in the form of a record's "texts" (a null value as an empty text), added to
+// `out`, with which of them are null where asked. False when the bytes do not hold exactly them.
+bool viewTexts(std::string_view bytes, size_t count, std::vector<std::string_view>& out, std::vector<bool>* nulls) {
+    auto* t = reinterpret_cast<const unsigned char*>(bytes.data());
+    auto* const tend = t + bytes.size();
+    for (size_t k = 0; k < count; ++k) {
+        uint64_t v;
+        if (!readVarint(t, tend, v) || static_cast<uint64_t>(tend - t) < (v == 0 ? 0 : v - 1))
+            return false;
+        const size_t length = v == 0 ? 0 : static_cast<size_t>(v - 1);
+        out.emplace_back(reinterpret_cast<const char*>(t), length);
+        if (nulls)
+            nulls->push_back(v == 0);
+        t += length;
+    }
+    return t == tend;
+}
+
+} // namespace
+
 PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t group, bool withPositions,
                                      PackedGroupTexts& out) {
     out.clear();
@@ -2304,27 +2372,39 @@ PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t 
     out.texts.reserve(total);
     if (withPositions)
         out.nulls.reserve(total);
-    auto* base = reinterpret_cast<const unsigned char*>(out.bytes.data());
-    for (const auto& segment : segments) {
-        const unsigned char *t = base + segment.begin, *tend = base + segment.end;
-        bool valid = true;
-        for (size_t k = 0; valid && k < segment.count; ++k) {
-            uint64_t v;
-            valid = readVarint(t, tend, v) && static_cast<uint64_t>(tend - t) >= (v == 0 ? 0 : v - 1);
-            if (!valid)
-                break;
-            const size_t length = v == 0 ? 0 : static_cast<size_t>(v - 1);
-            out.texts.emplace_back(reinterpret_cast<const char*>(t), length);
-            if (withPositions)
-                out.nulls.push_back(v == 0);
-            t += length;
-        }
-        if (!valid || t != tend) {
+    const std::string_view bytes(out.bytes);
+    for (const auto& segment : segments)
+        if (!viewTexts(bytes.substr(segment.begin, segment.end - segment.begin), segment.count, out.texts,
+                       withPositions ? &out.nulls : nullptr)) {
             out.clear();
             return {false, SQLITE_CORRUPT};
         }
-    }
     return read;
+}
+
+PackedGroupRead readPackedGroupRecords(
+    sqlite3* db, const Entity& entity, int64_t group,
+    const std::function<void(const std::vector<int64_t>& positions, const std::vector<std::string_view>& texts)>&
+        each) {
+    if (!entity.packed)
+        return {};
+    const int64_t runLength = std::max(1, entity.packed->runLength);
+    std::vector<int64_t> positions;
+    std::vector<std::string_view> texts;
+    return readPackedRecords(db, entity, "\"key\" = ?1", quoted(entity.packed->group) + " = ?1", "\"first\"", {group},
+                             [&](int64_t, int64_t first, std::string_view ids, std::string_view bytes) {
+                                 positions.clear();
+                                 texts.clear();
+                                 const bool whole = walkIdRuns(ids, runLength, [&](const IdRun& r) {
+                                     for (int64_t k = 0; k < r.count; ++k)
+                                         positions.push_back(first + r.at + k);
+                                     return true;
+                                 });
+                                 if (!whole || !viewTexts(bytes, positions.size(), texts, nullptr))
+                                     return false;
+                                 each(positions, texts);
+                                 return true;
+                             });
 }
 
 void PackedGroupTexts::clear() {

@@ -169,6 +169,17 @@ struct PackedGroupTexts {
 PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t group, bool withPositions,
                                      PackedGroupTexts& out);
 
+// The objects of one group in position order as readPackedGroupTexts reads them, handed out a record at
+// a time instead of gathered: `each` gets the positions of one record's objects and views of their texts
+// (a null value as an empty text), which hold only during the call; the call must not use the
+// connection. Nothing is handed out, and the answer is false, when the group has objects kept loose; a
+// record that cannot be read ends the read (false, SQLITE_CORRUPT in `rc`) after the records before it
+// were handed out, which the caller then drops.
+PackedGroupRead readPackedGroupRecords(
+    sqlite3* db, const Entity& entity, int64_t group,
+    const std::function<void(const std::vector<int64_t>& positions, const std::vector<std::string_view>& texts)>&
+        each);
+
 // The objects of every group at the run of positions that holds `position` (the positions whose
 // objects share records), read straight from the records as readPackedGroup reads them: `each` gets
 // one group at a time in group order, its objects in position order. The cells and their texts hold

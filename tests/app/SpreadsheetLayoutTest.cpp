@@ -28,8 +28,9 @@ struct Sizes : SpreadsheetLayoutDelegate {
 struct Grid : CollectionViewDataSource {
     int sections = 30;
     int items = 20;
+    std::function<int(int)> itemsOf; // a section's own count, where sections differ
     int numberOfSectionsInCollectionView(CollectionView&) override { return sections; }
-    int numberOfItemsInSection(CollectionView&, int) override { return items; }
+    int numberOfItemsInSection(CollectionView&, int s) override { return itemsOf ? itemsOf(s) : items; }
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath ip) override {
         return view.dequeueReusableCellWithReuseIdentifier("Cell", ip);
     }
@@ -121,7 +122,7 @@ TEST_F(SpreadsheetLayoutTest, TheSameRectangleGivesTheSameAttributesUntilAnInval
     show();
     const Rect r = view->bounds();
     auto first = layout->layoutAttributesForElementsInRect(r);
-    ASSERT_EQ(first.size(), 30u * 20u);
+    ASSERT_EQ(first.size(), 12u * 3u); // the rows and columns in view
     auto again = layout->layoutAttributesForElementsInRect(r);
     ASSERT_EQ(again.size(), first.size());
     EXPECT_EQ(again.front().get(), first.front().get());
@@ -161,6 +162,67 @@ TEST_F(SpreadsheetLayoutTest, TheSameRectangleGivesTheSameAttributesUntilAnInval
     EXPECT_TRUE(layout->layoutAttributesCache().empty());
     EXPECT_EQ(layout->layoutAttributesInRectCache(), Rect{});
     EXPECT_NE(layout->contentSizeCache(), Size{});
+}
+
+// What a rectangle is answered: every item whose frame (where a header is, where it is pinned) meets it,
+// by section and item, as a search of the whole grid finds them.
+TEST_F(SpreadsheetLayoutTest, ARectangleGetsTheItemsWhoseFramesMeetIt) {
+    struct Case {
+        const char* name;
+        Point offset;
+        Rect rect; // the bounds where empty
+        bool ragged = false, fractional = false;
+    };
+    const Case cases[] = {
+        {"at the start", {0, 0}, {}},
+        {"scrolled", {425, 333}, {}},
+        {"at the end", {50 + 19 * 150 - 320, 50 + 29 * 40 - 480}, {}},
+        {"a point in the body", {150, 80}, {400, 300, 1, 1}},
+        {"a point on a border", {0, 0}, {200, 90, 1, 1}},
+        {"a point in the pinned corner", {700, 400}, {710, 410, 1, 1}},
+        {"a point under the pinned header row", {0, 200}, {260, 220, 1, 1}},
+        {"past the content", {0, 0}, {5000, 5000, 100, 100}},
+        {"wider than the content", {0, 0}, {-100, -100, 4000, 2000}},
+        {"sections longer and shorter than the header row", {300, 0}, {}, true},
+        {"fractional sizes", {401.5, 222.25}, {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.itemsOf = nullptr;
+        if (c.ragged)
+            grid.itemsOf = [](int s) { return s == 0 ? 20 : s % 3 == 0 ? 24 : s % 3 == 1 ? 5 : 0; };
+        if (c.fractional) {
+            sizes.widthOf = [](uint64_t col) { return col == 0 ? 50.5 : 150.25; };
+            sizes.heightOf = [](uint64_t r) { return r == 0 ? 50.5 : 40.4; };
+        }
+        layout = std::make_shared<SpreadsheetLayout>();
+        show();
+        view->setContentOffset(c.offset);
+        host.drain();
+        const Rect rect = c.rect.isEmpty() ? view->bounds() : c.rect;
+        std::vector<std::pair<IndexPath, Rect>> expected, answered;
+        for (int s = 0; s < grid.sections; ++s)
+            for (int item = 0; item < (grid.itemsOf ? grid.itemsOf(s) : grid.items); ++item) {
+                const Rect frame = frameOf(s, item);
+                if (frame.intersects(rect))
+                    expected.emplace_back(IndexPath{s, item}, frame);
+            }
+        for (const auto& a : layout->layoutAttributesForElementsInRect(rect))
+            answered.emplace_back(a->indexPath, a->frame);
+        EXPECT_EQ(answered, expected);
+        // The cells on screen are those of the bounds' answer.
+        if (c.rect.isEmpty()) {
+            size_t shown = 0;
+            for (const auto& [ip, frame] : expected) {
+                auto* cell = view->cellForItemAtIndexPath(ip);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->frame(), frame);
+                ++shown;
+            }
+            EXPECT_EQ(view->visibleCells().size(), shown);
+        }
+        view->removeFromSuperview();
+    }
 }
 
 TEST_F(SpreadsheetLayoutTest, ANewRowRebuildsTheContentSizeAWidthChangeAloneDoesNot) {

@@ -4,11 +4,14 @@
 #include "import/xls/Workbook.h"
 #include "platform/foundation/Log.h"
 #include "tests/import/JsonFixture.h"
+#include "tests/import/XlsWorkbook.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -128,6 +131,52 @@ TEST(DHxlsReader, IteratesRowByRowAndEndsWithTheBlankCell) {
 
 // Numbers from 1 of the last row (65,536) and the last column (IV, 256): the end marker's row 0 is
 // never what a real cell carries.
+// Iteration hands out the cells of the sheet's table in row and column order, the later record of a
+// position kept, whether the sheet is read as it goes (its cells in order, as writers write them) or
+// through its table (cells out of order or repeated): the same cells as looking each one up.
+TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kDir))
+        if (entry.path().extension() == ".xls")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    const std::string dir = testing::TempDir();
+    using namespace xlsbook;
+    files.push_back(
+        writeWorkbook(dir + "ordered.xls", rkCell(0, 0, 1) + labelCell(0, 1, "a") + rkCell(1, 0, 2)));
+    files.push_back(
+        writeWorkbook(dir + "unordered.xls", rkCell(1, 0, 2) + labelCell(0, 1, "a") + rkCell(0, 0, 1)));
+    files.push_back(writeWorkbook(dir + "repeated.xls",
+                                  rkCell(0, 0, 1) + rkCell(0, 1, 5) + rkCell(0, 1, 6) + rkCell(1, 0, 2)));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        std::string error;
+        auto reader = DHxlsReader::xlsReaderFromFile(file, &error);
+        if (!reader)
+            continue; // a damaged file, refused as a test above expects
+        auto workbook = xls::Workbook::open(file, error);
+        ASSERT_TRUE(workbook);
+        for (size_t s = 0; s < reader->numberOfSheets(); ++s) {
+            SCOPED_TRACE(s);
+            std::vector<std::string> iterated, looked;
+            for (const auto& cell : allCells(*reader, s))
+                iterated.push_back(cell.dump());
+            const std::string iterationError = reader->sheetError();
+            std::string tableError;
+            if (auto sheet = workbook->parseWorksheet(s, tableError))
+                for (const auto& cell : sheet->cells())
+                    looked.push_back(reader->cellInWorkSheetIndex(s, cell.row + 1u, cell.col + 1u).dump());
+            EXPECT_EQ(iterated, looked);
+            EXPECT_EQ(iterationError, tableError);
+        }
+    }
+    auto repeated = DHxlsReader::xlsReaderFromFile(dir + "repeated.xls");
+    ASSERT_TRUE(repeated);
+    const auto cells = allCells(*repeated, 0);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[1].val, 6); // the later record of the position
+}
+
 TEST(DHxlsReader, TheLastRowAndColumnAreCellsNotTheEnd) {
     auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "hand_last_row.xls");
     ASSERT_TRUE(reader);

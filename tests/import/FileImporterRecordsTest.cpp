@@ -114,32 +114,40 @@ TEST_F(FileImporterRecordsTest, RecordsWrittenWholeMeanWhatObjectsOneByOneMean) 
 
 // Rows that the import adds beside cells already stored (a second import into the same workspace, an
 // empty table filled in) keep the stored cells; a row already at a position goes beside it, as an
-// object inserted there would.
+// object inserted there would. The same in a file that lacks the index of records by first position,
+// through which the write asks whether a record is there.
 TEST_F(FileImporterRecordsTest, RowsAddedOverStoredCellsKeepThem) {
-    auto m = mainModel();
-    m->openStore(path("W.ov"));
-    m->addColumns({"a", "b"});
-    const auto columns = m->columns();
-    for (int r : {2, 5000})
-        m->addRow(static_cast<uint64_t>(r), {"old" + std::to_string(r), "x"}, columns);
-    m->saveContext();
-    Model::RowBatch batch;
-    batch.start(4090, columns);
-    for (int r = 4090; r <= 5001; ++r)
-        batch.add({"new" + std::to_string(r), "y"});
-    m->addRows(batch);
-    m->saveContext();
-    m->managedObjectContext()->reset();
-    const auto cells = m->cellsForColumn(*m->columnNumber(0), {{"rowNum", true}, {"id", true}});
-    std::vector<std::string> texts;
-    for (const auto& cell : cells)
-        if (cell->rowNum() == 2 || cell->rowNum() == 4095 || cell->rowNum() == 4096 ||
-            cell->rowNum() == 5000 || cell->rowNum() == 5001)
-            texts.push_back(std::to_string(cell->rowNum().value_or(-1)) + "=" + cell->data());
-    EXPECT_EQ(texts, (std::vector<std::string>{"2=old2", "4095=new4095", "4096=new4096", "5000=old5000",
-                                               "5000=new5000", "5001=new5001"}));
-    EXPECT_EQ(cells.size(), 2u + (5001 - 4090 + 1));
-    EXPECT_EQ(rawInt(path("W.ov"), "SELECT count(*) FROM \"CellLoose\""), 2);
+    for (const bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the index" : "without the index");
+        const std::string file = path(withIndex ? "W.ov" : "WithoutIndex.ov");
+        auto m = mainModel();
+        m->openStore(file);
+        m->addColumns({"a", "b"});
+        const auto columns = m->columns();
+        for (int r : {2, 5000})
+            m->addRow(static_cast<uint64_t>(r), {"old" + std::to_string(r), "x"}, columns);
+        m->saveContext();
+        if (!withIndex)
+            rawSql(file, "DROP INDEX \"CellRecordsByFirst\"");
+        Model::RowBatch batch;
+        batch.start(4090, columns);
+        for (int r = 4090; r <= 5001; ++r)
+            batch.add({"new" + std::to_string(r), "y"});
+        m->addRows(batch);
+        m->saveContext();
+        m->managedObjectContext()->reset();
+        const auto cells = m->cellsForColumn(*m->columnNumber(0), {{"rowNum", true}, {"id", true}});
+        std::vector<std::string> texts;
+        for (const auto& cell : cells)
+            if (cell->rowNum() == 2 || cell->rowNum() == 4095 || cell->rowNum() == 4096 ||
+                cell->rowNum() == 5000 || cell->rowNum() == 5001)
+                texts.push_back(std::to_string(cell->rowNum().value_or(-1)) + "=" + cell->data());
+        EXPECT_EQ(texts, (std::vector<std::string>{"2=old2", "4095=new4095", "4096=new4096", "5000=old5000",
+                                                   "5000=new5000", "5001=new5001"}));
+        EXPECT_EQ(cells.size(), 2u + (5001 - 4090 + 1));
+        EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellLoose\""), 2);
+        m->closeStores();
+    }
 }
 
 // Cells written whole are found by their ids alone (an edit or a delete looks a cell up that way), in
@@ -217,3 +225,61 @@ TEST_F(FileImporterRecordsTest, CellsWrittenWholeAreFoundAndEditedByTheirIds) {
 }
 
 } // namespace
+
+// The SQL function that writes whole records, called as any SQL may call it: runs of cells across a
+// record's end, over cells already there (those go beside them), in lengths not in their shortest form,
+// in a group no record can hold, and the inputs it refuses with the cause.
+TEST_F(FileImporterRecordsTest, AppendedRunsOfCellsLandInTheirRecordsOrBesideThem) {
+    const std::string file = path("W.ov");
+    {
+        auto m = mainModel();
+        m->openStore(file);
+        m->addColumns({"a"});
+        m->saveContext();
+        m->closeStores();
+    }
+    // The answer of one call, or its error message.
+    auto call = [&](const std::string& arguments) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_stmt* s = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, ("SELECT packed_append('Cell', " + arguments + ")").c_str(), -1, &s,
+                               nullptr) == SQLITE_OK) {
+            out = sqlite3_step(s) == SQLITE_ROW ? std::to_string(sqlite3_column_int64(s, 0))
+                                                : sqlite3_errmsg(db);
+        } else {
+            out = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    };
+    struct Case {
+        const char* arguments;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"7, 4094, 100, 1, X'026102620263'", "3"}, // a, b, c at 4094..4096: two records
+        {"7, 4095, 200, 1, X'027800027A'", "3"},   // x and null where b and c are, z after them
+        {"8, 4096, 300, 2, X'820061820062'", "2"}, // lengths of two bytes: merged one by one
+        {"-1, 5, 400, 1, X'0271'", "1"},           // no record holds a negative group
+        {"9, 0, 500, 1, X'0561'", "packed_append: damaged texts"},
+        {"9, 0, 0, 1, X'0261'", "packed_append: an id out of range"},
+        {"9, 0, 9223372036854775807, 1, X'02610262'", "packed_append: a position or id out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(call(c.arguments), c.answer);
+    }
+    EXPECT_EQ(rawRows(file,
+                      "SELECT \"colNum\", \"rowNum\", \"id\", \"data\" FROM \"Cell\" WHERE \"colNum\" <> 0 "
+                      "ORDER BY \"colNum\", \"rowNum\", \"id\""),
+              (std::vector<std::string>{"-1|5|400|q", "7|4094|100|a", "7|4095|101|b", "7|4095|200|x",
+                                        "7|4096|102|c", "7|4096|201|∅", "7|4097|202|z", "8|4096|300|a",
+                                        "8|4097|302|b"}));
+    EXPECT_EQ(
+        rawRows(file, "SELECT \"key\", \"first\" FROM \"CellRecords\" WHERE \"key\" <> 0 ORDER BY 1, 2"),
+        (std::vector<std::string>{"7|0", "7|4096", "8|4096"}));
+    EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellLoose\""), 3);
+}

@@ -3,11 +3,14 @@
 // saved, rolled back, written by another connection) is seen by the next read.
 #include "StoreFixture.h"
 
+#include "model/CellReading.h"
 #include "model/CellTexts.h"
+#include "model/ColumnValues.h"
 #include "model/RowSetTexts.h"
 #include "platform/store/FetchedResultsController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -363,10 +366,43 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
                 EXPECT_EQ(gathered.nulls[i], !each[i].second) << i;
                 EXPECT_EQ(gathered.texts[i], each[i].second.value_or("")) << i;
             }
+            // Handed out a record at a time: the same cells in the same order.
+            std::vector<int64_t> byRecordRows;
+            std::vector<std::string> byRecordTexts;
+            EXPECT_EQ(m->managedObjectContext()->readPackedGroupRecords(
+                          Cell::entityName, nums[k],
+                          [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+                              ASSERT_EQ(rows.size(), texts.size());
+                              byRecordRows.insert(byRecordRows.end(), rows.begin(), rows.end());
+                              byRecordTexts.insert(byRecordTexts.end(), texts.begin(), texts.end());
+                          }),
+                      read);
+            EXPECT_EQ(byRecordRows, gathered.positions);
+            EXPECT_EQ(byRecordTexts, std::vector<std::string>(gathered.texts.begin(), gathered.texts.end()));
             const auto records = columnCellTexts(*m->managedObjectContext(), nums[k]);
             const auto objects = objectTexts(*m, *column);
             EXPECT_EQ(records.rows, objects.rows);
             EXPECT_EQ(records.texts, objects.texts);
+            // The numbers and dates the analyses read: every cell with a text, read by the readers.
+            for (const bool dates : {false, true}) {
+                SCOPED_TRACE(dates ? "dates" : "numbers");
+                const auto numbers = columnvalues::numbers(*m, nums[k], dates);
+                ASSERT_TRUE(numbers);
+                cellreading::NumberReader reader(*m);
+                std::vector<int64_t> rows;
+                std::vector<double> values;
+                for (size_t i = 0; i < objects.rows.size(); ++i)
+                    if (!objects.texts[i].empty()) {
+                        rows.push_back(objects.rows[i]);
+                        const auto v = dates ? m->dateForString(objects.texts[i]) : reader.number(objects.texts[i]);
+                        values.push_back(v.value_or(NAN));
+                    }
+                EXPECT_EQ(numbers->rows, rows);
+                ASSERT_EQ(numbers->values.size(), values.size());
+                for (size_t i = 0; i < values.size(); ++i)
+                    ASSERT_TRUE(numbers->values[i] == values[i] || (std::isnan(numbers->values[i]) && std::isnan(values[i])))
+                        << rows[i] << ": " << numbers->values[i] << " against " << values[i];
+            }
             // Viewed in place for an analysis, every row or some rows listed in any order.
             const std::vector<int64_t> some{4097, 3, 4096, 5000, 1, 7};
             for (const auto& wanted : {std::optional<std::vector<int64_t>>(), std::optional(some)}) {
@@ -423,6 +459,10 @@ TEST_F(PackedReadsTest, ADamagedRecordIsNotReadAsTexts) {
         size_t handed = 0;
         EXPECT_FALSE(context->readPackedGroup(Cell::entityName, 0,
                                               [&](int64_t, std::optional<std::string_view>) { ++handed; }));
+        EXPECT_EQ(handed, 0u);
+        EXPECT_FALSE(context->readPackedGroupRecords(
+            Cell::entityName, 0,
+            [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>&) { handed += rows.size(); }));
         EXPECT_EQ(handed, 0u);
         ASSERT_TRUE(context->readPackedGroupTexts(Cell::entityName, 1, false, gathered));
         ASSERT_EQ(gathered.texts.size(), 5000u);

@@ -1,6 +1,7 @@
 // Least squares and logistic regression against R (lm, glm) and against the fits' own defined
 // outcomes on degenerate samples. Reference numbers: tests/fixtures/stats/regression_reference.R,
 // whose output sits beside it in regression_reference.txt.
+#include "stats/LeastSquares.h"
 #include "stats/QVStatistics.h"
 
 #include "platform/foundation/Log.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +195,69 @@ TEST(LeastSquares, AsManyRowsAsRegressorsFitsExactlyWithoutErrors) {
     expectAllNaN(r.p, 2, "p");
     EXPECT_TRUE(std::isnan(r.r2adj));
     EXPECT_TRUE(std::isnan(r.rmse));
+}
+
+// The least-squares solution is LAPACK's dgels's to the last bit, whether the fit calls dgels itself
+// (where dgels would scale the matrix or b, or meets a NaN) or the routines dgels calls: designs of a
+// few and of many columns (QR by blocks), magnitudes dgels scales up or down, a zero response, a NaN
+// and a column of zeros (a singular triangular factor).
+TEST(LeastSquares, CoefficientsAreThoseOfDgelsBitForBit) {
+    struct Case {
+        const char* name;
+        int rows, regressors;
+        double scale = 1, yScale = 1;
+        bool zeroY = false, nanY = false, zeroColumn = false;
+    };
+    const Case cases[] = {
+        {"one regressor", 2000, 1},
+        {"ten regressors", 5000, 10},
+        {"a hundred regressors", 3000, 100},
+        {"magnitudes dgels scales up", 500, 3, 1e-300, 1e-300},
+        {"magnitudes dgels scales down", 500, 3, 1e295, 1e295},
+        {"a response dgels scales alone", 500, 3, 1, 1e-300},
+        {"a zero response", 500, 3, 1, 1, true},
+        {"a NaN in the response", 500, 3, 1, 1, false, true},
+        {"a column of zeros", 500, 3, 1, 1, false, false, true},
+    };
+    foundation::LogCapture capture;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(7);
+        std::normal_distribution<double> normal(0, 1);
+        Columns x(static_cast<std::size_t>(c.regressors), std::vector<double>(static_cast<std::size_t>(c.rows)));
+        std::vector<double> y(static_cast<std::size_t>(c.rows));
+        for (int i = 0; i < c.rows; ++i) {
+            double v = normal(random);
+            for (int j = 0; j < c.regressors; ++j) {
+                const double xij = (c.zeroColumn && j == 1) ? 0 : normal(random) * c.scale;
+                x[std::size_t(j)][std::size_t(i)] = xij;
+                v += 0.5 * (j + 1) * xij / c.scale;
+            }
+            y[std::size_t(i)] = c.zeroY ? 0 : v * c.yScale;
+        }
+        if (c.nanY)
+            y[17] = std::nan("");
+        x.emplace_back(static_cast<std::size_t>(c.rows), c.scale);
+
+        const OLSResult fit = QVStatistics().ols(y, x);
+
+        const int m = c.rows, n = static_cast<int>(x.size()), one = 1;
+        std::vector<double> a(static_cast<std::size_t>(m) * static_cast<std::size_t>(n)), b(y);
+        leastsquares::copyColumnMajor(x, static_cast<std::size_t>(m), a.data());
+        int info = 0, lwork = -1;
+        double size = 0;
+        dgels_("N", &m, &n, &one, a.data(), &m, b.data(), &m, &size, &lwork, &info, 1);
+        lwork = static_cast<int>(size);
+        std::vector<double> work(static_cast<std::size_t>(lwork));
+        dgels_("N", &m, &n, &one, a.data(), &m, b.data(), &m, work.data(), &lwork, &info, 1);
+
+        ASSERT_EQ(fit.coeffs.size(), static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            const double ours = fit.coeffs[std::size_t(j)], lapack = b[std::size_t(j)];
+            EXPECT_TRUE(std::memcmp(&ours, &lapack, sizeof ours) == 0 || (std::isnan(ours) && std::isnan(lapack)))
+                << j << ": " << ours << " against " << lapack;
+        }
+    }
 }
 
 TEST(LogisticRegression, MtcarsMatchesGlm) {
