@@ -1922,8 +1922,8 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     // Whether a record is there is asked of the index by first position, whose entries are the two
     // numbers alone: a search of the records themselves compares whole records, texts and all, at each
     // step, and an import's records are new. A file without that index is searched the long way.
-    const std::string probeSql = "SELECT 1 FROM " + quoted(shape->records) + " INDEXED BY " +
-                                 quoted(shape->records + "ByFirst") +
+    const std::string probeSql = "SELECT 1 FROM " + quotedIdentifier(shape->records) + " INDEXED BY " +
+                                 quotedIdentifier(shape->records + "ByFirst") +
                                  " WHERE \"first\" = ?2 AND \"key\" = ?1";
     if (sqlite3_prepare_v2(db, probeSql.c_str(), -1, &probe, nullptr) != SQLITE_OK)
         probe = nullptr;
@@ -2391,7 +2391,7 @@ PackedGroupRead readPackedGroupRecords(
     const int64_t runLength = std::max(1, entity.packed->runLength);
     std::vector<int64_t> positions;
     std::vector<std::string_view> texts;
-    return readPackedRecords(db, entity, "\"key\" = ?1", quoted(entity.packed->group) + " = ?1", "\"first\"", {group},
+    return readPackedRecords(db, entity, "\"key\" = ?1", quotedIdentifier(entity.packed->group) + " = ?1", "\"first\"", {group},
                              [&](int64_t, int64_t first, std::string_view ids, std::string_view bytes) {
                                  positions.clear();
                                  texts.clear();

@@ -136,7 +136,7 @@ TEST(DHxlsReader, IteratesRowByRowAndEndsWithTheBlankCell) {
 // through its table (cells out of order or repeated): the same cells as looking each one up.
 TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kDir))
+    for (const auto& entry : std::filesystem::directory_iterator(kXlsDir))
         if (entry.path().extension() == ".xls")
             files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
