@@ -23,15 +23,16 @@ void CSVChunkPacker::startColumns(std::size_t width, std::size_t expectedBytes) 
 }
 
 bool CSVChunkPacker::read(std::string chunk, char32_t delimiter) {
+    chunk_ = std::move(chunk);
     int status = 0;
-    validUTF8Prefix(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size(), &status);
-    if (status != 1 || std::memchr(chunk.data(), 0, chunk.size()))
+    validUTF8Prefix(reinterpret_cast<const unsigned char*>(chunk_.data()), chunk_.size(), &status);
+    if (status != 1 || std::memchr(chunk_.data(), 0, chunk_.size()))
         return false;
-    chunkBytes_ = chunk.size();
+    chunkBytes_ = chunk_.size();
     if (width_)
         startColumns(*width_, chunkBytes_);
     StringEncoding encoding = StringEncoding::UTF8;
-    CHCSVParser parser(std::make_unique<DataInputStream>(std::move(chunk)), &encoding, delimiter);
+    CHCSVParser parser(std::make_unique<DataInputStream>(chunk_.data(), chunk_.size()), &encoding, delimiter);
     parser.setSanitizesFields(true);
     parser.setRecognizesBackslashesAsEscapes(false);
     parser.setRecognizesComments(false);

@@ -38,6 +38,8 @@ class CSVChunkPacker final : public CHCSVParserDelegate {
     const std::vector<std::uint64_t>& recordsWithExtraFields() const { return extraFields_; }
     // The reader's error, which came after the last record read.
     const std::optional<ImportError>& error() const { return error_; }
+    // The chunk's bytes once read, their memory to be used again for another chunk.
+    std::string takeChunk() { return std::move(chunk_); }
 
     bool parserDidBeginLine(CHCSVParser& parser, std::uint64_t recordNumber) override;
     bool parserDidReadField(CHCSVParser& parser, std::string_view field, std::int64_t index) override;
@@ -57,5 +59,6 @@ class CSVChunkPacker final : public CHCSVParserDelegate {
     std::optional<std::vector<std::string>> firstRecord_;
     bool firstRecordOverflow_ = false;
     std::size_t chunkBytes_ = 0;
+    std::string chunk_;
     std::optional<ImportError> error_;
 };

@@ -172,8 +172,19 @@ std::optional<CSVChunkReader::Chunk> CSVChunkReader::next() {
             return std::nullopt;
         std::size_t at = ended_ ? buffer_.size() : cut();
         if (at > 0) {
-            Chunk chunk{buffer_.substr(0, at), bufferOffset_};
-            buffer_.erase(0, at);
+            // The buffer itself goes out as the chunk, and what follows the cut (a part of a record)
+            // starts the next one: no copy of the chunk's bytes.
+            std::string rest;
+            if (!spare_.empty()) {
+                rest = std::move(spare_.back());
+                spare_.pop_back();
+            } else {
+                rest.reserve(chunkBytes_ + chunkBytes_ / 4);
+            }
+            rest.assign(buffer_, at);
+            buffer_.resize(at);
+            Chunk chunk{std::move(buffer_), bufferOffset_};
+            buffer_ = std::move(rest);
             bufferOffset_ += at;
             ++chunksGiven_;
             return chunk;
@@ -183,6 +194,14 @@ std::optional<CSVChunkReader::Chunk> CSVChunkReader::next() {
             return std::nullopt;
         }
         want = buffer_.size() + chunkBytes_;
+    }
+}
+
+void CSVChunkReader::reuse(std::string bytes) {
+    // As many as are read ahead at most; a chunk that grew past the usual size is let go.
+    if (spare_.size() < 64 && bytes.capacity() <= 2 * chunkBytes_) {
+        bytes.clear();
+        spare_.push_back(std::move(bytes));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CSVChunkReader {
   public:
@@ -35,6 +36,10 @@ class CSVChunkReader {
     // the file is used up or once what is left has to be read in order (see rest()).
     std::optional<Chunk> next();
 
+    // A chunk's bytes once read: their memory holds a later chunk, instead of memory that the system
+    // must first hand over page by page.
+    void reuse(std::string bytes);
+
     // The file from `offset` on, for a reader that takes over in order at the start of a chunk: one that
     // next() could not cut (restOffset()) or one found unfit for reading apart.
     std::unique_ptr<InputStream> rest(std::uint64_t offset) const;
@@ -54,6 +59,7 @@ class CSVChunkReader {
     std::size_t chunkBytes_;
     std::unique_ptr<FileInputStream> file_;
     std::string buffer_; // read, not handed out yet; starts at a record
+    std::vector<std::string> spare_; // memory of chunks read, for the next ones
     std::uint64_t bufferOffset_ = 0;
     std::uint64_t chunksGiven_ = 0;
     bool ended_ = false;

@@ -7,13 +7,14 @@
 #include <charconv>
 
 std::string DHcell::columnName(unsigned n) {
-    std::string name;
+    char name[8];
+    char* start = name + sizeof name;
     while (n > 0) {
         const unsigned digit = (n - 1) % 26;
-        name.insert(name.begin(), static_cast<char>('A' + digit));
+        *--start = static_cast<char>('A' + digit);
         n = (n - 1) / 26;
     }
-    return name;
+    return std::string(start, name + sizeof name);
 }
 
 std::string DHcell::dump() const {

@@ -401,7 +401,12 @@ class ChunkJob {
     bool fit() const { return fit_; }
     const std::optional<CSVChunkPacker>& packer() const { return packer_; }
     std::exception_ptr failure() const { return failure_; }
-    void release() { packer_.reset(); }
+    // Lets the chunk go, and answers its bytes' memory (empty when it was not read).
+    std::string release() {
+        std::string bytes = packer_ ? packer_->takeChunk() : std::string();
+        packer_.reset();
+        return bytes;
+    }
 
   private:
     enum : int { kWaiting, kTaken, kDone };
@@ -510,7 +515,7 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
             }
             const bool more = storeChunk(*job->packer());
             const auto error = job->packer()->error();
-            job->release();
+            reader.reuse(job->release());
             if (!more) {
                 dropAll();
                 return endDocument();

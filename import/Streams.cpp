@@ -107,8 +107,8 @@ void FileInputStream::close() {
 }
 
 std::ptrdiff_t DataInputStream::read(char* buffer, std::size_t capacity) {
-    std::size_t n = std::min(capacity, bytes_.size() - offset_);
-    std::memcpy(buffer, bytes_.data() + offset_, n);
+    std::size_t n = std::min(capacity, view_.size() - offset_);
+    std::memcpy(buffer, view_.data() + offset_, n);
     offset_ += n;
     return static_cast<std::ptrdiff_t>(n);
 }

@@ -61,12 +61,15 @@ class FileInputStream final : public InputStream {
 
 class DataInputStream final : public InputStream {
   public:
-    explicit DataInputStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit DataInputStream(std::string bytes) : bytes_(std::move(bytes)), view_(bytes_) {}
+    // `size` bytes at `data`, which the caller keeps alive while the stream is read.
+    DataInputStream(const char* data, std::size_t size) : view_(data, size) {}
     bool open() override { return true; }
     std::ptrdiff_t read(char* buffer, std::size_t capacity) override;
 
   private:
     std::string bytes_;
+    std::string_view view_; // into bytes_, or the caller's
     std::size_t offset_ = 0;
 };
 

@@ -81,7 +81,11 @@ int importFile(const std::string& file, const std::string& workspace) {
     importer.setModel(&model);
     importer.setDelegate(&delegate);
     const auto start = std::chrono::steady_clock::now();
+    // As the Workspaces screen imports: its saves do not wait for the disk, which the file is flushed to
+    // once at the end.
+    model.setWritesWithoutSync(true);
     importer.createWorkspaceFromText(file, true, 0, U',', ".");
+    model.setWritesWithoutSync(false);
     const double seconds = benchtiming::secondsSince(start);
     // The two phases, for a look at where the time goes (the script keeps only standard output).
     std::fprintf(stderr, "reading and storing %.3f s, column analysis %.3f s\n",

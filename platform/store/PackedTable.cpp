@@ -1816,19 +1816,25 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         int64_t position, id;
         bool null;
         std::string_view text;
-        size_t at; // where its varint begins in `incoming`
     };
-    // Kept from call to call: an import calls this once per column for every run of rows, and fresh
-    // buffers of that size would cost their pages again each time.
-    thread_local std::vector<Incoming> objects;
-    objects.clear();
+    // The texts are walked through once to check them and count the objects, noting only where each
+    // record's run of them begins (`runStarts`, the byte offsets, then the end): an object's position and id
+    // follow from its index, and the objects themselves are decoded only where a record must be merged.
+    const int64_t runLength = shape->runLength;
+    thread_local std::vector<size_t> runStarts;
+    runStarts.clear();
+    runStarts.push_back(0);
     // Whether every length is written in its shortest form, as a record writer writes it: then a run of
     // the incoming texts is already a record's texts, byte for byte.
     bool shortest = true;
+    int64_t n = 0;
     {
         auto* const begin = reinterpret_cast<const unsigned char*>(incoming.data());
         auto* p = begin;
         auto* end = p + incoming.size();
+        // The index of the next object that starts a record (positions are consecutive from firstPosition).
+        const int64_t startRem = firstPosition >= 0 ? firstPosition % runLength : 0;
+        int64_t nextMark = startRem == 0 ? runLength : runLength - startRem;
         int64_t i = 0;
         while (p < end) {
             uint64_t v;
@@ -1844,20 +1850,36 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
                 sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
                 return;
             }
-            Incoming o{position, id, v == 0, {}, static_cast<size_t>(start - begin)};
+            if (i == nextMark) {
+                runStarts.push_back(static_cast<size_t>(start - begin));
+                nextMark += runLength;
+            }
+            if (v > 0)
+                p += v - 1;
+            ++i;
+        }
+        n = i;
+        runStarts.push_back(incoming.size());
+    }
+    if (n > 0 && (firstId <= 0 || firstId + (n - 1) * step <= 0)) {
+        sqlite3_result_error(context, "packed_append: an id out of range", -1);
+        return;
+    }
+    // The objects from index i0 whose texts are the bytes [from, to) (checked above).
+    auto decode = [&](int64_t i0, size_t from, size_t to, std::vector<Incoming>& out) {
+        auto* p = reinterpret_cast<const unsigned char*>(incoming.data()) + from;
+        auto* const end = reinterpret_cast<const unsigned char*>(incoming.data()) + to;
+        for (int64_t i = i0; p < end; ++i) {
+            uint64_t v;
+            readVarint(p, end, v);
+            Incoming o{firstPosition + i, firstId + i * step, v == 0, {}};
             if (v > 0) {
                 o.text = std::string_view(reinterpret_cast<const char*>(p), v - 1);
                 p += v - 1;
             }
-            objects.push_back(o);
-            ++i;
+            out.push_back(o);
         }
-    }
-    const auto n = static_cast<int64_t>(objects.size());
-    if (n > 0 && (firstId <= 0 || objects.back().id <= 0)) {
-        sqlite3_result_error(context, "packed_append: an id out of range", -1);
-        return;
-    }
+    };
     // Objects whose group or positions no record can hold are all kept loose.
     const bool packable = key >= 0 && key <= kMaxKey && firstPosition >= 0 && firstPosition + n - 1 <= kMaxKey;
     // What this connection holds decoded of the entity is written first and forgotten: its records
@@ -1912,18 +1934,18 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     }
     thread_local std::vector<PackedCell> existing;
     thread_local std::string oldIds, oldTexts;
-    thread_local std::vector<const Incoming*> displaced;
+    thread_local std::vector<Incoming> displaced, merged;
     thread_local PackedRecordWriter w;
     displaced.clear();
-    size_t at = 0;
+    int64_t at = 0; // the first object of the record's run
+    size_t run = 0; // its run, in runStarts
     if (!packable)
-        for (const auto& o : objects)
-            displaced.push_back(&o);
-    while (packable && at < objects.size()) {
-        const int64_t first = firstOf(objects[at].position, shape->runLength);
-        size_t end = at;
-        while (end < objects.size() && objects[end].position < first + shape->runLength)
-            ++end;
+        decode(0, 0, incoming.size(), displaced);
+    while (packable && at < n) {
+        const int64_t first = firstOf(firstPosition + at, runLength);
+        const int64_t end = std::min(n, first + runLength - firstPosition);
+        const size_t from = runStarts[run], to = runStarts[run + 1];
+        ++run;
         existing.clear();
         int rc = SQLITE_ROW;
         if (probe) {
@@ -1964,25 +1986,26 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
             const PackedCell& c = existing[e++];
             w.add(c.position, c.id, c.null ? nullptr : &c.text);
         };
-        const int64_t firstRel = objects[at].position - first;
+        const int64_t firstRel = firstPosition + at - first;
         if (shortest && (existing.empty() || existing.back().position < firstRel)) {
             // The objects come after every one the record holds (a new record, or an import's next rows
             // of one): its texts are the incoming bytes as they stand after its own, its ids one run more.
             while (e < existing.size())
                 addExisting();
-            const size_t from = objects[at].at, to = end < objects.size() ? objects[end].at : incoming.size();
-            w.addRun(firstRel, static_cast<int64_t>(end - at), objects[at].id, step, incoming.substr(from, to - from));
+            w.addRun(firstRel, end - at, firstId + at * step, step, incoming.substr(from, to - from));
         } else {
             // Merged by position; an object already at a position keeps it.
-            for (size_t k = at; k < end; ++k) {
-                const int64_t rel = objects[k].position - first;
+            merged.clear();
+            decode(at, from, to, merged);
+            for (const Incoming& o : merged) {
+                const int64_t rel = o.position - first;
                 while (e < existing.size() && existing[e].position < rel)
                     addExisting();
                 if (e < existing.size() && existing[e].position == rel) {
-                    displaced.push_back(&objects[k]);
+                    displaced.push_back(o);
                     continue;
                 }
-                w.add(rel, objects[k].id, objects[k].null ? nullptr : &objects[k].text);
+                w.add(rel, o.id, o.null ? nullptr : &o.text);
             }
             while (e < existing.size())
                 addExisting();
@@ -2011,14 +2034,14 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
             fail();
             return;
         }
-        for (const Incoming* o : displaced) {
+        for (const Incoming& o : displaced) {
             sqlite3_reset(loose);
             sqlite3_clear_bindings(loose);
-            sqlite3_bind_int64(loose, 1, o->id);
+            sqlite3_bind_int64(loose, 1, o.id);
             sqlite3_bind_int64(loose, shape->group + 1, key);
-            sqlite3_bind_int64(loose, shape->position + 1, o->position);
-            if (!o->null)
-                sqlite3_bind_text(loose, shape->value + 1, o->text.data(), static_cast<int>(o->text.size()),
+            sqlite3_bind_int64(loose, shape->position + 1, o.position);
+            if (!o.null)
+                sqlite3_bind_text(loose, shape->value + 1, o.text.data(), static_cast<int>(o.text.size()),
                                   SQLITE_STATIC);
             if (sqlite3_step(loose) != SQLITE_DONE) {
                 fail();
@@ -2027,7 +2050,7 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         }
     }
     cleanup();
-    sqlite3_result_int64(context, static_cast<int64_t>(objects.size()));
+    sqlite3_result_int64(context, n);
 }
 
 int registerOn(sqlite3* db, const char**, const sqlite3_api_routines*) {

@@ -225,3 +225,61 @@ TEST_F(FileImporterRecordsTest, CellsWrittenWholeAreFoundAndEditedByTheirIds) {
 }
 
 } // namespace
+
+// The SQL function that writes whole records, called as any SQL may call it: runs of cells across a
+// record's end, over cells already there (those go beside them), in lengths not in their shortest form,
+// in a group no record can hold, and the inputs it refuses with the cause.
+TEST_F(FileImporterRecordsTest, AppendedRunsOfCellsLandInTheirRecordsOrBesideThem) {
+    const std::string file = path("W.ov");
+    {
+        auto m = mainModel();
+        m->openStore(file);
+        m->addColumns({"a"});
+        m->saveContext();
+        m->closeStores();
+    }
+    // The answer of one call, or its error message.
+    auto call = [&](const std::string& arguments) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_stmt* s = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, ("SELECT packed_append('Cell', " + arguments + ")").c_str(), -1, &s,
+                               nullptr) == SQLITE_OK) {
+            out = sqlite3_step(s) == SQLITE_ROW ? std::to_string(sqlite3_column_int64(s, 0))
+                                                : sqlite3_errmsg(db);
+        } else {
+            out = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    };
+    struct Case {
+        const char* arguments;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"7, 4094, 100, 1, X'026102620263'", "3"}, // a, b, c at 4094..4096: two records
+        {"7, 4095, 200, 1, X'027800027A'", "3"},   // x and null where b and c are, z after them
+        {"8, 4096, 300, 2, X'820061820062'", "2"}, // lengths of two bytes: merged one by one
+        {"-1, 5, 400, 1, X'0271'", "1"},           // no record holds a negative group
+        {"9, 0, 500, 1, X'0561'", "packed_append: damaged texts"},
+        {"9, 0, 0, 1, X'0261'", "packed_append: an id out of range"},
+        {"9, 0, 9223372036854775807, 1, X'02610262'", "packed_append: a position or id out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(call(c.arguments), c.answer);
+    }
+    EXPECT_EQ(rawRows(file,
+                      "SELECT \"colNum\", \"rowNum\", \"id\", \"data\" FROM \"Cell\" WHERE \"colNum\" <> 0 "
+                      "ORDER BY \"colNum\", \"rowNum\", \"id\""),
+              (std::vector<std::string>{"-1|5|400|q", "7|4094|100|a", "7|4095|101|b", "7|4095|200|x",
+                                        "7|4096|102|c", "7|4096|201|∅", "7|4097|202|z", "8|4096|300|a",
+                                        "8|4097|302|b"}));
+    EXPECT_EQ(
+        rawRows(file, "SELECT \"key\", \"first\" FROM \"CellRecords\" WHERE \"key\" <> 0 ORDER BY 1, 2"),
+        (std::vector<std::string>{"7|0", "7|4096", "8|4096"}));
+    EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellLoose\""), 3);
+}
