@@ -35,20 +35,24 @@ const std::thread::id initialMainThread = mainThreadId();
 // Memory a task frees stays with the process for the next task instead of going back to the system,
 // which the next task (an analysis run of 100,000 rows) would take again page by page: workers allocate
 // from the heap the main thread uses (a heap of their own was released as soon as it emptied), blocks of
-// up to 32 MB come from that heap rather than from mappings of their own, and up to 64 MB of free memory
+// up to 32 MB come from that heap rather than from mappings of their own, and up to 128 MB of free memory
 // stays at its top. Runs on a worker were a fifth slower than the same work on the main thread, and a
-// screen's result showed up to a third later. Set as the process starts, so that it holds on every thread
-// from the first allocation: set when the thread pool started, it left a process that worked on its main
-// thread before that (the headless script's first steps, a tool of the Model's) giving its memory back
-// after every analysis, and each page a run took afresh cost a page fault (a regression reading 11 fresh
-// columns of 100,000 rows spent half its time there).
+// screen's result showed up to a third later. The top keeps that much by its padding: the trim threshold
+// alone gave back all the free memory at the top once it passed the threshold, as a run of 1,000,000 rows
+// (some 100 MB of vectors) did every time, taking it all again page by page (a correlation spent four
+// fifths of its time in page faults). Set as the process starts, so that it holds on every thread from the
+// first allocation: set when the thread pool started, it left a process that worked on its main thread
+// before that (the headless script's first steps, a tool of the Model's) giving its memory back after
+// every analysis.
 const bool freedMemoryKept = [] {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 128 << 20);
     return true;
 }();
 #endif
+
 std::mutex mainThreadMutex;
 
 thread_local const Queue* currentQueue = nullptr;
