@@ -35,6 +35,7 @@
 #include "app/NewFileViewController.h"
 #include "app/VariablesViewController.h"
 #include "app/WhereColumnViewController.h"
+#include "model/Model.h"
 #include "app/WheresViewController.h"
 #include "platform/ui/Control.h"
 #include "tests/RenderChecks.h"
@@ -45,6 +46,11 @@
 #include <sstream>
 
 namespace analysisRoad {
+
+// A number as the screens and reports write it.
+inline std::string numberText(double x) {
+    return Model::stringFromNumber(x);
+}
 
 using Fields = std::vector<std::string>;
 

@@ -10,9 +10,7 @@
 
 namespace {
 
-std::string s(double x) {
-    return Model::stringFromNumber(x);
-}
+using analysisRoad::numberText;
 
 class CorrelationRoad : public AnalysisRoad {
   protected:
@@ -32,13 +30,13 @@ class CorrelationRoad : public AnalysisRoad {
 std::vector<std::pair<std::string, std::string>> expectedTexts() {
     return {
     {"labelCorrelation", "Correlation: 0.8252"},
-    {"labelConf", "t = " + s(7.00635534013165) + ", df = 23, p = " + s(3.76895508136244e-08)},
-    {"labelConfInterval", "95% Conf Interval: " + s(0.638486953090839) + " to " + s(0.920175097600703)},
+    {"labelConf", "t = " + numberText(7.00635534013165) + ", df = 23, p = " + numberText(3.76895508136244e-08)},
+    {"labelConfInterval", "95% Conf Interval: " + numberText(0.638486953090839) + " to " + numberText(0.920175097600703)},
     {"labelObs", "Obs = 25"},
-    {"labelR2", "Adjusted R² = " + s(0.667078264984864)},
-    {"labelRMSE", "RMSE = " + s(1.50156027659606)},
-    {"labelR2Unadj", "R² = " + s(0.680950003943828)},
-    {"labelRegression", "y =  " + s(0.828782929033155) + " * x1 " + s(-0.398140293320358) + " + ϵ"},
+    {"labelR2", "Adjusted R² = " + numberText(0.667078264984864)},
+    {"labelRMSE", "RMSE = " + numberText(1.50156027659606)},
+    {"labelR2Unadj", "R² = " + numberText(0.680950003943828)},
+    {"labelRegression", "y =  " + numberText(0.828782929033155) + " * x1 " + numberText(-0.398140293320358) + " + ϵ"},
     {"labelInterpret",
      "Correlation is significantly different than zero (p<0.05). Variables have strong positive correlation."},
     };

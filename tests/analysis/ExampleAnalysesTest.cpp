@@ -8,9 +8,7 @@
 
 namespace {
 
-std::string s(double x) {
-    return Model::stringFromNumber(x);
-}
+using analysisRoad::numberText;
 
 std::string eight(double x) {
     return Model::stringFromNumberOfTypeWithSigDigits(x, 3, 8);
@@ -52,24 +50,24 @@ std::vector<ExampleRow> exampleRows() {
          "Height (cm), Weight (kg)",
          "No filters",
          "labelError",
-         {{"labelCorrelation", "Correlation: " + s(0.717749491331848)},
+         {{"labelCorrelation", "Correlation: " + numberText(0.717749491331848)},
           {"labelObs", "Obs = 195"},
-          {"labelR2Unadj", "R² = " + s(0.515164332307126)}}},
+          {"labelR2Unadj", "R² = " + numberText(0.515164332307126)}}},
         // R: chisq.test(correct = FALSE) of Activity by Smoker, rows with both (screen-two-way.out).
         {"Two way table",
          "Activity, Smoker",
          "No filters",
          "labelInterpret",
-         {{"labelChi", "Chi-squared = " + s(3.18221874681537)},
-          {"labelP", "p = " + s(0.203699507523598)},
-          {"labelV", "Cramer's V = " + s(0.126139183975785)},
+         {{"labelChi", "Chi-squared = " + numberText(3.18221874681537)},
+          {"labelP", "p = " + numberText(0.203699507523598)},
+          {"labelV", "Cramer's V = " + numberText(0.126139183975785)},
           {"labelInterpret", "Distribution of Activity is not significantly different by Smoker"}}},
         // R: aov of Resting pulse by Activity, rows with both (screen-group-summary.out).
         {"Summaries by Group",
          "Resting pulse, Activity",
          "No filters",
          "labelInterpret",
-         {{"labelF", "F = " + s(22.3252488274801) + ", p < 0.001***"},
+         {{"labelF", "F = " + numberText(22.3252488274801) + ", p < 0.001***"},
           {"labelDF", "Degrees of freedom: 2 between groups, 195 within groups"},
           {"labelInterpret", "Mean of Resting pulse is significantly different by Activity"}}},
         // R: t.test of Sleep (hours) against 7 (screen-hypothesis.out, "example").

@@ -15,7 +15,7 @@ using namespace hypothesisTest;
 
 namespace {
 
-const std::vector<ColumnSpec> kColumns{
+const std::vector<ColumnSpec> kChartColumns{
     {"x", {"1", "2", "3", "4", "5"}},
     {"y", {"2", "4", "4", "5", "7"}},
     {"g", {"yes", "no", "yes", "yes", "no"}},
@@ -56,7 +56,7 @@ class HypothesisCharts : public HypothesisTest {
   protected:
     // Shows the design's screen, then hands it the result as a finished run would.
     void showResult(const Design& design, HypothesisTestResult result) {
-        open(kColumns, design);
+        open(kChartColumns, design);
         show();
         HypothesisTestGraphData data;
         data.result = std::move(result);

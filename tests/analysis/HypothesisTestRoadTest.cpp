@@ -10,12 +10,12 @@
 
 namespace {
 
-std::string s(double x) {
+std::string sevenDigits(double x) {
     return Model::stringFromNumber(x, 7);
 }
 
 std::string statistic(const std::string& name, double t, double df, double p) {
-    return name + " = " + s(t) + ", degrees of freedom = " + s(df) + ", " + Model::stringFromPNumber(p);
+    return name + " = " + sevenDigits(t) + ", degrees of freedom = " + sevenDigits(df) + ", " + Model::stringFromPNumber(p);
 }
 
 class HypothesisRoad : public AnalysisRoad {
@@ -106,8 +106,8 @@ TEST_F(HypothesisRoad, MeansFromNewAnalysisToTheReportAgainstR) {
     tapSegment(screen->segmentTails(), 1);
     // R: length(a), mean(a), sd(a) / sqrt(length(a))
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", "8"}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(5.35)}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(0.248567323447219)}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(5.35)}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(0.248567323447219)}));
 
     Report report = mailed();
     EXPECT_EQ(report.message.subject, "Hypothesis Test of Means");
@@ -122,8 +122,8 @@ TEST_F(HypothesisRoad, MeansFromNewAnalysisToTheReportAgainstR) {
                                    {""},
                                    {"Sample", "Sample"},
                                    {"Obs.", "8"},
-                                   {"Mean", s(5.35)},
-                                   {"Std Err", s(0.248567323447219)},
+                                   {"Mean", sevenDigits(5.35)},
+                                   {"Std Err", sevenDigits(0.248567323447219)},
                                    {""}};
     ASSERT_EQ(report.csv.size(), head.size() + 4);
     for (size_t i = 0; i < head.size(); ++i)
@@ -150,17 +150,17 @@ TEST_F(HypothesisRoad, MeansFromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(screen->decision(), "Reject the null hypothesis");
     // R: length, mean, difference and standard errors of a and b
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", "8", "6", ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(5.35), s(4.4), s(0.949999999999999)}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(5.35), sevenDigits(4.4), sevenDigits(0.949999999999999)}));
     EXPECT_EQ(screen->dataTable()[3],
-              (Fields{"Std Err", s(0.248567323447219), s(0.208166599946613), s(0.324220677346538)}));
+              (Fields{"Std Err", sevenDigits(0.248567323447219), sevenDigits(0.208166599946613), sevenDigits(0.324220677346538)}));
 
     // Paired: R t.test(a, b, paired = TRUE) over the rows both have.
     tapSegment(screen->segmentSamples(), 2);
     EXPECT_EQ(screen->statisticLine(), statistic("t", 2.37737049750327, 5, 0.0633710664354574));
     EXPECT_EQ(screen->dataTable()[0], (Fields{"Sample", "Sample 1 - Sample 2"}));
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", "6"}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(0.85)}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(0.357537876781375)}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(0.85)}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(0.357537876781375)}));
     EXPECT_EQ(screen->legendSample1().text(), "—Sample 1 - Sample 2");
     screenshot("hypothesis-means-pad");
 }
@@ -187,12 +187,12 @@ TEST_F(HypothesisRoad, ProportionsFromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(resultLines()[3], "One sample two tail binomial test");
     EXPECT_EQ(screen->statisticLine(), Model::stringFromPNumber(1));
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", "39"}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(0.487179487179487)}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(0.0800377530231858)}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(0.487179487179487)}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(0.0800377530231858)}));
     chooseFromList("buttonLevel1Left", "F");
     ASSERT_TRUE(waitForTest());
     EXPECT_EQ(text("buttonLevel1Left"), "F");
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(1 - 0.487179487179487)}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(1 - 0.487179487179487)}));
     chooseFromList("buttonLevel1Left", "M");
     ASSERT_TRUE(waitForTest());
 
@@ -242,9 +242,9 @@ TEST_F(HypothesisRoad, ProportionsFromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(resultLines()[3], "Two sample two tail Chi-square test");
     EXPECT_EQ(screen->statisticLine(), statistic("χ²", 0.0513157894736842, 1, 0.820789317236558));
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", "26", "13", ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(0.5), s(0.461538461538462), s(0.0384615384615384)}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(0.5), sevenDigits(0.461538461538462), sevenDigits(0.0384615384615384)}));
     EXPECT_EQ(screen->dataTable()[3],
-              (Fields{"Std Err", s(0.098058067569092), s(0.13826415911891), s(0.169506230895044)}));
+              (Fields{"Std Err", sevenDigits(0.098058067569092), sevenDigits(0.13826415911891), sevenDigits(0.169506230895044)}));
     report = mailed();
     ASSERT_GE(report.csv.size(), 4u);
     EXPECT_EQ(report.csv[2], (Fields{"Sample 1: Pr(g = M), Filters: site = north"}));
@@ -300,9 +300,9 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
             expectTest("t", reference(std::string("means.") + design + "." + tail.key, 3));
         }
         const auto table = reference(std::string("means.") + design + ".table", 3); // n, mean, standard error
-        EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(table[0])}));
-        EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(table[1])}));
-        EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(table[2])}));
+        EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(table[0])}));
+        EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(table[1])}));
+        EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(table[2])}));
     }
 
     // A p far below 1e-16: the screen says "p < 0.0001", the CSV holds it.
@@ -312,8 +312,8 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     EXPECT_NE(screen->statisticLine().find("p < 0.0001"), std::string::npos) << screen->statisticLine();
     expectTest("t", waiting);
     const auto waitingTable = reference("means.waiting.table", 3);
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(waitingTable[1])}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(waitingTable[2])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(waitingTable[1])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(waitingTable[2])}));
 
     // Welch: len of the rows with supp OJ against len of the rows with supp VC.
     ASSERT_NO_FATAL_FAILURE(startTest("ToothGrowth.csv", "Hypothesis Test of Means", "len"));
@@ -326,9 +326,9 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     ASSERT_TRUE(waitForTest());
     expectTest("t", reference("means.welch", 3));
     const auto welch = reference("means.welch.table", 8);
-    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(welch[0]), s(welch[1]), ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", s(welch[2]), s(welch[3]), s(welch[4])}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(welch[5]), s(welch[6]), s(welch[7])}));
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(welch[0]), sevenDigits(welch[1]), ""}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(welch[2]), sevenDigits(welch[3]), sevenDigits(welch[4])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(welch[5]), sevenDigits(welch[6]), sevenDigits(welch[7])}));
 
     // Proportions: am counting "1" against 0.5 by the exact test.
     ASSERT_NO_FATAL_FAILURE(startTest("mtcars.csv", "Hypothesis Test of Proportions", "am"));
@@ -336,9 +336,9 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     EXPECT_EQ(text("buttonLevel1Left"), "1");
     const auto am = reference("proportions.am", 4); // p, n, proportion, standard error
     EXPECT_EQ(screen->statisticLine(), Model::stringFromPNumber(am[0]));
-    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(am[1])}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(am[2])}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(am[3])}));
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(am[1])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(am[2])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(am[3])}));
     EXPECT_TRUE(near(csvNumber(mailed(), "p"), am[0], 1e-9));
 
     // McNemar: am paired with vs, counting "1" in both.
@@ -347,8 +347,8 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     pickVariables("buttonRight", {"vs"});
     ASSERT_TRUE(waitForTest());
     const auto mcnemar = reference("proportions.mcnemar", 7); // statistic, df, p, then the four counts
-    EXPECT_EQ(screen->dataTable()[1], (Fields{"Sample 1: 0", s(mcnemar[3]), s(mcnemar[4])}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Sample 1: 1", s(mcnemar[5]), s(mcnemar[6])}));
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Sample 1: 0", sevenDigits(mcnemar[3]), sevenDigits(mcnemar[4])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Sample 1: 1", sevenDigits(mcnemar[5]), sevenDigits(mcnemar[6])}));
     expectTest("χ²", mcnemar);
 
     // Two samples by chi-squared: am of the rows with vs 0 against am of the rows with vs 1. The
@@ -363,9 +363,9 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     ASSERT_TRUE(waitForTest());
     const auto chi = reference("proportions.twosample", 3);
     const auto chiTable = reference("proportions.twosample.table", 8);
-    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(chiTable[0]), s(chiTable[1]), ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(chiTable[2]), s(chiTable[3]), s(chiTable[4])}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", s(chiTable[5]), s(chiTable[6]), s(chiTable[7])}));
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(chiTable[0]), sevenDigits(chiTable[1]), ""}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(chiTable[2]), sevenDigits(chiTable[3]), sevenDigits(chiTable[4])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(chiTable[5]), sevenDigits(chiTable[6]), sevenDigits(chiTable[7])}));
     for (const char* curve : {"diff1", "diff2"}) {
         SCOPED_TRACE(curve);
         CPTBarPlot plot;
@@ -396,7 +396,7 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     };
     const auto charts = word("Bar");
     ASSERT_TRUE(charts);
-    for (const std::string& cell : {std::string("Diff"), s(chiTable[4]), s(chiTable[7])}) {
+    for (const std::string& cell : {std::string("Diff"), sevenDigits(chiTable[4]), sevenDigits(chiTable[7])}) {
         const auto shownCell = word(cell);
         ASSERT_TRUE(shownCell) << cell;
         EXPECT_LT(shownCell->xMax, charts->xMin) << cell;
@@ -429,7 +429,7 @@ TEST_F(HypothesisRoad, ProportionsOfANumberVariableUnderAFilter) {
     typeExpected("0.5");
     const auto r = publicData::reference("proportions.mpg.cyl6", 3); // p, n, proportion
     EXPECT_EQ(screen->statisticLine(), Model::stringFromPNumber(r[0]));
-    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", s(r[1])}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", s(r[2])}));
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(r[1])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(r[2])}));
     screenshot("hypothesis-proportions-of-mpg");
 }

@@ -12,7 +12,7 @@ using namespace hypothesisTest;
 
 namespace {
 
-const std::vector<ColumnSpec> kColumns{
+const std::vector<ColumnSpec> kScreenColumns{
     {"x", {"1", "2", "3", "4", "5"}},
     {"y", {"2", "4", "4", "5", "7"}},
     {"g", {"yes", "no", "yes", "yes", "no"}},
@@ -24,7 +24,7 @@ const std::vector<ColumnSpec> kColumns{
 } // namespace
 
 TEST_F(HypothesisTest, OneSampleMeanReadsAsAReportAgainstR) {
-    open(kColumns, {"x", "", 1, false, 0, 0, "2", std::nullopt});
+    open(kScreenColumns, {"x", "", 1, false, 0, 0, "2", std::nullopt});
     show();
     // R: t.test(1:5, mu = 2): t = 1.414214, df = 4, p-value = 0.2302; sd(1:5) / sqrt(5) = 0.7071068
     const std::vector<std::string> expected{
@@ -62,7 +62,7 @@ TEST_F(HypothesisTest, OneSampleMeanReadsAsAReportAgainstR) {
 }
 
 TEST_F(HypothesisTest, ResultTextTableIsPlainCellsWithHeaderRowAndColumn) {
-    open(kColumns, {"x", "y", 2, false, 0, 2, std::nullopt, std::nullopt});
+    open(kScreenColumns, {"x", "y", 2, false, 0, 2, std::nullopt, std::nullopt});
     show();
     const auto& items = screen->textViewResults().attributedText().items();
     const gfx::TableBlock* table = nullptr;
@@ -215,7 +215,7 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        open(kColumns, c.start);
+        open(kScreenColumns, c.start);
         show();
         c.act();
         settle();
@@ -234,7 +234,7 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
 }
 
 TEST_F(HypothesisTest, ExpectedDateIsStoredInSecondsAndShownAsADate) {
-    open(kColumns, {"day", "", 1, false, 0, 0, std::nullopt, std::nullopt});
+    open(kScreenColumns, {"day", "", 1, false, 0, 0, std::nullopt, std::nullopt});
     show();
     EXPECT_EQ(text(), "Enter an expected value.");
     auto& field = screen->fieldExpected();
@@ -336,7 +336,7 @@ TEST_F(HypothesisTest, ExpectedValueFollowsTheWorkspaceDecimalSeparator) {
 
 // The test a run uses follows the design; a stored test that does not fit it stays stored.
 TEST_F(HypothesisTest, StoredTestUsedOnlyWhereItFitsTheDesign) {
-    openWorkspace(kColumns, "Choice.ov");
+    openWorkspace(kScreenColumns, "Choice.ov");
     struct Case {
         int64_t distribution, samples;
         bool paired;
@@ -374,7 +374,7 @@ TEST_F(HypothesisTest, StoredTestUsedOnlyWhereItFitsTheDesign) {
 }
 
 TEST_F(HypothesisTest, MeansRunAsTTestWhateverProportionTestIsStored) {
-    open(kColumns, {"x", "y", 2, true, 0, 0, std::nullopt, 4});
+    open(kScreenColumns, {"x", "y", 2, true, 0, 0, std::nullopt, 4});
     show();
     EXPECT_EQ(lines()[3], "Paired two tail t-test");
     EXPECT_EQ(screen->buttonTest().currentTitle(), "Determined by data");
@@ -389,7 +389,7 @@ TEST_F(HypothesisTest, MeansRunAsTTestWhateverProportionTestIsStored) {
 }
 
 TEST_F(HypothesisTest, SuccessLevelDefaultsToTheLastLevelAndKeepsAStoredOne) {
-    open(kColumns, {"g", "", 1, false, 2, 0, "0.5", std::nullopt});
+    open(kScreenColumns, {"g", "", 1, false, 2, 0, "0.5", std::nullopt});
     show();
     EXPECT_EQ(screen->levelsLeft(), (std::vector<std::string>{"no", "yes"}));
     EXPECT_EQ(analysis->leftLevel1(), std::optional<std::string>("yes"));
@@ -560,7 +560,7 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        open(kColumns, c.design);
+        open(kScreenColumns, c.design);
         show();
         EXPECT_EQ(screen->labelType()->text(), c.line);
         EXPECT_EQ(screen->labelSingleTitle()->text(), c.title);
@@ -568,7 +568,7 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
         EXPECT_NE(pdf.find(c.title), std::string::npos) << pdf;
     }
     // Choosing "Means" with the z-test stored shows it at once.
-    open(kColumns, {"x", "", 1, false, 0, 0, "2", 0});
+    open(kScreenColumns, {"x", "", 1, false, 0, 0, "2", 0});
     show();
     const ui::Rect r =
         screen->segmentDistribution().convertRectToView(screen->segmentDistribution().rectForSegment(1), nullptr);
@@ -598,7 +598,7 @@ TEST_F(HypothesisTest, ZTestShowsNoDegreesOfFreedom) {
 }
 
 TEST_F(HypothesisTest, RemovedColumnRunsAgainWithItsMessage) {
-    open(kColumns, {"x", "y", 2, false, 0, 0, std::nullopt, std::nullopt});
+    open(kScreenColumns, {"x", "y", 2, false, 0, 0, std::nullopt, std::nullopt});
     show();
     EXPECT_EQ(lines()[3], "Welch's two sample two tail t-test");
     model().removeColumn(*columnNamed("y"));

@@ -13,9 +13,7 @@ namespace {
 
 using regressionTest::tableRows;
 
-std::string s(double x) {
-    return Model::stringFromNumber(x);
-}
+using analysisRoad::numberText;
 std::string s8(double x) {
     return Model::stringFromNumberOfTypeWithSigDigits(x, 3, 8);
 }
@@ -51,8 +49,8 @@ void expectTable(RegressionViewController& screen, const std::vector<Coefficient
         SCOPED_TRACE(expected[i].row);
         EXPECT_EQ(rows[i].name, expected[i].row);
         EXPECT_FALSE(rows[i].noteShown);
-        EXPECT_EQ(rows[i].cells, (std::vector<std::string>{s(expected[i].estimate), s(expected[i].t), s(expected[i].p),
-                                                          starsOf(expected[i].p), s(expected[i].se)}));
+        EXPECT_EQ(rows[i].cells, (std::vector<std::string>{numberText(expected[i].estimate), numberText(expected[i].t), numberText(expected[i].p),
+                                                          starsOf(expected[i].p), numberText(expected[i].se)}));
     }
 }
 
@@ -122,9 +120,9 @@ TEST_F(AnalysisRoad, RegressionLinearFromNewAnalysisToTheReportAgainstR) {
 
     EXPECT_EQ(text("textViewStats"), "Obs = 24\nRMSE = " + s8(1.33834941518738) + "\nR² = " + s8(0.789072147339199) +
                                          "\nAdjusted R² = " + s8(0.744666283621136));
-    EXPECT_EQ(text("textViewEquation"), "y =  " + s(kLinear[0].estimate) + " * x1 " + s(kLinear[1].estimate) +
-                                            " * x2 + " + s(kLinear[2].estimate) + " * (g=M) + " +
-                                            s(kLinear[3].estimate) + " * smoker + " + s(kLinear[4].estimate) +
+    EXPECT_EQ(text("textViewEquation"), "y =  " + numberText(kLinear[0].estimate) + " * x1 " + numberText(kLinear[1].estimate) +
+                                            " * x2 + " + numberText(kLinear[2].estimate) + " * (g=M) + " +
+                                            numberText(kLinear[3].estimate) + " * smoker + " + numberText(kLinear[4].estimate) +
                                             " + ϵ");
     EXPECT_EQ(text("textViewInterpret"),
               "Model explains most of the variation in y. Try removing variables with insignificant coefficients, or "
@@ -259,7 +257,7 @@ TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
     EXPECT_EQ(text("textViewStats"), "Obs = 32\nRMSE = " + s8(fit[3]) + "\nR² = " + s8(fit[1]) +
                                          "\nAdjusted R² = " + s8(fit[2]));
     EXPECT_EQ(text("textViewEquation"),
-              "mpg =  " + s(linear[0].estimate) + " * wt + " + s(linear[1].estimate) + " + ϵ");
+              "mpg =  " + numberText(linear[0].estimate) + " * wt + " + numberText(linear[1].estimate) + " + ϵ");
     expectTable(*screen, linear);
     const auto residuals = reference("regression.mpg.residuals", 32);
     const auto fitted = reference("regression.mpg.fitted", 32);

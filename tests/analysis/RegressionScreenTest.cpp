@@ -17,7 +17,7 @@ namespace {
 
 const std::string kChoose = "Choose a dependent variable.";
 
-const std::vector<ColumnSpec> kColumns{
+const std::vector<ColumnSpec> kRegressionColumns{
     {"y", {"3.1", "4.2", "2.0", "6.3", "5.1", "7.7", "4.4", "8.9", "6.1", "9.5", "3.3", "7.2"}},
     {"x1", {"1", "2", "1.5", "4", "3", "5", "2.5", "6", "4.5", "7", "2", "5.5"}},
     {"x2", {"0.5", "0.1", "0.9", "0.3", "0.7", "0.2", "0.8", "0.6", "0.4", "0.3", "0.9", "0.1"}},
@@ -56,7 +56,7 @@ TEST_F(RegressionTest, ValidationCorrectsTheDependentAndTheModelKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dependent + " stored as " + std::to_string(c.distribution));
-        open(kColumns, c.dependent, {"x1"}, c.distribution);
+        open(kRegressionColumns, c.dependent, {"x1"}, c.distribution);
         show();
         EXPECT_EQ(analysis->left() != nullptr, c.kept);
         EXPECT_EQ(analysis->distribution(), c.distributionAfter);
@@ -72,7 +72,7 @@ TEST_F(RegressionTest, ValidationCorrectsTheDependentAndTheModelKind) {
 }
 
 TEST_F(RegressionTest, LogisticCountsTheLastLevelAndFollowsANewDependent) {
-    open(kColumns, "yn", {"x1"}, 2);
+    open(kRegressionColumns, "yn", {"x1"}, 2);
     show();
     EXPECT_EQ(analysis->leftLevel1(), "yes");
     EXPECT_EQ(driver->text("buttonLevel1"), "yes");
@@ -106,7 +106,7 @@ TEST_F(RegressionTest, LogisticCountsTheLastLevelAndFollowsANewDependent) {
 }
 
 TEST_F(RegressionTest, LogisticWithoutADependentAsksForOne) {
-    open(kColumns, "", {"x1"}, 2);
+    open(kRegressionColumns, "", {"x1"}, 2);
     show();
     EXPECT_EQ(screen->textViewEquation().text(), kChoose);
     EXPECT_FALSE(analysis->leftLevel1().has_value());
@@ -115,7 +115,7 @@ TEST_F(RegressionTest, LogisticWithoutADependentAsksForOne) {
 }
 
 TEST_F(RegressionTest, SwipingDeletesARegressorButNeverTheConstant) {
-    open(kColumns, "y", {"x1", "x2"});
+    open(kRegressionColumns, "y", {"x1", "x2"});
     show();
     ASSERT_EQ(rows().size(), 3u);
     auto& table = screen->tableResults();
@@ -141,7 +141,7 @@ TEST_F(RegressionTest, SwipingDeletesARegressorButNeverTheConstant) {
 }
 
 TEST_F(RegressionTest, AddAllAddsEveryOfferedColumn) {
-    open(kColumns, "y", {});
+    open(kRegressionColumns, "y", {});
     show();
     std::set<std::string> offered;
     for (const auto& column : model().columnsToAddToAnalysis(*analysis, PickerPositionFurther))
@@ -157,7 +157,7 @@ TEST_F(RegressionTest, AddAllAddsEveryOfferedColumn) {
 }
 
 TEST_F(RegressionTest, HeaderRowsAndNoteStripsScrollTogether) {
-    std::vector<ColumnSpec> columns = kColumns;
+    std::vector<ColumnSpec> columns = kRegressionColumns;
     columns.push_back({"same", std::vector<std::string>(12, "4")});
     open(columns, "y", {"x1", "same"});
     show(kIdioms[1]);
@@ -195,7 +195,7 @@ TEST_F(RegressionTest, HeaderRowsAndNoteStripsScrollTogether) {
 }
 
 TEST_F(RegressionTest, HistogramAndResidualChartRanges) {
-    open(kColumns, "y", {"x1", "x2"});
+    open(kRegressionColumns, "y", {"x1", "x2"});
     show();
     const auto& edges = screen->arrayResults().edges;
     ASSERT_GE(edges.size(), 2u);
@@ -266,7 +266,7 @@ TEST_F(RegressionTest, HistogramAndResidualChartRanges) {
 // The hint under the table says how a variable leaves it with the layout's pointer: a mouse on the
 // desktop, a finger in the phone layout.
 TEST_F(RegressionTest, TheDeleteHintSpeaksOfTheLayoutsPointer) {
-    open(kColumns, "y", {"x1"});
+    open(kRegressionColumns, "y", {"x1"});
     const std::pair<const Idiom&, const char*> cases[] = {
         {kIdioms[0], "Right-click a variable to delete it."},
         {kIdioms[1], "Swipe a variable in the table to delete it."},
@@ -302,8 +302,8 @@ TEST_F(RegressionTest, ChartTitlesPerModelKind) {
         {"when", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10", "2024-03-12"}, 4},
         {"x", {"1", "4", "2", "8", "7", "9"}}};
     const Case cases[] = {
-        {"linear", kColumns, "y", 0, "Residual", "Predicted y", "Residual", "Residuals vs Fitted", false},
-        {"logistic", kColumns, "yn", 2, "Residual", "False Positive Rate", "True Positive Rate", "ROC Curve", false},
+        {"linear", kRegressionColumns, "y", 0, "Residual", "Predicted y", "Residual", "Residuals vs Fitted", false},
+        {"logistic", kRegressionColumns, "yn", 2, "Residual", "False Positive Rate", "True Positive Rate", "ROC Curve", false},
         {"date", dates, "when", 0, "Residual (seconds)", "Predicted when", "Residual (seconds)", "Residuals vs Fitted",
          true},
     };
@@ -325,7 +325,7 @@ TEST_F(RegressionTest, ChartTitlesPerModelKind) {
 }
 
 TEST_F(RegressionTest, RocCurveAndItsDiagonal) {
-    open(kColumns, "yn", {"x1", "x2"}, 2);
+    open(kRegressionColumns, "yn", {"x1", "x2"}, 2);
     show();
     const auto& result = *screen->graphData().result;
     ASSERT_TRUE(result.roc.has_value());

@@ -16,9 +16,7 @@ namespace {
 
 using groupSummaryReference::Summary;
 
-std::string s(double x) {
-    return Model::stringFromNumber(x);
-}
+using analysisRoad::numberText;
 
 // A number as the table writes it.
 std::string seven(double x) {
@@ -147,7 +145,7 @@ TEST_F(TabSummarizeRoad, FromNewAnalysisToTheMailedReportAgainstR) {
     const Summary& r = reference.at("mpg by trans");
     EXPECT_EQ(text("labelSingleTitle"), "Summaries of mpg by trans");
     EXPECT_EQ(tableRows(), expectedRows(r));
-    EXPECT_EQ(text("labelF"), "F = " + s(r.F) + ", p < 0.001***");
+    EXPECT_EQ(text("labelF"), "F = " + numberText(r.F) + ", p < 0.001***");
     EXPECT_EQ(text("labelDF"), "Degrees of freedom: 1 between groups, 30 within groups");
     EXPECT_EQ(text("labelInterpret"), "Mean of mpg is significantly different by trans");
     // Box plots by default: six pieces, a box per group.
@@ -175,7 +173,7 @@ TEST_F(TabSummarizeRoad, FromNewAnalysisToTheMailedReportAgainstR) {
     expectCSVAgainstR(report, r);
     const std::string pdfText = reportReading::squeezed(report.pdfText());
     for (const std::string& expected :
-         {std::string("Summaries of mpg by trans"), "F = " + s(r.F) + ", p < 0.001***",
+         {std::string("Summaries of mpg by trans"), "F = " + numberText(r.F) + ", p < 0.001***",
           std::string("Degrees of freedom: 1 between groups, 30 within groups"), std::string("Density Curves of mpg by trans"),
           std::string("automatic 19 " + seven(r.groups[0].values[1])), std::string("Maximum")})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
@@ -195,7 +193,7 @@ TEST_F(TabSummarizeRoad, FromNewAnalysisToTheMailedReportAgainstR) {
     ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(screen()->segmentChart().selectedSegmentIndex(), 1);
     EXPECT_EQ(screen()->graph().allPlots().size(), 2u);
-    EXPECT_EQ(text("labelF"), "F = " + s(r.F) + ", p < 0.001***");
+    EXPECT_EQ(text("labelF"), "F = " + numberText(r.F) + ", p < 0.001***");
 }
 
 // Each kind of summary the screen makes, against R through the mailed CSV: the groups' order, counts and
@@ -268,7 +266,7 @@ TEST_F(TabSummarizeRoad, DatesShowAsDates) {
         {"automatic", "19", "11/15/22", "70 days", "7/27/22", "10/6/22", "11/1/22", "12/25/22", "5/23/23"},
         {"manual", "13", "10/13/22", "71.7 days", "6/21/22", "9/7/22", "9/30/22", "12/2/22", "1/23/23"}};
     EXPECT_EQ(tableRows(), rows);
-    EXPECT_EQ(text("labelF"), "F = " + s(r.F) + ", p = " + s(r.p));
+    EXPECT_EQ(text("labelF"), "F = " + numberText(r.F) + ", p = " + numberText(r.p));
     EXPECT_EQ(text("labelInterpret"), "Mean of serviced is not significantly different by trans");
     auto dateLabels = [&](CPTAxis& axis) {
         std::vector<std::string> texts;

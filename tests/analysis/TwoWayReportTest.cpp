@@ -16,7 +16,7 @@ using namespace twoWayTest;
 
 namespace {
 
-gfx::Image rasterize(const std::string& pdf, const std::string& name) {
+gfx::Image rasterizeAndKeep(const std::string& pdf, const std::string& name) {
     const std::string prefix = renderChecks::scratchPath(name);
     renderChecks::runCommand("pdftoppm -png -singlefile -r 72 -f 1 -l 1 " + renderChecks::shellQuoted(pdf) + " " +
                              renderChecks::shellQuoted(prefix));
@@ -70,7 +70,7 @@ TEST_F(TwoWayTest, ReportGridAtThePageMetrics) {
     const std::string pdf = exportPDF("report-turned.pdf");
     auto output = std::dynamic_pointer_cast<TwoWayTabController>(screen->makeOutputController());
     const ui::Rect grid = output->viewTable().convertRectToView(output->viewTable().bounds(), &output->view());
-    const gfx::Image page = rasterize(pdf, "two-way-report-turned");
+    const gfx::Image page = rasterizeAndKeep(pdf, "two-way-report-turned");
     ASSERT_EQ(page.pixelWidth(), 612);
     // The frame: x from 100 - 24 = 76, y from 72 - 50 = 22, 100 x 22; its centre turned by 45 degrees puts
     // the name's far end above and right of the frame's top right corner.
@@ -96,7 +96,7 @@ TEST_F(TwoWayTest, ReportChartOnlyWithRowOrColumnPercentages) {
         show();
         const std::string pdf = exportPDF();
         const std::string text = renderChecks::pdfText(pdf);
-        rasterize(pdf, "two-way-report-" + std::to_string(c.mode) + std::to_string(c.display));
+        rasterizeAndKeep(pdf, "two-way-report-" + std::to_string(c.mode) + std::to_string(c.display));
         EXPECT_EQ(text.find("Stacked Bar Plot") != std::string::npos, c.chart);
         EXPECT_EQ(text.find("Percent") != std::string::npos, c.chart);
         EXPECT_EQ(text.find("33%") != std::string::npos, c.mode != 0) << text;
@@ -138,7 +138,7 @@ TEST_F(TwoWayTest, ReportLegendBesideTheBarsChartOnThePage) {
         EXPECT_GE(graph.legendDisplacement().x, plotRight);
         EXPECT_LE(20 + legend.height, chart.height());
         const std::string pdf = exportPDF("report-series-" + std::to_string(c.levels) + ".pdf");
-        rasterize(pdf, "two-way-report-series-" + std::to_string(c.levels));
+        rasterizeAndKeep(pdf, "two-way-report-series-" + std::to_string(c.levels));
         EXPECT_EQ(renderChecks::pdfInfo(pdf).pages, 1);
         const std::string text = renderChecks::pdfText(pdf);
         for (const std::string& word :

@@ -10,9 +10,7 @@
 
 namespace {
 
-std::string s(double x) {
-    return Model::stringFromNumber(x);
-}
+using analysisRoad::numberText;
 
 class TwoWayRoad : public AnalysisRoad {
   protected:
@@ -54,9 +52,9 @@ TEST_F(TwoWayRoad, FromNewAnalysisToTheReportAgainstR) {
     ASSERT_TRUE(waitForTable());
 
     // g by site, the row with an empty g left out (R: F 13 7, M 13 6).
-    EXPECT_EQ(text("labelChi"), "Chi-squared = " + s(0.0513157894736842));
-    EXPECT_EQ(text("labelP"), "p = " + s(0.820789317236558));
-    EXPECT_EQ(text("labelV"), "Phi = " + s(-0.0362738125055006));
+    EXPECT_EQ(text("labelChi"), "Chi-squared = " + numberText(0.0513157894736842));
+    EXPECT_EQ(text("labelP"), "p = " + numberText(0.820789317236558));
+    EXPECT_EQ(text("labelV"), "Phi = " + numberText(-0.0362738125055006));
     EXPECT_EQ(text("labelInterpret"), "Distribution of g is not significantly different by site");
     screenshot("two-way-road-pad");
 
@@ -68,9 +66,9 @@ TEST_F(TwoWayRoad, FromNewAnalysisToTheReportAgainstR) {
     driver->tap(&screen->switchIncludeMissing());
     ASSERT_TRUE(waitForTable());
     EXPECT_TRUE(screen->analysis()->includeMissing());
-    EXPECT_EQ(text("labelChi"), "Chi-squared = " + s(0.545808966861598));
-    EXPECT_EQ(text("labelP"), "p = " + s(0.761165488072845));
-    EXPECT_EQ(text("labelV"), "Cramer's V = " + s(0.11681277400841));
+    EXPECT_EQ(text("labelChi"), "Chi-squared = " + numberText(0.545808966861598));
+    EXPECT_EQ(text("labelP"), "p = " + numberText(0.761165488072845));
+    EXPECT_EQ(text("labelV"), "Cramer's V = " + numberText(0.11681277400841));
     screenshot("two-way-road-row-pad");
 
     Report report = emailReport();
@@ -78,7 +76,7 @@ TEST_F(TwoWayRoad, FromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(report.csv[0], (Fields{"Two way table of frequencies for g and site"}));
     expectNumber(report, "Chi-squared", 0.545808966861598);
     expectNumber(report, "p", 0.761165488072845);
-    EXPECT_EQ(report.csv[5], (Fields{"Cramer's V", s(0.11681277400841)}));
+    EXPECT_EQ(report.csv[5], (Fields{"Cramer's V", numberText(0.11681277400841)}));
     EXPECT_EQ(report.csv[7], (Fields{"site"}));
     EXPECT_EQ(report.csv[8], (Fields{"g", "north", "south", "Total"}));
     EXPECT_EQ(report.csv[9], (Fields{"F", "13", "7", "20"}));
@@ -87,7 +85,7 @@ TEST_F(TwoWayRoad, FromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(report.csv[12], (Fields{"Total", "27", "13", "40"}));
     EXPECT_EQ(report.message.subject, "Two way table of frequencies for g and site");
     const std::string pdfText = report.pdfText();
-    for (const std::string& expected : {"Chi-squared = " + s(0.545808966861598), "Cramer's V = " + s(0.11681277400841),
+    for (const std::string& expected : {"Chi-squared = " + numberText(0.545808966861598), "Cramer's V = " + numberText(0.11681277400841),
                                        std::string("Stacked Bar Plot"), std::string("north"), std::string("Total")})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
 
@@ -106,7 +104,7 @@ TEST_F(TwoWayRoad, FromNewAnalysisToTheReportAgainstR) {
     ASSERT_TRUE(waitForTable());
     EXPECT_EQ(reopened->segmentPerc().selectedSegmentIndex(), 1);
     EXPECT_TRUE(reopened->switchIncludeMissing().isOn());
-    EXPECT_EQ(text("labelChi"), "Chi-squared = " + s(0.545808966861598));
+    EXPECT_EQ(text("labelChi"), "Chi-squared = " + numberText(0.545808966861598));
 }
 
 TEST_F(TwoWayRoad, SiteByOkOnAPhoneAgainstR) {
@@ -119,9 +117,9 @@ TEST_F(TwoWayRoad, SiteByOkOnAPhoneAgainstR) {
     pickVariables("buttonRight", {"ok"});
     ASSERT_TRUE(waitForTable());
     // site by ok, the empty answers left out (R: north 12 13 1, south 8 5 0).
-    EXPECT_EQ(text("labelChi"), "Chi-squared = " + s(1.15));
-    EXPECT_EQ(text("labelP"), "p = " + s(0.562704868806956));
-    EXPECT_EQ(text("labelV"), "Cramer's V = " + s(0.171718314361571));
+    EXPECT_EQ(text("labelChi"), "Chi-squared = " + numberText(1.15));
+    EXPECT_EQ(text("labelP"), "p = " + numberText(0.562704868806956));
+    EXPECT_EQ(text("labelV"), "Cramer's V = " + numberText(0.171718314361571));
     EXPECT_FALSE(screen->stackCompactTable().isHidden());
     screenshot("two-way-road-phone");
 
@@ -135,7 +133,7 @@ TEST_F(TwoWayRoad, SiteByOkOnAPhoneAgainstR) {
     EXPECT_EQ(report.csv[11], (Fields{"Total", "20", "18", "1", "39"}));
     // The report of a phone is the wide grid all the same.
     const std::string pdfText = report.pdfText();
-    for (const std::string& expected : {"Chi-squared = " + s(1.15), std::string("north"), std::string("south"), std::string("12"), std::string("Total")})
+    for (const std::string& expected : {"Chi-squared = " + numberText(1.15), std::string("north"), std::string("south"), std::string("12"), std::string("Total")})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
 }
 
@@ -163,15 +161,15 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
         pickVariables("buttonRight", {c.right});
         ASSERT_TRUE(waitForTable());
         const auto r = reference(c.key, 5); // chi-squared, df, p, V, n
-        EXPECT_EQ(text("labelChi"), "Chi-squared = " + s(r[0]));
+        EXPECT_EQ(text("labelChi"), "Chi-squared = " + numberText(r[0]));
         EXPECT_EQ(text("labelP"), TwoWayTabController::pText(r[2]));
-        EXPECT_EQ(text("labelV"), "Cramer's V = " + s(r[3]));
+        EXPECT_EQ(text("labelV"), "Cramer's V = " + numberText(r[3]));
         EXPECT_EQ(text("labelInterpret"), "Distribution of " + std::string(c.left) +
                                               " is significantly different by " + c.right);
         const Report report = emailReport();
         expectNumber(report, "Chi-squared", r[0]);
         expectNumber(report, "p", r[2]);
-        EXPECT_EQ(report.csv[5], (Fields{"Cramer's V", s(r[3])}));
+        EXPECT_EQ(report.csv[5], (Fields{"Cramer's V", numberText(r[3])}));
         if (std::string(c.key) == "twoway.education.induced") {
             // R's table, the levels by frequency.
             const std::vector<Fields> counts{{"education", "0", "1", "2", "Total"},

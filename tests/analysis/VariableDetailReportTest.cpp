@@ -10,7 +10,7 @@ using namespace variableDetailTest;
 
 namespace {
 
-const ColumnSpec kNumbers{"x", {"1", "2", "3", "4", "100"}};
+const ColumnSpec kReportNumbers{"x", {"1", "2", "3", "4", "100"}};
 
 bool contains(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -19,7 +19,7 @@ bool contains(const Lines& lines, const std::string& line) {
 } // namespace
 
 TEST_F(VariableDetailTest, CSVOfNumbersLineByLine) {
-    open({kNumbers});
+    open({kReportNumbers});
     show("x");
     const Lines csv = exportCSVLines();
     ASSERT_GE(csv.size(), 20u);
@@ -73,7 +73,7 @@ TEST_F(VariableDetailTest, CSVOfDatesAndOfABinaryColumn) {
 }
 
 TEST_F(VariableDetailTest, CSVOfAFilteredPageSharesOfItsRows) {
-    open({kNumbers, {"site", {"north", "south", "north", "south", "north"}}});
+    open({kReportNumbers, {"site", {"north", "south", "north", "south", "north"}}});
     show("x");
     page->wheres()->insert(std::make_shared<WhereClauseObj>(columnNamed("site")->num(), FilterEqual, "north"));
     page->viewWillAppear(false);
@@ -89,7 +89,7 @@ TEST_F(VariableDetailTest, CSVOfAFilteredPageSharesOfItsRows) {
 }
 
 TEST_F(VariableDetailTest, ReportPageOfNumbers) {
-    open({kNumbers});
+    open({kReportNumbers});
     show("x");
     const std::string pdf = exportPDF();
     // A copy for a reader to look at.
@@ -127,7 +127,7 @@ TEST_F(VariableDetailTest, ReportOfAnEmptyColumnHoldsPlaceholders) {
 TEST_F(VariableDetailTest, PrintSendsTheReportToTheChosenPrinter) {
     print.names = {"Office", "Lab"};
     print.defaultName = "Lab";
-    open({kNumbers});
+    open({kReportNumbers});
     show("x");
     driver->tap(page->shareItem()->view().get());
     host->drain();

@@ -23,7 +23,7 @@ const Reference kNorth{26, 3.493846153846154, 2.5512037581080458, 6.508640615384
                        7.44, 90.84, 1.9772189349112426, 4.2971233669478508, 10.35, 2.265, 0.73019922623083644,
                        -0.56941042071989934, 0.052469318159263256};
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> textLines(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -124,9 +124,9 @@ class VariableDetailRoad : public AnalysisRoad {
     }
 
     void expectAgainstR(VariableDetailViewController& page, const Reference& r) {
-        const auto left = linesOf(page.textViewLeft().text());
-        const auto center = linesOf(page.textViewCenter().text());
-        const auto right = linesOf(page.textViewRight().text());
+        const auto left = textLines(page.textViewLeft().text());
+        const auto center = textLines(page.textViewCenter().text());
+        const auto right = textLines(page.textViewRight().text());
         ASSERT_EQ(left.size(), 8u) << page.textViewLeft().text();
         ASSERT_EQ(center.size(), 8u) << page.textViewCenter().text();
         ASSERT_EQ(right.size(), 8u) << page.textViewRight().text();
@@ -238,7 +238,7 @@ TEST_F(VariableDetailRoad, SwipeToTheNextPageAndBack) {
     ASSERT_NE(back, nullptr);
     ASSERT_TRUE(waitForPage(*back));
     EXPECT_EQ(back->labelName().text(), "Variable: y");
-    EXPECT_EQ(linesOf(back->textViewLeft().text()).front(), "Observations: 39");
+    EXPECT_EQ(textLines(back->textViewLeft().text()).front(), "Observations: 39");
 }
 
 // Public data sets against R (public-data.R, .out): airquality's Ozone, 37 of whose cells read "NA" (R
