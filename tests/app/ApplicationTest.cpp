@@ -2,6 +2,7 @@
 // handed over in each state of the app, the store-error alert, the end of the app, and the headless
 // script's steps.
 #include "ScreenFixture.h"
+#include "tests/app/FileBytes.h"
 #include "WorkspaceFile.h"
 
 #include "analysis/AnalysesViewController.h"
@@ -28,17 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool isGrey(gfx::Color c, double level) {
     return std::abs(c.red - level) < 0.01 && std::abs(c.green - level) < 0.01 && std::abs(c.blue - level) < 0.01;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 class ApplicationTest : public ScreenTest {

@@ -2,6 +2,7 @@
 // signal (edits kept, nothing written without changes, the temporary folder gone), and the desktop
 // entry's installer.
 #include "ProgramChild.h"
+#include "tests/app/FileBytes.h"
 #include "WorkspaceFile.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
@@ -37,15 +38,6 @@ namespace fs = std::filesystem;
 extern char** environ;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 using programs::Child;
 using programs::eventually;

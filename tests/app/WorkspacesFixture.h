@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ScreenFixture.h"
+#include "tests/app/FileBytes.h"
 #include "WorkspaceFile.h"
 
 #include "app/FilesViewController.h"
@@ -37,15 +38,6 @@ struct FailingFiles : FileOperations {
         return FileOperations::removeItem(path, ec);
     }
 };
-
-inline std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes = "") {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class WorkspacesTest : public ScreenTest {
   protected:
