@@ -58,7 +58,8 @@ void solveLeastSquares(int m, int n, double* a, double* b, double* work, int lwo
         return !nan && ((largest >= small && largest <= big) || (zeroTaken && largest == 0));
     };
     const int one = 1, mn = std::min(m, n), rest = lwork - mn;
-    if (!inRange(a, std::size_t(m) * std::size_t(n), false) || !inRange(b, std::size_t(m), true) || rest < 1) {
+    if (!inRange(a, std::size_t(m) * std::size_t(n), false) || !inRange(b, std::size_t(m), true) ||
+        rest < 1) {
         dgels_("N", &m, &n, &one, a, &m, b, &m, work, &lwork, &info, 1);
         return;
     }
