@@ -6,7 +6,7 @@
 #include "analysis/ResultsScrollView.h"
 #include "common/TextFormat.h"
 #include "common/WheresViewController.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Tr.h"
@@ -39,7 +39,6 @@ using ui::Rect;
 
 namespace {
 
-using namespace variable_type;
 constexpr int64_t kProportionsDistribution = 2;
 constexpr uint64_t kExactTest = 2;
 constexpr double kMargin = 20;
@@ -455,9 +454,9 @@ CPTBarPlotDataSource& HypothesisTestViewController::chartSource() {
 
 // --- Choices
 
-int64_t HypothesisTestViewController::leftType() const {
+VariableType HypothesisTestViewController::leftType() const {
     auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->type().value_or(0) : 0;
+    return left ? left->variableType() : VariableType::Unknown;
 }
 
 int64_t HypothesisTestViewController::samples() const {
@@ -816,7 +815,7 @@ void HypothesisTestViewController::viewDidLoad() {
 
     if (analysis()) {
         if (auto expected = expectedValue(*analysis()))
-            fieldExpected_->setText(leftType() == kDate && !proportions()
+            fieldExpected_->setText(leftType() == VariableType::Date && !proportions()
                                         ? Model::stringFromDateNumber(*expected)
                                         : expectedText(*expected));
     }
@@ -1059,22 +1058,23 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
     const std::string& text = fieldExpected_->text();
     if (text.empty())
         return fail("Enter an expected value.");
-    const int64_t type = a.left()->type().value_or(0);
+    const VariableType type = a.left()->variableType();
     // A test of proportions compares a share, whatever the variable's type: a mean's expected value
     // (say 20) is no proportion.
-    if (a.distribution() == kProportionsDistribution && (type == kNumeric || type == kDate)) {
+    if (a.distribution() == kProportionsDistribution &&
+        (type == VariableType::Numeric || type == VariableType::Date)) {
         const auto share = model() ? model()->decimalNumberForString(text) : std::nullopt;
         if (share && *share >= 0 && *share <= 1)
             return true;
         return fail("This is a test of proportions. Expected value must be a proportion between 0 and 1.");
     }
-    if (type == kDate) {
+    if (type == VariableType::Date) {
         if (model() && model()->dateForString(text))
             return true;
         return fail("Sample is a date variable. Expected value must be a date.");
     }
     const auto number = model() ? model()->decimalNumberForString(text) : std::nullopt;
-    if (type == kNumeric) {
+    if (type == VariableType::Numeric) {
         if (number)
             return true;
         return fail("Sample is a numeric variable. Expected value must be numeric.");
@@ -1228,7 +1228,7 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
     const double sdY = r.sdY.value_or(0), sdX = valueOf(r.sdX);
     const double timeScale = std::max(std::fabs(valueOf(r.diff)), std::sqrt(sdX * sdX + sdY * sdY));
     auto mean = [&](const std::optional<double>& v) {
-        return props ? Model::stringFromNumber(valueOf(v), unsigned(kNumeric), sig, 0)
+        return props ? Model::stringFromNumber(valueOf(v), storedCode(VariableType::Numeric), sig, 0)
                      : Model::stringFromNumber(valueOf(v), type, sig, timeScale);
     };
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
@@ -1252,7 +1252,8 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
                 {tr("Mean"), difference(r.meanX)},
                 {tr("Std Err"), difference(r.seX)}};
     const std::string diff =
-        props ? Model::stringFromNumber(valueOf(r.diff), unsigned(kNumeric), sig, 0) : difference(r.diff);
+        props ? Model::stringFromNumber(valueOf(r.diff), storedCode(VariableType::Numeric), sig, 0)
+              : difference(r.diff);
     return {{tr("Sample"), tr("Sample 1"), tr("Sample 2"), tr("Diff")},
             {tr("Obs."), count(r.obsX), count(r.obsY), ""},
             {props ? tr("Proportion") : tr("Mean"), mean(r.meanX), mean(r.meanY), diff},
@@ -1445,8 +1446,8 @@ void HypothesisTestViewController::showCharts() {
     const double s2 = one || paired() ? seX : valueOf(r.seY);
     resolutionX_ = resolutionY_ = 0;
     // Fetched once: the column behind the analysis is read from the store each time it is asked for.
-    const int64_t type = leftType();
-    differenceInDays_ = type == kDate;
+    const VariableType type = leftType();
+    differenceInDays_ = type == VariableType::Date;
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
         minTheoretical_ = minTheoreticalDiff_ = 0;
         maxTheoretical_ = maxTheoreticalDiff_ = 1;
@@ -1530,7 +1531,7 @@ void HypothesisTestViewController::showCharts() {
         axes.yAxis()->setLabelFormatter(labels);
         return std::pair{space.xRange()->lengthDouble(), space.yRange()->lengthDouble()};
     };
-    const bool dates = type == kDate && !props;
+    const bool dates = type == VariableType::Date && !props;
     for (const auto& g : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_})
         g->reloadData();
 
@@ -1587,8 +1588,8 @@ void HypothesisTestViewController::enterExpected() {
     std::optional<double> value;
     if (model())
         // A proportion is a number whatever the variable's type.
-        value = leftType() == kDate && !proportions() ? model()->dateForString(text)
-                                                      : model()->decimalNumberForString(text);
+        value = leftType() == VariableType::Date && !proportions() ? model()->dateForString(text)
+                                                                   : model()->decimalNumberForString(text);
     if (value && std::isfinite(*value))
         analysis()->setExpected(expectedText(*value));
     storeAndRerun();

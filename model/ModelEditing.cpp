@@ -380,15 +380,16 @@ std::vector<std::shared_ptr<Column>> Model::columnsForAnalysisType(uint64_t type
     const bool grouping = type == 2 && position == 2;
     std::vector<std::shared_ptr<Column>> out;
     for (auto& column : columnsOfTypes(variableTypesForAnalysisType(type, position))) {
-        const int64_t t = column->type().value_or(0);
+        const VariableType t = column->variableType();
         if (needValues) {
             const int64_t obs = column->obs().value_or(0), numeric = column->obsNumeric().value_or(0);
-            if (t == 4 ? column->obsDate().value_or(0) < 1 : numeric < 1)
+            if (t == VariableType::Date ? column->obsDate().value_or(0) < 1 : numeric < 1)
                 continue;
-            if (t == 2 && numeric != obs)
+            if (t == VariableType::Binary && numeric != obs)
                 continue;
         }
-        if (grouping && (t == 3 || t == 4) && column->levels().value_or(0) > 20)
+        if (grouping && (t == VariableType::Numeric || t == VariableType::Date) &&
+            column->levels().value_or(0) > 20)
             continue;
         out.push_back(std::move(column));
     }
@@ -409,10 +410,11 @@ std::vector<std::shared_ptr<Column>> Model::columnsToAddToAnalysis(const Analysi
     const int64_t type = analysis.type();
     if (type == 5 || (type == 4 && position == 1)) {
         std::vector<std::shared_ptr<Column>> out;
-        const bool proportions = analysis.distribution() == 2;
+        const bool proportions = isBinomial(analysis.distribution());
         for (auto& column : columns()) {
-            const int64_t t = column->type().value_or(0);
-            if (proportions ? column->levels().value_or(0) == 2 : (t == 3 || t == 4))
+            const VariableType t = column->variableType();
+            if (proportions ? column->levels().value_or(0) == 2
+                            : (t == VariableType::Numeric || t == VariableType::Date))
                 out.push_back(std::move(column));
         }
         return out;

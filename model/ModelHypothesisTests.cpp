@@ -1,10 +1,10 @@
 // Hypothesis tests of means and proportions (one sample, two samples, paired), the default and valid
 // tests of a design, and the tests' display names and statistic labels.
+#include "model/Codes.h"
 #include "model/ColumnValues.h"
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
-#include "model/VariableTypeCodes.h"
 #include "platform/foundation/Tr.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-using namespace variable_type;
 constexpr uint64_t kProportions = 2;
 constexpr uint64_t kZ = 0, kT = 1, kExact = 2, kChi = 3, kMcNemar = 4;
 
@@ -76,7 +75,8 @@ std::vector<double> sampleOfColumn(Model& model, const Column& column,
         const RowSetTextViews cells(*context, column.num(), rows);
         return proportionCodes(cells.texts(), levels);
     }
-    const auto values = columnvalues::numbers(model, column.num(), column.type().value_or(0) == kDate);
+    const auto values =
+        columnvalues::numbers(model, column.num(), column.variableType() == VariableType::Date);
     return values ? columnvalues::valuesOfRows(*values, rows) : std::vector<double>{};
 }
 
