@@ -39,8 +39,6 @@ using ui::Rect;
 
 namespace {
 
-constexpr int64_t kProportionsDistribution = 2;
-constexpr uint64_t kExactTest = 2;
 constexpr double kMargin = 20;
 
 gfx::Color rgb(double r, double g, double b) {
@@ -151,13 +149,11 @@ const char* const kStatements[5][3][2] = {
 };
 
 std::string testTitle(int64_t test) {
-    switch (test) {
-    case 2:
-        return tr("Exact binomial test");
-    case 3:
-        return tr("Chi-squared test");
-    case 4:
-        return tr("McNemar's test");
+    switch (HypothesisTestKind(test)) {
+    case HypothesisTestKind::ExactBinomial:
+    case HypothesisTestKind::ChiSquare:
+    case HypothesisTestKind::McNemar:
+        return tr(nameOf(HypothesisTestKind(test)));
     default:
         return tr("Determined by data");
     }
@@ -468,7 +464,7 @@ bool HypothesisTestViewController::paired() const {
 }
 
 bool HypothesisTestViewController::proportions() const {
-    return analysis() && analysis()->distribution() == kProportionsDistribution;
+    return analysis() && analysis()->distribution() == storedCode(Distribution::Proportions);
 }
 
 bool HypothesisTestViewController::isPad() const {
@@ -495,33 +491,16 @@ uint64_t HypothesisTestViewController::testForAnalysis(const Analysis& analysis)
 }
 
 std::string HypothesisTestViewController::typeLine(const Analysis& analysis) {
-    const bool props = analysis.distribution() == kProportionsDistribution;
-    std::string test;
-    switch (testForAnalysis(analysis)) {
-    case 0:
-        test = tr("z-test");
-        break;
-    case 1:
-        test = tr("t-test");
-        break;
-    case 2:
-        test = tr("Exact binomial test");
-        break;
-    case 3:
-        test = tr("Chi-squared test");
-        break;
-    case 4:
-        test = tr("McNemar's test");
-        break;
-    default:
+    const bool props = analysis.distribution() == storedCode(Distribution::Proportions);
+    const auto test = HypothesisTestKind(testForAnalysis(analysis));
+    if (test < HypothesisTestKind::Z || test > HypothesisTestKind::McNemar)
         return props ? tr("Hypothesis Test of Proportions") : tr("Hypothesis Test of Means");
-    }
     return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"),
-                      {test});
+                      {tr(nameOf(test))});
 }
 
 std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
-    const bool props = analysis.distribution() == kProportionsDistribution;
+    const bool props = analysis.distribution() == storedCode(Distribution::Proportions);
     auto left = analysis.left();
     auto right = analysis.samples() == 2 ? analysis.right() : nullptr;
     std::string names;
@@ -538,13 +517,12 @@ std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
 std::string HypothesisTestViewController::testButtonTitle(const Analysis& analysis) {
     if (!storedTestFits(analysis))
         return tr("Determined by data");
-    switch (*analysis.test()) {
-    case 4:
-        return tr("McNemar's test");
-    case 3:
-        return tr("Chi-squared test");
-    case 2:
-        return tr("Exact Binomial test");
+    switch (HypothesisTestKind(*analysis.test())) {
+    case HypothesisTestKind::McNemar:
+    case HypothesisTestKind::ChiSquare:
+        return tr(nameOf(HypothesisTestKind(*analysis.test())));
+    case HypothesisTestKind::ExactBinomial:
+        return tr("Exact Binomial test"); // the button's own capitals
     default:
         return tr("Determined by data");
     }
@@ -778,7 +756,8 @@ void HypothesisTestViewController::layoutViews() {
 void HypothesisTestViewController::viewDidLoad() {
     AnalysisDetailViewController::viewDidLoad();
     digits_ = 7;
-    binomialTests_ = {kDeterminedByData, 2, 3, 4};
+    binomialTests_ = {kDeterminedByData, storedCode(HypothesisTestKind::ExactBinomial),
+                      storedCode(HypothesisTestKind::ChiSquare), storedCode(HypothesisTestKind::McNemar)};
     sizeBody_ = 14;
     labelSamples_->setText(tr("on"));
     labelTails_->setText(tr("Alternative hypothesis is"));
@@ -916,7 +895,8 @@ void HypothesisTestViewController::applyLegends() {
     labelGraph_[1]->setText(tr("Kernal Density Plot"));
     std::string stat =
         result ? result->statName : Model::statForTest(analysis() ? testForAnalysis(*analysis()) : 1);
-    labelGraph_[2]->setText(formatText(tr("%@ Distribution"), {stat == "!" ? tr("Binomial") : stat}));
+    labelGraph_[2]->setText(
+        formatText(tr("%@ Distribution"), {HypothesisTestResult::isExact(stat) ? tr("Binomial") : stat}));
     labelGraph_[3]->setText(tr("Difference"));
     auto legend = [](const std::string& text) { return formatText(tr("—%@"), {text}); };
     std::string first = tr("Sample 1"), second = tr("Sample 2"), alternative = tr("Sample 1 - Sample 2");
@@ -967,7 +947,7 @@ void HypothesisTestViewController::displayInitial() {
     labelWhereY_->setText(wheres2.empty() || !model() ? tr("No filters")
                                                       : model()->stringForWhereClauses(wheres2));
 
-    const bool props = distribution == 2;
+    const bool props = distribution == storedCode(Distribution::Proportions);
     fieldExpected_->setHidden(isForOutput() || two);
     buttonRight_->setHidden(isForOutput() || !two);
     // Levels are a matter of proportions only; the list of tests too, as every test it offers is one of
@@ -995,7 +975,7 @@ void HypothesisTestViewController::setReportLabels() {
     auto left = a.left();
     auto right = a.right();
     const bool two = a.samples() == 2;
-    const bool props = a.distribution() == kProportionsDistribution;
+    const bool props = a.distribution() == storedCode(Distribution::Proportions);
     const auto wheres2 = a.wheres2();
     const std::string where1 = model() ? model()->stringForWhereAnalysis(a) : std::string();
     const std::string filters1 = formatText(tr("Filters: %@"), {where1});
@@ -1051,7 +1031,8 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
     if (a.samples() == 2) {
         if (!a.right())
             return fail("Please define a second sample to perform a two sample test.");
-        if (a.left()->type().value_or(0) == a.right()->type().value_or(0) || a.distribution() == 2)
+        if (a.left()->variableType() == a.right()->variableType() ||
+            a.distribution() == storedCode(Distribution::Proportions))
             return true;
         return fail("Samples must be of same variable type.");
     }
@@ -1061,7 +1042,7 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
     const VariableType type = a.left()->variableType();
     // A test of proportions compares a share, whatever the variable's type: a mean's expected value
     // (say 20) is no proportion.
-    if (a.distribution() == kProportionsDistribution &&
+    if (a.distribution() == storedCode(Distribution::Proportions) &&
         (type == VariableType::Numeric || type == VariableType::Date)) {
         const auto share = model() ? model()->decimalNumberForString(text) : std::nullopt;
         if (share && *share >= 0 && *share <= 1)
@@ -1092,7 +1073,7 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
                   const std::optional<std::vector<int64_t>>& rows, bool valid) {
         Results results;
         Model& model = run.model();
-        const bool props = analysis.distribution() == kProportionsDistribution;
+        const bool props = analysis.distribution() == storedCode(Distribution::Proportions);
         const bool two = analysis.samples() == 2;
         const bool isPaired = two && analysis.isPaired();
         auto left = analysis.left();
@@ -1191,7 +1172,7 @@ std::vector<std::string> HypothesisTestViewController::makeStatements() const {
     const int64_t distribution = a.distribution(), tails = a.tails();
     if (distribution < 0 || distribution > 2 || tails < 0 || tails > 2)
         return {};
-    const bool props = distribution == 2;
+    const bool props = distribution == storedCode(Distribution::Proportions);
     int kind = 0;
     if (samples() != 2)
         kind = props ? 1 : 0;
@@ -1344,7 +1325,7 @@ gfx::RichText HypothesisTestViewController::resultText() {
 
 std::optional<std::string> HypothesisTestViewController::untestableReason(const HypothesisTestResult& r) {
     // The exact test has no statistic; it needs observations only.
-    const bool statistic = r.statName != "!";
+    const bool statistic = !r.isExact();
     if (!std::isnan(r.p) && (!statistic || std::isfinite(r.t)))
         return std::nullopt;
     if (r.shape == HypothesisTestResult::Shape::PairedProportions)
@@ -1380,7 +1361,7 @@ void HypothesisTestViewController::displayFinal() {
     untestable_ = untestableReason(r);
     if (untestable_)
         statisticLine_ = formatText(tr("The test cannot be carried out: %@"), {*untestable_});
-    else if (r.statName == "!")
+    else if (r.isExact())
         statisticLine_ = Model::stringFromPNumber(r.p);
     else if (r.statName == "Z")
         // A z-test's statistic follows the standard normal distribution: it has no degrees of freedom.
@@ -1456,7 +1437,7 @@ void HypothesisTestViewController::showCharts() {
         std::tie(minTheoreticalDiff_, maxTheoreticalDiff_) =
             span(valueOf(r.diff), valueOf(r.seDiff), 0, valueOf(r.seDiff));
     }
-    if (props && r.statName == "!" && r.obsX && *r.obsX > 0) {
+    if (props && r.isExact() && r.obsX && *r.obsX > 0) {
         // The exact test's distribution is one of whole counts: a bar for each count in the range, when
         // they are few enough to see.
         const double n = double(*r.obsX);
@@ -1686,19 +1667,19 @@ void HypothesisTestViewController::selectListRow(int tag, int row) {
     const auto index = size_t(row);
     bool stored = true;
     if (tag == kTagTests && index < binomialTests_.size()) {
-        switch (binomialTests_[index]) {
-        case 2:
-            a.setTest(2);
+        switch (HypothesisTestKind(binomialTests_[index])) {
+        case HypothesisTestKind::ExactBinomial:
+            a.setTest(binomialTests_[index]);
             a.setSamples(1);
             a.setIsPaired(false);
             break;
-        case 3:
-            a.setTest(3);
+        case HypothesisTestKind::ChiSquare:
+            a.setTest(binomialTests_[index]);
             a.setSamples(2);
             a.setIsPaired(false);
             break;
-        case 4:
-            a.setTest(4);
+        case HypothesisTestKind::McNemar:
+            a.setTest(binomialTests_[index]);
             a.setSamples(2);
             a.setIsPaired(true);
             break;
@@ -1776,7 +1757,7 @@ void HypothesisTestViewController::writeCSVLines(CHCSVWriter& writer) {
         return;
     if (untestable_) {
         writer.writeLineOfFields({Field(statisticLine_)});
-    } else if (stored->statName == "!") {
+    } else if (stored->isExact()) {
         writer.writeLineOfFields({Field(tr("p")), Field(stored->p)});
     } else if (stored->statName == "Z") {
         writer.writeLineOfFields({Field(stored->statName), Field(stored->t)});

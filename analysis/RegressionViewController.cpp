@@ -29,7 +29,7 @@ using namespace fitparts;
 
 namespace {
 
-constexpr int64_t kLinear = 0, kLogistic = 2;
+constexpr int64_t kLinear = storedCode(Distribution::Normal), kLogistic = storedCode(Distribution::Binomial);
 const gfx::Color kBarColor{0.8588235294117647, 0.5450980392156862, 0.4549019607843137, 1.0};
 const gfx::Color kWarning{1, 0, 0, 1};
 constexpr double kMargin = 20;
@@ -886,6 +886,8 @@ void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {
 
 void registerRegressionKinds() {
     auto make = [] { return std::make_shared<RegressionViewController>(); };
-    AnalysisKinds::shared().add({"Linear Regression Model", 4, kLinear, make});
-    AnalysisKinds::shared().add({"Logistic Regression Model", 4, kLogistic, make});
+    AnalysisKinds::shared().add(
+        {"Linear Regression Model", storedCode(AnalysisType::RegressionModel), kLinear, make});
+    AnalysisKinds::shared().add(
+        {"Logistic Regression Model", storedCode(AnalysisType::RegressionModel), kLogistic, make});
 }
