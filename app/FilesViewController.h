@@ -45,7 +45,8 @@ class FilesViewController : public ui::ViewController,
     };
 
     // Icons come from `icons`; every file operation goes through `files`.
-    explicit FilesViewController(host::FileIconService& icons, FileOperations& files = FileOperations::standard());
+    explicit FilesViewController(host::FileIconService& icons,
+                                 FileOperations& files = FileOperations::standard());
     ~FilesViewController() override;
 
     // --- the documents folder
@@ -66,7 +67,9 @@ class FilesViewController : public ui::ViewController,
     // "Open…": the file dialog, filtered to workspaces and data files, in the folder opened from last;
     // the chosen file goes to the open-file handler (the app hands it over as another program would).
     void openDocument();
-    void setOpenFileHandler(std::function<void(const std::string& path)> handler) { openFileHandler_ = std::move(handler); }
+    void setOpenFileHandler(std::function<void(const std::string& path)> handler) {
+        openFileHandler_ = std::move(handler);
+    }
     // The dialog's types: workspaces and data files together, then each kind alone.
     static std::vector<host::FileTypeFilter> openFilters();
     const std::string& urlToOpen() const { return urlToOpen_; }
@@ -83,8 +86,8 @@ class FilesViewController : public ui::ViewController,
     // --- new workspaces
     // What the sheet asks an import for, held between the sheet and the worker.
     struct ImportParams {
-        std::string urlOut;           // the workspace file to make
-        std::string urlIn;            // the data file (out of the Inbox)
+        std::string urlOut; // the workspace file to make
+        std::string urlIn;  // the data file (out of the Inbox)
         bool hasHeader = true;
         std::uint64_t sheet = 0;      // the workbook sheet's index (0 for other files)
         std::uint16_t delim = ',';    // comma, tab, space or semicolon
@@ -96,11 +99,11 @@ class FilesViewController : public ui::ViewController,
     // What crosses from the worker to the main thread at the end of an import.
     struct ImportOutcome {
         int code = FileImporter::codeNormalEnd;
-        std::string limit; // the completion's "limit": "rows", "columns", "columns,rows" or nothing
-        std::string url;   // the file the worker wrote
-        std::string message{};         // the completion's own message (an unreadable file's names it)
+        std::string limit;     // the completion's "limit": "rows", "columns", "columns,rows" or nothing
+        std::string url;       // the file the worker wrote
+        std::string message{}; // the completion's own message (an unreadable file's names it)
         std::uint64_t extraFields = 0; // rows whose extra fields were dropped
-        int writeError = 0;           // with codeStoreFailure: the errno of the failed write
+        int writeError = 0;            // with codeStoreFailure: the errno of the failed write
     };
 
     // Offers the file for import on the create-workspace sheet (a file handed over by another app).
@@ -141,7 +144,8 @@ class FilesViewController : public ui::ViewController,
     void deleteFile(ui::Control& sender);
     // Asks before the file of a grid's item is deleted (the badge's and a right-click's "Delete").
     void deleteFileAt(ui::CollectionView& grid, ui::IndexPath index);
-    bool isDeletionModeActiveForCollectionView(ui::CollectionView& collectionView, SpringboardLayout& layout) override;
+    bool isDeletionModeActiveForCollectionView(ui::CollectionView& collectionView,
+                                               SpringboardLayout& layout) override;
     bool isDeletionModeActiveWorkspace() const { return deletionWorkspace_; }
     bool isDeletionModeActiveText() const { return deletionText_; }
     const std::optional<PendingDelete>& dictDelete() const { return dictDelete_; }
@@ -182,14 +186,16 @@ class FilesViewController : public ui::ViewController,
 
     // --- the grids
     int numberOfItemsInSection(ui::CollectionView& view, int section) override;
-    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& view, ui::IndexPath ip) override;
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& view,
+                                                                   ui::IndexPath ip) override;
     bool shouldSelectItemAtIndexPath(ui::CollectionView& view, ui::IndexPath ip) override;
     void didSelectItemAtIndexPath(ui::CollectionView& view, ui::IndexPath ip) override;
     std::optional<ui::Size> sizeForItemAtIndexPath(ui::CollectionView& view, ui::CollectionViewLayout& layout,
                                                    ui::IndexPath ip) override;
-    std::optional<ui::EdgeInsets> insetForSectionAtIndex(ui::CollectionView& view, ui::CollectionViewLayout& layout,
-                                                         int section) override;
-    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    std::optional<ui::EdgeInsets>
+    insetForSectionAtIndex(ui::CollectionView& view, ui::CollectionViewLayout& layout, int section) override;
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
+                                             const ui::Touch& touch) override;
 
   private:
     class FilesView;
@@ -203,7 +209,7 @@ class FilesViewController : public ui::ViewController,
     bool presentTipsWhenShown();
     // The status screen when it is the presented screen.
     FileImportViewController* statusScreen() const;
-    // Writes the status screen's label from the importer's thread, waiting until it is written.
+    // Has the status screen's label written, from the importer's thread, without waiting for it.
     void reportStatus(std::string text);
     // The worker's end: saves, flushes and closes its store, then hands the outcome to endImport.
     void finishImport(Model& model, const ImportError& error);
@@ -235,7 +241,7 @@ class FilesViewController : public ui::ViewController,
     std::string urlToOpen_;
     std::optional<ImportParams> importParams_;
     std::optional<std::string> previousWorkspace_; // open before the running request
-    std::string importTemporary_; // the hidden file the running import writes
+    std::string importTemporary_;                  // the hidden file the running import writes
     std::shared_ptr<Model> bgModel_;
     bool deletionWorkspace_ = false;
     bool deletionText_ = false;

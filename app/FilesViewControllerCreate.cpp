@@ -94,7 +94,8 @@ void FilesViewController::presentAlert(const std::string& title, const std::stri
     auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Cancel, {}});
     // Over the tab bar, and over whatever it presents, so that the alert shows whichever tab is selected.
-    ui::ViewController* from = tabBarController() ? static_cast<ui::ViewController*>(tabBarController()) : this;
+    ui::ViewController* from =
+        tabBarController() ? static_cast<ui::ViewController*>(tabBarController()) : this;
     while (from->presentedViewController())
         from = from->presentedViewController();
     from->presentViewController(alert, true);
@@ -116,7 +117,8 @@ std::string FilesViewController::newTemporaryWorkspace() {
     return path;
 }
 
-std::optional<std::string> FilesViewController::putInPlace(const std::string& temporary, const std::string& urlOut) {
+std::optional<std::string> FilesViewController::putInPlace(const std::string& temporary,
+                                                           const std::string& urlOut) {
     std::string reason;
     std::error_code ec;
     if (!removeCompanions(files_, urlOut, reason)) {
@@ -197,8 +199,8 @@ void FilesViewController::copyExampleWorkspace(const std::string& urlOut) {
     std::error_code ec;
     if (!files_.copyItem(exampleResource(), temporaryFile, ec)) {
         foundation::log(formatText("%@", {ec.message()}));
-        failCreation(temporaryFile,
-                     writeFailureMessage(WriteAction::create, ec.value(), fileNameOf(urlOut), documentsFolderName()));
+        failCreation(temporaryFile, writeFailureMessage(WriteAction::create, ec.value(), fileNameOf(urlOut),
+                                                        documentsFolderName()));
         return;
     }
     if (auto problem = putInPlace(temporaryFile, urlOut)) {
@@ -209,8 +211,9 @@ void FilesViewController::copyExampleWorkspace(const std::string& urlOut) {
     showOpenedWorkspace();
 }
 
-void FilesViewController::createWorkspace(const std::string& urlOut, const std::string& fromText, bool withHeader,
-                                          std::uint64_t sheet, std::uint16_t delim, const std::string& decimal) {
+void FilesViewController::createWorkspace(const std::string& urlOut, const std::string& fromText,
+                                          bool withHeader, std::uint64_t sheet, std::uint16_t delim,
+                                          const std::string& decimal) {
     previousWorkspace_ = closeOpenWorkspace();
     const std::string input = moveFromInbox(fromText);
     importTemporary_ = newTemporaryWorkspace();
@@ -267,8 +270,11 @@ FileImportViewController* FilesViewController::statusScreen() const {
 }
 
 void FilesViewController::reportStatus(std::string text) {
-    dispatch::mainQueue().sync([this, &text] {
-        if (auto* status = statusScreen())
+    // Posted without waiting: the import goes on while the screen shows it. Reports keep their order, and
+    // every one is shown before the import's end, which waits for the main side.
+    dispatch::mainQueue().async([weak = weak_from_this(), text = std::move(text)] {
+        auto self = std::static_pointer_cast<FilesViewController>(weak.lock());
+        if (auto* status = self ? self->statusScreen() : nullptr)
             status->showStatus(text);
     });
 }
@@ -278,7 +284,8 @@ void FilesViewController::importerDidStartDocument(FileImporter&, const std::str
     dispatch::mainQueue().sync([this] { startImport(); });
 }
 
-void FilesViewController::importerDidCompleteLineNumber(FileImporter& importer, std::uint64_t row, std::uint64_t) {
+void FilesViewController::importerDidCompleteLineNumber(FileImporter& importer, std::uint64_t row,
+                                                        std::uint64_t) {
     Model& model = *importer.model();
     model.saveContext();
     model.managedObjectContext()->reset();
@@ -342,7 +349,8 @@ void FilesViewController::startImport() {
 void FilesViewController::endImport(const ImportOutcome& outcome) {
     foundation::log("Import ended with code " + std::to_string(outcome.code) +
                     (outcome.limit.empty() ? std::string() : " (limit: " + outcome.limit + ")"));
-    const bool complete = outcome.code == FileImporter::codeNormalEnd || outcome.code == FileImporter::codeLimitReached;
+    const bool complete =
+        outcome.code == FileImporter::codeNormalEnd || outcome.code == FileImporter::codeLimitReached;
     const std::string urlOut = importParams_ ? importParams_->urlOut : std::string();
     const std::string urlIn = importParams_ ? importParams_->urlIn : std::string();
     // A delimiter error ends an import whose rows before it were stored: it is kept too.
@@ -351,16 +359,19 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
     std::string title, message;
     if (outcome.code == FileImporter::codeLimitReached && outcome.limit == "columns") {
         title = tr("Column Limit Reached");
-        message = tr("Successfully created new workspace. Only the first 500 columns were imported so that we "
-                     "don't run out of memory.");
+        message =
+            tr("Successfully created new workspace. Only the first 500 columns were imported so that we "
+               "don't run out of memory.");
     } else if (outcome.code == FileImporter::codeLimitReached && outcome.limit == "columns,rows") {
         title = tr("Row and Column Limits Reached");
-        message = tr("Successfully created new workspace. Only the first 500 columns were imported, and importing "
-                     "stopped after 100,000 rows, so that we don't run out of memory.");
+        message =
+            tr("Successfully created new workspace. Only the first 500 columns were imported, and importing "
+               "stopped after 100,000 rows, so that we don't run out of memory.");
     } else if (outcome.code == FileImporter::codeLimitReached) {
         title = tr("Row Limit Reached");
-        message = tr("Successfully created new workspace. Importing stopped after 100,000 rows so that we don't run "
-                     "out of memory.");
+        message = tr(
+            "Successfully created new workspace. Importing stopped after 100,000 rows so that we don't run "
+            "out of memory.");
     } else if (outcome.code == FileImporter::codeStoreFailure) {
         title = tr("Could Not Create Workspace");
         message = writeFailureMessage(WriteAction::create, outcome.writeError ? outcome.writeError : EIO,
@@ -383,8 +394,9 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
         const std::string extra =
             outcome.extraFields == 1
                 ? tr("1 row had more fields than the header: its extra fields were not imported.")
-                : formatText(tr("%u rows had more fields than the header: their extra fields were not imported."),
-                             {std::to_string(outcome.extraFields)});
+                : formatText(
+                      tr("%u rows had more fields than the header: their extra fields were not imported."),
+                      {std::to_string(outcome.extraFields)});
         if (title.empty()) {
             title = tr("Some Fields Not Imported");
             message = tr("Successfully created new workspace.") + " " + extra;
@@ -410,7 +422,8 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
     removeWorkspaceFiles(files_, importTemporary_, ignored);
     if (auto* status = statusScreen()) {
         status->activityStatus().stopAnimating();
-        status->showStatus(placed && complete ? tr("Successfully created new workspace.") : tr("Error While Importing"));
+        status->showStatus(placed && complete ? tr("Successfully created new workspace.")
+                                              : tr("Error While Importing"));
     }
     if (opened)
         labelFileInfo_->setText(model_->statusLine());
