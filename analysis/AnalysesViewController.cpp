@@ -20,7 +20,8 @@ double secondsNow() {
 
 // One line: line breaks and tabs become spaces.
 std::string oneLine(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
     return text;
 }
 
@@ -132,16 +133,14 @@ std::string AnalysesViewController::typeText(const Analysis& analysis) {
 
 std::vector<std::shared_ptr<Column>> AnalysesViewController::variablesOf(const Analysis& analysis) {
     std::vector<std::shared_ptr<Column>> further = analysis.columns();
-    std::stable_sort(further.begin(), further.end(), [](const auto& a, const auto& b) {
-        return a && b && a->num() < b->num();
-    });
+    std::stable_sort(further.begin(), further.end(),
+                     [](const auto& a, const auto& b) { return a && b && a->num() < b->num(); });
     std::vector<std::shared_ptr<Column>> columns{analysis.left(), analysis.right()};
     columns.insert(columns.end(), further.begin(), further.end());
     std::vector<std::shared_ptr<Column>> out;
     for (auto& column : columns) {
-        if (!column || std::any_of(out.begin(), out.end(), [&](const auto& c) {
-                return c->objectID() == column->objectID();
-            }))
+        if (!column || std::any_of(out.begin(), out.end(),
+                                   [&](const auto& c) { return c->objectID() == column->objectID(); }))
             continue;
         out.push_back(std::move(column));
     }

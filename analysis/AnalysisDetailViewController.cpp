@@ -5,8 +5,8 @@
 #include "analysis/ReportFiles.h"
 #include "app/GlossaryViewController.h"
 #include "app/MainStoryboard.h"
-#include "app/ShareAlerts.h"
 #include "app/SaveFiles.h"
+#include "app/ShareAlerts.h"
 #include "app/TextFormat.h"
 #include "app/WheresViewController.h"
 #include "platform/foundation/Log.h"
@@ -84,7 +84,8 @@ void AnalysisDetailViewController::loadView() {
     buttonWhere_->setHidden(forOutput_);
     labelWhere_->setHidden(forOutput_);
     labelWhereWithPrompt_->setHidden(!forOutput_);
-    for (const auto& label : {labelType_, labelSingleTitle_, labelWhere_, labelWhereWithPrompt_, labelRightVar_})
+    for (const auto& label :
+         {labelType_, labelSingleTitle_, labelWhere_, labelWhereWithPrompt_, labelRightVar_})
         root.addSubview(label);
     root.addSubview(buttonWhere_);
     contentTop_ = 126;
@@ -95,8 +96,8 @@ void AnalysisDetailViewController::viewDidLoad() {
     shareItem_ = std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Action,
                                                      [this](ui::BarButtonItem& item) { share(item); });
     if (glossaryTerms()) {
-        glossaryItem_ = std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Bookmarks,
-                                                            [this](ui::BarButtonItem& item) { glossary(item); });
+        glossaryItem_ = std::make_shared<ui::BarButtonItem>(
+            ui::BarButtonItem::SystemItem::Bookmarks, [this](ui::BarButtonItem& item) { glossary(item); });
         navigationItem().rightBarButtonItems = {shareItem_, glossaryItem_};
     } else {
         navigationItem().rightBarButtonItems = {shareItem_};
@@ -105,7 +106,8 @@ void AnalysisDetailViewController::viewDidLoad() {
     labelType_->setText(tr("Type: Unknown"));
     buttonWhere_->setTitle(tr("Filters:"));
     columnRemoved_ = foundation::NotificationCenter::defaultCenter().observe(
-        Model::ColumnRemovedNotification, nullptr, [this](const foundation::Notification&) { columnRemoved(); });
+        Model::ColumnRemovedNotification, nullptr,
+        [this](const foundation::Notification&) { columnRemoved(); });
 }
 
 void AnalysisDetailViewController::viewWillAppear(bool animated) {
@@ -126,7 +128,8 @@ void AnalysisDetailViewController::viewWillDisappear(bool animated) {
 }
 
 void AnalysisDetailViewController::displayInitial() {
-    const std::string where = model_ && analysis_ ? model_->stringForWhereAnalysis(*analysis_) : std::string();
+    const std::string where =
+        model_ && analysis_ ? model_->stringForWhereAnalysis(*analysis_) : std::string();
     if (labelWhere_)
         labelWhere_->setText(where);
     if (labelWhereWithPrompt_)
@@ -179,8 +182,9 @@ void AnalysisDetailViewController::presentPopover(const std::shared_ptr<ui::View
     presentViewController(nav, true);
 }
 
-std::shared_ptr<ui::Button> AnalysisDetailViewController::addVariableChooser(const char* identifier, int position,
-                                                                              const ui::Rect& frame) {
+std::shared_ptr<ui::Button> AnalysisDetailViewController::addVariableChooser(const char* identifier,
+                                                                             int position,
+                                                                             const ui::Rect& frame) {
     auto button = std::make_shared<ui::Button>(frame);
     button->setIdentifier(identifier);
     button->setTag(position);
@@ -301,8 +305,8 @@ void AnalysisDetailViewController::writeCSVHeading(CHCSVWriter& writer) const {
     using Field = CHCSVWriter::Field;
     writer.writeLineOfFields({Field(fileNameOutput())});
     writer.finishLine();
-    writer.writeLineOfFields(
-        {Field(tr("Filters:")), Field(model_ && analysis_ ? model_->stringForWhereAnalysis(*analysis_) : "")});
+    writer.writeLineOfFields({Field(tr("Filters:")),
+                              Field(model_ && analysis_ ? model_->stringForWhereAnalysis(*analysis_) : "")});
 }
 
 std::shared_ptr<AnalysisDetailViewController> AnalysisDetailViewController::makeOutputController() const {
@@ -343,7 +347,8 @@ std::optional<AnalysisDetailViewController::ExportedFiles> AnalysisDetailViewCon
     const std::string folder = ui::Environment::shared().temporaryFolder;
     if (folder.empty())
         return std::nullopt;
-    ExportedFiles files{(fs::path(folder) / "export.pdf").string(), (fs::path(folder) / "results.csv").string()};
+    ExportedFiles files{(fs::path(folder) / "export.pdf").string(),
+                        (fs::path(folder) / "results.csv").string()};
     foundation::log(formatText("Rendering PDF to: %@", {files.pdf}));
     if (!writePDFOutputAtPath(files.pdf))
         return std::nullopt;
@@ -391,8 +396,8 @@ std::string AnalysisDetailViewController::safeFileName(const std::string& name) 
 
 void AnalysisDetailViewController::exportFailed() {
     foundation::log("Export failed: the report could not be written");
-    auto alert = std::make_shared<ui::AlertController>(tr("Export Failed"), tr("The report could not be written."),
-                                                       ui::AlertControllerStyle::Alert);
+    auto alert = std::make_shared<ui::AlertController>(
+        tr("Export Failed"), tr("The report could not be written."), ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
     presentViewController(alert, true);
 }
@@ -400,7 +405,8 @@ void AnalysisDetailViewController::exportFailed() {
 // --- Share, mail and print
 
 void AnalysisDetailViewController::share(ui::BarButtonItem& sender) {
-    auto sheet = std::make_shared<ui::AlertController>(tr("Share"), "", ui::AlertControllerStyle::ActionSheet);
+    auto sheet =
+        std::make_shared<ui::AlertController>(tr("Share"), "", ui::AlertControllerStyle::ActionSheet);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<AnalysisDetailViewController>(weak.lock()); };
     sheet->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
@@ -497,7 +503,8 @@ void AnalysisDetailViewController::printOutput() {
         ui::Size size = sheet->preferredContentSize();
         nav->setPreferredContentSize({size.width, size.height + ui::NavigationController::BarHeight});
         if (!navigationItem().rightBarButtonItems.empty())
-            nav->popoverPresentationController().barButtonItem = navigationItem().rightBarButtonItems.front().get();
+            nav->popoverPresentationController().barButtonItem =
+                navigationItem().rightBarButtonItems.front().get();
     }
     printSheet_ = sheet;
     presentViewController(nav, true);
@@ -527,5 +534,6 @@ void AnalysisDetailViewController::printTo(const std::string& printer, int copie
 }
 
 void AnalysisDetailViewController::savePDFOutput() {
-    savefiles::saveWithDialog(*this, safeFileName(fileNameOutput()), tr("PDF report"), {{"pdf", reportWriter(true)}});
+    savefiles::saveWithDialog(*this, safeFileName(fileNameOutput()), tr("PDF report"),
+                              {{"pdf", reportWriter(true)}});
 }

@@ -102,10 +102,12 @@ class AnalysisDetailViewController : public ui::ViewController,
     // A variable chooser on the root view: a button titled "Choose Variable" (cut in the middle when a
     // long name takes its place) with the picker position as its tag, opening the column pop-over;
     // hidden on a report page.
-    std::shared_ptr<ui::Button> addVariableChooser(const char* identifier, int position, const ui::Rect& frame);
+    std::shared_ptr<ui::Button> addVariableChooser(const char* identifier, int position,
+                                                   const ui::Rect& frame);
     // The two choosers of a pair of variables on the caption line, `labelRightVar` (`between` wide)
     // centred between them.
-    void addChooserPair(std::shared_ptr<ui::Button>& left, std::shared_ptr<ui::Button>& right, double between);
+    void addChooserPair(std::shared_ptr<ui::Button>& left, std::shared_ptr<ui::Button>& right,
+                        double between);
     // Titles the pair's choosers with the chosen variables' names; an unchosen one keeps its title.
     void titleChooserPair(ui::Button& left, ui::Button& right) const;
     // The names of the chosen first and second variables, empty when unchosen.
@@ -179,7 +181,8 @@ class AnalysisDetailViewController : public ui::ViewController,
     host::MailService* mail_ = nullptr;
     host::PrintService* print_ = nullptr;
     std::shared_ptr<host::PrintSheetViewController> printSheet_;
-    std::shared_ptr<ui::Label> labelType_, labelRightVar_, labelWhere_, labelSingleTitle_, labelWhereWithPrompt_;
+    std::shared_ptr<ui::Label> labelType_, labelRightVar_, labelWhere_, labelSingleTitle_,
+        labelWhereWithPrompt_;
     std::shared_ptr<ui::Button> buttonWhere_;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     bool forOutput_ = false;
@@ -222,18 +225,18 @@ class AnalysisDetailScreen : public AnalysisDetailViewController {
         if (!model() || !analysis())
             return;
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        runner().template startAnalysis<Results>(*model(), *analysis(), valid, computation(),
-                                                 [weak](Results&& results) {
-                                                     auto self = std::dynamic_pointer_cast<AnalysisDetailScreen>(weak.lock());
-                                                     // A screen gone, or whose analysis was deleted
-                                                     // meanwhile, shows nothing.
-                                                     if (!self || !self->analysis() || self->analysis()->isDeleted() ||
-                                                         self->analysis()->isDetached())
-                                                         return;
-                                                     self->graphData_ = std::move(results.graphData);
-                                                     self->arrayResults_ = std::move(results.arrayResults);
-                                                     self->displayFinal();
-                                                 });
+        runner().template startAnalysis<Results>(
+            *model(), *analysis(), valid, computation(), [weak](Results&& results) {
+                auto self = std::dynamic_pointer_cast<AnalysisDetailScreen>(weak.lock());
+                // A screen gone, or whose analysis was deleted
+                // meanwhile, shows nothing.
+                if (!self || !self->analysis() || self->analysis()->isDeleted() ||
+                    self->analysis()->isDetached())
+                    return;
+                self->graphData_ = std::move(results.graphData);
+                self->arrayResults_ = std::move(results.arrayResults);
+                self->displayFinal();
+            });
     }
 
     void passResultsTo(AnalysisDetailViewController& output) const override {

@@ -53,7 +53,8 @@ std::optional<AnalysisKind> AnalysisKinds::kindTitled(const std::string& title) 
 std::optional<AnalysisKind> AnalysisKinds::kindOf(int64_t type, int64_t distribution) const {
     for (const auto& kind : kinds())
         if (kind.type == type && kind.makeScreen &&
-            (!splitByDistribution(type) || kindDistribution(kind.distribution) == kindDistribution(distribution)))
+            (!splitByDistribution(type) ||
+             kindDistribution(kind.distribution) == kindDistribution(distribution)))
             return kind;
     return std::nullopt;
 }

@@ -13,9 +13,9 @@
 #include <vector>
 
 struct AnalysisKind {
-    std::string title;         // the chooser's row, and the name a new analysis of this kind is given
-    int64_t type = 0;          // the analysis type it stores
-    int64_t distribution = 0;  // the distribution it stores
+    std::string title;        // the chooser's row, and the name a new analysis of this kind is given
+    int64_t type = 0;         // the analysis type it stores
+    int64_t distribution = 0; // the distribution it stores
     std::function<std::shared_ptr<AnalysisDetailViewController>()> makeScreen;
 };
 

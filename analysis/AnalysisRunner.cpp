@@ -25,7 +25,8 @@ struct AnalysisRunner::State {
     uint64_t workerGeneration = 0;
 
     // Queues a run; the first of a batch starts a pool thread that runs them in order.
-    static void enqueue(const std::shared_ptr<State>& state, std::function<void(const std::shared_ptr<State>&)> run) {
+    static void enqueue(const std::shared_ptr<State>& state,
+                        std::function<void(const std::shared_ptr<State>&)> run) {
         {
             std::lock_guard lock(state->mutex);
             state->waiting.push_back(std::move(run));
@@ -76,8 +77,8 @@ AnalysisRunner::Run::Run(std::shared_ptr<State> state, uint64_t number, Model* s
 
 bool AnalysisRunner::Run::Identity::isCurrent() const {
     const auto& coordinator = shared->persistentStoreCoordinator();
-    return state->alive && state->latest == number && coordinator && coordinator->generation() == generation &&
-           shared->currentStore() == store;
+    return state->alive && state->latest == number && coordinator &&
+           coordinator->generation() == generation && shared->currentStore() == store;
 }
 
 void AnalysisRunner::Run::onMainLater(std::function<void()> block) {

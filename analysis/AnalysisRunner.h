@@ -73,9 +73,10 @@ class AnalysisRunner {
     // filters pass and computes; `show` gets the result on the main thread if the run is still the
     // latest. A run whose analysis cannot be fetched (deleted, workspace closed) ends without a word.
     template <class Result>
-    void startAnalysis(Model& shared, const Analysis& analysis, bool valid,
-                       std::function<Result(Run&, Analysis&, const std::optional<std::vector<int64_t>>&, bool)> compute,
-                       std::function<void(Result&&)> show) {
+    void startAnalysis(
+        Model& shared, const Analysis& analysis, bool valid,
+        std::function<Result(Run&, Analysis&, const std::optional<std::vector<int64_t>>&, bool)> compute,
+        std::function<void(Result&&)> show) {
         const store::ObjectId id = analysis.objectID();
         begin(shared, [id, valid, compute = std::move(compute), show = std::move(show)](Run& run) {
             auto fetched = run.model().managedObjectContext()->existingObject<Analysis>(id);

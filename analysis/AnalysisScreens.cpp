@@ -4,9 +4,9 @@
 #include "analysis/AnalysesViewController.h"
 #include "analysis/AnalysisKinds.h"
 #include "analysis/CorrelationViewController.h"
+#include "analysis/HypothesisTestViewController.h"
 #include "analysis/RegressionViewController.h"
 #include "analysis/TabSummarizeViewController.h"
-#include "analysis/HypothesisTestViewController.h"
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailViewController.h"
 #include "platform/ui/ViewController.h"
@@ -18,13 +18,15 @@ void registerAnalysisScreens() {
     registry.registerController("CorrelationViewController",
                                 [] { return std::make_shared<CorrelationViewController>(); });
     // The kinds "New Analysis" offers, each with its screen.
-    AnalysisKinds::shared().add({"Correlation", 3, 0, [] { return std::make_shared<CorrelationViewController>(); }});
+    AnalysisKinds::shared().add(
+        {"Correlation", 3, 0, [] { return std::make_shared<CorrelationViewController>(); }});
     registerRegressionKinds();
     AnalysisKinds::shared().add(
         {"Hypothesis Test of Means", 5, 0, [] { return std::make_shared<HypothesisTestViewController>(); }});
+    AnalysisKinds::shared().add({"Hypothesis Test of Proportions", 5, 2,
+                                 [] { return std::make_shared<HypothesisTestViewController>(); }});
     AnalysisKinds::shared().add(
-        {"Hypothesis Test of Proportions", 5, 2, [] { return std::make_shared<HypothesisTestViewController>(); }});
-    AnalysisKinds::shared().add({"Two way table", 1, 0, [] { return std::make_shared<TwoWayTabController>(); }});
+        {"Two way table", 1, 0, [] { return std::make_shared<TwoWayTabController>(); }});
     AnalysisKinds::shared().add(
         {"Summaries by Group", 2, 0, [] { return std::make_shared<TabSummarizeViewController>(); }});
     registry.registerController("AnalysesViewController",

@@ -5,6 +5,10 @@
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
 #include "app/TextFormat.h"
+#include "model/VariableTypeCodes.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Tr.h"
+#include "platform/graphics/Text.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/foundation/CPTColor.h"
@@ -15,10 +19,6 @@
 #include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Tr.h"
-#include "platform/graphics/Text.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +97,8 @@ void makeRoomForLabels(CPTXYGraph& graph, const ChartRoom& base, double titleSiz
     auto& axes = axesOf(graph);
     auto& space = spaceOf(graph);
     CPTAxis& y = *axes.yAxis();
-    const double yLabels = widestLabel(y, *space.yRange()), xLabels = widestLabel(*axes.xAxis(), *space.xRange());
+    const double yLabels = widestLabel(y, *space.yRange()),
+                 xLabels = widestLabel(*axes.xAxis(), *space.xRange());
     const double offset = std::max(base.yTitleOffset, y.majorTickLength() + y.labelOffset() + yLabels + 4);
     y.setTitleOffset(offset);
     auto& frame = *graph.plotAreaFrame();
@@ -168,7 +169,8 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
     }
 
     // The points read in one block: 100,000 of them are no reason for 200,000 calls.
-    std::optional<std::span<const double>> doublesForPlot(CPTPlot& plot, uint64_t field, NSRange range) override {
+    std::optional<std::span<const double>> doublesForPlot(CPTPlot& plot, uint64_t field,
+                                                          NSRange range) override {
         const Value& id = plot.identifier();
         const std::vector<double>* column = nullptr;
         if (id.isNumber() && id.toInt64() == 0 && field <= 1 && field < screen_.arrayResults().size())
@@ -228,8 +230,8 @@ std::string CorrelationViewController::interpretation(double p, double r, int64_
     return text;
 }
 
-std::string CorrelationViewController::equationText(const std::string& responseName, const CorrelationResult& result,
-                                                    size_t columnCount) {
+std::string CorrelationViewController::equationText(const std::string& responseName,
+                                                    const CorrelationResult& result, size_t columnCount) {
     std::string text = formatText(tr("%@ = "), {responseName});
     if (result.coeffs.empty())
         return text;
@@ -278,7 +280,8 @@ double CorrelationViewController::tableRowHeaderFontSize() const {
 }
 
 fitparts::TableMetrics CorrelationViewController::tableMetrics() const {
-    return {rowHeaderWidth(), colWidth(), rowHeight(), tableFontSize(), tableRowHeaderFontSize(), notesAsLabels()};
+    return {rowHeaderWidth(),         colWidth(),     rowHeight(), tableFontSize(),
+            tableRowHeaderFontSize(), notesAsLabels()};
 }
 
 int64_t CorrelationViewController::leftType() const {
@@ -357,19 +360,19 @@ void CorrelationViewController::loadView() {
     ui::View* parent = &root;
     if (!report) {
         scrollMain_ = ResultsScrollView::addTo(
-            root, Rect{0, contentTop(), w, std::max(0.0, root.bounds().height() - contentTop())}, "scrollMain",
-            [this] { layoutResults(); });
+            root, Rect{0, contentTop(), w, std::max(0.0, root.bounds().height() - contentTop())},
+            "scrollMain", [this] { layoutResults(); });
         parent = scrollMain_.get();
     }
-    for (const auto& label : {labelError_, labelHeaderCorrelation_, labelCorrelation_, labelConf_, labelConfInterval_,
-                              labelInterpret_, labelHeaderRegression_, labelRegression_, labelObs_, labelR2Unadj_,
-                              labelR2_, labelRMSE_, labelSigLegend_, labelHeaderPlot_, labelFitLine_,
-                              labelHistogram_, labelResidualsFitted_})
+    for (const auto& label : {labelError_, labelHeaderCorrelation_, labelCorrelation_, labelConf_,
+                              labelConfInterval_, labelInterpret_, labelHeaderRegression_, labelRegression_,
+                              labelObs_, labelR2Unadj_, labelR2_, labelRMSE_, labelSigLegend_,
+                              labelHeaderPlot_, labelFitLine_, labelHistogram_, labelResidualsFitted_})
         parent->addSubview(label);
     for (const auto& chart : {viewHost_, viewHistogram_, viewResidualsFitted_})
         parent->addSubview(chart);
-    header_ = std::make_shared<HorizontalTableView>(Rect{0, 0, rowHeaderWidth() + 5 * colWidth(), rowHeight()},
-                                                    rowHeaderWidth());
+    header_ = std::make_shared<HorizontalTableView>(
+        Rect{0, 0, rowHeaderWidth() + 5 * colWidth(), rowHeight()}, rowHeaderWidth());
     header_->setIdentifier("header");
     parent->addSubview(header_);
     parent->addSubview(tableResults_);
@@ -427,13 +430,14 @@ void CorrelationViewController::layoutResults() {
         regression();
         // Three charts in a row, each under its heading.
         const double gap = 16, chartWidth = std::floor((cw - 2 * gap) / 3), chartHeight = 190;
-        const std::pair<ui::Label*, CPTGraphHostingView*> charts[] = {{labelHeaderPlot_.get(), viewHost_.get()},
-                                                                      {labelHistogram_.get(), viewHistogram_.get()},
-                                                                      {labelResidualsFitted_.get(),
-                                                                       viewResidualsFitted_.get()}};
+        const std::pair<ui::Label*, CPTGraphHostingView*> charts[] = {
+            {labelHeaderPlot_.get(), viewHost_.get()},
+            {labelHistogram_.get(), viewHistogram_.get()},
+            {labelResidualsFitted_.get(), viewResidualsFitted_.get()}};
         for (size_t i = 0; i < 3; ++i) {
             const double x = kMargin + double(i) * (chartWidth + gap);
-            charts[i].first->setFont(gfx::Font::boldSystem(fittingSize(charts[i].first->text(), chartWidth, 12)));
+            charts[i].first->setFont(
+                gfx::Font::boldSystem(fittingSize(charts[i].first->text(), chartWidth, 12)));
             charts[i].first->setFrame({x, y, chartWidth, headingLine - 4});
             charts[i].second->setFrame({x, y + headingLine, chartWidth, chartHeight});
         }
@@ -442,7 +446,8 @@ void CorrelationViewController::layoutResults() {
         return;
     }
 
-    const double chartWidth = std::min(cw, 640.0), chartHeight = std::max(220.0, std::round(chartWidth * 0.6));
+    const double chartWidth = std::min(cw, 640.0),
+                 chartHeight = std::max(220.0, std::round(chartWidth * 0.6));
     place(*labelHeaderPlot_, kMargin, cw, headingLine - 4);
     y += headingLine;
     place(*viewHost_, kMargin, chartWidth, chartHeight);
@@ -474,7 +479,6 @@ void CorrelationViewController::viewDidLoad() {
     registerRows(*tableResults_, this, [this] { return tableMetrics(); });
     tableResults_->setDataSource(this);
     tableResults_->setTableDelegate(this);
-
 }
 
 void CorrelationViewController::buildGraphs() {
@@ -531,15 +535,27 @@ void CorrelationViewController::buildGraphs() {
 }
 
 void CorrelationViewController::hideResults(bool hide) {
-    for (ui::View* view :
-         std::initializer_list<ui::View*>{labelConf_.get(), labelConfInterval_.get(), labelCorrelation_.get(),
-                                          labelFitLine_.get(), labelHeaderCorrelation_.get(), labelHeaderPlot_.get(),
-                                          labelInterpret_.get(), labelHeaderRegression_.get(), labelObs_.get(),
-                                          labelR2_.get(), labelR2Unadj_.get(), labelRegression_.get(),
-                                          labelRMSE_.get(), labelSigLegend_.get(), viewHost_.get(),
-                                          tableResults_.get(), header_.get(), labelHistogram_.get(),
-                                          viewHistogram_.get(), labelResidualsFitted_.get(),
-                                          viewResidualsFitted_.get()})
+    for (ui::View* view : std::initializer_list<ui::View*>{labelConf_.get(),
+                                                           labelConfInterval_.get(),
+                                                           labelCorrelation_.get(),
+                                                           labelFitLine_.get(),
+                                                           labelHeaderCorrelation_.get(),
+                                                           labelHeaderPlot_.get(),
+                                                           labelInterpret_.get(),
+                                                           labelHeaderRegression_.get(),
+                                                           labelObs_.get(),
+                                                           labelR2_.get(),
+                                                           labelR2Unadj_.get(),
+                                                           labelRegression_.get(),
+                                                           labelRMSE_.get(),
+                                                           labelSigLegend_.get(),
+                                                           viewHost_.get(),
+                                                           tableResults_.get(),
+                                                           header_.get(),
+                                                           labelHistogram_.get(),
+                                                           viewHistogram_.get(),
+                                                           labelResidualsFitted_.get(),
+                                                           viewResidualsFitted_.get()})
         view->setHidden(hide);
     labelError_->setHidden(!hide);
 }
@@ -556,7 +572,8 @@ void CorrelationViewController::showMessage(const std::string& text) {
 }
 
 CorrelationViewController::Computation CorrelationViewController::computation() const {
-    return [](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows, bool) {
+    return [](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows,
+              bool) {
         Results results;
         auto left = analysis.left();
         auto right = analysis.right();
@@ -609,7 +626,8 @@ void CorrelationViewController::applyTitles() {
     const std::string format = tr("Scatter Plot of %@ and %@");
     gfx::TextStyle style;
     style.font = gfx::Font::system(size);
-    const double room = (viewHost_->bounds().width() - gfx::measureText(formatText(format, {"", ""}), style).width) / 2;
+    const double room =
+        (viewHost_->bounds().width() - gfx::measureText(formatText(format, {"", ""}), style).width) / 2;
     graph_->setTitle(formatText(format, {fitted(leftName, room, size), fitted(rightName, room, size)}));
 }
 
@@ -625,8 +643,9 @@ void CorrelationViewController::displayFinal() {
     labelConf_->setText(formatText(tr("t = %@, df = %@, p = %@"),
                                    {Model::stringFromNumber(result.t), Model::stringFromNumber(result.df),
                                     Model::stringFromNumber(result.p)}));
-    labelConfInterval_->setText(formatText(tr("95%% Conf Interval: %@ to %@"),
-                                           {Model::stringFromNumber(result.ci[0]), Model::stringFromNumber(result.ci[1])}));
+    labelConfInterval_->setText(
+        formatText(tr("95%% Conf Interval: %@ to %@"),
+                   {Model::stringFromNumber(result.ci[0]), Model::stringFromNumber(result.ci[1])}));
     labelInterpret_->setText(interpretation(result.p, result.r, static_cast<int64_t>(result.df)));
 
     for (const auto& graph : {graph_, graphHistogram_, graphResidualsFitted_})
@@ -668,9 +687,9 @@ void CorrelationViewController::showScatter(const CorrelationResult&) {
     numbers->setMinimumFractionDigits(0);
     numbers->setMaximumFractionDigits(2);
     axes.xAxis()->setLabelFormatter(leftType() == kDate ? timeFormatterFor(space.xRange()->lengthDouble())
-                                                            : numbers);
+                                                        : numbers);
     axes.yAxis()->setLabelFormatter(rightType() == kDate ? timeFormatterFor(space.yRange()->lengthDouble())
-                                                             : numbers);
+                                                         : numbers);
     makeRoomForLabels(*graph_, baseRoom(isForOutput()), titleSize());
 }
 
@@ -689,9 +708,9 @@ void CorrelationViewController::showResiduals(const CorrelationResult&) {
     auto& space = spaceOf(*graphResidualsFitted_);
     auto& axes = axesOf(*graphResidualsFitted_);
     const bool dates = rightType() == kDate;
-    axes.xAxis()->setLabelFormatter(dates ? std::shared_ptr<foundation::NumberFormatter>(
-                                                timeFormatterFor(space.xRange()->lengthDouble()))
-                                          : significantDigits(3));
+    axes.xAxis()->setLabelFormatter(
+        dates ? std::shared_ptr<foundation::NumberFormatter>(timeFormatterFor(space.xRange()->lengthDouble()))
+              : significantDigits(3));
     axes.yAxis()->setTitle(dates ? tr("Residual (seconds)") : tr("Residual"));
     makeRoomForLabels(*graphResidualsFitted_, baseRoom(isForOutput()), titleSize());
 }
@@ -713,8 +732,8 @@ std::shared_ptr<ui::TableViewCell> CorrelationViewController::cellForRowAtIndexP
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell", indexPath);
     std::optional<CoefficientRows> rows;
     if (const auto& result = graphData().result)
-        rows = CoefficientRows{result->names, result->coeffs, result->variance, result->reg_t, result->reg_p,
-                               result->drop, graphData().columns.size()};
+        rows = CoefficientRows{result->names, result->coeffs, result->variance,          result->reg_t,
+                               result->reg_p, result->drop,   graphData().columns.size()};
     fillRow(*cell, tableView, rows ? &*rows : nullptr, size_t(indexPath.row), tableMetrics());
     return cell;
 }
@@ -749,18 +768,16 @@ void CorrelationViewController::writeCSVLines(CHCSVWriter& writer) {
     const CorrelationResult empty;
     const CorrelationResult& result = data.result ? *data.result : empty;
     writer.writeLineOfFields({Field(tr("Correlation"))});
-    const std::pair<const char*, double> correlation[] = {{"r", result.r},
-                                                          {"Degrees of Freedom", result.df},
-                                                          {"t", result.t},
-                                                          {"p", result.p},
-                                                          {"95% conf lower bound", result.ci[0]},
-                                                          {"95% conf upper bound", result.ci[1]}};
+    const std::pair<const char*, double> correlation[] = {
+        {"r", result.r}, {"Degrees of Freedom", result.df},      {"t", result.t},
+        {"p", result.p}, {"95% conf lower bound", result.ci[0]}, {"95% conf upper bound", result.ci[1]}};
     for (const auto& [name, value] : correlation)
         writer.writeLineOfFields({Field(tr(name)), Field(value)});
     writer.finishLine();
     writer.writeLineOfFields({Field(tr("Linear Regression"))});
     writer.writeLineOfFields({Field(tr("Observations")), Field(result.N)});
-    const std::pair<const char*, double> fit[] = {{"R²", result.r2}, {"Adjusted R²", result.r2adj}, {"RMSE", result.rmse}};
+    const std::pair<const char*, double> fit[] = {
+        {"R²", result.r2}, {"Adjusted R²", result.r2adj}, {"RMSE", result.rmse}};
     for (const auto& [name, value] : fit)
         writer.writeLineOfFields({Field(tr(name)), Field(value)});
     writer.finishLine();
@@ -768,11 +785,11 @@ void CorrelationViewController::writeCSVLines(CHCSVWriter& writer) {
                               Field(tr("t")), Field(tr("p > | t |")), Field(tr("Significance"))});
     if (data.result) {
         for (size_t i = 0; i <= data.columns.size(); ++i) {
-            const std::string name = i == data.columns.size() ? tr("Constant")
+            const std::string name = i == data.columns.size()  ? tr("Constant")
                                      : i < result.names.size() ? result.names[i]
                                                                : std::string();
-            writeCoefficientLine(writer, name, at(result.coeffs, i), at(result.variance, i), at(result.reg_t, i),
-                                 at(result.reg_p, i));
+            writeCoefficientLine(writer, name, at(result.coeffs, i), at(result.variance, i),
+                                 at(result.reg_t, i), at(result.reg_p, i));
         }
     }
     writer.finishLine();

@@ -8,13 +8,13 @@
 #include "controls/HorizontalTableView.h"
 #include "model/ColumnStatistics.h"
 #include "model/RegressionResult.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "plot/axes_plots/CPTBarPlot.h"
 #include "plot/axes_plots/CPTScatterPlot.h"
 #include "plot/axes_plots/CPTXYAxis.h"
 #include "plot/axes_plots/CPTXYGraph.h"
 #include "plot/hosting/CPTGraphHostingView.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
 
 #include <cstdint>
 #include <memory>
@@ -132,9 +132,10 @@ class CorrelationViewController
 
     std::shared_ptr<ChartSource> source_;
     std::shared_ptr<ui::Button> buttonLeft_, buttonRight_;
-    std::shared_ptr<ui::Label> labelCorrelation_, labelConf_, labelConfInterval_, labelInterpret_, labelFitLine_,
-        labelObs_, labelR2_, labelRMSE_, labelSigLegend_, labelRegression_, labelR2Unadj_, labelHeaderPlot_,
-        labelHeaderCorrelation_, labelHeaderRegression_, labelError_, labelHistogram_, labelResidualsFitted_;
+    std::shared_ptr<ui::Label> labelCorrelation_, labelConf_, labelConfInterval_, labelInterpret_,
+        labelFitLine_, labelObs_, labelR2_, labelRMSE_, labelSigLegend_, labelRegression_, labelR2Unadj_,
+        labelHeaderPlot_, labelHeaderCorrelation_, labelHeaderRegression_, labelError_, labelHistogram_,
+        labelResidualsFitted_;
     std::shared_ptr<ui::ScrollView> scrollMain_;
     std::shared_ptr<ui::TableView> tableResults_;
     std::shared_ptr<HorizontalTableView> header_;

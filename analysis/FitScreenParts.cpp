@@ -3,14 +3,14 @@
 
 #include "analysis/ChartRanges.h"
 #include "model/Model.h"
-#include "plot/axes_plots/CPTBarPlot.h"
-#include "plot/foundation/CPTColor.h"
-#include "plot/foundation/CPTPlotSymbol.h"
-#include "plot/graph/CPTPlotAreaFrame.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
+#include "plot/axes_plots/CPTBarPlot.h"
+#include "plot/foundation/CPTColor.h"
+#include "plot/foundation/CPTPlotSymbol.h"
+#include "plot/graph/CPTPlotAreaFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,7 +200,8 @@ std::vector<double> dateTicks(double minimum, double maximum) {
         std::tm copy = start;
         copy.tm_isdst = -1;
         const std::time_t midnight = std::mktime(&copy);
-        const auto dayNumber = int64_t(std::floor((double(midnight) + double(copy.tm_gmtoff)) / 86400.0 + 0.5));
+        const auto dayNumber =
+            int64_t(std::floor((double(midnight) + double(copy.tm_gmtoff)) / 86400.0 + 0.5));
         start.tm_mday -= int(((dayNumber % step->amount) + step->amount) % step->amount);
     } else if (step->unit == Month || step->unit == Year) {
         start.tm_mday = 1;
@@ -212,7 +213,8 @@ std::vector<double> dateTicks(double minimum, double maximum) {
     std::tm day = start;
     const double midnight = double(std::mktime(&day));
     // Steps within a day count from its midnight, beginning at the last one before the minimum.
-    const int64_t k0 = step->unit == Second ? int64_t(std::floor((minimum - midnight) / double(step->amount))) : 0;
+    const int64_t k0 =
+        step->unit == Second ? int64_t(std::floor((minimum - midnight) / double(step->amount))) : 0;
     for (int64_t k = k0; ticks.size() < 64 && k < k0 + 1000; ++k) {
         std::tm t = start;
         double at = 0;
@@ -360,7 +362,8 @@ void fitToPlot(CPTXYGraph& graph, CPTScatterPlot& plot) {
     axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
 }
 
-void fitHistogram(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlot>& bars, const std::vector<double>& edges) {
+void fitHistogram(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlot>& bars,
+                  const std::vector<double>& edges) {
     auto& space = spaceOf(graph);
     space.scaleToFitPlots({bars});
     const double first = edges.empty() ? 0 : edges.front();
@@ -392,17 +395,18 @@ std::string stars(double p) {
     return "";
 }
 
-void writeCoefficientLine(CHCSVWriter& writer, const std::string& name, double coefficient, double standardError,
-                          double t, double p) {
+void writeCoefficientLine(CHCSVWriter& writer, const std::string& name, double coefficient,
+                          double standardError, double t, double p) {
     using Field = CHCSVWriter::Field;
     auto number = [](double x) { return Field(x == 0 ? 0.0 : x); };
-    writer.writeLineOfFields({Field(name), number(coefficient), number(standardError), number(t), number(p),
-                              Field(stars(p))});
+    writer.writeLineOfFields(
+        {Field(name), number(coefficient), number(standardError), number(t), number(p), Field(stars(p))});
 }
 
 std::string significanceLegend() {
-    return tr("Legend for significance: * - significant (p<0.05), ** - high significance (p<0.01), *** - very "
-              "high significance (p<0.001)");
+    return tr(
+        "Legend for significance: * - significant (p<0.05), ** - high significance (p<0.01), *** - very "
+        "high significance (p<0.001)");
 }
 
 void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, const TableMetrics& metrics,
@@ -424,7 +428,8 @@ void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, c
     header.setContentArray(std::move(items));
 }
 
-void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate, std::function<TableMetrics()> metrics) {
+void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate,
+                  std::function<TableMetrics()> metrics) {
     ui::TableView* owner = &table;
     table.registerCellFactory("Cell", [owner, delegate, metrics](const std::string& id) {
         const TableMetrics m = metrics();
@@ -442,7 +447,8 @@ void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate, std::fu
         label.setFont(gfx::Font::system(m.tableFontSize));
         cell->contentView().addSubview(row);
         const Rect over{m.rowHeaderWidth, 0, std::max(0.0, width - m.rowHeaderWidth), m.rowHeight};
-        auto note = std::make_shared<ui::Label>(m.notesAsLabels ? over : Rect{0, 0, 5 * m.colWidth, m.rowHeight});
+        auto note =
+            std::make_shared<ui::Label>(m.notesAsLabels ? over : Rect{0, 0, 5 * m.colWidth, m.rowHeight});
         note->setTag(kTagNoteLabel);
         note->setBackgroundColor(gfx::Color::white());
         note->setTextColor(kOrange);
@@ -481,9 +487,9 @@ void fillRow(ui::TableViewCell& cell, ui::TableView& table, const CoefficientRow
         note->setFrame({m.rowHeaderWidth, 0, std::max(0.0, width - m.rowHeaderWidth), m.rowHeight});
         row->bringSubviewToFront(note);
     }
-    row->labelRowHeader().setText(" " + (index == rows->columns ? tr("Constant")
+    row->labelRowHeader().setText(" " + (index == rows->columns       ? tr("Constant")
                                          : index < rows->names.size() ? rows->names[index]
-                                                                       : std::string()));
+                                                                      : std::string()));
     std::vector<Value> cells;
     if (rows->coeffs.empty()) {
         if (note)
@@ -512,9 +518,9 @@ void fillRow(ui::TableViewCell& cell, ui::TableView& table, const CoefficientRow
         return;
     }
     const double p = at(rows->p, index);
-    cells = {Value(Model::stringFromNumber(at(rows->coeffs, index))), Value(Model::stringFromNumber(at(rows->t, index))),
-             Value(Model::stringFromNumber(p)), Value(stars(p)),
-             Value(Model::stringFromNumber(at(rows->variance, index)))};
+    cells = {Value(Model::stringFromNumber(at(rows->coeffs, index))),
+             Value(Model::stringFromNumber(at(rows->t, index))), Value(Model::stringFromNumber(p)),
+             Value(stars(p)), Value(Model::stringFromNumber(at(rows->variance, index)))};
     row->setContentArray(std::move(cells));
 }
 
@@ -544,7 +550,8 @@ void scrollTogether(ui::ScrollView& scrolled, HorizontalTableView* header, ui::T
         return;
     // A note strip scrolls along its own x; the turned tables along their y.
     const bool strip = dynamic_cast<ui::TableView*>(&scrolled) == nullptr;
-    const ui::Point offset = strip ? turned(scrolled.contentOffset(), std::numbers::pi / 2) : scrolled.contentOffset();
+    const ui::Point offset =
+        strip ? turned(scrolled.contentOffset(), std::numbers::pi / 2) : scrolled.contentOffset();
     scrolled.setTag(tag == kTagNote ? kTagNoteMoving : kTagInnerMoving);
     if (header && header->horizontalTable().tag() == kTagNote)
         header->horizontalTable().setContentOffset(offset, false);

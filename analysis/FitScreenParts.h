@@ -7,20 +7,20 @@
 #include "controls/HorizontalTableView.h"
 #include "import/CHCSVWriter.h"
 #include "model/ColumnStatistics.h"
-#include "plot/axes_plots/CPTBarPlot.h"
-#include "plot/axes_plots/CPTScatterPlot.h"
-#include "plot/axes_plots/CPTXYAxis.h"
-#include "plot/axes_plots/CPTXYGraph.h"
-#include "plot/axes_plots/CPTTimeFormatter.h"
-#include "plot/foundation/CPTLineStyle.h"
-#include "plot/foundation/CPTPlotRange.h"
-#include "plot/foundation/CPTTextStyle.h"
-#include "plot/graph/CPTXYPlotSpace.h"
-#include "plot/axes_plots/CPTXYAxisSet.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "plot/axes_plots/CPTBarPlot.h"
+#include "plot/axes_plots/CPTScatterPlot.h"
+#include "plot/axes_plots/CPTTimeFormatter.h"
+#include "plot/axes_plots/CPTXYAxis.h"
+#include "plot/axes_plots/CPTXYAxisSet.h"
+#include "plot/axes_plots/CPTXYGraph.h"
+#include "plot/foundation/CPTLineStyle.h"
+#include "plot/foundation/CPTPlotRange.h"
+#include "plot/foundation/CPTTextStyle.h"
+#include "plot/graph/CPTXYPlotSpace.h"
 
 #include <functional>
 #include <memory>
@@ -99,12 +99,14 @@ void showAsRoc(const FitChart& chart);
 void fitToPlot(CPTXYGraph& graph, CPTScatterPlot& plot);
 // Scales a histogram's bar plot over bins with these lower edges: from 0 up to the tallest bar, bars
 // as wide as a bin and centred on it (the frame's width for fewer than two bins), then widened.
-void fitHistogram(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlot>& bars, const std::vector<double>& edges);
+void fitHistogram(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlot>& bars,
+                  const std::vector<double>& edges);
 
 // --- The coefficient table
 
-inline constexpr int kTagRow = 66, kTagCellLabel = 67, kTagNoteLabel = 68, kTagNote = 102, kTagNoteMoving = 106,
-                     kTagInner = 104, kTagInnerMoving = 105, kTagResults = 200, kTagRowHeader = 201;
+inline constexpr int kTagRow = 66, kTagCellLabel = 67, kTagNoteLabel = 68, kTagNote = 102,
+                     kTagNoteMoving = 106, kTagInner = 104, kTagInnerMoving = 105, kTagResults = 200,
+                     kTagRowHeader = 201;
 
 struct TableMetrics {
     double rowHeaderWidth = 0, colWidth = 0, rowHeight = 0, tableFontSize = 0, tableRowHeaderFontSize = 0;
@@ -126,15 +128,16 @@ std::string stars(double p);
 std::string significanceLegend();
 // A CSV line of one coefficient: its name, the coefficient, standard error, t (or z) and p as numbers
 // (a -0.0 as the 0 it is) and the stars.
-void writeCoefficientLine(CHCSVWriter& writer, const std::string& name, double coefficient, double standardError,
-                          double t, double p);
+void writeCoefficientLine(CHCSVWriter& writer, const std::string& name, double coefficient,
+                          double standardError, double t, double p);
 
 // The header strip: the row header (bold, orange) and the five titles; its inner table tagged 102.
 void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, const TableMetrics& metrics,
                  const std::string& rowHeader, const std::vector<std::string>& titles);
 // Rows of reuse identifier "Cell": a sideways row (tag 66) whose inner table (tag 104) the delegate
 // fills, and over it the note strip (tag 102; a label on a report).
-void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate, std::function<TableMetrics()> metrics);
+void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate,
+                  std::function<TableMetrics()> metrics);
 // Shows row `index` of the rows (nothing when there are none yet) in a cell the table handed out.
 void fillRow(ui::TableViewCell& cell, ui::TableView& table, const CoefficientRows* rows, size_t index,
              const TableMetrics& metrics);

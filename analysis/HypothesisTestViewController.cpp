@@ -6,6 +6,10 @@
 #include "analysis/ResultsScrollView.h"
 #include "app/TextFormat.h"
 #include "app/WheresViewController.h"
+#include "model/VariableTypeCodes.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/Tr.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/axes_plots/CPTXYAxis.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
@@ -16,10 +20,6 @@
 #include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/Tr.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,15 +27,15 @@
 #include <tuple>
 #include <unordered_map>
 
-using foundation::tr;
-using foundation::Value;
-using ui::Rect;
 using fitparts::axesOf;
 using fitparts::lineOf;
 using fitparts::range;
 using fitparts::significantDigits;
 using fitparts::spaceOf;
 using fitparts::timeFormatterFor;
+using foundation::tr;
+using foundation::Value;
+using ui::Rect;
 
 namespace {
 
@@ -121,12 +121,14 @@ const char* const kStatements[5][3][2] = {
       "Alternative hypothesis, H₁: %@ < %@ (The true mean of %@ is less than the true mean of %@)"},
      {"Null hypothesis, H₀: %@ <= %@ (The true mean of %@ is less than or equal to the true mean of %@)",
       "Alternative hypothesis, H₁: %@ > %@ (The true mean of %@ is greater than the true mean of %@)"}},
-    {{"Null hypothesis, H₀: Pr(%@) = Pr(%@) (The true proportion of %@ is equal to the true proportion of %@)",
+    {{"Null hypothesis, H₀: Pr(%@) = Pr(%@) (The true proportion of %@ is equal to the true proportion of "
+      "%@)",
       "Alternative hypothesis, H₁: Pr(%@) ≠ Pr(%@) (The true proportion of %@ is not equal to the true "
       "proportion of %@)"},
      {"Null hypothesis, H₀: Pr(%@) >= Pr(%@) (The true proportion of %@ is greater than or equal to the true "
       "proportion of %@)",
-      "Alternative hypothesis, H₁: Pr(%@) < Pr(%@) (The true proportion of %@ is less than the true proportion "
+      "Alternative hypothesis, H₁: Pr(%@) < Pr(%@) (The true proportion of %@ is less than the true "
+      "proportion "
       "of %@)"},
      {"Null hypothesis, H₀: Pr(%@) <= Pr(%@) (The true proportion of %@ is less than or equal to the true "
       "proportion of %@)",
@@ -134,13 +136,16 @@ const char* const kStatements[5][3][2] = {
       "proportion of %@)"}},
     {{"Null hypothesis, H₀: %@ - %@ = 0 (The true mean of pairwise differences between %@ and %@ is equal to "
       "zero)",
-      "Alternative hypothesis, H₁: %@ - %@ ≠ 0 (The true mean of pairwise differences between %@ and %@ is not "
+      "Alternative hypothesis, H₁: %@ - %@ ≠ 0 (The true mean of pairwise differences between %@ and %@ is "
+      "not "
       "equal to zero)"},
      {"Null hypothesis, H₀: %@ - %@ >= 0 (The true mean of pairwise differences between %@ and %@ is greater "
       "than or equal to zero)",
-      "Alternative hypothesis, H₁: %@ - %@ < 0 (The true mean of pairwise differences between %@ and %@ is less "
+      "Alternative hypothesis, H₁: %@ - %@ < 0 (The true mean of pairwise differences between %@ and %@ is "
+      "less "
       "than zero)"},
-     {"Null hypothesis, H₀: %@ - %@ <= 0 (The true mean of pairwise differences between %@ and %@ is less than "
+     {"Null hypothesis, H₀: %@ - %@ <= 0 (The true mean of pairwise differences between %@ and %@ is less "
+      "than "
       "or equal to zero)",
       "Alternative hypothesis, H₁: %@ - %@ > 0 (The true mean of pairwise differences between %@ and %@ is "
       "greater than zero)"}},
@@ -179,7 +184,8 @@ class ListController : public ui::TableViewController {
     int numberOfRowsInSection(ui::TableView& table, int section) override {
         return screen_.numberOfRowsInSection(table, section);
     }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override {
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath path) override {
         return screen_.cellForRowAtIndexPath(table, path);
     }
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override {
@@ -389,7 +395,8 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
         return fillFor(plot.identifier().string());
     }
 
-    std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot& plot, uint64_t idx) override {
+    std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot& plot,
+                                                                        uint64_t idx) override {
         return lineStyleFor(plot.identifier().string(), idx);
     }
 
@@ -399,14 +406,17 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
         if (name == "barProportions2")
             return CPTFill::fillWithColor(CPTColor::colorWithCGColor(colorSample2));
         if (name == "barSample1")
-            return CPTFill::fillWithColor(CPTColor::colorWithCGColor(colorSample1)->colorWithAlphaComponent(0.25));
+            return CPTFill::fillWithColor(
+                CPTColor::colorWithCGColor(colorSample1)->colorWithAlphaComponent(0.25));
         if (name == "barSample2")
-            return CPTFill::fillWithColor(CPTColor::colorWithCGColor(colorSample2)->colorWithAlphaComponent(0.25));
+            return CPTFill::fillWithColor(
+                CPTColor::colorWithCGColor(colorSample2)->colorWithAlphaComponent(0.25));
         return CPTFill::fillWithColor(CPTColor::clearColor());
     }
 
     static std::shared_ptr<CPTLineStyle> lineStyleFor(const std::string& name, uint64_t idx) {
-        if (name == "barProportions1" || name == "barProportions2" || name == "barSample1" || name == "barSample2")
+        if (name == "barProportions1" || name == "barProportions2" || name == "barSample1" ||
+            name == "barSample2")
             return lineOf(gfx::Color::black(), 1.0);
         return lineOf(idx == 0 ? colorSample1 : colorSample2, 2.0);
     }
@@ -434,7 +444,8 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
     HypothesisTestViewController& screen_;
 };
 
-HypothesisTestViewController::HypothesisTestViewController() : source_(std::make_shared<ChartSource>(*this)) {}
+HypothesisTestViewController::HypothesisTestViewController()
+    : source_(std::make_shared<ChartSource>(*this)) {}
 
 HypothesisTestViewController::~HypothesisTestViewController() = default;
 
@@ -480,7 +491,8 @@ uint64_t HypothesisTestViewController::testForAnalysis(const Analysis& analysis)
         return uint64_t(*analysis.test());
     const uint64_t samples = analysis.samples() == 2 ? 2 : 1;
     const bool paired = samples == 2 && analysis.isPaired();
-    return Model::testForDistribution(uint64_t(std::max<int64_t>(0, analysis.distribution())), samples, paired, 0);
+    return Model::testForDistribution(uint64_t(std::max<int64_t>(0, analysis.distribution())), samples,
+                                      paired, 0);
 }
 
 std::string HypothesisTestViewController::typeLine(const Analysis& analysis) {
@@ -505,7 +517,8 @@ std::string HypothesisTestViewController::typeLine(const Analysis& analysis) {
     default:
         return props ? tr("Hypothesis Test of Proportions") : tr("Hypothesis Test of Means");
     }
-    return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"), {test});
+    return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"),
+                      {test});
 }
 
 std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
@@ -519,7 +532,8 @@ std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
         names = left->name();
     if (names.empty())
         return props ? tr("Hypothesis Test of Proportions") : tr("Hypothesis Test of Means");
-    return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"), {names});
+    return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"),
+                      {names});
 }
 
 std::string HypothesisTestViewController::testButtonTitle(const Analysis& analysis) {
@@ -633,9 +647,10 @@ void HypothesisTestViewController::loadView() {
     // out, holds its views on the page directly.
     ui::View* parent = &root;
     if (!report) {
-        scrollView_ = ResultsScrollView::addTo(
-            root, Rect{0, contentTop(), root.bounds().width(), std::max(0.0, root.bounds().height() - contentTop())},
-            "scrollView", [this] { layoutViews(); });
+        scrollView_ = ResultsScrollView::addTo(root,
+                                               Rect{0, contentTop(), root.bounds().width(),
+                                                    std::max(0.0, root.bounds().height() - contentTop())},
+                                               "scrollView", [this] { layoutViews(); });
         parent = scrollView_.get();
         // The frame's "to value" line belongs with the choices.
         labelRightVar()->removeFromSuperview();
@@ -647,9 +662,10 @@ void HypothesisTestViewController::loadView() {
         labelWhereWithPrompt()->setHidden(true);
     }
     for (const auto& control : std::initializer_list<std::shared_ptr<ui::View>>{
-             segmentDistribution_, labelLeftVar_, buttonLeft_, labelLevel1Left_, buttonLevel1Left_, labelSamples_,
-             segmentSamples_, fieldExpected_, buttonRight_, labelLevel1Right_, buttonLevel1Right_, buttonWhereY_,
-             labelWhereY_, labelTails_, segmentTails_, labelTest_, buttonTest_}) {
+             segmentDistribution_, labelLeftVar_, buttonLeft_, labelLevel1Left_, buttonLevel1Left_,
+             labelSamples_, segmentSamples_, fieldExpected_, buttonRight_, labelLevel1Right_,
+             buttonLevel1Right_, buttonWhereY_, labelWhereY_, labelTails_, segmentTails_, labelTest_,
+             buttonTest_}) {
         control->setHidden(report);
         parent->addSubview(control);
     }
@@ -750,7 +766,8 @@ void HypothesisTestViewController::layoutViews() {
         viewGraph_[i]->setFrame({chartX, chartY + titleHeight, chartWidth, chartHeight});
         const double half = std::floor(chartWidth / 2);
         legends[i][0]->setFrame({chartX, chartY + titleHeight + chartHeight, half, legendHeight});
-        legends[i][1]->setFrame({chartX + half, chartY + titleHeight + chartHeight, chartWidth - half, legendHeight});
+        legends[i][1]->setFrame(
+            {chartX + half, chartY + titleHeight + chartHeight, chartWidth - half, legendHeight});
         chartY += block;
     }
     if (scrollView_) {
@@ -787,9 +804,8 @@ void HypothesisTestViewController::viewDidLoad() {
         b->addTarget(ui::TouchUpInside, [this](ui::Control& sender) { chooseLevel1(sender); });
     buttonTest_->addTarget(ui::TouchUpInside, [this](ui::Control& sender) { chooseTest(sender); });
     buttonWhereY_->addTarget(ui::TouchUpInside, [this](ui::Control& sender) { setWhereY(sender); });
-    segmentSamples_->addTarget(ui::ValueChanged, [this](ui::Control&) {
-        chooseSamples(segmentSamples_->selectedSegmentIndex());
-    });
+    segmentSamples_->addTarget(
+        ui::ValueChanged, [this](ui::Control&) { chooseSamples(segmentSamples_->selectedSegmentIndex()); });
     segmentDistribution_->addTarget(ui::ValueChanged, [this](ui::Control&) {
         chooseDistribution(segmentDistribution_->selectedSegmentIndex());
     });
@@ -813,11 +829,11 @@ void HypothesisTestViewController::buildGraphs() {
     auto makeGraph = [&](CPTGraphHostingView& host) {
         // The boxes and bars have no labels under their axis: their legend follows the axis closely.
         const bool boxes = &host == viewGraph_[0].get();
-        auto graph = fitparts::makeGraph(host.bounds().size, {.top = report ? 6.0 : 8.0,
-                                                              .right = report ? 10.0 : 14.0,
-                                                              .bottom = boxes ? (report ? 4.0 : 6.0)
-                                                                              : (report ? 20.0 : 28.0),
-                                                              .left = report ? 44.0 : 62.0});
+        auto graph = fitparts::makeGraph(host.bounds().size,
+                                         {.top = report ? 6.0 : 8.0,
+                                          .right = report ? 10.0 : 14.0,
+                                          .bottom = boxes ? (report ? 4.0 : 6.0) : (report ? 20.0 : 28.0),
+                                          .left = report ? 44.0 : 62.0});
         fitparts::useBlackAxes(*graph, report ? 7 : 10, std::nullopt);
         for (const auto& axis : {axesOf(*graph).xAxis(), axesOf(*graph).yAxis()})
             axis->setPreferredNumberOfMajorTicks(5);
@@ -851,8 +867,9 @@ void HypothesisTestViewController::buildGraphs() {
                   makeCurve(Value("diff2"), colorActual, source_)};
 }
 
-std::shared_ptr<CPTBarPlot> HypothesisTestViewController::makeBars(const Value& id, double width, bool basesVary,
-                                                                   const std::shared_ptr<CPTPlotDataSource>& source) {
+std::shared_ptr<CPTBarPlot>
+HypothesisTestViewController::makeBars(const Value& id, double width, bool basesVary,
+                                       const std::shared_ptr<CPTPlotDataSource>& source) {
     auto plot = std::make_shared<CPTBarPlot>();
     plot->setIdentifier(id);
     plot->setBarWidth(Value(width));
@@ -869,20 +886,22 @@ HypothesisTestViewController::makeBoxPlots(const std::shared_ptr<CPTPlotDataSour
     // A box is two stacked bars meeting at the median; a whisker a thin bar out to the extreme, ended by a
     // bar of no length whose outline draws the end mark.
     std::vector<std::shared_ptr<CPTPlot>> plots;
-    for (const auto& [id, width] : {std::pair{"topBox", 0.4}, std::pair{"bottomBox", 0.4}, std::pair{"topWhisker", 0.002},
-                                    std::pair{"bottomWhisker", 0.002}, std::pair{"topWhiskerTip", 0.2},
-                                    std::pair{"bottomWhiskerTip", 0.2}})
+    for (const auto& [id, width] : {std::pair{"topBox", 0.4}, std::pair{"bottomBox", 0.4},
+                                    std::pair{"topWhisker", 0.002}, std::pair{"bottomWhisker", 0.002},
+                                    std::pair{"topWhiskerTip", 0.2}, std::pair{"bottomWhiskerTip", 0.2}})
         plots.push_back(makeBars(Value(id), width, true, source));
     return plots;
 }
 
 std::vector<std::shared_ptr<CPTPlot>>
 HypothesisTestViewController::makeProportionBars(const std::shared_ptr<CPTPlotDataSource>& source) {
-    return {makeBars(Value("barProportions1"), 0.2, false, source), makeBars(Value("barProportions2"), 0.2, false, source)};
+    return {makeBars(Value("barProportions1"), 0.2, false, source),
+            makeBars(Value("barProportions2"), 0.2, false, source)};
 }
 
-std::shared_ptr<CPTScatterPlot> HypothesisTestViewController::makeCurve(const Value& id, const gfx::Color& color,
-                                                                        const std::shared_ptr<CPTPlotDataSource>& source) {
+std::shared_ptr<CPTScatterPlot>
+HypothesisTestViewController::makeCurve(const Value& id, const gfx::Color& color,
+                                        const std::shared_ptr<CPTPlotDataSource>& source) {
     auto plot = std::make_shared<CPTScatterPlot>();
     plot->setIdentifier(id);
     plot->setDataLineStyle(lineOf(color, 2.0));
@@ -896,7 +915,8 @@ void HypothesisTestViewController::applyLegends() {
     const auto& result = graphData().result;
     labelGraph_[0]->setText(proportions() ? tr("Bar Plot") : tr("Box Plot"));
     labelGraph_[1]->setText(tr("Kernal Density Plot"));
-    std::string stat = result ? result->statName : Model::statForTest(analysis() ? testForAnalysis(*analysis()) : 1);
+    std::string stat =
+        result ? result->statName : Model::statForTest(analysis() ? testForAnalysis(*analysis()) : 1);
     labelGraph_[2]->setText(formatText(tr("%@ Distribution"), {stat == "!" ? tr("Binomial") : stat}));
     labelGraph_[3]->setText(tr("Difference"));
     auto legend = [](const std::string& text) { return formatText(tr("—%@"), {text}); };
@@ -945,7 +965,8 @@ void HypothesisTestViewController::displayInitial() {
     const int64_t tails = a.tails();
     segmentTails_->setSelectedSegmentIndex(tails == 2 ? 2 : tails == 1 ? 0 : 1);
     const auto wheres2 = a.wheres2();
-    labelWhereY_->setText(wheres2.empty() || !model() ? tr("No filters") : model()->stringForWhereClauses(wheres2));
+    labelWhereY_->setText(wheres2.empty() || !model() ? tr("No filters")
+                                                      : model()->stringForWhereClauses(wheres2));
 
     const bool props = distribution == 2;
     fieldExpected_->setHidden(isForOutput() || two);
@@ -995,12 +1016,13 @@ void HypothesisTestViewController::setReportLabels() {
         const auto expected = expectedValue(a);
         labelPDFSample2_->setText(formatText(
             tr("Expected value: %@"),
-            {expected ? Model::stringFromNumber(*expected, unsigned(leftType()), unsigned(digits_), 0) : ""}));
+            {expected ? Model::stringFromNumber(*expected, unsigned(leftType()), unsigned(digits_), 0)
+                      : ""}));
     } else if (!props) {
         labelPDFSample2_->setText(formatText(tr("Sample 2: %@, %@"), {rightName, filtersOf2}));
     } else {
-        labelPDFSample2_->setText(
-            formatText(tr("Sample 2: Pr(%@ = %@), %@"), {rightName, a.rightLevel1().value_or(""), filtersOf2}));
+        labelPDFSample2_->setText(formatText(tr("Sample 2: Pr(%@ = %@), %@"),
+                                             {rightName, a.rightLevel1().value_or(""), filtersOf2}));
     }
 }
 
@@ -1066,8 +1088,8 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
 
 HypothesisTestViewController::Computation HypothesisTestViewController::computation() const {
     std::weak_ptr<const ui::ViewController> weak = weak_from_this();
-    return [weak](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows,
-                  bool valid) {
+    return [weak](AnalysisRunner::Run& run, Analysis& analysis,
+                  const std::optional<std::vector<int64_t>>& rows, bool valid) {
         Results results;
         Model& model = run.model();
         const bool props = analysis.distribution() == kProportionsDistribution;
@@ -1084,7 +1106,8 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
         if (props) {
             // The levels offered are those of the rows the filters keep: a level no kept row holds would
             // be tested as a proportion of 0. A side without a column, or without a level, is left as it is.
-            auto setUp = [&](const std::shared_ptr<Column>& column, const std::optional<std::vector<int64_t>>& kept,
+            auto setUp = [&](const std::shared_ptr<Column>& column,
+                             const std::optional<std::vector<int64_t>>& kept,
                              const std::optional<std::string>& stored,
                              std::optional<std::vector<std::string>>& list) -> std::optional<std::string> {
                 if (!column)
@@ -1133,7 +1156,8 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
         const auto tails = uint64_t(std::max<int64_t>(0, analysis.tails()));
         // The success level is 1 and every other level of the list 0: a level left out of the codes would
         // take a code of its own and count as missing.
-        auto codes = [](const std::optional<std::string>& success, const std::optional<std::vector<std::string>>& all) {
+        auto codes = [](const std::optional<std::string>& success,
+                        const std::optional<std::vector<std::string>>& all) {
             FactorCodes levels;
             for (const auto& level : all.value_or(std::vector<std::string>{}))
                 levels[level] = 0;
@@ -1148,8 +1172,8 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
             results.graphData.result = model.hypothesisTestForColumn(*left, expectedValue(analysis), rows,
                                                                      distribution, tails, test, px);
         } else if (isPaired) {
-            results.graphData.result =
-                model.hypothesisTestForColumnWithPairedColumn(*left, *right, rows, distribution, tails, test, px, py);
+            results.graphData.result = model.hypothesisTestForColumnWithPairedColumn(
+                *left, *right, rows, distribution, tails, test, px, py);
         } else {
             results.graphData.result =
                 model.hypothesisTestForColumn(*left, *right, rows, rows2, distribution, tails, test, px, py);
@@ -1180,7 +1204,8 @@ std::vector<std::string> HypothesisTestViewController::makeStatements() const {
         auto left = a.left();
         first = left ? left->name() : std::string();
         const auto expected = expectedValue(a);
-        second = expected ? Model::stringFromNumber(*expected, unsigned(leftType()), unsigned(digits_), 0) : "";
+        second =
+            expected ? Model::stringFromNumber(*expected, unsigned(leftType()), unsigned(digits_), 0) : "";
     } else {
         first = tr("Sample 1");
         second = tr("Sample 2");
@@ -1226,8 +1251,8 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
                 {tr("Obs."), count(r.obsX)},
                 {tr("Mean"), difference(r.meanX)},
                 {tr("Std Err"), difference(r.seX)}};
-    const std::string diff = props ? Model::stringFromNumber(valueOf(r.diff), unsigned(kNumeric), sig, 0)
-                                   : difference(r.diff);
+    const std::string diff =
+        props ? Model::stringFromNumber(valueOf(r.diff), unsigned(kNumeric), sig, 0) : difference(r.diff);
     return {{tr("Sample"), tr("Sample 1"), tr("Sample 2"), tr("Diff")},
             {tr("Obs."), count(r.obsX), count(r.obsY), ""},
             {props ? tr("Proportion") : tr("Mean"), mean(r.meanX), mean(r.meanY), diff},
@@ -1299,18 +1324,20 @@ gfx::RichText HypothesisTestViewController::resultText() {
     bodyLine(statisticLine_);
     headingLine(decision_);
     if (untestable_) {
-        bodyLine(tr("Without a test statistic there is no p-value to compare with the significance criteria (0.05)."));
+        bodyLine(tr("Without a test statistic there is no p-value to compare with the significance criteria "
+                    "(0.05)."));
         return text;
     }
     const std::string p = Model::stringFromPNumber(r.p);
-    bodyLine(r.p <= 0.05
-                 ? formatText(tr("p-value (%@) ≤ significance criteria (0.05). We conclude that the alternative "
-                                 "hypothis is true at the 95%% confidence level."),
-                              {p})
-                 : formatText(tr("p-value (%@) > significance criteria (0.05). We conclude that not enough "
-                                 "evidence is available to reject the null hypothesis at the 95%% confidence "
-                                 "level."),
-                              {p}));
+    bodyLine(
+        r.p <= 0.05
+            ? formatText(tr("p-value (%@) ≤ significance criteria (0.05). We conclude that the alternative "
+                            "hypothis is true at the 95%% confidence level."),
+                         {p})
+            : formatText(tr("p-value (%@) > significance criteria (0.05). We conclude that not enough "
+                            "evidence is available to reject the null hypothesis at the 95%% confidence "
+                            "level."),
+                         {p}));
     return text;
 }
 
@@ -1327,9 +1354,11 @@ std::optional<std::string> HypothesisTestViewController::untestableReason(const 
         return two ? tr("a sample has no observations.") : tr("the sample has no observations.");
     const double se = two ? r.seDiff.value_or(NAN) : r.seX.value_or(NAN);
     if (se == 0)
-        return two ? tr("the values of both samples are constant, so the standard error is 0 and the test statistic "
+        return two ? tr("the values of both samples are constant, so the standard error is 0 and the test "
+                        "statistic "
                         "cannot be formed.")
-                   : tr("the values of the sample are constant, so the standard error is 0 and the test statistic "
+                   : tr("the values of the sample are constant, so the standard error is 0 and the test "
+                        "statistic "
                         "cannot be formed.");
     if (fewest < 2)
         return two ? tr("a sample has a single observation, too few to estimate its spread.")
@@ -1354,12 +1383,14 @@ void HypothesisTestViewController::displayFinal() {
         statisticLine_ = Model::stringFromPNumber(r.p);
     else if (r.statName == "Z")
         // A z-test's statistic follows the standard normal distribution: it has no degrees of freedom.
-        statisticLine_ = formatText(tr("%@ = %@, %@"), {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)),
-                                                        Model::stringFromPNumber(r.p)});
+        statisticLine_ =
+            formatText(tr("%@ = %@, %@"), {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)),
+                                           Model::stringFromPNumber(r.p)});
     else
-        statisticLine_ = formatText(tr("%@ = %@, degrees of freedom = %@, %@"),
-                                    {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)),
-                                     Model::stringFromNumber(r.df, unsigned(digits_)), Model::stringFromPNumber(r.p)});
+        statisticLine_ =
+            formatText(tr("%@ = %@, degrees of freedom = %@, %@"),
+                       {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)),
+                        Model::stringFromNumber(r.df, unsigned(digits_)), Model::stringFromPNumber(r.p)});
     if (untestable_)
         decision_ = tr("No decision");
     else
@@ -1421,7 +1452,8 @@ void HypothesisTestViewController::showCharts() {
         maxTheoretical_ = maxTheoreticalDiff_ = 1;
     } else {
         std::tie(minTheoretical_, maxTheoretical_) = span(mX, seX, c2, s2);
-        std::tie(minTheoreticalDiff_, maxTheoreticalDiff_) = span(valueOf(r.diff), valueOf(r.seDiff), 0, valueOf(r.seDiff));
+        std::tie(minTheoreticalDiff_, maxTheoreticalDiff_) =
+            span(valueOf(r.diff), valueOf(r.seDiff), 0, valueOf(r.seDiff));
     }
     if (props && r.statName == "!" && r.obsX && *r.obsX > 0) {
         // The exact test's distribution is one of whole counts: a bar for each count in the range, when
@@ -1447,8 +1479,8 @@ void HypothesisTestViewController::showCharts() {
         axisLabelsLocale_ = foundation::localeGeneration();
     }
     const auto& labels = axisLabels_;
-    auto fit = [&](CPTXYGraph& graph, bool barsOnX, const std::vector<double>& extraX, const std::vector<double>& extraY,
-                   std::optional<std::pair<double, double>> fixedY) {
+    auto fit = [&](CPTXYGraph& graph, bool barsOnX, const std::vector<double>& extraX,
+                   const std::vector<double>& extraY, std::optional<std::pair<double, double>> fixedY) {
         double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
         auto addX = [&](double v, double half) {
             if (std::isfinite(v)) {
@@ -1511,7 +1543,8 @@ void HypothesisTestViewController::showCharts() {
     else
         fit(*graph_, true, {-0.6, samples() == 2 && !paired() ? 1.6 : 0.6}, boxExtra, std::nullopt);
     if (dates)
-        axesOf(*graph_).yAxis()->setLabelFormatter(timeFormatterFor(spaceOf(*graph_).yRange()->lengthDouble()));
+        axesOf(*graph_).yAxis()->setLabelFormatter(
+            timeFormatterFor(spaceOf(*graph_).yRange()->lengthDouble()));
 
     std::vector<double> densityExtra;
     if (one)
@@ -1555,7 +1588,7 @@ void HypothesisTestViewController::enterExpected() {
     if (model())
         // A proportion is a number whatever the variable's type.
         value = leftType() == kDate && !proportions() ? model()->dateForString(text)
-                                                          : model()->decimalNumberForString(text);
+                                                      : model()->decimalNumberForString(text);
     if (value && std::isfinite(*value))
         analysis()->setExpected(expectedText(*value));
     storeAndRerun();
@@ -1621,8 +1654,8 @@ int HypothesisTestViewController::numberOfRowsInSection(ui::TableView& tableView
     }
 }
 
-std::shared_ptr<ui::TableViewCell> HypothesisTestViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                      ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell>
+HypothesisTestViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
     const int tag = tableView.tag();
     const auto row = size_t(indexPath.row);
     const char* id = tag == kTagTests ? "Tests" : tag == kTagLevelsLeft ? "LevelLeft" : "LevelRight";
@@ -1640,7 +1673,8 @@ std::shared_ptr<ui::TableViewCell> HypothesisTestViewController::cellForRowAtInd
     return cell;
 }
 
-void HypothesisTestViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void HypothesisTestViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                           ui::IndexPath indexPath) {
     selectListRow(tableView.tag(), indexPath.row);
 }
 

@@ -5,10 +5,6 @@
 
 #include "analysis/AnalysisDetailViewController.h"
 #include "model/HypothesisTestResult.h"
-#include "plot/axes_plots/CPTBarPlot.h"
-#include "plot/axes_plots/CPTScatterPlot.h"
-#include "plot/axes_plots/CPTXYGraph.h"
-#include "plot/hosting/CPTGraphHostingView.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Control.h"
@@ -16,6 +12,10 @@
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "plot/axes_plots/CPTBarPlot.h"
+#include "plot/axes_plots/CPTScatterPlot.h"
+#include "plot/axes_plots/CPTXYGraph.h"
+#include "plot/hosting/CPTGraphHostingView.h"
 
 #include <cstdint>
 #include <memory>
@@ -163,8 +163,10 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     // box plots ("topBox", "bottomBox", the whiskers and their tips; locations, tips and bases), the two
     // pairs of proportion bars ("barProportions1", "barProportions2") and a curve. They draw in the
     // screen's fills and outlines where the source gives none.
-    static std::vector<std::shared_ptr<CPTPlot>> makeBoxPlots(const std::shared_ptr<CPTPlotDataSource>& source);
-    static std::vector<std::shared_ptr<CPTPlot>> makeProportionBars(const std::shared_ptr<CPTPlotDataSource>& source);
+    static std::vector<std::shared_ptr<CPTPlot>>
+    makeBoxPlots(const std::shared_ptr<CPTPlotDataSource>& source);
+    static std::vector<std::shared_ptr<CPTPlot>>
+    makeProportionBars(const std::shared_ptr<CPTPlotDataSource>& source);
     static std::shared_ptr<CPTScatterPlot> makeCurve(const foundation::Value& id, const gfx::Color& color,
                                                      const std::shared_ptr<CPTPlotDataSource>& source);
 
@@ -213,20 +215,21 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     // Why the result's test could not be carried out (no statistic or p-value), when it could not.
     std::optional<std::string> untestable_;
 
-    std::shared_ptr<ui::Button> buttonLeft_, buttonRight_, buttonWhereY_, buttonLevel1Left_, buttonLevel1Right_,
-        buttonTest_;
+    std::shared_ptr<ui::Button> buttonLeft_, buttonRight_, buttonWhereY_, buttonLevel1Left_,
+        buttonLevel1Right_, buttonTest_;
     std::shared_ptr<ui::TextView> textViewResults_;
     std::shared_ptr<ui::SegmentedControl> segmentSamples_, segmentDistribution_, segmentTails_;
     std::shared_ptr<ui::TextField> fieldExpected_;
-    std::shared_ptr<ui::Label> labelWhereY_, labelLevel1Left_, labelLevel1Right_, labelLeftVar_, labelSamples_,
-        labelTails_, labelTest_, legendSample1_, legendSample2_, labelPDFSample1_, labelPDFSample2_,
-        labelLegendBoxSample1_, labelLegendBoxSample2_, labelLegendDensitySample1_, labelLegendDensitySample2_,
-        labelLegendDiffAlt_, labelLegendDiffNull_;
+    std::shared_ptr<ui::Label> labelWhereY_, labelLevel1Left_, labelLevel1Right_, labelLeftVar_,
+        labelSamples_, labelTails_, labelTest_, legendSample1_, legendSample2_, labelPDFSample1_,
+        labelPDFSample2_, labelLegendBoxSample1_, labelLegendBoxSample2_, labelLegendDensitySample1_,
+        labelLegendDensitySample2_, labelLegendDiffAlt_, labelLegendDiffNull_;
     std::shared_ptr<ui::Label> labelGraph_[4];
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<CPTGraphHostingView> viewGraph_[4];
     std::shared_ptr<CPTXYGraph> graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_;
-    std::vector<std::shared_ptr<CPTPlot>> boxPlots_, proportionPlots_, densityPlots_, theoreticalPlots_, diffPlots_;
+    std::vector<std::shared_ptr<CPTPlot>> boxPlots_, proportionPlots_, densityPlots_, theoreticalPlots_,
+        diffPlots_;
     std::shared_ptr<CPTScatterPlot> expectedBox_, expectedDensity_, density0_, density1_;
 };
 

@@ -5,6 +5,10 @@
 #include "analysis/ResultsScrollView.h"
 #include "app/PointerWording.h"
 #include "app/TextFormat.h"
+#include "model/VariableTypeCodes.h"
+#include "platform/foundation/Tr.h"
+#include "platform/graphics/Text.h"
+#include "platform/ui/TableViewController.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/foundation/CPTColor.h"
 #include "plot/foundation/CPTFill.h"
@@ -12,10 +16,6 @@
 #include "plot/foundation/CPTPlotSymbol.h"
 #include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
-#include "platform/foundation/Tr.h"
-#include "platform/graphics/Text.h"
-#include "platform/ui/TableViewController.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,8 @@ std::string eightDigits(double x) {
 
 // The independent columns in the order of the fit.
 std::vector<std::shared_ptr<Column>> byNum(std::vector<std::shared_ptr<Column>> columns) {
-    std::sort(columns.begin(), columns.end(), [](const auto& a, const auto& b) { return a->num() < b->num(); });
+    std::sort(columns.begin(), columns.end(),
+              [](const auto& a, const auto& b) { return a->num() < b->num(); });
     return columns;
 }
 
@@ -89,7 +90,8 @@ class RegressionViewController::ChartSource : public CPTBarPlotDataSource {
                 // Each point holds the true-positive rate, then the false-positive rate.
                 return (*result->roc)[idx][field == CPTScatterPlotFieldX ? 1 : 0];
             }
-            return field == CPTScatterPlotFieldX ? at(result->yhat, idx) : at(screen_.graphData().residuals, idx);
+            return field == CPTScatterPlotFieldX ? at(result->yhat, idx)
+                                                 : at(screen_.graphData().residuals, idx);
         }
         // The no-discrimination diagonal: (0, 0) and (1, 1).
         return double(idx);
@@ -130,48 +132,56 @@ RegressionViewController::~RegressionViewController() = default;
 
 // --- Texts
 
-RegressionViewController::Interpretation RegressionViewController::interpretation(const RegressionResult& result,
-                                                                                bool logistic,
-                                                                                const std::string& dependent,
-                                                                                size_t regressors) {
+RegressionViewController::Interpretation
+RegressionViewController::interpretation(const RegressionResult& result, bool logistic,
+                                         const std::string& dependent, size_t regressors) {
     if (result.N == 0)
-        return {tr("No observations in model. One or more variables in the model may have no numeric observations. "
+        return {tr("No observations in model. One or more variables in the model may have no numeric "
+                   "observations. "
                    "To improve try removing variables that have none or few numeric observations."),
                 true};
     if (result.varianceDep == 0)
-        return {formatText(tr("Dependent variable %@ is constant on all rows in regression. There is no variation "
-                              "to explain."),
-                           {dependent}),
+        return {formatText(
+                    tr("Dependent variable %@ is constant on all rows in regression. There is no variation "
+                       "to explain."),
+                    {dependent}),
                 true};
     if (logistic && result.converged.has_value() && !*result.converged)
         return {tr("Model did not converge. Coefficients may not be trustworthy."), true};
     if (logistic && result.numPerfectPredict.value_or(0) >= 1)
-        return {formatText(tr("Predicted probabilities exactly 0 or 1 for %@ observations. Coefficients may not be "
-                              "trustworthy. One or more variables may be causing this."),
-                           {std::to_string(*result.numPerfectPredict)}),
+        return {formatText(
+                    tr("Predicted probabilities exactly 0 or 1 for %@ observations. Coefficients may not be "
+                       "trustworthy. One or more variables may be causing this."),
+                    {std::to_string(*result.numPerfectPredict)}),
                 true};
     // The bands compare in single precision: 0.9 read as a float lies just below 0.9 as a double.
     const float r = static_cast<float>(result.r2adj);
-    const std::string improve =
-        tr("Try removing variables with insignificant coefficients, or adding in variables that haven't been tried "
-           "yet.");
+    const std::string improve = tr("Try removing variables with insignificant coefficients, or adding in "
+                                   "variables that haven't been tried "
+                                   "yet.");
     if (static_cast<double>(r) >= 0.9 && uint64_t(regressors) + 10 >= uint64_t(result.N))
-        return {formatText(tr("The model appears to explain variation in %@ very well. However, the small number of "
-                              "observations mean this may be overfitting. Try finding more observations for your "
-                              "dataset."),
-                           {dependent}),
+        return {formatText(
+                    tr("The model appears to explain variation in %@ very well. However, the small number of "
+                       "observations mean this may be overfitting. Try finding more observations for your "
+                       "dataset."),
+                    {dependent}),
                 false};
     // A number that cannot be formed (no more rows than parameters) tells nothing good about the fit.
     if (std::isnan(r) || r < 0.3f)
-        return {formatText(tr("Model doesn't explain variation in %@ very well."), {dependent}) + " " + improve, false};
+        return {formatText(tr("Model doesn't explain variation in %@ very well."), {dependent}) + " " +
+                    improve,
+                false};
     if (r < 0.5f)
-        return {formatText(tr("Model explains some of the variation in %@."), {dependent}) + " " + improve, false};
+        return {formatText(tr("Model explains some of the variation in %@."), {dependent}) + " " + improve,
+                false};
     if (r < 0.9f)
-        return {formatText(tr("Model explains most of the variation in %@."), {dependent}) + " " + improve, false};
-    return {formatText(tr("Model does a good job explaining variation in %@. Consider removing variables with "
-                          "insignificant coefficients as they may hurt more than they help."),
-                       {dependent}),
-            false};
+        return {formatText(tr("Model explains most of the variation in %@."), {dependent}) + " " + improve,
+                false};
+    return {
+        formatText(tr("Model does a good job explaining variation in %@. Consider removing variables with "
+                      "insignificant coefficients as they may hurt more than they help."),
+                   {dependent}),
+        false};
 }
 
 std::string RegressionViewController::statisticsText(const RegressionResult& result, bool logistic) {
@@ -194,7 +204,8 @@ std::string RegressionViewController::statisticsText(const RegressionResult& res
 
 std::string RegressionViewController::equationText(const RegressionResult& result, bool logistic,
                                                    const std::string& dependent, size_t regressors) {
-    std::string text = logistic ? formatText(tr("%@ ~ "), {result.nameLHS}) : formatText(tr("%@ = "), {dependent});
+    std::string text =
+        logistic ? formatText(tr("%@ ~ "), {result.nameLHS}) : formatText(tr("%@ = "), {dependent});
     if (result.coeffs.empty())
         return text;
     bool written = false;
@@ -243,7 +254,8 @@ double RegressionViewController::tableRowHeaderFontSize() const {
     return isCompact() ? 14 : 18;
 }
 fitparts::TableMetrics RegressionViewController::tableMetrics() const {
-    return {rowHeaderWidth(), colWidth(), rowHeight(), tableFontSize(), tableRowHeaderFontSize(), notesAsLabels()};
+    return {rowHeaderWidth(),         colWidth(),     rowHeight(), tableFontSize(),
+            tableRowHeaderFontSize(), notesAsLabels()};
 }
 
 int64_t RegressionViewController::leftType() const {
@@ -343,8 +355,8 @@ void RegressionViewController::loadView() {
         parent->addSubview(text);
     for (const auto& chart : {hostGraph_, hostGraphRight_})
         parent->addSubview(chart);
-    header_ = std::make_shared<HorizontalTableView>(Rect{0, 0, rowHeaderWidth() + 5 * colWidth(), rowHeight()},
-                                                    rowHeaderWidth());
+    header_ = std::make_shared<HorizontalTableView>(
+        Rect{0, 0, rowHeaderWidth() + 5 * colWidth(), rowHeight()}, rowHeaderWidth());
     header_->setIdentifier("header");
     parent->addSubview(header_);
     parent->addSubview(tableResults_);
@@ -392,7 +404,9 @@ void RegressionViewController::layoutResults() {
     const double width = std::max(0.0, w - 2 * kMargin);
     const double line = report ? 15 : 21, headingLine = report ? 18 : 26;
     double y = report ? 100 : 4;
-    auto place = [&](ui::View& view, double x, double wide, double height) { view.setFrame({x, y, wide, height}); };
+    auto place = [&](ui::View& view, double x, double wide, double height) {
+        view.setFrame({x, y, wide, height});
+    };
     if (!report) {
         place(*labelDelete_, kMargin, width, 18);
         y += 22;
@@ -402,10 +416,10 @@ void RegressionViewController::layoutResults() {
     // Each text view as tall as its text at this width, at least `lines` lines.
     auto fit = [&](ui::TextView& text, double wide, double lines) {
         const ui::EdgeInsets inset = text.textContainerInset();
-        const double needed = text.attributedText().isEmpty()
-                                  ? 0
-                                  : gfx::measureRichText(text.attributedText(), {wide - inset.left - inset.right, 1e6})
-                                            .height;
+        const double needed =
+            text.attributedText().isEmpty()
+                ? 0
+                : gfx::measureRichText(text.attributedText(), {wide - inset.left - inset.right, 1e6}).height;
         return std::ceil(std::max(lines * line, needed) + inset.top + inset.bottom);
     };
     const double equationHeight = fit(*textViewEquation_, width, report ? 1 : 2);
@@ -509,8 +523,9 @@ void RegressionViewController::buildGraphs() {
 
 void RegressionViewController::hideResults(bool hide) {
     for (ui::View* view : std::initializer_list<ui::View*>{
-             textViewStats_.get(), textViewInterpret_.get(), labelResults_.get(), header_.get(), tableResults_.get(),
-             labelSigLegend_.get(), labelHistogram_.get(), hostGraph_.get(), labelROC_.get(), hostGraphRight_.get()})
+             textViewStats_.get(), textViewInterpret_.get(), labelResults_.get(), header_.get(),
+             tableResults_.get(), labelSigLegend_.get(), labelHistogram_.get(), hostGraph_.get(),
+             labelROC_.get(), hostGraphRight_.get()})
         view->setHidden(hide);
     labelDelete_->setHidden(hide || isForOutput());
 }
@@ -611,7 +626,8 @@ RegressionViewController::Computation RegressionViewController::computation() co
             results.graphData.columnNums.push_back(column->num());
             results.graphData.columnNames.push_back(column->name());
         }
-        results.graphData.result = run.model().ols(*left, columns, rows, logistic, levels ? &*levels : nullptr);
+        results.graphData.result =
+            run.model().ols(*left, columns, rows, logistic, levels ? &*levels : nullptr);
         results.graphData.residuals = fitparts::observedMinusFitted(results.graphData.result->residuals);
         results.arrayResults = Model::histogramOfVector(results.graphData.residuals, 10);
         return results;
@@ -619,7 +635,8 @@ RegressionViewController::Computation RegressionViewController::computation() co
 }
 
 void RegressionViewController::picker(ColumnPickerViewController& picker,
-                                      const std::vector<std::shared_ptr<Column>>& pickedColumns, uint64_t position) {
+                                      const std::vector<std::shared_ptr<Column>>& pickedColumns,
+                                      uint64_t position) {
     if (position == PickerPositionLeft) {
         // A new dependent brings its own levels.
         levelsLeft_.reset();
@@ -766,8 +783,13 @@ std::shared_ptr<ui::TableViewCell> RegressionViewController::cellForRowAtIndexPa
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell", indexPath);
     std::optional<CoefficientRows> rows;
     if (const auto& result = graphData().result)
-        rows = CoefficientRows{result->names, result->coeffs, result->variance, result->t,
-                               result->p,     result->drop,   graphData().columnNames.size()};
+        rows = CoefficientRows{result->names,
+                               result->coeffs,
+                               result->variance,
+                               result->t,
+                               result->p,
+                               result->drop,
+                               graphData().columnNames.size()};
     fillRow(*cell, tableView, rows ? &*rows : nullptr, size_t(indexPath.row), tableMetrics());
     return cell;
 }
@@ -777,7 +799,8 @@ bool RegressionViewController::canEditRowAtIndexPath(ui::TableView& tableView, u
     return tableView.tag() == kTagResults && size_t(indexPath.row) < graphData().columnNums.size();
 }
 
-void RegressionViewController::commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style,
+void RegressionViewController::commitEditingStyle(ui::TableView& tableView,
+                                                  ui::TableViewCellEditingStyle style,
                                                   ui::IndexPath indexPath) {
     if (style != ui::TableViewCellEditingStyle::Delete || !canEditRowAtIndexPath(tableView, indexPath) ||
         !analysis())
@@ -850,11 +873,13 @@ void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {
     }
     writer.finishLine();
     writer.writeLineOfFields({Field(tr("Variable")), Field(tr("Coefficient")), Field(tr("Standard Error")),
-                              Field(logistic ? tr("z") : tr("t")), Field(logistic ? tr("p > | z |") : tr("p > | t |")),
+                              Field(logistic ? tr("z") : tr("t")),
+                              Field(logistic ? tr("p > | z |") : tr("p > | t |")),
                               Field(tr("Significance"))});
     for (size_t i = 0; i < result.coeffs.size(); ++i) {
         const std::string name = i < result.names.size() ? result.names[i] : tr("Constant");
-        writeCoefficientLine(writer, name, result.coeffs[i], at(result.variance, i), at(result.t, i), at(result.p, i));
+        writeCoefficientLine(writer, name, result.coeffs[i], at(result.variance, i), at(result.t, i),
+                             at(result.p, i));
     }
     writer.finishLine();
     writer.writeLineOfFields({Field(significanceLegend())});

@@ -9,15 +9,15 @@
 #include "controls/HorizontalTableView.h"
 #include "model/ColumnStatistics.h"
 #include "model/RegressionResult.h"
+#include "platform/graphics/Text.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
 #include "plot/axes_plots/CPTBarPlot.h"
 #include "plot/axes_plots/CPTScatterPlot.h"
 #include "plot/axes_plots/CPTXYAxis.h"
 #include "plot/axes_plots/CPTXYGraph.h"
 #include "plot/hosting/CPTGraphHostingView.h"
-#include "platform/graphics/Text.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextView.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,11 +50,11 @@ class RegressionViewController : public AnalysisDetailScreen<RegressionGraphData
     };
     // The first case that holds: no rows, a constant dependent, no convergence, perfect predictions,
     // a near-perfect fit on few rows, then the bands of the (pseudo) adjusted R².
-    static Interpretation interpretation(const RegressionResult& result, bool logistic, const std::string& dependent,
-                                         size_t regressors);
+    static Interpretation interpretation(const RegressionResult& result, bool logistic,
+                                         const std::string& dependent, size_t regressors);
     static std::string statisticsText(const RegressionResult& result, bool logistic);
-    static std::string equationText(const RegressionResult& result, bool logistic, const std::string& dependent,
-                                    size_t regressors);
+    static std::string equationText(const RegressionResult& result, bool logistic,
+                                    const std::string& dependent, size_t regressors);
     static gfx::RichText coloured(const Interpretation& interpretation, double size);
 
     void loadView() override;

@@ -14,8 +14,8 @@ class ResultsScrollView : public ui::ScrollView {
 
     // One at `frame` in `root`, named by `identifier`, growing with the root and calling `relayout` when
     // its width changes.
-    static std::shared_ptr<ResultsScrollView> addTo(ui::View& root, const ui::Rect& frame, const char* identifier,
-                                                    std::function<void()> relayout) {
+    static std::shared_ptr<ResultsScrollView> addTo(ui::View& root, const ui::Rect& frame,
+                                                    const char* identifier, std::function<void()> relayout) {
         auto scroll = std::make_shared<ResultsScrollView>(frame);
         scroll->onWidthChange = std::move(relayout);
         scroll->setIdentifier(identifier);

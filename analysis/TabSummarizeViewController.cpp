@@ -8,6 +8,10 @@
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailCharts.h"
 #include "app/TextFormat.h"
+#include "model/VariableTypeCodes.h"
+#include "platform/foundation/IcuText.h"
+#include "platform/foundation/Tr.h"
+#include "platform/graphics/Text.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/foundation/CPTColor.h"
 #include "plot/foundation/CPTFill.h"
@@ -18,26 +22,22 @@
 #include "plot/graph/CPTLegend.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "platform/foundation/IcuText.h"
-#include "platform/foundation/Tr.h"
-#include "platform/graphics/Text.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-using foundation::tr;
-using foundation::Value;
-using ui::Rect;
 using fitparts::axesOf;
 using fitparts::blackText;
 using fitparts::fittingFont;
-using fitparts::textWidth;
 using fitparts::lineOf;
 using fitparts::makeLabel;
 using fitparts::range;
 using fitparts::spaceOf;
+using fitparts::textWidth;
+using foundation::tr;
+using foundation::Value;
+using ui::Rect;
 
 namespace {
 
@@ -142,7 +142,8 @@ class TabSummarizeViewController::ChartSource : public CPTBarPlotDataSource {
         const BoxPiece* piece = boxPiece(plot.identifier());
         if (!piece || !isBoxBody(*piece))
             return CPTFill::fillWithColor(CPTColor::clearColor());
-        return CPTFill::fillWithColor(CPTColor::colorWithCGColor(colorOfGroup(size_t(idx)))->colorWithAlphaComponent(0.25));
+        return CPTFill::fillWithColor(
+            CPTColor::colorWithCGColor(colorOfGroup(size_t(idx)))->colorWithAlphaComponent(0.25));
     }
 
     std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot&, uint64_t idx) override {
@@ -166,8 +167,8 @@ TabSummarizeViewController::~TabSummarizeViewController() = default;
 
 // --- Texts
 
-TabSummarizeViewController::DegreesOfFreedom TabSummarizeViewController::degreesOfFreedom(
-    const GroupSummaryResult& result) {
+TabSummarizeViewController::DegreesOfFreedom
+TabSummarizeViewController::degreesOfFreedom(const GroupSummaryResult& result) {
     DegreesOfFreedom df;
     int64_t values = 0;
     for (const auto& group : result.summary) {
@@ -182,7 +183,8 @@ TabSummarizeViewController::DegreesOfFreedom TabSummarizeViewController::degrees
 }
 
 std::string TabSummarizeViewController::testText(const GroupSummaryResult& result) {
-    return formatText(tr("F = %@, %@"), {Model::stringFromNumber(result.F), TwoWayTabController::pText(result.p)});
+    return formatText(tr("F = %@, %@"),
+                      {Model::stringFromNumber(result.F), TwoWayTabController::pText(result.p)});
 }
 
 std::string TabSummarizeViewController::degreesText(const DegreesOfFreedom& df) {
@@ -191,8 +193,8 @@ std::string TabSummarizeViewController::degreesText(const DegreesOfFreedom& df) 
 }
 
 std::string TabSummarizeViewController::interpretation(const GroupSummaryResult& result,
-                                                       const std::string& summarised, const std::string& grouping,
-                                                       bool binary) {
+                                                       const std::string& summarised,
+                                                       const std::string& grouping, bool binary) {
     const DegreesOfFreedom df = degreesOfFreedom(result);
     if (df.groups < 2)
         return formatText(tr("Fewer than two groups of %@ have values of %@ under the filters."),
@@ -214,8 +216,8 @@ std::string TabSummarizeViewController::interpretation(const GroupSummaryResult&
 }
 
 std::vector<std::string> TabSummarizeViewController::columnTitles() {
-    return {tr("Level"),   tr("Obs"), tr("Mean"), tr("Std Dev"), tr("Minimum"),
-            tr("25%"),     tr("Median"), tr("75%"), tr("Maximum")};
+    return {tr("Level"), tr("Obs"),    tr("Mean"), tr("Std Dev"), tr("Minimum"),
+            tr("25%"),   tr("Median"), tr("75%"),  tr("Maximum")};
 }
 
 double TabSummarizeViewController::timeScaleOf(const GroupSummaryResult& result) {
@@ -249,8 +251,8 @@ std::vector<std::string> TabSummarizeViewController::rowTexts(const GroupSummary
     texts.push_back(value(entry.mean));
     // One value has no spread: a blank, not "NaN".
     texts.push_back(!std::isfinite(entry.sd) ? std::string()
-                    : type == kDate          ? Model::stringFromDifferenceNumber(entry.sd, unsigned(kDate), kDigits)
-                                             : Model::stringFromNumber(entry.sd, kDigits));
+                    : type == kDate ? Model::stringFromDifferenceNumber(entry.sd, unsigned(kDate), kDigits)
+                                    : Model::stringFromNumber(entry.sd, kDigits));
     for (double p : {0.0, 25.0, 50.0, 75.0, 100.0})
         texts.push_back(percentile(p));
     return texts;
@@ -264,12 +266,24 @@ gfx::Color TabSummarizeViewController::colorOfGroup(size_t k) {
     const double c = value * saturation, x = c * (1 - std::fabs(std::fmod(hue, 2) - 1)), m = value - c;
     double r = 0, g = 0, b = 0;
     switch (int(hue)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
     }
     return {r + m, g + m, b + m, 1};
 }
@@ -355,7 +369,8 @@ void TabSummarizeViewController::loadView() {
     tableResults_->setShowsVerticalScrollIndicator(false);
     tableResults_->setAllowsSelection(false);
 
-    viewGraph_ = std::make_shared<CPTGraphHostingView>(Rect{0, 0, std::min(w - 2 * kMargin, 640.0), chartHeight()});
+    viewGraph_ =
+        std::make_shared<CPTGraphHostingView>(Rect{0, 0, std::min(w - 2 * kMargin, 640.0), chartHeight()});
     viewGraph_->setIdentifier("viewGraph");
     viewGraph_->setClipsToBounds(true);
 
@@ -364,13 +379,13 @@ void TabSummarizeViewController::loadView() {
     ui::View* parent = &root;
     if (!report) {
         scrollMain_ = ResultsScrollView::addTo(
-            root, Rect{0, contentTop(), w, std::max(0.0, root.bounds().height() - contentTop())}, "scrollMain",
-            [this] { layoutResults(); });
+            root, Rect{0, contentTop(), w, std::max(0.0, root.bounds().height() - contentTop())},
+            "scrollMain", [this] { layoutResults(); });
         parent = scrollMain_.get();
     }
-    for (const auto& v : std::initializer_list<ui::View::Ptr>{tableResults_, labelTestHeadline_, labelF_, labelDF_,
-                                                               labelInterpret_, labelSigLegend_, segmentChart_,
-                                                               labelChart_, viewGraph_})
+    for (const auto& v : std::initializer_list<ui::View::Ptr>{tableResults_, labelTestHeadline_, labelF_,
+                                                              labelDF_, labelInterpret_, labelSigLegend_,
+                                                              segmentChart_, labelChart_, viewGraph_})
         parent->addSubview(v);
     // The report shows the chart chosen, not the control that chose it.
     segmentChart_->setHidden(report);
@@ -397,16 +412,17 @@ void TabSummarizeViewController::viewDidLoad() {
 
 void TabSummarizeViewController::buildGraph() {
     const bool report = isForOutput();
-    graph_ = fitparts::makeGraph(viewGraph_->bounds().size,
-                                 {.top = kPlotTop, .right = 14, .bottom = 40, .left = variableDetailCharts::kLeftPadding});
+    graph_ = fitparts::makeGraph(
+        viewGraph_->bounds().size,
+        {.top = kPlotTop, .right = 14, .bottom = 40, .left = variableDetailCharts::kLeftPadding});
     fitparts::useBlackAxes(*graph_, report ? 8 : 11, report ? 9 : 13);
     viewGraph_->setHostedGraph(graph_);
 }
 
 void TabSummarizeViewController::hideResults(bool hide) {
-    for (ui::View* v : std::initializer_list<ui::View*>{tableResults_.get(), labelTestHeadline_.get(), labelF_.get(),
-                                                        labelDF_.get(), labelSigLegend_.get(), segmentChart_.get(),
-                                                        labelChart_.get(), viewGraph_.get()})
+    for (ui::View* v : std::initializer_list<ui::View*>{
+             tableResults_.get(), labelTestHeadline_.get(), labelF_.get(), labelDF_.get(),
+             labelSigLegend_.get(), segmentChart_.get(), labelChart_.get(), viewGraph_.get()})
         v->setHidden(hide);
     if (isForOutput())
         segmentChart_->setHidden(true);
@@ -415,7 +431,8 @@ void TabSummarizeViewController::hideResults(bool hide) {
 double TabSummarizeViewController::tableWidth() const {
     // The view is loaded before there are rows to lay out.
     auto& self = const_cast<TabSummarizeViewController&>(*this);
-    const double w = isForOutput() || !scrollMain_ ? self.view().bounds().width() : scrollMain_->bounds().width();
+    const double w =
+        isForOutput() || !scrollMain_ ? self.view().bounds().width() : scrollMain_->bounds().width();
     return std::max(0.0, w - 2 * kMargin);
 }
 
@@ -525,7 +542,8 @@ bool TabSummarizeViewController::isValid(AnalysisError& error) const {
     const int64_t type = left->type().value_or(0);
     if (type != kNumeric && type != kDate && type != kBinary) {
         error = {errorDomain, -1,
-                 formatText(tr("%@ is not numeric, a date or binary: choose a variable to summarise."), {left->name()})};
+                 formatText(tr("%@ is not numeric, a date or binary: choose a variable to summarise."),
+                            {left->name()})};
         return false;
     }
     return true;
@@ -537,7 +555,8 @@ void TabSummarizeViewController::showMessage(const std::string& text) {
 }
 
 TabSummarizeViewController::Computation TabSummarizeViewController::computation() const {
-    return [](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows, bool) {
+    return [](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows,
+              bool) {
         Results results;
         auto summarised = analysis.left();
         auto grouping = analysis.right();
@@ -617,8 +636,8 @@ double TabSummarizeViewController::heightForRowAtIndexPath(ui::TableView&, ui::I
     return row > 0 && row % perBand == 0 ? rowHeight() + bandGap() : rowHeight();
 }
 
-std::shared_ptr<ui::TableViewCell> TabSummarizeViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                   ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell>
+TabSummarizeViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Row", indexPath);
     const auto& data = graphData();
     if (!data.result || indexPath.row < 0)
@@ -705,8 +724,8 @@ void TabSummarizeViewController::showChart() {
     }
     graph_->setFrame({0, 0, viewGraph_->bounds().width(), viewGraph_->bounds().height()});
     const std::string name = leftName();
-    const std::string title = formatText(isBox() ? tr("Box Plots of %@ by %@") : tr("Density Curves of %@ by %@"),
-                                         {name, rightName()});
+    const std::string title = formatText(
+        isBox() ? tr("Box Plots of %@ by %@") : tr("Density Curves of %@ by %@"), {name, rightName()});
     labelChart_->setText(title);
     if (isBox())
         drawBoxes(result);
@@ -773,9 +792,10 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
     x->setMajorTickLocations(ticks);
     x->setMinorTickLocations({});
     x->setTitle(fitparts::fitted(rightName(), plotWidth, titleSize));
-    const double labelsHeight = turn == 0                      ? lineHeight
-                                : turn < std::numbers::pi / 3 ? (widest + lineHeight) * std::numbers::sqrt2 / 2
-                                                               : widest;
+    const double labelsHeight = turn == 0 ? lineHeight
+                                : turn < std::numbers::pi / 3
+                                    ? (widest + lineHeight) * std::numbers::sqrt2 / 2
+                                    : widest;
     x->setTitleOffset(x->labelOffset() + x->majorTickLength() + labelsHeight + 4);
     graph.plotAreaFrame()->setPaddingBottom(x->titleOffset() + titleSize * 1.4);
     graph.plotAreaFrame()->setPaddingTop(kPlotTop);
@@ -796,7 +816,8 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
     y->setOrthogonalPosition(space.xRange()->location());
     y->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
     y->setPreferredNumberOfMajorTicks(0);
-    const double upward = std::max(40.0, viewGraph_->bounds().height() - graph.plotAreaFrame()->paddingBottom());
+    const double upward =
+        std::max(40.0, viewGraph_->bounds().height() - graph.plotAreaFrame()->paddingBottom());
     y->setTitle(fitparts::fitted(leftName(), upward, titleSize));
     if (graphData().type == kDate) {
         y->setLabelFormatter(fitparts::timeFormatterFor(space.yRange()->lengthDouble()));

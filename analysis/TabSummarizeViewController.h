@@ -6,13 +6,13 @@
 
 #include "analysis/AnalysisDetailViewController.h"
 #include "model/SummaryResults.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "plot/axes_plots/CPTBarPlot.h"
 #include "plot/axes_plots/CPTScatterPlot.h"
 #include "plot/axes_plots/CPTXYGraph.h"
 #include "plot/hosting/CPTGraphHostingView.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
 
 #include <cstdint>
 #include <memory>
@@ -131,7 +131,8 @@ class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraph
     std::shared_ptr<ChartSource> source_;
     std::shared_ptr<ui::Button> buttonLeft_, buttonRight_;
     std::shared_ptr<ui::SegmentedControl> segmentChart_;
-    std::shared_ptr<ui::Label> labelTestHeadline_, labelF_, labelDF_, labelInterpret_, labelSigLegend_, labelChart_;
+    std::shared_ptr<ui::Label> labelTestHeadline_, labelF_, labelDF_, labelInterpret_, labelSigLegend_,
+        labelChart_;
     std::shared_ptr<ui::TableView> tableResults_;
     std::shared_ptr<ui::ScrollView> scrollMain_;
     std::shared_ptr<CPTGraphHostingView> viewGraph_;

@@ -7,6 +7,11 @@
 #include "analysis/ResultsScrollView.h"
 
 #include "app/TextFormat.h"
+#include "platform/foundation/IcuText.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/Tr.h"
+#include "platform/graphics/Text.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/foundation/CPTColor.h"
 #include "plot/foundation/CPTFill.h"
@@ -17,26 +22,21 @@
 #include "plot/graph/CPTLegend.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "platform/foundation/IcuText.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/NumberFormatter.h"
-#include "platform/foundation/Tr.h"
-#include "platform/graphics/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-using foundation::tr;
-using foundation::Value;
-using ui::Rect;
 using fitparts::axesOf;
 using fitparts::blackText;
 using fitparts::fittingFont;
-using fitparts::textWidth;
 using fitparts::lineOf;
 using fitparts::makeLabel;
 using fitparts::range;
+using fitparts::textWidth;
+using foundation::tr;
+using foundation::Value;
+using ui::Rect;
 
 namespace {
 
@@ -124,10 +124,11 @@ double TwoWayStackedBars::tip(size_t s, size_t r) const {
 }
 
 gfx::Color TwoWayStackedBars::colorOfSeries(size_t s) {
-    static const gfx::Color palette[] = {
-        {1, 0, 127.0 / 255, 1}, {1, 0, 1, 1},     {127.0 / 255, 0, 1, 1}, {0, 128.0 / 255, 1, 1},
-        {0, 1, 1, 1},           {0, 1, 128.0 / 255, 1}, {1, 1, 0, 1},     {1, 128.0 / 255, 0, 1},
-        {1, 0, 0, 1},           {128.0 / 255, 128.0 / 255, 127.0 / 255, 1}};
+    static const gfx::Color palette[] = {{1, 0, 127.0 / 255, 1}, {1, 0, 1, 1},
+                                         {127.0 / 255, 0, 1, 1}, {0, 128.0 / 255, 1, 1},
+                                         {0, 1, 1, 1},           {0, 1, 128.0 / 255, 1},
+                                         {1, 1, 0, 1},           {1, 128.0 / 255, 0, 1},
+                                         {1, 0, 0, 1},           {128.0 / 255, 128.0 / 255, 127.0 / 255, 1}};
     return palette[s % std::size(palette)];
 }
 
@@ -177,7 +178,7 @@ std::shared_ptr<CPTXYGraph> TwoWayStackedBars::makeGraph(gfx::Size size, bool re
 }
 
 double TwoWayStackedBars::draw(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlotDataSource>& source,
-                             const std::string& xTitle, bool report) const {
+                               const std::string& xTitle, bool report) const {
     for (const auto& plot : graph.allPlots())
         graph.removePlot(plot);
     graph.setTitle(tr("Stacked Bar Plot"));
@@ -380,8 +381,8 @@ void TwoWayTabController::loadView() {
 
     viewTable_ = std::make_shared<ui::View>(Rect{0, 0, 100, 100});
     viewTable_->setIdentifier("viewTable");
-    viewGraph_ = std::make_shared<CPTGraphHostingView>(Rect{0, 0, std::min(w - 2 * kMargin, report ? 440.0 : 640.0),
-                                                            chartHeight()});
+    viewGraph_ = std::make_shared<CPTGraphHostingView>(
+        Rect{0, 0, std::min(w - 2 * kMargin, report ? 440.0 : 640.0), chartHeight()});
     viewGraph_->setIdentifier("viewGraph");
 
     // The compact layout: the right variable's name over the header strip, then a sideways row per level.
@@ -404,8 +405,8 @@ void TwoWayTabController::loadView() {
     ui::View* gridParent = &root;
     if (!report) {
         scrollMain_ = ResultsScrollView::addTo(
-            root, Rect{0, contentTop(), w, std::max(0.0, root.bounds().height() - contentTop())}, "scrollMain",
-            [this] { layoutResults(); });
+            root, Rect{0, contentTop(), w, std::max(0.0, root.bounds().height() - contentTop())},
+            "scrollMain", [this] { layoutResults(); });
         parent = scrollMain_.get();
         scrollTable_ = std::make_shared<ui::ScrollView>(Rect{0, 0, 100, 100});
         scrollTable_->setIdentifier("scrollTable");
@@ -413,10 +414,9 @@ void TwoWayTabController::loadView() {
         gridParent = scrollTable_.get();
     }
     gridParent->addSubview(viewTable_);
-    for (const auto& v : std::initializer_list<ui::View::Ptr>{labelRowCol_, segmentPerc_, labelIncludeMissing_,
-                                                               switchIncludeMissing_, labelChiHeadline_, labelChi_,
-                                                               labelP_, labelV_, labelInterpret_, labelSigLegend_,
-                                                               viewGraph_, stackCompactTable_})
+    for (const auto& v : std::initializer_list<ui::View::Ptr>{
+             labelRowCol_, segmentPerc_, labelIncludeMissing_, switchIncludeMissing_, labelChiHeadline_,
+             labelChi_, labelP_, labelV_, labelInterpret_, labelSigLegend_, viewGraph_, stackCompactTable_})
         parent->addSubview(v);
     if (report) {
         // The report shows results, not the controls that chose them.
@@ -487,8 +487,9 @@ void TwoWayTabController::buildGraph() {
 
 void TwoWayTabController::hideResults(bool hide) {
     for (ui::View* view : std::initializer_list<ui::View*>{
-             labelChi_.get(), labelChiHeadline_.get(), labelP_.get(), labelRowCol_.get(), labelSigLegend_.get(),
-             labelV_.get(), segmentPerc_.get(), tableResults_.get(), header_.get(), labelHeaderRight_.get()})
+             labelChi_.get(), labelChiHeadline_.get(), labelP_.get(), labelRowCol_.get(),
+             labelSigLegend_.get(), labelV_.get(), segmentPerc_.get(), tableResults_.get(), header_.get(),
+             labelHeaderRight_.get()})
         view->setHidden(hide);
     if (isForOutput())
         labelRowCol_->setHidden(true);
@@ -567,7 +568,8 @@ void TwoWayTabController::layoutResults() {
             scrollTable_->setContentSize({grid.width + 2 * kMargin, gridHeight});
             // The chart's top meets the grid's, level with the turned headers.
             const double chartTop = y + top;
-            viewGraph_->setFrame({w - kMargin - chartWidth, chartTop, chartWidth, viewGraph_->bounds().height()});
+            viewGraph_->setFrame(
+                {w - kMargin - chartWidth, chartTop, chartWidth, viewGraph_->bounds().height()});
             y = std::max(y + gridHeight, chartTop + viewGraph_->frame().height()) + 16;
             if (scrollMain_)
                 scrollMain_->setContentSize({w, y + 20});
@@ -587,9 +589,9 @@ void TwoWayTabController::layoutResults() {
     if (!viewGraph_->isHidden()) {
         // A report page has one height: under a tall grid the chart takes what is left of it, down to
         // a least height its ten legend rows still fit.
-        const double height = report ? std::clamp(QVPDFWriter::kPageHeight - kMargin - y, kLeastReportChart,
-                                                  chartHeight())
-                                     : viewGraph_->bounds().height();
+        const double height =
+            report ? std::clamp(QVPDFWriter::kPageHeight - kMargin - y, kLeastReportChart, chartHeight())
+                   : viewGraph_->bounds().height();
         const double chartWidth = std::min(cw, report ? 440.0 : 640.0);
         place(*viewGraph_, kMargin, chartWidth, height);
         y += height + 16;
@@ -610,7 +612,8 @@ void TwoWayTabController::showMessage(const std::string& text) {
 }
 
 TwoWayTabController::Computation TwoWayTabController::computation() const {
-    return [](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows, bool) {
+    return [](AnalysisRunner::Run& run, Analysis& analysis, const std::optional<std::vector<int64_t>>& rows,
+              bool) {
         Results results;
         auto left = analysis.left();
         auto right = analysis.right();
@@ -700,7 +703,8 @@ ui::Label& TwoWayTabController::nextGridLabel() {
 
 TwoWayTabController::GridCell& TwoWayTabController::nextGridCell() {
     if (cellsUsed_ == gridCells_.size()) {
-        GridCell cell{std::make_shared<ui::View>(), std::make_shared<ui::Label>(), std::make_shared<ui::Label>()};
+        GridCell cell{std::make_shared<ui::View>(), std::make_shared<ui::Label>(),
+                      std::make_shared<ui::Label>()};
         cell.box->setTag(kTagGrid);
         for (ui::Label* line : {cell.count.get(), cell.percent.get()}) {
             line->setTag(kTagGrid);
@@ -713,7 +717,7 @@ TwoWayTabController::GridCell& TwoWayTabController::nextGridCell() {
 }
 
 void TwoWayTabController::addHeader(const Rect& frame, const std::string& text, const gfx::Color& color,
-                                   bool turned, bool bordered, std::optional<gfx::TextAlignment> alignment) {
+                                    bool turned, bool bordered, std::optional<gfx::TextAlignment> alignment) {
     ui::Label& label = nextGridLabel();
     // Placed by its bounds and centre under its turn: the frame it stands in before being turned.
     label.setTransform(turned ? gfx::AffineTransform::rotation(-std::numbers::pi / 4)
@@ -731,7 +735,8 @@ void TwoWayTabController::addHeader(const Rect& frame, const std::string& text, 
     viewTable_->addSubview(label.shared_from_this());
 }
 
-void TwoWayTabController::addCell(double x, double y, const std::string& count, const std::optional<double>& share) {
+void TwoWayTabController::addCell(double x, double y, const std::string& count,
+                                  const std::optional<double>& share) {
     const double cw = cellWidth(), ch = cellHeight();
     GridCell& cell = nextGridCell();
     cell.box->setFrame({x, y, cw, ch});
@@ -758,8 +763,8 @@ void TwoWayTabController::addCell(double x, double y, const std::string& count, 
 void TwoWayTabController::buildGrid(const TwoWayTableResult& result) {
     clearGrid();
     const size_t nA = result.arrayA.levels.size(), nB = result.arrayB.levels.size();
-    const double y0 = yOffset(), W = rowHeaderWidth(), cw = cellWidth(), ch = cellHeight(), hw = colHeaderWidth(),
-                 hh = colHeaderHeight();
+    const double y0 = yOffset(), W = rowHeaderWidth(), cw = cellWidth(), ch = cellHeight(),
+                 hw = colHeaderWidth(), hh = colHeaderHeight();
     const double turnedTop = y0 - double(colHeaderWidth() / 2);
     const bool percentages = showsPercentages();
     auto percent = [&](double share) { return percentages ? std::optional<double>(share) : std::nullopt; };
@@ -768,7 +773,8 @@ void TwoWayTabController::buildGrid(const TwoWayTableResult& result) {
     // The left variable's name in its box: the turned right name covers the box's right end, from where
     // it stands, so a long name ends (cut) before it rather than running under the other's first letters.
     nextGridBox({0, y0 - ch, W, ch}).setBackgroundColor(kHeaderColor);
-    addHeader({0, y0 - ch, W - 0.8 * cw, ch}, leftName(), kHeaderColor, false, false, gfx::TextAlignment::Left);
+    addHeader({0, y0 - ch, W - 0.8 * cw, ch}, leftName(), kHeaderColor, false, false,
+              gfx::TextAlignment::Left);
     addHeader({W - 0.8 * cw, turnedTop, hw, hh}, rightName(), kHeaderColor, true, false);
     addHeader({0, y0 + double(nA) * ch, W, ch}, tr("Total"), kGrey, false, true);
     addHeader({W + (double(nB) + 0.2) * cw, turnedTop, hw, hh}, tr("Total"), kGrey, true, false);
@@ -777,15 +783,15 @@ void TwoWayTabController::buildGrid(const TwoWayTableResult& result) {
             if (i == 0) {
                 addHeader({W + (double(j) + 0.2) * cw, turnedTop, hw, hh},
                           TwoWayStackedBars::levelName(result.arrayB.levels[j]), kGrey, true, false);
-                addCell(W + double(j) * cw, y0 + double(nA) * ch, countText(at(result.arrayB.counts, j)) + " ",
-                        percent(at(result.percsB, j)));
+                addCell(W + double(j) * cw, y0 + double(nA) * ch,
+                        countText(at(result.arrayB.counts, j)) + " ", percent(at(result.percsB, j)));
             }
             const int64_t count = i < result.freqs.size() ? at(result.freqs[i], j) : 0;
             const double share = i < result.percs.size() ? at(result.percs[i], j) : 0.0;
             addCell(W + double(j) * cw, y0 + double(i) * ch, countText(count) + " ", percent(share));
         }
-        addHeader({0, y0 + double(i) * ch, W, ch}, TwoWayStackedBars::levelName(result.arrayA.levels[i]), kGrey,
-                  false, true);
+        addHeader({0, y0 + double(i) * ch, W, ch}, TwoWayStackedBars::levelName(result.arrayA.levels[i]),
+                  kGrey, false, true);
         addCell(W + double(nB) * cw, y0 + double(i) * ch, countText(at(result.arrayA.counts, i)),
                 percent(at(result.percsA, i)));
     }
@@ -811,8 +817,8 @@ void TwoWayTabController::showChart(const TwoWayTableResult& result) {
     const gfx::Font titleFont = gfx::Font::system(isForOutput() ? 9 : 13);
     const double across = std::max(40.0, viewGraph_->bounds().width() - 80);
     const std::string name = m == 2 ? rightName() : m == 1 ? leftName() : std::string();
-    const double room =
-        TwoWayStackedBars(result, m).draw(*graph_, source_, fittedTitle(name, across, titleFont), isForOutput());
+    const double room = TwoWayStackedBars(result, m).draw(
+        *graph_, source_, fittedTitle(name, across, titleFont), isForOutput());
     // The chart grows by its legend's room, so many levels do not squeeze the bars.
     const Rect frame = viewGraph_->frame();
     if (!isForOutput() && std::fabs(frame.height() - (chartHeight() + room)) > 0.5) {
@@ -873,7 +879,8 @@ std::shared_ptr<ui::TableViewCell> TwoWayTabController::cellForRowAtIndexPath(ui
     const auto& levels = graphData().result->arrayA.levels;
     const auto index = size_t(indexPath.row);
     row->setFrame({0, 0, tableView.bounds().width(), double(cellHeight())});
-    row->labelRowHeader().setText(index < levels.size() ? TwoWayStackedBars::levelName(levels[index]) : tr("Total"));
+    row->labelRowHeader().setText(index < levels.size() ? TwoWayStackedBars::levelName(levels[index])
+                                                        : tr("Total"));
     row->setContentArray(compactItems(index));
     // A new row starts where the others stand.
     row->horizontalTable().setContentOffset(header_->horizontalTable().contentOffset(), false);
@@ -920,7 +927,8 @@ void TwoWayTabController::configureCell(ui::TableViewCell& cell, const Value& it
             // A short name of one word a little wider than its cell gets a smaller type rather than a
             // break inside it; a longer one is cut.
             if (header) {
-                const gfx::Font fitted = fittingFont(text, gfx::Font::system(12), count->bounds().width() - 2);
+                const gfx::Font fitted =
+                    fittingFont(text, gfx::Font::system(12), count->bounds().width() - 2);
                 const bool oneWord = text.find(' ') == std::string::npos;
                 count->setFont(oneWord && fitted.size() >= 9 ? fitted : gfx::Font::system(12));
             }

@@ -7,12 +7,12 @@
 #include "analysis/AnalysisDetailViewController.h"
 #include "controls/HorizontalTableView.h"
 #include "model/SummaryResults.h"
-#include "plot/axes_plots/CPTBarPlot.h"
-#include "plot/axes_plots/CPTXYGraph.h"
-#include "plot/hosting/CPTGraphHostingView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "plot/axes_plots/CPTBarPlot.h"
+#include "plot/axes_plots/CPTXYGraph.h"
+#include "plot/hosting/CPTGraphHostingView.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,8 +58,8 @@ class TwoWayStackedBars {
     // level) whose records `source` gives, a legend row per series, and the percent axis.
     // The legend stands above the plot area (beside it on a report): the answer is the height it takes
     // there, which a chart grows by to keep its bars' height.
-    double draw(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlotDataSource>& source, const std::string& xTitle,
-                bool report) const;
+    double draw(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlotDataSource>& source,
+                const std::string& xTitle, bool report) const;
 
     // The records of the bars drawn from a table it keeps.
     class Source : public CPTBarPlotDataSource {
@@ -165,8 +165,8 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
 
     // Tags: every view of the grid, the compact table and its parts.
     static constexpr int kTagGrid = 101, kTagHeaderInner = 102, kTagHeaderMoving = 103, kTagInner = 104,
-                         kTagInnerMoving = 105, kTagRow = 66, kTagCount = 67, kTagPercent = 68, kTagResults = 200,
-                         kTagRowHeader = 201;
+                         kTagInnerMoving = 105, kTagRow = 66, kTagCount = 67, kTagPercent = 68,
+                         kTagResults = 200, kTagRowHeader = 201;
 
   protected:
     Computation computation() const override;
@@ -208,8 +208,8 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
 
     std::shared_ptr<TwoWayStackedBars::Source> source_;
     std::shared_ptr<ui::Button> buttonLeft_, buttonRight_;
-    std::shared_ptr<ui::Label> labelRowCol_, labelIncludeMissing_, labelChi_, labelV_, labelP_, labelInterpret_,
-        labelChiHeadline_, labelSigLegend_, labelHeaderRight_;
+    std::shared_ptr<ui::Label> labelRowCol_, labelIncludeMissing_, labelChi_, labelV_, labelP_,
+        labelInterpret_, labelChiHeadline_, labelSigLegend_, labelHeaderRight_;
     std::shared_ptr<ui::SegmentedControl> segmentPerc_;
     std::shared_ptr<ui::Switch> switchIncludeMissing_;
     std::shared_ptr<ui::View> viewTable_, stackCompactTable_;

@@ -4,6 +4,7 @@
 
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
+#include "model/VariableTypeCodes.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Tr.h"
 #include "plot/axes_plots/CPTScatterPlot.h"
@@ -18,20 +19,19 @@
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTTextLayer.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-using foundation::tr;
-using foundation::Value;
 using fitparts::axesOf;
 using fitparts::blackText;
 using fitparts::lineOf;
 using fitparts::range;
 using fitparts::spaceOf;
 using fitparts::timeFormatterFor;
+using foundation::tr;
+using foundation::Value;
 
 namespace variableDetailCharts {
 
@@ -75,7 +75,8 @@ std::optional<Value> BarRecords::numberForPlot(CPTPlot& plot, uint64_t field, ui
     return std::nullopt;
 }
 
-std::optional<std::span<const double>> BarRecords::doublesForPlot(CPTPlot& plot, uint64_t field, NSRange range) {
+std::optional<std::span<const double>> BarRecords::doublesForPlot(CPTPlot& plot, uint64_t field,
+                                                                  NSRange range) {
     const auto& results = data_->results;
     if (idOf(plot) != "qqplot" || !results || !results->sorted || !results->qnorm || field > 1)
         return std::nullopt;
@@ -154,7 +155,8 @@ void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars) 
 }
 
 void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
-                        const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name, bool report) {
+                        const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name,
+                        bool report) {
     const int64_t t = data.type;
     const double timeRange = data.results ? data.results->range.value_or(0) : 0;
     static const std::vector<double> none;
@@ -237,13 +239,15 @@ void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
     makeRoomForYTitle(qq);
 }
 
-void drawBox(CPTXYGraph& box, CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& records, bool report) {
+void drawBox(CPTXYGraph& box, CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& records,
+             bool report) {
     struct Piece {
         const char* id;
         double width;
     };
-    const Piece pieces[] = {{"topBox", 0.5},        {"bottomBox", 0.5},   {"topWhiskerTip", 0.25},
-                            {"bottomWhiskerTip", 0.25}, {"topWhisker", 0}, {"bottomWhisker", 0}};
+    const Piece pieces[] = {{"topBox", 0.5},         {"bottomBox", 0.5},
+                            {"topWhiskerTip", 0.25}, {"bottomWhiskerTip", 0.25},
+                            {"topWhisker", 0},       {"bottomWhisker", 0}};
     std::vector<std::shared_ptr<CPTPlot>> plots;
     for (const Piece& piece : pieces) {
         auto bar = std::make_shared<CPTBarPlot>();
@@ -352,7 +356,8 @@ void makeRoomForYTitle(CPTXYGraph& graph) {
             continue;
         const gfx::Size size = layer->bounds().size;
         const double turn = std::isnan(label->rotation()) ? 0 : label->rotation();
-        const double across = std::fabs(std::cos(turn)) * size.width + std::fabs(std::sin(turn)) * size.height;
+        const double across =
+            std::fabs(std::cos(turn)) * size.width + std::fabs(std::sin(turn)) * size.height;
         reach = std::max(reach, label->offset() + across);
     }
     const double offset = std::max(kTitleOffset, reach + kTitleGap);

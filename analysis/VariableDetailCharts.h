@@ -26,7 +26,8 @@ class BarRecords : public CPTBarPlotDataSource {
     std::optional<double> doubleForPlot(CPTPlot& plot, uint64_t field, uint64_t idx) override;
     std::optional<foundation::Value> numberForPlot(CPTPlot& plot, uint64_t field, uint64_t idx) override;
     // The QQ points read in one block: 100,000 of them are no reason for 200,000 calls.
-    std::optional<std::span<const double>> doublesForPlot(CPTPlot& plot, uint64_t field, NSRange range) override;
+    std::optional<std::span<const double>> doublesForPlot(CPTPlot& plot, uint64_t field,
+                                                          NSRange range) override;
     std::optional<std::shared_ptr<CPTFill>> barFillForBarPlot(CPTBarPlot& plot, uint64_t idx) override;
 
   private:
@@ -65,10 +66,12 @@ void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars);
 // Over numbers and dates: the histogram's ranges and bar width from the bins (whole-number labels
 // over a span above 2, dates from the result's range), and the QQ plot titled with the variable's name.
 void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
-                        const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name, bool report);
+                        const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name,
+                        bool report);
 
 // The box plot's six horizontal bars and its outliers, over the main graph's value range.
-void drawBox(CPTXYGraph& box, CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& records, bool report);
+void drawBox(CPTXYGraph& box, CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& records,
+             bool report);
 
 // Over the other types: one bar per level with its name slanted below, and the pie of the levels.
 void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,

@@ -3,11 +3,11 @@
 
 #include "analysis/AnalysisDetailViewController.h"
 #include "analysis/ChartRanges.h"
-#include "analysis/VariableDetailCharts.h"
 #include "analysis/FitScreenParts.h"
-#include "analysis/ResultsScrollView.h"
 #include "analysis/QVPDFWriter.h"
 #include "analysis/ReportFiles.h"
+#include "analysis/ResultsScrollView.h"
+#include "analysis/VariableDetailCharts.h"
 #include "app/GlossaryViewController.h"
 #include "app/MainStoryboard.h"
 #include "app/SaveFiles.h"
@@ -15,6 +15,7 @@
 #include "app/TextFormat.h"
 #include "app/VariableTypeText.h"
 #include "model/CellReading.h"
+#include "model/VariableTypeCodes.h"
 #include "platform/foundation/DisplayFormatters.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
@@ -37,7 +38,6 @@
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTTextLayer.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +141,8 @@ uint64_t VariableDetailViewController::ChartData::count(const std::string& plot)
     if (plot == "outliers")
         return results->outliers ? results->outliers->size() : 0;
     if (plot == "qqplot")
-        return results->sorted && results->qnorm ? std::min(results->sorted->size(), results->qnorm->size()) : 0;
+        return results->sorted && results->qnorm ? std::min(results->sorted->size(), results->qnorm->size())
+                                                 : 0;
     if (plot == "qqline")
         return results->qqline ? 2 : 0;
     if (plot == "topBox" || plot == "bottomBox" || plot == "topWhisker" || plot == "bottomWhisker" ||
@@ -226,9 +227,9 @@ gfx::Color VariableDetailViewController::barColor() {
 }
 
 std::optional<gfx::Color> VariableDetailViewController::sliceColor(uint64_t index) {
-    static const gfx::Color colors[] = {{0.9, 0.8, 0.8, 1}, {0.8, 0.9, 0.8, 1}, {0.8, 0.8, 0.9, 1}, {0.7, 0.6, 0.6, 1},
-                                        {0.6, 0.7, 0.6, 1}, {0.6, 0.6, 0.7, 1}, {0.5, 0.4, 0.4, 1}, {0.4, 0.5, 0.4, 1},
-                                        {0.4, 0.4, 0.5, 1}, {1.0, 1.0, 0.0, 1}};
+    static const gfx::Color colors[] = {
+        {0.9, 0.8, 0.8, 1}, {0.8, 0.9, 0.8, 1}, {0.8, 0.8, 0.9, 1}, {0.7, 0.6, 0.6, 1}, {0.6, 0.7, 0.6, 1},
+        {0.6, 0.6, 0.7, 1}, {0.5, 0.4, 0.4, 1}, {0.4, 0.5, 0.4, 1}, {0.4, 0.4, 0.5, 1}, {1.0, 1.0, 0.0, 1}};
     if (index >= std::size(colors))
         return std::nullopt;
     return colors[index];
@@ -248,7 +249,8 @@ class VariableDetailViewController::PieSource : public variableDetailCharts::Pie
 // --- Life cycle
 
 VariableDetailViewController::VariableDetailViewController()
-    : barSource_(std::make_shared<BarSource>(&charts_)), pieSource_(std::make_shared<PieSource>(&charts_, 11.0)) {}
+    : barSource_(std::make_shared<BarSource>(&charts_)),
+      pieSource_(std::make_shared<PieSource>(&charts_, 11.0)) {}
 
 VariableDetailViewController::~VariableDetailViewController() = default;
 
@@ -310,7 +312,8 @@ void VariableDetailViewController::loadView() {
 
     buttonChangeType_ = std::make_shared<ui::Button>(Rect{0, 0, 10, 10});
     buttonChangeType_->setIdentifier("buttonChangeType");
-    buttonChangeType_->addTarget(ui::TouchUpInside, [this](ui::Control& sender) { actionChangeType(sender); });
+    buttonChangeType_->addTarget(ui::TouchUpInside,
+                                 [this](ui::Control& sender) { actionChangeType(sender); });
     buttonChangeType_->setHidden(report);
     buttonWhere_ = std::make_shared<ui::Button>(Rect{0, 0, 10, 10});
     buttonWhere_->setIdentifier("buttonWhere");
@@ -341,11 +344,13 @@ void VariableDetailViewController::loadView() {
     // out, holds the same views on its page directly.
     ui::View* parent = &root;
     if (!report) {
-        scrollMain_ = ResultsScrollView::addTo(root, root.bounds(), "scrollMain", [this] { layoutResults(); });
+        scrollMain_ =
+            ResultsScrollView::addTo(root, root.bounds(), "scrollMain", [this] { layoutResults(); });
         parent = scrollMain_.get();
     }
-    for (const auto& label : {labelName_, labelType_, labelWhere_, labelWhereWithPrompt_, labelFreqTable_,
-                              labelValue_, labelObs_, labelPerc_, labelCumPerc_, labelHistogram_, labelQQPlot_})
+    for (const auto& label :
+         {labelName_, labelType_, labelWhere_, labelWhereWithPrompt_, labelFreqTable_, labelValue_, labelObs_,
+          labelPerc_, labelCumPerc_, labelHistogram_, labelQQPlot_})
         parent->addSubview(label);
     for (const auto& text : {textViewLeft_, textViewCenter_, textViewRight_})
         parent->addSubview(text);
@@ -386,7 +391,9 @@ void VariableDetailViewController::layoutResults() {
     const double cw = std::max(0.0, w - 2 * margin);
     const bool narrow = !report && cw < 600;
     double y = report ? 30 : 8;
-    auto place = [&](ui::View& view, double x, double width, double height) { view.setFrame({x, y, width, height}); };
+    auto place = [&](ui::View& view, double x, double width, double height) {
+        view.setFrame({x, y, width, height});
+    };
 
     place(*labelName_, margin, cw, report ? 20 : 52);
     y += report ? 22 : 54;
@@ -408,7 +415,9 @@ void VariableDetailViewController::layoutResults() {
     } else {
         const double gap = report ? 6 : 12, third = std::floor((cw - 2 * gap) / 3);
         for (size_t i = 0; i < 3; ++i) {
-            ui::TextView* text = i == 0 ? textViewLeft_.get() : i == 1 ? textViewCenter_.get() : textViewRight_.get();
+            ui::TextView* text = i == 0   ? textViewLeft_.get()
+                                 : i == 1 ? textViewCenter_.get()
+                                          : textViewRight_.get();
             place(*text, margin + double(i) * (third + gap), third, (report ? 10 : 9) * line + 12);
         }
         y += (report ? 10 : 9) * line + 20;
@@ -513,18 +522,24 @@ void VariableDetailViewController::buildGraphs() {
         return;
     const bool report = isForOutput();
     pieSource_->setLabelSize(report ? 8 : 11);
-    graph_ = variableDetailCharts::makeGraph(graphView_->bounds().size, 30, variableDetailCharts::kLeftPadding, 8, report);
-    graphQQ_ = variableDetailCharts::makeGraph(graphViewQQ_->bounds().size, 50, variableDetailCharts::kLeftPadding, 8, report);
-    graphBox_ = variableDetailCharts::makeGraph(graphViewBox_->bounds().size, 0, variableDetailCharts::kLeftPadding, 0, report);
+    graph_ = variableDetailCharts::makeGraph(graphView_->bounds().size, 30,
+                                             variableDetailCharts::kLeftPadding, 8, report);
+    graphQQ_ = variableDetailCharts::makeGraph(graphViewQQ_->bounds().size, 50,
+                                               variableDetailCharts::kLeftPadding, 8, report);
+    graphBox_ = variableDetailCharts::makeGraph(graphViewBox_->bounds().size, 0,
+                                                variableDetailCharts::kLeftPadding, 0, report);
     graphView_->setHostedGraph(graph_);
     graphViewQQ_->setHostedGraph(graphQQ_);
     graphViewBox_->setHostedGraph(graphBox_);
 }
 
-std::shared_ptr<ui::TableViewCell> VariableDetailViewController::makeLevelsCell(const std::string& reuseIdentifier) {
+std::shared_ptr<ui::TableViewCell>
+VariableDetailViewController::makeLevelsCell(const std::string& reuseIdentifier) {
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier);
-    const std::pair<int, Rect> places[] = {
-        {kTagValue, cellRectValue()}, {kTagObs, cellRectObs()}, {kTagPerc, cellRectPerc()}, {kTagCum, cellRectCum()}};
+    const std::pair<int, Rect> places[] = {{kTagValue, cellRectValue()},
+                                           {kTagObs, cellRectObs()},
+                                           {kTagPerc, cellRectPerc()},
+                                           {kTagCum, cellRectCum()}};
     for (const auto& [tag, rect] : places) {
         auto label = std::make_shared<ui::Label>(rect);
         label->setTag(tag);
@@ -731,10 +746,10 @@ void VariableDetailViewController::displayInitial() {
                 texts_.max = formatText(tr("Maximum: %@"), {Model::stringFromNumberOfType(*v, kDate)});
         }
         const std::string empty;
-        textViewLeft_->setText(joinLines({&texts_.obs, &texts_.levels, &empty, &texts_.mean, &texts_.med,
-                                          &texts_.rms, &empty, &texts_.var, &texts_.std, &texts_.mad,
-                                          &texts_.range, &texts_.coeffVar},
-                                         false));
+        textViewLeft_->setText(
+            joinLines({&texts_.obs, &texts_.levels, &empty, &texts_.mean, &texts_.med, &texts_.rms, &empty,
+                       &texts_.var, &texts_.std, &texts_.mad, &texts_.range, &texts_.coeffVar},
+                      false));
         textViewCenter_->setText(joinLines(
             {&texts_.min, &texts_.pc25, &texts_.med, &texts_.pc75, &texts_.max, &empty, &texts_.sum}, false));
         textViewRight_->setText(joinLines({&texts_.ciMean, &texts_.ciStd, &texts_.ciVar}, false));
@@ -773,7 +788,8 @@ void VariableDetailViewController::displayFinal() {
         texts_.mean = line("Mean: %@", date(r.mean));
         texts_.rms = line("Root Mean Square: %@", date(r.rms));
         texts_.midRange = line("Mid-Range: %@", date(r.midrange));
-        texts_.ciMean = interval("95%% CI of Mean: [%@,%@]", date(bound(r.ciMean, 0)), date(bound(r.ciMean, 1)));
+        texts_.ciMean =
+            interval("95%% CI of Mean: [%@,%@]", date(bound(r.ciMean, 0)), date(bound(r.ciMean, 1)));
         texts_.mode = line("Mode: %@", date(r.mode));
         texts_.skew = line("Skew: %@", Model::stringFromNumber(value(r.skew), digits));
         texts_.kurtosis = line("Excess Kurtosis: %@", Model::stringFromNumber(value(r.kurtosis), digits));
@@ -792,7 +808,9 @@ void VariableDetailViewController::displayFinal() {
         texts_.min = line("Minimum: %@", fiveNumber(r.min));
         texts_.max = line("Maximum: %@", fiveNumber(r.max));
     } else if (t == kNumeric && summarised) {
-        auto number = [&](const std::optional<double>& v) { return Model::stringFromNumber(value(v), digits); };
+        auto number = [&](const std::optional<double>& v) {
+            return Model::stringFromNumber(value(v), digits);
+        };
         auto numberAt = [&](double v) { return Model::stringFromNumber(v, digits); };
         texts_.pc25 = line("1st Quartile: %@", number(r.pc25));
         texts_.med = line("Median: %@", number(r.pc50));
@@ -866,8 +884,8 @@ double VariableDetailViewController::heightForRowAtIndexPath(ui::TableView& tabl
     return tableView.tag() == kTagTypes ? 50.0 : 20.0;
 }
 
-std::shared_ptr<ui::TableViewCell> VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                       ui::IndexPath indexPath) {
+std::shared_ptr<ui::TableViewCell>
+VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
     const auto row = size_t(indexPath.row);
     if (tableView.tag() == kTagTypes) {
         auto cell = tableView.dequeueReusableCellWithIdentifier("Types", indexPath);
@@ -875,11 +893,20 @@ std::shared_ptr<ui::TableViewCell> VariableDetailViewController::cellForRowAtInd
         std::string text;
         if (row < types.size()) {
             switch (types[row]) {
-            case 1: text = tr("Categorical"); break;
-            case 2: text = tr("Binary"); break;
-            case 3: text = tr("Numeric"); break;
-            case 4: text = tr("Date / Time"); break;
-            default: break;
+            case 1:
+                text = tr("Categorical");
+                break;
+            case 2:
+                text = tr("Binary");
+                break;
+            case 3:
+                text = tr("Numeric");
+                break;
+            case 4:
+                text = tr("Date / Time");
+                break;
+            default:
+                break;
             }
         }
         cell->textLabel().setText(text);
@@ -906,7 +933,8 @@ std::shared_ptr<ui::TableViewCell> VariableDetailViewController::cellForRowAtInd
     return cell;
 }
 
-void VariableDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
+void VariableDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                           ui::IndexPath indexPath) {
     if (tableView.tag() != kTagTypes || !column_ || !model_)
         return;
     const auto types = Model::variableTypesForColumn(*column_);
@@ -940,7 +968,8 @@ void VariableDetailViewController::actionChangeFilter() {
     performSegueWithIdentifier("where");
 }
 
-void VariableDetailViewController::prepareForSegue(const std::string& identifier, ui::ViewController& destination) {
+void VariableDetailViewController::prepareForSegue(const std::string& identifier,
+                                                   ui::ViewController& destination) {
     if (identifier != "where")
         return;
     auto* nav = dynamic_cast<FilterNavigationController*>(&destination);
@@ -963,9 +992,9 @@ void VariableDetailViewController::prepareForSegue(const std::string& identifier
 
 const std::vector<std::string>& VariableDetailViewController::glossaryTerms() {
     static const std::vector<std::string> terms{
-        "observations", "levels",   "mean",     "meanCI",   "median",     "rms",  "mode",     "sum",
-        "minimum",      "pc25",     "pc75",     "maximum",  "range",      "midrange", "variance", "varianceCI",
-        "sd",           "sdCI",     "mad",      "coeffvar", "skew",       "kurtosis", "qqplot"};
+        "observations", "levels", "mean", "meanCI",   "median", "rms",      "mode",     "sum",
+        "minimum",      "pc25",   "pc75", "maximum",  "range",  "midrange", "variance", "varianceCI",
+        "sd",           "sdCI",   "mad",  "coeffvar", "skew",   "kurtosis", "qqplot"};
     return terms;
 }
 
@@ -974,7 +1003,8 @@ void VariableDetailViewController::glossary(ui::BarButtonItem& sender) {
 }
 
 void VariableDetailViewController::share(ui::BarButtonItem& sender) {
-    auto sheet = std::make_shared<ui::AlertController>(tr("Share"), "", ui::AlertControllerStyle::ActionSheet);
+    auto sheet =
+        std::make_shared<ui::AlertController>(tr("Share"), "", ui::AlertControllerStyle::ActionSheet);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()); };
     sheet->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, [](const ui::AlertAction& action) {
@@ -1004,8 +1034,8 @@ std::string VariableDetailViewController::fileNameOutput() const {
 void VariableDetailViewController::mailOutput() {
     auto failed = [this] {
         foundation::log("Export failed: the report could not be written");
-        auto alert = std::make_shared<ui::AlertController>(tr("Export Failed"), tr("The report could not be written."),
-                                                           ui::AlertControllerStyle::Alert);
+        auto alert = std::make_shared<ui::AlertController>(
+            tr("Export Failed"), tr("The report could not be written."), ui::AlertControllerStyle::Alert);
         alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
         presentViewController(alert, true);
     };
@@ -1102,12 +1132,13 @@ savefiles::Writer VariableDetailViewController::reportWriter(bool pdf) {
 
 void VariableDetailViewController::saveOutput() {
     savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
-                              tr("PDF report and CSV results"), {{"pdf", reportWriter(true)}, {"csv", reportWriter(false)}});
+                              tr("PDF report and CSV results"),
+                              {{"pdf", reportWriter(true)}, {"csv", reportWriter(false)}});
 }
 
 void VariableDetailViewController::savePDFOutput() {
-    savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()), tr("PDF report"),
-                              {{"pdf", reportWriter(true)}});
+    savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
+                              tr("PDF report"), {{"pdf", reportWriter(true)}});
 }
 
 // --- Exports
@@ -1156,11 +1187,12 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
     const int64_t t = type();
     writer.writeLineOfFields({Field(tr("Variable")), Field(column_ ? column_->name() : std::string())});
-    writer.writeLineOfFields({Field(tr("Filters:")),
-                              Field(model_ ? model_->stringForWhereSet(whereClauses()) : std::string())});
+    writer.writeLineOfFields(
+        {Field(tr("Filters:")), Field(model_ ? model_->stringForWhereSet(whereClauses()) : std::string())});
     writer.finishLine();
     static const char* const kTypes[] = {"Categorical", "Binary", "Numeric", "Date / Time"};
-    writer.writeLineOfFields({Field(tr("Type")), Field(t >= 1 && t <= 4 ? tr(kTypes[t - 1]) : tr("Unknown"))});
+    writer.writeLineOfFields(
+        {Field(tr("Type")), Field(t >= 1 && t <= 4 ? tr(kTypes[t - 1]) : tr("Unknown"))});
     const VariableDetailResult empty;
     const VariableDetailResult& r = charts_.results ? *charts_.results : empty;
     // The count the page shows: of a number or date variable, the cells that gave a value.
@@ -1170,7 +1202,7 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
     if (t == kDate && r.sorted) {
         const std::pair<const char*, std::optional<double>> lines[] = {
-            {"Mean", r.mean},  {"Minimum", r.min},      {"1st Quartile", r.pc25},
+            {"Mean", r.mean},   {"Minimum", r.min},       {"1st Quartile", r.pc25},
             {"Median", r.pc50}, {"3rd Quartile", r.pc75}, {"Maximum", r.max}};
         // With the time of day always: the date alone would write one text for values minutes apart.
         for (const auto& [name, v] : lines)
@@ -1179,8 +1211,8 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
                                                            foundation::DateFormatter::Style::Short))});
     } else if (t == kNumeric && r.sorted) {
         const std::pair<const char*, std::optional<double>> lines[] = {
-            {"Mean", r.mean},         {"Standard Deviation", r.sd}, {"Minimum", r.min}, {"1st Quartile", r.pc25},
-            {"Median", r.pc50},       {"3rd Quartile", r.pc75},     {"Maximum", r.max}};
+            {"Mean", r.mean},   {"Standard Deviation", r.sd}, {"Minimum", r.min}, {"1st Quartile", r.pc25},
+            {"Median", r.pc50}, {"3rd Quartile", r.pc75},     {"Maximum", r.max}};
         for (const auto& [name, v] : lines)
             writer.writeLineOfFields({Field(tr(name)), Field(value(v))});
     } else if (t == 2 && r.mean) {
@@ -1188,7 +1220,8 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
         writer.writeLineOfFields({Field(tr("Standard Deviation")), Field(value(r.sd))});
     }
     writer.finishLine();
-    writer.writeLineOfFields({Field(tr("Value")), Field(tr("Observations")), Field(tr("%")), Field(tr("cum. %"))});
+    writer.writeLineOfFields(
+        {Field(tr("Value")), Field(tr("Observations")), Field(tr("%")), Field(tr("cum. %"))});
     const int64_t obs = r.obs.value_or(0);
     for (size_t i = 0; i < frequencies_.levels.size(); ++i) {
         const int64_t count = i < frequencies_.counts.size() ? frequencies_.counts[i] : 0;

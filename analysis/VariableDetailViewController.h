@@ -245,5 +245,7 @@ class VariableDetailViewController_PDF : public VariableDetailViewController {
     ui::Rect cellRectCum() const override { return {210, 0, 40, 15}; }
     double tableFontSize() const override { return 10.0; }
     bool isForOutput() const override { return true; }
-    double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override { return 15.0; }
+    double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override {
+        return 15.0;
+    }
 };

@@ -39,8 +39,8 @@ AboutViewController::Contacts AboutViewController::Contacts::fromBuild() {
     return {OVRIDA_SUPPORT_ADDRESS, OVRIDA_FEEDBACK_ADDRESS};
 }
 
-AboutViewController::AboutViewController(host::Launcher& launcher, host::MailService& mail, std::string nibName,
-                                         std::function<double()> now, Contacts contacts)
+AboutViewController::AboutViewController(host::Launcher& launcher, host::MailService& mail,
+                                         std::string nibName, std::function<double()> now, Contacts contacts)
     : launcher_(launcher), mail_(mail), nibName_(std::move(nibName)), now_(std::move(now)),
       contacts_(std::move(contacts)) {
     if (!now_)
@@ -53,11 +53,13 @@ AboutViewController::AboutViewController(host::Launcher& launcher, host::MailSer
 std::string AboutViewController::readmePath() {
     std::error_code ec;
     auto folder = std::filesystem::absolute(ui::Environment::shared().resourcesFolder, ec);
-    return ((ec ? std::filesystem::path(ui::Environment::shared().resourcesFolder) : folder) / "README.md").string();
+    return ((ec ? std::filesystem::path(ui::Environment::shared().resourcesFolder) : folder) / "README.md")
+        .string();
 }
 
-std::shared_ptr<ui::Button> AboutViewController::makeButton(const std::string& identifier, const std::string& title,
-                                                            void (AboutViewController::*action)(ui::Control&)) {
+std::shared_ptr<ui::Button>
+AboutViewController::makeButton(const std::string& identifier, const std::string& title,
+                                void (AboutViewController::*action)(ui::Control&)) {
     auto button = std::make_shared<ui::Button>();
     button->setIdentifier(identifier);
     button->setTitle(title);
@@ -87,7 +89,8 @@ void AboutViewController::loadView() {
     labelBio_ = label("labelBio");
     home_ = makeButton("buttonHome", tr("Read the README"), &AboutViewController::buttonHome);
     labelSupport_ = label("labelSupport");
-    supportPage_ = makeButton("buttonSupportPage", tr("Help and support"), &AboutViewController::buttonSupportPage);
+    supportPage_ =
+        makeButton("buttonSupportPage", tr("Help and support"), &AboutViewController::buttonSupportPage);
     support_ = makeButton("buttonSupport", contacts_.supportAddress, &AboutViewController::buttonSupport);
     labelFeedback_ = label("labelFeedback");
     feedback_ = makeButton("buttonFeedback", contacts_.feedbackAddress, &AboutViewController::buttonFeedback);
@@ -101,10 +104,12 @@ void AboutViewController::viewDidLoad() {
     labelTitle_->setText(product);
     labelVersion_->setText(formatText(tr("Version %@"), {ui::Environment::shared().version}));
     labelAboutQV_->setText(tr("About the project"));
-    labelBio_->setText(tr("Ovrida is built in the open as a tool for exploring tables of data and running everyday "
-                          "statistics on Linux. What it does, how to build it and what it leaves out are in its "
-                          "README."));
-    labelSupport_->setText(formatText(tr("For help with %@ please see our support page or email us:"), {product}));
+    labelBio_->setText(
+        tr("Ovrida is built in the open as a tool for exploring tables of data and running everyday "
+           "statistics on Linux. What it does, how to build it and what it leaves out are in its "
+           "README."));
+    labelSupport_->setText(
+        formatText(tr("For help with %@ please see our support page or email us:"), {product}));
     labelFeedback_->setText(tr("Please send feedback and feature requests to us at:"));
     std::time_t seconds = static_cast<std::time_t>(std::floor(now_()));
     std::tm local{};
@@ -146,10 +151,10 @@ void AboutViewController::layoutScreen() {
         int group;
     };
     const double gap = pad ? 12 : 8, section = pad ? 28 : 18;
-    const Item items[] = {{labelTitle_.get(), 0},   {labelVersion_.get(), 0},  {labelAboutQV_.get(), 1},
-                          {labelBio_.get(), 1},     {home_.get(), 2},          {labelSupport_.get(), 3},
-                          {supportPage_.get(), 3},  {support_.get(), 3},       {labelFeedback_.get(), 4},
-                          {feedback_.get(), 4},     {labelCopyright_.get(), 5}};
+    const Item items[] = {{labelTitle_.get(), 0},  {labelVersion_.get(), 0},  {labelAboutQV_.get(), 1},
+                          {labelBio_.get(), 1},    {home_.get(), 2},          {labelSupport_.get(), 3},
+                          {supportPage_.get(), 3}, {support_.get(), 3},       {labelFeedback_.get(), 4},
+                          {feedback_.get(), 4},    {labelCopyright_.get(), 5}};
     int lastGroup = -1;
     for (const Item& item : items) {
         if (item.view->isHidden())
@@ -157,8 +162,9 @@ void AboutViewController::layoutScreen() {
         if (lastGroup >= 0)
             y += item.group != lastGroup ? section : item.group == 0 ? 2 : gap;
         lastGroup = item.group;
-        double height = dynamic_cast<ui::Button*>(item.view) ? (pad ? 40 : 34)
-                                                             : std::ceil(item.view->sizeThatFits({column, 0}).height);
+        double height = dynamic_cast<ui::Button*>(item.view)
+                            ? (pad ? 40 : 34)
+                            : std::ceil(item.view->sizeThatFits({column, 0}).height);
         item.view->setFrame({x, y, column, height});
         y += height;
     }

@@ -63,7 +63,7 @@ class AboutViewController : public ui::ViewController {
     std::function<double()> now_;
     Contacts contacts_;
     std::shared_ptr<ui::ScrollView> scroll_;
-    std::shared_ptr<ui::Label> labelTitle_, labelVersion_, labelAboutQV_, labelBio_, labelSupport_, labelFeedback_,
-        labelCopyright_;
+    std::shared_ptr<ui::Label> labelTitle_, labelVersion_, labelAboutQV_, labelBio_, labelSupport_,
+        labelFeedback_, labelCopyright_;
     std::shared_ptr<ui::Button> home_, supportPage_, support_, feedback_;
 };

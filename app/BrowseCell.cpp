@@ -16,9 +16,8 @@ using ui::Rect;
 namespace {
 
 // Quarter turns written exactly: the sine and cosine of pi/2 would leave 6e-17 in every frame.
-const ui::AffineTransform kTurnLeft{0, -1, 1, 0, 0, 0}; // -pi/2
+const ui::AffineTransform kTurnLeft{0, -1, 1, 0, 0, 0};  // -pi/2
 const ui::AffineTransform kTurnRight{0, 1, -1, 0, 0, 0}; // +pi/2
-
 
 void setBorder(ui::View& view) {
     view.layer().setBorderColor(kBorderGrey);
@@ -71,7 +70,8 @@ template <class Base, class Item> ui::View* BrowseStrip<Base, Item>::firstElemen
     return nullptr;
 }
 
-template <class Base, class Item> void BrowseStrip<Base, Item>::placeTurned(ui::View& element, double W, double H) {
+template <class Base, class Item>
+void BrowseStrip<Base, Item>::placeTurned(ui::View& element, double W, double H) {
     element.setFrame({0, 0, W, H});
     element.setTransform(kTurnRight);
     element.setFrame({0, 0, H, W});
@@ -92,7 +92,8 @@ void BrowseStrip<Base, Item>::buildEditField(ui::TableViewCell& cell, double W, 
     field->setBorderStyle(ui::TextBorderStyle::Bezel);
     field->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     field->setDelegate(this);
-    field->addTarget(ui::EditingDidEnd, [this](ui::Control& c) { editingEnded(static_cast<ui::TextField&>(c)); });
+    field->addTarget(ui::EditingDidEnd,
+                     [this](ui::Control& c) { editingEnded(static_cast<ui::TextField&>(c)); });
     field->setFont(fontForCells());
     setBorder(*field);
     field->setTag(kFieldTag);
@@ -117,7 +118,7 @@ void BrowseStrip<Base, Item>::buildAddButton(ui::TableViewCell& cell, double W, 
 
 template <class Base, class Item>
 std::shared_ptr<ui::TableViewCell> BrowseStrip<Base, Item>::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                   IndexPath ip) {
+                                                                                  IndexPath ip) {
     const int i = ip.row;
     const bool last = i == int(contentArray_.size());
     const char* id = !modeEdit_ ? kSubCell : last ? kAddSubCell : kEditSubCell;

@@ -83,7 +83,8 @@ class BrowseStrip : public Base, public ui::TableViewDataSource, public ui::Text
     BrowseCellDelegate* stripDelegate() const;
     // The entry an inner row or a field's tag names; null beyond the entries (the "+" row, a stale tag).
     Item* entryAt(int index) const {
-        return index >= 0 && size_t(index) < contentArray_.size() ? contentArray_[size_t(index)].get() : nullptr;
+        return index >= 0 && size_t(index) < contentArray_.size() ? contentArray_[size_t(index)].get()
+                                                                  : nullptr;
     }
     // The first element built into an inner cell's content view (the field, the "+", the display).
     static ui::View* firstElement(ui::TableViewCell& cell);

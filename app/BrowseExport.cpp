@@ -41,7 +41,7 @@ std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& pa
     // not searched once per row, and each batch reads one snapshot of the file.
     const store::Entity* cells = context->schema().entity(Cell::entityName);
     const int64_t runLength = cells && cells->packed ? std::max(1, cells->packed->runLength) : 4096;
-    std::string arena; // the batch's texts
+    std::string arena;                              // the batch's texts
     std::vector<std::pair<size_t, uint32_t>> spans; // each field's offset and length in arena
     store::FetchRequest request{Cell::entityName,
                                 "\"rowNum\" BETWEEN ?1 AND ?2",
@@ -60,12 +60,13 @@ std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& pa
     };
     for (auto batchBegin = numbers.begin(); batchBegin != numbers.end();) {
         const int64_t run = *batchBegin / runLength;
-        const auto batchEnd = std::find_if(batchBegin, numbers.end(), [&](int64_t n) { return n / runLength != run; });
+        const auto batchEnd =
+            std::find_if(batchBegin, numbers.end(), [&](int64_t n) { return n / runLength != run; });
         const auto count = static_cast<size_t>(batchEnd - batchBegin);
         arena.clear();
         spans.assign(count * width, {0, 0});
-        const bool straight =
-            context->readPackedRun(Cell::entityName, *batchBegin, [&](int64_t colNum, const std::vector<store::PackedCell>& run) {
+        const bool straight = context->readPackedRun(
+            Cell::entityName, *batchBegin, [&](int64_t colNum, const std::vector<store::PackedCell>& run) {
                 const auto k = place(colNum);
                 if (!k)
                     return;

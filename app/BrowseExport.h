@@ -16,6 +16,6 @@
 // Each field is the text of the row's cell whose colNum is the num of that line's column ("" where the
 // row has none). After every 100th data line `progress` hears the lines written and the total, then the
 // Model's context is reset. Answers the writer's failure, if any, once the file is closed.
-std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& path,
-                                             std::optional<std::vector<int64_t>> rows,
-                                             const std::function<void(int64_t lines, int64_t total)>& progress);
+std::optional<ImportError>
+writeWorkspaceCSV(Model& model, const std::string& path, std::optional<std::vector<int64_t>> rows,
+                  const std::function<void(int64_t lines, int64_t total)>& progress);

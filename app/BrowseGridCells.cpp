@@ -87,7 +87,8 @@ void EditColumnCell::layoutSubviews() {
 }
 
 AddCell::AddCell(std::string reuseIdentifier)
-    : CollectionViewCell(std::move(reuseIdentifier)), button_(std::make_shared<ui::Button>(Rect{}, ui::ButtonType::System)) {
+    : CollectionViewCell(std::move(reuseIdentifier)),
+      button_(std::make_shared<ui::Button>(Rect{}, ui::ButtonType::System)) {
     // Beside the row numbers it looks like one of them; beside the names, like a name.
     setBackgroundColor(this->reuseIdentifier() == "AddColumn" ? kHeaderOrange : Color::gray(0.9));
     button_->setIdentifier(this->reuseIdentifier() == "AddColumn" ? "addColumn" : "addRow");

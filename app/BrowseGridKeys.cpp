@@ -1,8 +1,8 @@
 // The Browse grid as a spreadsheet: a selected cell (or block of cells) that the arrows move, entering a
 // cell with its whole text selected, Return, Tab and Escape while editing, and copying and pasting blocks
 // of values as tab-separated text.
-#include "app/BrowseViewController.h"
 #include "app/BrowseCell.h"
+#include "app/BrowseViewController.h"
 
 #include "app/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
@@ -223,14 +223,16 @@ void BrowseViewController::endEditingCell(bool revert) {
 std::string BrowseViewController::storedText(IndexPath ip) const {
     if (ip.section == 0)
         return ip.row >= 1 && size_t(ip.row) <= columns_.size() ? columns_[size_t(ip.row - 1)]->name() : "";
-    auto stored = isSelectableCell(ip) ? fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1))
-                                       : nullptr;
+    auto stored = isSelectableCell(ip)
+                      ? fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1))
+                      : nullptr;
     return stored ? shownText(*stored) : "";
 }
 
 // Where a move from `from` lands: along a row (Tab) it runs on into the next row's first cell, down a
 // column (Return, arrows) it stops at the last row; the names' row is left only by the arrows.
-std::optional<IndexPath> BrowseViewController::cellBeside(IndexPath from, int down, int across, bool wrap) const {
+std::optional<IndexPath> BrowseViewController::cellBeside(IndexPath from, int down, int across,
+                                                          bool wrap) const {
     IndexPath to{from.section + down, from.row + across};
     if (isSelectableCell(to))
         return to;
@@ -241,7 +243,8 @@ std::optional<IndexPath> BrowseViewController::cellBeside(IndexPath from, int do
         return isSelectableCell(next) ? std::optional(next) : std::nullopt;
     }
     for (int s = from.section - 1; s >= 0; --s) {
-        const int last = s == 0 ? int(columns_.size()) : int(fetchedResultsController_->objectCount(size_t(s - 1)));
+        const int last =
+            s == 0 ? int(columns_.size()) : int(fetchedResultsController_->objectCount(size_t(s - 1)));
         if (isSelectableCell({s, last}))
             return IndexPath{s, last};
     }
@@ -316,7 +319,8 @@ bool BrowseViewController::copySelection() {
             if (c > block.firstItem)
                 text += '\t';
             const IndexPath ip{s, c};
-            text += tsvField(editing && editing->indexPath() == ip ? editing->field().text() : storedText(ip));
+            text +=
+                tsvField(editing && editing->indexPath() == ip ? editing->field().text() : storedText(ip));
         }
         text += '\n';
     }
@@ -347,16 +351,18 @@ bool BrowseViewController::pasteText(const std::string& text) {
     const int rowsNeeded = std::max(0, lastSection - dataRowCount());
     const int columnsNeeded = std::max(0, from.row + int(widest) - 1 - int(columns_.size()));
     if (rowsNeeded > 0 && !wheres_.empty()) {
-        showPasteRefusal(formatText(tr("The pasted text has %d more rows than the filter shows below the selected "
-                                       "cell. Remove the filter to paste past the last row."),
-                                    {std::to_string(rowsNeeded)}));
+        showPasteRefusal(
+            formatText(tr("The pasted text has %d more rows than the filter shows below the selected "
+                          "cell. Remove the filter to paste past the last row."),
+                       {std::to_string(rowsNeeded)}));
         return true;
     }
     if (model_->countColumns() + uint64_t(columnsNeeded) > kVariableLimit) {
-        showPasteRefusal(formatText(tr("The pasted text needs %d more variables than the limit of %d allows. Nothing "
-                                       "was pasted."),
-                                    {std::to_string(model_->countColumns() + uint64_t(columnsNeeded) - kVariableLimit),
-                                     std::to_string(kVariableLimit)}));
+        showPasteRefusal(
+            formatText(tr("The pasted text needs %d more variables than the limit of %d allows. Nothing "
+                          "was pasted."),
+                       {std::to_string(model_->countColumns() + uint64_t(columnsNeeded) - kVariableLimit),
+                        std::to_string(kVariableLimit)}));
         return true;
     }
     for (int i = 0; i < columnsNeeded; ++i)
@@ -379,7 +385,8 @@ bool BrowseViewController::pasteText(const std::string& text) {
             }
             if (!isSelectableCell(ip))
                 continue;
-            if (auto stored = fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1)))
+            if (auto stored =
+                    fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1)))
                 noteEdit(*stored, value);
         }
     saveEdits();
@@ -400,7 +407,8 @@ void BrowseViewController::showPasteRefusal(const std::string& message) {
     presentViewController(alert, true);
 }
 
-bool BrowseViewController::shouldChangeCharactersInRange(ui::TextField& field, ui::TextRange, const std::string& replacement) {
+bool BrowseViewController::shouldChangeCharactersInRange(ui::TextField& field, ui::TextRange,
+                                                         const std::string& replacement) {
     if (replacement.find_first_of("\t\r\n") == std::string::npos || !ancestorOfView<EditCell>(field))
         return true;
     // After the field's own turn: the paste ends its editing and lays the grid out again.

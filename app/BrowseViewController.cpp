@@ -109,8 +109,9 @@ void BrowseViewController::loadView() {
         cell->field().setReturnKeyType(ui::ReturnKeyType::Next);
         cell->field().addTarget(ui::EditingDidEnd,
                                 [this](ui::Control& c) { editColumn(static_cast<ui::TextField&>(c)); });
-        cell->field().addTarget(ui::EditingDidBegin,
-                                [this](ui::Control& c) { fieldDidBeginEditing(static_cast<ui::TextField&>(c)); });
+        cell->field().addTarget(ui::EditingDidBegin, [this](ui::Control& c) {
+            fieldDidBeginEditing(static_cast<ui::TextField&>(c));
+        });
         return cell;
     });
     collectionView_->registerCellFactory("EditData", [this](const std::string& id) {
@@ -120,8 +121,9 @@ void BrowseViewController::loadView() {
         cell->field().setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
         cell->field().addTarget(ui::EditingDidEnd,
                                 [this](ui::Control& c) { editData(static_cast<ui::TextField&>(c)); });
-        cell->field().addTarget(ui::EditingDidBegin,
-                                [this](ui::Control& c) { fieldDidBeginEditing(static_cast<ui::TextField&>(c)); });
+        cell->field().addTarget(ui::EditingDidBegin, [this](ui::Control& c) {
+            fieldDidBeginEditing(static_cast<ui::TextField&>(c));
+        });
         return cell;
     });
     collectionView_->registerCellFactory("AddRow", [this](const std::string& id) {
@@ -201,10 +203,12 @@ void BrowseViewController::viewWillAppear(bool animated) {
 
 void BrowseViewController::refresh(bool animated) {
     auto& center = foundation::NotificationCenter::defaultCenter();
-    keyboardShowObserver_ = center.observe(ui::KeyboardWillShowNotification, nullptr,
-                                           [this](const auto& n) { updateBottomConstraintWithNotification(n); });
-    keyboardHideObserver_ = center.observe(ui::KeyboardWillHideNotification, nullptr,
-                                           [this](const auto& n) { updateBottomConstraintWithNotification(n); });
+    keyboardShowObserver_ = center.observe(ui::KeyboardWillShowNotification, nullptr, [this](const auto& n) {
+        updateBottomConstraintWithNotification(n);
+    });
+    keyboardHideObserver_ = center.observe(ui::KeyboardWillHideNotification, nullptr, [this](const auto& n) {
+        updateBottomConstraintWithNotification(n);
+    });
 
     labelFileInfo_->setText(model_->statusLine());
     labelFilter_->setText(filterDescription());
@@ -287,7 +291,7 @@ int BrowseViewController::numberOfItemsInSection(ui::CollectionView&, int sectio
 }
 
 std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndexPath(ui::CollectionView& view,
-                                                                                    IndexPath ip) {
+                                                                                     IndexPath ip) {
     const int s = ip.section, c = ip.row;
     const int n = fetchedResultsController_ ? int(fetchedResultsController_->sectionCount()) : 0;
     const int k = int(columns_.size());
@@ -646,14 +650,16 @@ void BrowseViewController::addEmptyColumn() {
     }
     auto alert = std::make_shared<ui::AlertController>(
         formatText(tr("%d Variable Limit Reached"), {std::to_string(kVariableLimit)}),
-        tr("To make room for a new variable please delete an existing one."), ui::AlertControllerStyle::Alert);
+        tr("To make room for a new variable please delete an existing one."),
+        ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Cancel, {}});
     presentViewController(alert, true);
 }
 
 // --- Keyboard
 
-void BrowseViewController::updateBottomConstraintWithNotification(const foundation::Notification& notification) {
+void BrowseViewController::updateBottomConstraintWithNotification(
+    const foundation::Notification& notification) {
     if (!isViewLoaded())
         return;
     const auto info = ui::KeyboardNotificationInfo::from(notification.userInfo);
@@ -774,7 +780,8 @@ bool BrowseViewController::presentTip(bool animated) {
     if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kHelpKey) > 1)
         return true;
     dismissTip(false);
-    ptv_ = CMPopTipView::initWithMessage(pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
+    ptv_ = CMPopTipView::initWithMessage(
+        pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
     styleHelpTip(*ptv_);
     ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
     Model::incrementTimesSeenHelpKey(kHelpKey);
@@ -845,7 +852,8 @@ void BrowseViewController::removeOverlay() {
 namespace {
 
 std::shared_ptr<ui::AlertController> exportFailedAlert(const std::string& message) {
-    auto alert = std::make_shared<ui::AlertController>(tr("Export Failed"), message, ui::AlertControllerStyle::Alert);
+    auto alert =
+        std::make_shared<ui::AlertController>(tr("Export Failed"), message, ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
     return alert;
 }
@@ -860,14 +868,15 @@ std::string BrowseViewController::workspaceBaseName() const {
 void BrowseViewController::share() {
     if (!model_->currentStore() || busy_ || isEditing())
         return;
-    auto sheet =
-        std::make_shared<ui::AlertController>(tr("Export dataset as text file."), "", ui::AlertControllerStyle::ActionSheet);
+    auto sheet = std::make_shared<ui::AlertController>(tr("Export dataset as text file."), "",
+                                                       ui::AlertControllerStyle::ActionSheet);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto action = [&sheet, weak](const char* title, ExportMode mode, bool filtered) {
-        sheet->addAction({tr(title), ui::AlertActionStyle::Default, [weak, mode, filtered](const ui::AlertAction&) {
-                              if (auto self = weak.lock())
-                                  static_cast<BrowseViewController&>(*self).exportDataWithMode(mode, filtered);
-                          }});
+        sheet->addAction(
+            {tr(title), ui::AlertActionStyle::Default, [weak, mode, filtered](const ui::AlertAction&) {
+                 if (auto self = weak.lock())
+                     static_cast<BrowseViewController&>(*self).exportDataWithMode(mode, filtered);
+             }});
     };
     sheet->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
     action("Email full data", ExportMail, false);
@@ -889,20 +898,21 @@ void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
         return;
     if (mode == ExportSave) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        savefiles::chooseSaveLocation(*this, workspaceBaseName(), {"csv"}, tr("CSV file"),
-                                      [weak, filtered](const std::vector<std::string>& paths) {
-                                          auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
-                                          if (!self || paths.empty() || self->busy_ || !self->model_->currentStore())
-                                              return;
-                                          std::error_code ec;
-                                          const std::string temporary = savefiles::temporaryBeside(paths[0], ec);
-                                          self->saveTarget_ = paths[0];
-                                          if (temporary.empty()) {
-                                              self->finishExport(ExportSave, "", savefiles::failureMessage(paths[0], ec));
-                                              return;
-                                          }
-                                          self->startExport(ExportSave, filtered, temporary);
-                                      });
+        savefiles::chooseSaveLocation(
+            *this, workspaceBaseName(), {"csv"}, tr("CSV file"),
+            [weak, filtered](const std::vector<std::string>& paths) {
+                auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
+                if (!self || paths.empty() || self->busy_ || !self->model_->currentStore())
+                    return;
+                std::error_code ec;
+                const std::string temporary = savefiles::temporaryBeside(paths[0], ec);
+                self->saveTarget_ = paths[0];
+                if (temporary.empty()) {
+                    self->finishExport(ExportSave, "", savefiles::failureMessage(paths[0], ec));
+                    return;
+                }
+                self->startExport(ExportSave, filtered, temporary);
+            });
         return;
     }
     const std::string folder = ui::Environment::shared().temporaryFolder;
@@ -932,13 +942,14 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
         std::optional<std::vector<int64_t>> rows;
         if (filter)
             rows = task.model.rowsWhere(*filter);
-        auto error = writeWorkspaceCSV(task.model, path, std::move(rows), [&weak](int64_t lines, int64_t total) {
-            dispatch::mainQueue().sync([&] {
-                if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
-                    self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
-                                                    {std::to_string(lines), std::to_string(total)}));
+        auto error =
+            writeWorkspaceCSV(task.model, path, std::move(rows), [&weak](int64_t lines, int64_t total) {
+                dispatch::mainQueue().sync([&] {
+                    if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
+                        self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
+                                                        {std::to_string(lines), std::to_string(total)}));
+                });
             });
-        });
         std::optional<std::string> failure;
         if (error)
             failure = error->description();
@@ -969,9 +980,10 @@ void BrowseViewController::finishExport(ExportMode mode, const std::string& path
             std::filesystem::remove(path, ec);
         // A save names the file it could not write; the one already there is left as it was.
         const std::string target = std::exchange(saveTarget_, std::string());
-        presentViewController(
-            exportFailedAlert(mode == ExportSave && !path.empty() ? savefiles::failureMessage(target, *failure) : *failure),
-            true);
+        presentViewController(exportFailedAlert(mode == ExportSave && !path.empty()
+                                                    ? savefiles::failureMessage(target, *failure)
+                                                    : *failure),
+                              true);
         return;
     }
     if (mode == ExportSave) {
@@ -1026,12 +1038,13 @@ int BrowseViewController::numberOfRowsInSection(ui::TableView& table, int) {
 }
 
 std::shared_ptr<ui::TableViewCell> BrowseViewController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                              IndexPath indexPath) {
+                                                                               IndexPath indexPath) {
     return rowCell(table, indexPath);
 }
 
 std::shared_ptr<ui::TableViewCell> BrowseViewController::rowCell(ui::TableView& table, IndexPath indexPath) {
-    std::string identifier = labelFileInfo_->text() + "-" + std::to_string(long(traitCollection().orientation));
+    std::string identifier =
+        labelFileInfo_->text() + "-" + std::to_string(long(traitCollection().orientation));
     if (isEditing())
         identifier += "edit";
     table.registerCellFactory(identifier, [this](const std::string& id) {
@@ -1039,7 +1052,8 @@ std::shared_ptr<ui::TableViewCell> BrowseViewController::rowCell(ui::TableView& 
         cell->horizontalTableView().setTableDelegate(this);
         return cell;
     });
-    auto cell = std::static_pointer_cast<BrowseCell>(table.dequeueReusableCellWithIdentifier(identifier, indexPath));
+    auto cell =
+        std::static_pointer_cast<BrowseCell>(table.dequeueReusableCellWithIdentifier(identifier, indexPath));
     const size_t sections = fetchedResultsController_ ? fetchedResultsController_->sectionCount() : 0;
     if (size_t(indexPath.row) >= sections) {
         // The insertion row of edit mode.
@@ -1067,7 +1081,7 @@ bool BrowseViewController::canEditRowAtIndexPath(ui::TableView& table, IndexPath
 }
 
 ui::TableViewCellEditingStyle BrowseViewController::editingStyleForRowAtIndexPath(ui::TableView& table,
-                                                                                 IndexPath indexPath) {
+                                                                                  IndexPath indexPath) {
     if (table.tag() != kRowTableTag || !isEditing())
         return ui::TableViewCellEditingStyle::None;
     const bool last = indexPath.row + 1 == table.numberOfRowsInSection(indexPath.section);

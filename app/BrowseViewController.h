@@ -1,7 +1,8 @@
 // The Browse tab: the open workspace's data as a spreadsheet grid with pinned column names and row
 // numbers; edit mode for values, names, new rows and columns, with the edited columns' statistics
 // recomputed in the background afterwards; a per-column filter; and the CSV export by mail, to
-// another app or saved where the user chooses. A row-per-table-row presentation of the same data is kept beside the grid, hidden.
+// another app or saved where the user chooses. A row-per-table-row presentation of the same data is kept
+// beside the grid, hidden.
 #pragma once
 
 #include "app/BrowseCell.h"
@@ -63,7 +64,9 @@ class BrowseViewController : public ui::ViewController,
     // The Browse filter, one condition per column, keyed by the column's num.
     const std::map<int64_t, WhereClauseObj>& wheres() const override { return wheres_; }
     void setWheres(std::map<int64_t, WhereClauseObj> wheres) { wheres_ = std::move(wheres); }
-    store::FetchedResultsController* fetchedResultsController() const { return fetchedResultsController_.get(); }
+    store::FetchedResultsController* fetchedResultsController() const {
+        return fetchedResultsController_.get();
+    }
     uint64_t widthCell() const { return widthCell_; }
     uint64_t heightCell() const { return heightCell_; }
     // When set, the next appearance enters edit mode (a new blank workspace).

@@ -11,7 +11,8 @@ namespace {
 // The glossary item among a controller's bar items, of the controller shown at the top of a navigation
 // stack and of the pages it shows.
 ui::BarButtonItem* glossaryItem(ui::ViewController& controller) {
-    for (auto* items : {&controller.navigationItem().rightBarButtonItems, &controller.navigationItem().leftBarButtonItems})
+    for (auto* items :
+         {&controller.navigationItem().rightBarButtonItems, &controller.navigationItem().leftBarButtonItems})
         for (const auto& item : *items)
             if (item && item->systemItem() == ui::BarButtonItem::SystemItem::Bookmarks && item->isEnabled())
                 return item.get();
@@ -84,7 +85,9 @@ std::vector<ui::KeyCommand> desktopShortcuts(OvridaAppDelegate& delegate, std::f
         commands.push_back({ui::KeyPress::character(std::to_string(i + 1), ui::ModifierControl),
                             [&delegate, i] { selectTabByKey(delegate, i); }});
     commands.push_back({ui::KeyPress::named(ui::Key::F1), [&delegate] { openGlossaryByKey(delegate); }});
-    commands.push_back({ui::KeyPress::character("o", ui::ModifierControl), [&delegate] { openFileByKey(delegate); }});
-    commands.push_back({ui::KeyPress::character("p", ui::ModifierControl), [&delegate] { printByKey(delegate); }});
+    commands.push_back(
+        {ui::KeyPress::character("o", ui::ModifierControl), [&delegate] { openFileByKey(delegate); }});
+    commands.push_back(
+        {ui::KeyPress::character("p", ui::ModifierControl), [&delegate] { printByKey(delegate); }});
     return commands;
 }

@@ -39,7 +39,8 @@ void FileImportViewController::layoutScreen() {
 }
 
 void FileImportViewController::viewDidLoad() {
-    labelStatus_->setFont(gfx::Font::system(traitCollection().idiom == ui::UserInterfaceIdiom::Pad ? 20 : 17));
+    labelStatus_->setFont(
+        gfx::Font::system(traitCollection().idiom == ui::UserInterfaceIdiom::Pad ? 20 : 17));
     labelStatus_->setText(tr("Status"));
 }
 

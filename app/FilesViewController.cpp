@@ -125,7 +125,8 @@ std::vector<std::string> FilesViewController::lsDocumentsOfType(const std::strin
     std::vector<std::string> kept;
     for (auto& path : lsDocuments()) {
         const std::string ext = extensionOf(path);
-        const bool wanted = type == "text" ? std::find(texts.begin(), texts.end(), ext) != texts.end() : ext == "ov";
+        const bool wanted =
+            type == "text" ? std::find(texts.begin(), texts.end(), ext) != texts.end() : ext == "ov";
         if (wanted)
             kept.push_back(std::move(path));
     }
@@ -179,7 +180,8 @@ void FilesViewController::loadView() {
     buttonEnter_ = std::make_shared<ui::Button>(Rect{}, ui::ButtonType::Custom);
     buttonEnter_->setIdentifier("buttonEnter");
     buttonEnter_->setImage(ui::imageNamed("new"));
-    buttonEnter_->addTarget(ui::TouchUpInside, [this](ui::Control&) { performSegueWithIdentifier("newBlank"); });
+    buttonEnter_->addTarget(ui::TouchUpInside,
+                            [this](ui::Control&) { performSegueWithIdentifier("newBlank"); });
 
     imageExample_ = std::make_shared<ui::ImageView>();
     imageExample_->setIdentifier("imageExample");
@@ -190,7 +192,8 @@ void FilesViewController::loadView() {
     // Transparent over the example's icon and name, so that a tap on either opens the example.
     buttonExample_ = std::make_shared<ui::Button>(Rect{}, ui::ButtonType::Custom);
     buttonExample_->setIdentifier("buttonExample");
-    buttonExample_->addTarget(ui::TouchUpInside, [this](ui::Control&) { performSegueWithIdentifier("example"); });
+    buttonExample_->addTarget(ui::TouchUpInside,
+                              [this](ui::Control&) { performSegueWithIdentifier("example"); });
 
     buttonOpenFile_ = std::make_shared<ui::Button>();
     buttonOpenFile_->setIdentifier("buttonOpenFile");
@@ -208,7 +211,8 @@ void FilesViewController::loadView() {
 
     auto grid = [this](const char* identifier, std::shared_ptr<SpringboardLayout>& layout) {
         layout = std::make_shared<SpringboardLayout>();
-        std::shared_ptr<ui::CollectionView> view = std::make_shared<SidewaysGrid>(Rect{0, 0, 320, 140}, layout);
+        std::shared_ptr<ui::CollectionView> view =
+            std::make_shared<SidewaysGrid>(Rect{0, 0, 320, 140}, layout);
         view->setIdentifier(identifier);
         view->setBackgroundColor(ui::Color::gray(0.97));
         view->setShowsVerticalScrollIndicator(false);
@@ -223,7 +227,8 @@ void FilesViewController::loadView() {
 
     for (const auto& v : std::initializer_list<ui::View::Ptr>{
              labelEnter_, buttonEnter_, labelExample_, imageExample_, labelExampleFilename_, buttonExample_,
-             labelOpen_, buttonOpenFile_, collectionWorkspaces_, labelImport_, buttonHowToImport_, collectionTexts_})
+             labelOpen_, buttonOpenFile_, collectionWorkspaces_, labelImport_, buttonHowToImport_,
+             collectionTexts_})
         scrollMain_->addSubview(v);
     setView(root);
 }
@@ -304,8 +309,10 @@ void FilesViewController::viewDidLoad() {
         [this](ui::GestureRecognizer& r) { activateDeletionModeWorkspace(r); });
     auto pressTexts = std::make_shared<ui::LongPressGestureRecognizer>(
         [this](ui::GestureRecognizer& r) { activateDeletionModeText(r); });
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& r) { endDeletionMode(r); });
-    for (auto* r : std::initializer_list<ui::GestureRecognizer*>{pressWorkspaces.get(), pressTexts.get(), tap.get()})
+    auto tap =
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& r) { endDeletionMode(r); });
+    for (auto* r :
+         std::initializer_list<ui::GestureRecognizer*>{pressWorkspaces.get(), pressTexts.get(), tap.get()})
         r->setDelegate(this);
     collectionWorkspaces_->addGestureRecognizer(pressWorkspaces);
     collectionTexts_->addGestureRecognizer(pressTexts);
@@ -454,7 +461,8 @@ void FilesViewController::refreshTabs() {
     const auto& controllers = tabs->viewControllers();
     // Another workspace: the Browse filter named columns of the one before.
     if (controllers.size() > 1)
-        if (auto* nav = dynamic_cast<ui::NavigationController*>(controllers[1].get()); nav && !nav->viewControllers().empty())
+        if (auto* nav = dynamic_cast<ui::NavigationController*>(controllers[1].get());
+            nav && !nav->viewControllers().empty())
             if (auto* browse = dynamic_cast<BrowseViewController*>(nav->viewControllers().front().get()))
                 browse->setWheres({});
     for (size_t index : {size_t(2), size_t(3)})
@@ -479,7 +487,8 @@ std::shared_ptr<ui::CollectionViewCell> FilesViewController::cellForItemAtIndexP
         view.dequeueReusableCellWithReuseIdentifier(WorkspaceCell::reuseIdentifier, ip));
     const auto files = lsDocumentsOfType(typeOf(view));
     // The folder may have changed since the count was read.
-    const std::string path = ip.row >= 0 && static_cast<size_t>(ip.row) < files.size() ? files[size_t(ip.row)] : "";
+    const std::string path =
+        ip.row >= 0 && static_cast<size_t>(ip.row) < files.size() ? files[size_t(ip.row)] : "";
     cell->labelTitle().setText(nameOf(path));
     cell->setDeleteAction([this](ui::Control& sender) { deleteFile(sender); });
     cell->imageIcon().setImage(path.empty() ? std::nullopt : imageIconForURL(path));
@@ -503,8 +512,8 @@ void FilesViewController::didSelectItemAtIndexPath(ui::CollectionView& view, ui:
         performSegueWithIdentifier("import");
 }
 
-std::optional<ui::Size> FilesViewController::sizeForItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&,
-                                                                    ui::IndexPath) {
+std::optional<ui::Size>
+FilesViewController::sizeForItemAtIndexPath(ui::CollectionView&, ui::CollectionViewLayout&, ui::IndexPath) {
     return sizeCollectionCell_;
 }
 
@@ -553,7 +562,8 @@ bool FilesViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecogni
     return true;
 }
 
-bool FilesViewController::isDeletionModeActiveForCollectionView(ui::CollectionView& view, SpringboardLayout&) {
+bool FilesViewController::isDeletionModeActiveForCollectionView(ui::CollectionView& view,
+                                                                SpringboardLayout&) {
     return &view == collectionWorkspaces_.get() ? deletionWorkspace_ : deletionText_;
 }
 
@@ -579,16 +589,17 @@ void FilesViewController::deleteFile(ui::Control& sender) {
 void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath index) {
     const std::string type = typeOf(grid);
     const auto files = lsDocumentsOfType(type);
-    const std::string url =
-        index.row >= 0 && static_cast<size_t>(index.row) < files.size() ? files[size_t(index.row)] : std::string();
+    const std::string url = index.row >= 0 && static_cast<size_t>(index.row) < files.size()
+                                ? files[size_t(index.row)]
+                                : std::string();
     foundation::log(formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
     dictDelete_.reset();
     if (url.empty())
         return;
 
     if (isOpenWorkspace(url)) {
-        auto alert = std::make_shared<ui::AlertController>(tr("Confirm Delete"), tr("Cannot delete open workspace:"),
-                                                           ui::AlertControllerStyle::Alert);
+        auto alert = std::make_shared<ui::AlertController>(
+            tr("Confirm Delete"), tr("Cannot delete open workspace:"), ui::AlertControllerStyle::Alert);
         alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
         presentViewController(alert, true);
         return;
@@ -598,7 +609,8 @@ void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath i
         tr("Confirm Delete"), formatText(tr("Really delete file\n%@? \nCannot be undone."), {nameOf(url)}),
         ui::AlertControllerStyle::Alert);
     alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
-    alert->addAction({tr("Delete"), ui::AlertActionStyle::Destructive, [this](const ui::AlertAction&) { removeConfirmed(); }});
+    alert->addAction({tr("Delete"), ui::AlertActionStyle::Destructive,
+                      [this](const ui::AlertAction&) { removeConfirmed(); }});
     presentViewController(alert, true);
 }
 
@@ -616,7 +628,8 @@ void FilesViewController::removeConfirmed() {
         pending.cv->reloadData();
         return;
     }
-    pending.cv->performBatchUpdates([&] { pending.cv->deleteItemsAtIndexPaths({pending.index}); }, [](bool) {});
+    pending.cv->performBatchUpdates([&] { pending.cv->deleteItemsAtIndexPaths({pending.index}); },
+                                    [](bool) {});
 }
 
 // --- help

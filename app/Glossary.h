@@ -19,5 +19,6 @@ class Glossary {
     static std::optional<std::string> textForTerm(const std::string& term);
     // The keys whose title contains the search text, ignoring case and accents; each once, in the given
     // order; keys not in the table are left out.
-    static std::vector<std::string> subsetOfTerms(const std::vector<std::string>& terms, const std::string& substring);
+    static std::vector<std::string> subsetOfTerms(const std::vector<std::string>& terms,
+                                                  const std::string& substring);
 };

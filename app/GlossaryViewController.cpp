@@ -8,8 +8,9 @@
 
 using foundation::tr;
 
-std::shared_ptr<GlossaryViewController> GlossaryViewController::presentFromBarButtonItem(
-    ui::ViewController& presenter, ui::BarButtonItem& item, std::vector<std::string> terms) {
+std::shared_ptr<GlossaryViewController>
+GlossaryViewController::presentFromBarButtonItem(ui::ViewController& presenter, ui::BarButtonItem& item,
+                                                 std::vector<std::string> terms) {
     auto glossary = std::make_shared<GlossaryViewController>();
     glossary->setTerms(std::move(terms));
     auto nav = std::make_shared<ui::NavigationController>(glossary);
@@ -39,8 +40,8 @@ std::shared_ptr<DCTextEngine> GlossaryViewController::detailTextEngine() {
 
 void GlossaryViewController::viewDidLoad() {
     setTitle(tr("Glossary of Terms"));
-    navigationItem().setRightBarButtonItem(
-        std::make_shared<ui::BarButtonItem>(ui::BarButtonItem::SystemItem::Done, [this](ui::BarButtonItem&) { dismiss(); }));
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        ui::BarButtonItem::SystemItem::Done, [this](ui::BarButtonItem&) { dismiss(); }));
     searchTerms_ = terms_;
     sdc_ = std::make_unique<ui::SearchController>();
     sdc_->obscuresBackgroundDuringPresentation = false;
@@ -51,7 +52,8 @@ void GlossaryViewController::viewDidLoad() {
 }
 
 void GlossaryViewController::dismiss() {
-    ui::ViewController* shown = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+    ui::ViewController* shown =
+        navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     if (ui::ViewController* presenter = shown->presentingViewController())
         presenter->dismissViewController(true);
 }

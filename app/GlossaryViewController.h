@@ -40,7 +40,8 @@ class GlossaryViewController : public ui::TableViewController,
     void showTerm(const std::string& key);
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             ui::IndexPath indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
     void updateSearchResultsForSearchController(ui::SearchController& controller) override;
     void searchBarCancelButtonClicked(ui::SearchBar& searchBar) override;

@@ -17,9 +17,9 @@ namespace {
 // worker, all running at once, can only run when no other work holds a thread. The host drains the
 // main queue meanwhile, so a worker that waits for the main thread goes on.
 void waitForWorkers(ui::Host& host) {
-    dispatch::waitForIdleWorkers(
-        [&host](const std::function<bool()>& predicate, double timeout) { return host.runUntil(predicate, timeout); },
-        600, dispatch::Priority::background);
+    dispatch::waitForIdleWorkers([&host](const std::function<bool()>& predicate,
+                                         double timeout) { return host.runUntil(predicate, timeout); },
+                                 600, dispatch::Priority::background);
 }
 
 std::string trimmed(const std::string& text) {
@@ -127,7 +127,8 @@ std::optional<std::string> HeadlessScript::step(const std::string& line) {
     if (verb == "expect-text") {
         const size_t gap = argument.find(' ');
         const std::string identifier = argument.substr(0, gap);
-        const std::string expected = gap == std::string::npos ? std::string() : trimmed(argument.substr(gap + 1));
+        const std::string expected =
+            gap == std::string::npos ? std::string() : trimmed(argument.substr(gap + 1));
         if (identifier.empty())
             return "\"expect-text\" needs a view and a text";
         ui::View* view = viewNamed(identifier);

@@ -46,7 +46,8 @@ std::shared_ptr<ui::TabBarController> MainStoryboard::instantiateInitialViewCont
     return instantiateInitialViewController(Services::standard());
 }
 
-std::shared_ptr<ui::TabBarController> MainStoryboard::instantiateInitialViewController(const Services& services) {
+std::shared_ptr<ui::TabBarController>
+MainStoryboard::instantiateInitialViewController(const Services& services) {
     auto files = std::make_shared<FilesViewController>(services.icons, services.files);
     registerSegues(*files);
     auto browse = std::make_shared<ui::NavigationController>(
@@ -57,8 +58,11 @@ std::shared_ptr<ui::TabBarController> MainStoryboard::instantiateInitialViewCont
     auto about = std::make_shared<AboutViewController>(services.launcher, services.mail);
 
     // Each tab's item is titled here, with the tabs, so the bar reads the same before and after launch.
-    const std::vector<std::pair<ui::ViewController::Ptr, const char*>> items = {
-        {files, "Workspaces"}, {browse, "Browse"}, {variables, "Variables"}, {analyses, "Analysis"}, {about, "About"}};
+    const std::vector<std::pair<ui::ViewController::Ptr, const char*>> items = {{files, "Workspaces"},
+                                                                                {browse, "Browse"},
+                                                                                {variables, "Variables"},
+                                                                                {analyses, "Analysis"},
+                                                                                {about, "About"}};
     std::vector<ui::ViewController::Ptr> controllers;
     for (const auto& [controller, title] : items) {
         controller->tabBarItem().title = foundation::tr(title);

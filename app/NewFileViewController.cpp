@@ -166,9 +166,9 @@ void NewFileViewController::loadView() {
     labelDecimalExplain_->setTextColor(ui::Color::gray(0.35));
 
     for (const auto& v : std::initializer_list<ui::View::Ptr>{
-             labelDescribeSource_, labelInput_, labelPromptName_, fieldOutput_, labelNameProblem_, buttonCreate_,
-             horizontalRule_, labelOptions_, labelHeader_, switchHeader_, buttonAdvanced_, buttonAdvOptions_,
-             labelDecimal_, segmentDecimal_, labelDecimalExplain_})
+             labelDescribeSource_, labelInput_, labelPromptName_, fieldOutput_, labelNameProblem_,
+             buttonCreate_, horizontalRule_, labelOptions_, labelHeader_, switchHeader_, buttonAdvanced_,
+             buttonAdvOptions_, labelDecimal_, segmentDecimal_, labelDecimalExplain_})
         root->addSubview(v);
     setView(root);
 }
@@ -196,7 +196,8 @@ void NewFileViewController::layoutScreen() {
     place(*fieldOutput_, pad ? 36 : 32, 4);
     place(*labelNameProblem_, fitted(*labelNameProblem_), 0);
     y += gap;
-    const double createWidth = std::min(width, std::max(120.0, buttonCreate_->sizeThatFits({0, 0}).width + 24));
+    const double createWidth =
+        std::min(width, std::max(120.0, buttonCreate_->sizeThatFits({0, 0}).width + 24));
     if (!buttonCreate_->isHidden()) {
         buttonCreate_->setFrame({x, y, createWidth, 40});
         y += 40 + gap;
@@ -214,7 +215,8 @@ void NewFileViewController::layoutScreen() {
     place(*buttonAdvOptions_, 36, gap);
     if (!labelDecimal_->isHidden()) {
         const double segmentWidth = 120, segmentHeight = 30;
-        const double decimalWidth = gfx::measureText(labelDecimal_->text(), {labelDecimal_->font()}).width + 8;
+        const double decimalWidth =
+            gfx::measureText(labelDecimal_->text(), {labelDecimal_->font()}).width + 8;
         labelDecimal_->setFrame({x, y, std::min(width - segmentWidth - 8, decimalWidth), segmentHeight});
         segmentDecimal_->setFrame({x + labelDecimal_->frame().width() + 8, y, segmentWidth, segmentHeight});
         y += segmentHeight + 6;
@@ -233,14 +235,15 @@ void NewFileViewController::viewDidLoad() {
     labelHeader_->setText(tr("Header:"));
     labelOptions_->setText(tr("Import options:"));
     labelDecimal_->setText(tr("Decimal point:"));
-    labelDecimalExplain_->setText(
-        tr("Set decimal point for this dataset. Ovrida defaults to the region format of your system settings."));
+    labelDecimalExplain_->setText(tr(
+        "Set decimal point for this dataset. Ovrida defaults to the region format of your system settings."));
 
     const foundation::NumberFormatter formatter(foundation::NumberFormatter::Style::Decimal,
                                                 foundation::currentLocale());
     decimalSeparator_ = formatter.decimalSeparator() == "," ? "," : ".";
-    for (ui::View* v : {static_cast<ui::View*>(labelDecimal_.get()), static_cast<ui::View*>(labelDecimalExplain_.get()),
-                        static_cast<ui::View*>(segmentDecimal_.get())})
+    for (ui::View* v :
+         {static_cast<ui::View*>(labelDecimal_.get()), static_cast<ui::View*>(labelDecimalExplain_.get()),
+          static_cast<ui::View*>(segmentDecimal_.get())})
         v->setHidden(true);
 
     if (isBlank_ || isExample_) {
@@ -249,8 +252,8 @@ void NewFileViewController::viewDidLoad() {
         labelInput_->setText("");
         fieldOutput_->setText(isBlank_ ? tr("Untitled") : tr("example"));
         for (ui::View* v : std::initializer_list<ui::View*>{labelOptions_.get(), labelHeader_.get(),
-                                                           buttonAdvanced_.get(), switchHeader_.get(),
-                                                           horizontalRule_.get(), buttonAdvOptions_.get()})
+                                                            buttonAdvanced_.get(), switchHeader_.get(),
+                                                            horizontalRule_.get(), buttonAdvOptions_.get()})
             v->setHidden(true);
     } else {
         labelDescribeSource_->setText(tr("Create a workspace with data from:"));
@@ -276,13 +279,13 @@ void NewFileViewController::viewDidLoad() {
 
 void NewFileViewController::startInspection() {
     const bool text = !isWorkbook() && !isBlank_ && !isExample_;
-    dispatch::globalQueue(dispatch::Priority::high).async([weak = weak_from_this(), url = url_, text,
-                                                           own = indexDelim_] {
-        InspectionHop hop(weak, text ? proposedDelimiterIndex(url, own) : std::nullopt);
-        FileImporter importer;
-        importer.setDelegate(&hop);
-        importer.inspectURL(url);
-    });
+    dispatch::globalQueue(dispatch::Priority::high)
+        .async([weak = weak_from_this(), url = url_, text, own = indexDelim_] {
+            InspectionHop hop(weak, text ? proposedDelimiterIndex(url, own) : std::nullopt);
+            FileImporter importer;
+            importer.setDelegate(&hop);
+            importer.inspectURL(url);
+        });
 }
 
 void NewFileViewController::didInspectURL(const std::optional<std::vector<WorkbookSheet>>& sheets,
@@ -315,7 +318,8 @@ void NewFileViewController::updateLabelAdvanced() {
             // An unreadable workbook lists no sheet; its import then reports why.
             title = tr("No sheets found");
         else
-            title = formatText(tr("Sheet: %@"), {(*sheets_)[std::min(indexSheet_, sheets_->size() - 1)].name});
+            title =
+                formatText(tr("Sheet: %@"), {(*sheets_)[std::min(indexSheet_, sheets_->size() - 1)].name});
     } else {
         title = formatText(tr("Delimiter: %@"), {delims_[std::min(indexDelim_, delims_.size() - 1)]});
     }
@@ -403,10 +407,11 @@ void NewFileViewController::createFile() {
         finish();
         return;
     }
-    auto alert = std::make_shared<ui::AlertController>(tr("Confirm Replace"), tr("Really replace existing workspace?"),
-                                                       ui::AlertControllerStyle::Alert);
+    auto alert = std::make_shared<ui::AlertController>(
+        tr("Confirm Replace"), tr("Really replace existing workspace?"), ui::AlertControllerStyle::Alert);
     alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
-    alert->addAction({tr("Replace"), ui::AlertActionStyle::Destructive, [this](const ui::AlertAction&) { finish(); }});
+    alert->addAction(
+        {tr("Replace"), ui::AlertActionStyle::Destructive, [this](const ui::AlertAction&) { finish(); }});
     presentViewController(alert, true);
 }
 
@@ -414,13 +419,15 @@ void NewFileViewController::finish() {
     closed_ = true;
     // The request goes only once the sheet has gone: a request may present the status screen.
     auto self = std::static_pointer_cast<NewFileViewController>(shared_from_this());
-    ui::ViewController* shown = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+    ui::ViewController* shown =
+        navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     shown->dismissViewController(true, [self] { self->returnToFilesView(); });
 }
 
 void NewFileViewController::cancel() {
     closed_ = true;
-    ui::ViewController* shown = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+    ui::ViewController* shown =
+        navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     shown->dismissViewController(true);
 }
 
@@ -432,7 +439,7 @@ void NewFileViewController::returnToFilesView() {
     } else if (isExample_) {
         filesViewController_->copyExampleWorkspace(urlOut_);
     } else {
-        filesViewController_->createWorkspace(urlOut_, url_, hasHeader_, indexSheet_, delimiterForIndex(indexDelim_),
-                                              decimalSeparator_);
+        filesViewController_->createWorkspace(urlOut_, url_, hasHeader_, indexSheet_,
+                                              delimiterForIndex(indexDelim_), decimalSeparator_);
     }
 }

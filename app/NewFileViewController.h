@@ -99,7 +99,8 @@ class NewFileViewController : public ui::ViewController,
 
     // --- the chooser
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             ui::IndexPath ip) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) override;
 
   private:
@@ -123,8 +124,8 @@ class NewFileViewController : public ui::ViewController,
     std::vector<std::string> delims_;
     std::string decimalSeparator_ = ".";
 
-    std::shared_ptr<ui::Label> labelInput_, labelNameProblem_, labelDescribeSource_, labelPromptName_, labelOptions_,
-        labelHeader_, labelDecimal_, labelDecimalExplain_;
+    std::shared_ptr<ui::Label> labelInput_, labelNameProblem_, labelDescribeSource_, labelPromptName_,
+        labelOptions_, labelHeader_, labelDecimal_, labelDecimalExplain_;
     std::shared_ptr<ui::TextField> fieldOutput_;
     std::shared_ptr<ui::Button> buttonCreate_, buttonAdvanced_, buttonAdvOptions_;
     std::shared_ptr<ui::Switch> switchHeader_;

@@ -130,7 +130,8 @@ std::string OvridaAppDelegate::temporaryCopyName(long pid, unsigned counter) {
     return temporaryName(kCopyPrefix, pid, counter, "");
 }
 
-OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string& path, const std::string& documents,
+OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string& path,
+                                                              const std::string& documents,
                                                               FileOperations& files) {
     std::error_code ec;
     const fs::path file(path);
@@ -176,7 +177,8 @@ OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string&
     }
 }
 
-void OvridaAppDelegate::removeStaleCopies(const std::string& documents, FileOperations& files, bool emptyInboxToo) {
+void OvridaAppDelegate::removeStaleCopies(const std::string& documents, FileOperations& files,
+                                          bool emptyInboxToo) {
     const std::string inbox = (fs::path(documents) / "Inbox").string();
     if (!files.isDirectory(inbox))
         return;
@@ -228,7 +230,8 @@ bool OvridaAppDelegate::isBusy() const {
     ui::TabBarController* tabs = tabBarController();
     FilesViewController* files = filesViewController();
     // At the start, until the window shows the tabs and the Workspaces screen has loaded.
-    if (!launched_ || !tabs || !tabs->isViewLoaded() || !tabs->view().window() || !files || !files->isViewLoaded())
+    if (!launched_ || !tabs || !tabs->isViewLoaded() || !tabs->view().window() || !files ||
+        !files->isViewLoaded())
         return true;
     if (tabs->frontmostPresentedViewController())
         return true;
@@ -284,8 +287,8 @@ void OvridaAppDelegate::installStoreErrorHandler() {
 }
 
 std::shared_ptr<ui::AlertController> OvridaAppDelegate::presentAlert(const std::string& title,
-                                                                    const std::string& message,
-                                                                    ui::AlertActionStyle okStyle) {
+                                                                     const std::string& message,
+                                                                     ui::AlertActionStyle okStyle) {
     ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
     if (!root)
         return nullptr;

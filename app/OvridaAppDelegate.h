@@ -78,7 +78,8 @@ class OvridaAppDelegate {
         std::string routed;
         std::string problem;
     };
-    static InboxCopy copyIntoInbox(const std::string& path, const std::string& documents, FileOperations& files);
+    static InboxCopy copyIntoInbox(const std::string& path, const std::string& documents,
+                                   FileOperations& files);
     // The hidden name of a copy into the Inbox that a process is making.
     static std::string temporaryCopyName(long pid, unsigned counter);
     // Removes from the Inbox the copies that a process which no longer runs left unfinished, then the
@@ -87,11 +88,12 @@ class OvridaAppDelegate {
 
   private:
     // An alert with one "OK" of that style over whatever is presented; null when there is no window.
-    std::shared_ptr<ui::AlertController> presentAlert(const std::string& title, const std::string& message,
-                                                      ui::AlertActionStyle okStyle = ui::AlertActionStyle::Cancel);
+    std::shared_ptr<ui::AlertController>
+    presentAlert(const std::string& title, const std::string& message,
+                 ui::AlertActionStyle okStyle = ui::AlertActionStyle::Cancel);
     struct HandOver {
-        std::string path;   // as given
-        std::string routed; // what applicationOpenURL gets, once copied
+        std::string path;    // as given
+        std::string routed;  // what applicationOpenURL gets, once copied
         std::string problem; // why the copy failed
         std::string source;
         bool ready = false;

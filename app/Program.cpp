@@ -95,7 +95,8 @@ bool setUpEnvironment(const ProgramOptions& options, const char* argv0) {
     ui::Environment& env = ui::Environment::shared();
     env.resourcesFolder = resourcesFolder(argv0);
     Model::setResourcesFolder(env.resourcesFolder);
-    std::string documents = options.documents.empty() ? ui::Environment::defaultDocumentsFolder() : options.documents;
+    std::string documents =
+        options.documents.empty() ? ui::Environment::defaultDocumentsFolder() : options.documents;
     std::error_code ec;
     fs::create_directories(documents, ec);
     if (!fs::is_directory(documents)) {
@@ -111,8 +112,8 @@ int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
     // One window per documents folder: a later start hands its files to the running one and ends.
     bool handedOver = false;
     std::string refused;
-    auto instance =
-        host::SingleInstance::claim(ui::Environment::shared().documentsFolder, options.files, handedOver, refused);
+    auto instance = host::SingleInstance::claim(ui::Environment::shared().documentsFolder, options.files,
+                                                handedOver, refused);
     if (handedOver)
         return 0;
     if (!instance)
@@ -139,7 +140,8 @@ int runDesktop(const ProgramOptions& options, OvridaAppDelegate& delegate) {
 
 int runHeadless(const ProgramOptions& options, OvridaAppDelegate& delegate) {
     const gfx::Size size = options.size.value_or(options.phone ? kPhoneSize : kPadSize);
-    host::HeadlessHost host(size, options.phone ? ui::UserInterfaceIdiom::Phone : ui::UserInterfaceIdiom::Pad);
+    host::HeadlessHost host(size,
+                            options.phone ? ui::UserInterfaceIdiom::Phone : ui::UserInterfaceIdiom::Pad);
     ui::Driver driver(host.window(), host);
     assembleApplication(delegate, host.window(), MainStoryboard::instantiateInitialViewController());
     for (const auto& file : options.files)
@@ -172,7 +174,8 @@ int runHeadless(const ProgramOptions& options, OvridaAppDelegate& delegate) {
 
 } // namespace
 
-void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window, std::shared_ptr<ui::TabBarController> root) {
+void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window,
+                         std::shared_ptr<ui::TabBarController> root) {
     delegate.installStoreErrorHandler();
     delegate.setWindow(&window);
     window.setRootViewController(std::move(root));
@@ -197,12 +200,15 @@ host::DesktopOptions desktopWindowOptions(std::optional<gfx::Size> size, bool ph
 
 std::string programUsage() {
     return "Usage: ovrida [--documents DIR] [--phone] [FILE...]\n"
-           "       ovrida --headless [--script FILE] [--screenshot PNG] [--size WxH] [--documents DIR] [--phone] "
+           "       ovrida --headless [--script FILE] [--screenshot PNG] [--size WxH] [--documents DIR] "
+           "[--phone] "
            "[FILE...]\n"
-           "Each FILE is handed over to the app: a workspace (.ov) opens, a data file goes to a new workspace.\n";
+           "Each FILE is handed over to the app: a workspace (.ov) opens, a data file goes to a new "
+           "workspace.\n";
 }
 
-std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments, std::string& error) {
+std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
+                                                    std::string& error) {
     ProgramOptions options;
     bool onlyFiles = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -243,7 +249,8 @@ std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::strin
                 return std::nullopt;
             }
             (argument == "--documents" ? options.documents
-                                       : argument == "--script" ? options.script : options.screenshot) = *v;
+             : argument == "--script"  ? options.script
+                                       : options.screenshot) = *v;
         } else if (argument == "--size") {
             auto v = value();
             if (!v)

@@ -20,7 +20,8 @@ struct ProgramOptions {
 };
 
 // Nothing, with the reason in `error`, for an unknown option, a missing value or a bad size.
-std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments, std::string& error);
+std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
+                                                    std::string& error);
 std::string programUsage();
 
 class OvridaAppDelegate;
@@ -35,7 +36,8 @@ class Window;
 
 // The window's root is the tab-bar controller, the delegate shows store errors, and the launch styles
 // the bars and titles the tabs.
-void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window, std::shared_ptr<ui::TabBarController> root);
+void assembleApplication(OvridaAppDelegate& delegate, ui::Window& window,
+                         std::shared_ptr<ui::TabBarController> root);
 
 // The app in a desktop window as the program runs it: assembled as above, with the files dropped on the
 // window handed over and the keyboard's shortcuts.

@@ -33,7 +33,8 @@ std::string curlyQuoted(const std::string& text) {
 }
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -145,8 +146,9 @@ std::optional<std::string> writeAll(const std::vector<std::pair<std::string, Wri
         std::error_code ec;
         if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(path, ec)) {
             removeTemporaries();
-            return failureMessage(path, std::make_error_code(fs::is_directory(path, ec) ? std::errc::is_a_directory
-                                                                                        : std::errc::file_exists));
+            return failureMessage(path,
+                                  std::make_error_code(fs::is_directory(path, ec) ? std::errc::is_a_directory
+                                                                                  : std::errc::file_exists));
         }
         std::string temporary = temporaryBeside(path, ec);
         if (temporary.empty()) {
@@ -219,8 +221,9 @@ void chooseSaveLocation(ui::ViewController& presenter, const std::string& baseNa
                 one ? tr("Replace Existing File?") : tr("Replace Existing Files?"),
                 one ? formatText(tr("%@ already exists in %@. Replacing it overwrites its contents."),
                                  {existing[0], folder})
-                    : formatText(tr("%@ and %@ already exist in %@. Replacing them overwrites their contents."),
-                                 {existing[0], existing[1], folder}),
+                    : formatText(
+                          tr("%@ and %@ already exist in %@. Replacing them overwrites their contents."),
+                          {existing[0], existing[1], folder}),
                 ui::AlertControllerStyle::Alert);
             alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
             alert->addAction({tr("Replace"), ui::AlertActionStyle::Destructive,
@@ -230,27 +233,29 @@ void chooseSaveLocation(ui::ViewController& presenter, const std::string& baseNa
 }
 
 void saveWithDialog(ui::ViewController& presenter, const std::string& baseName, const std::string& filterName,
-                    std::vector<FileToSave> files, std::function<void(const std::vector<std::string>&)> saved) {
+                    std::vector<FileToSave> files,
+                    std::function<void(const std::vector<std::string>&)> saved) {
     std::vector<std::string> extensions;
     for (const auto& file : files)
         extensions.push_back(file.extension);
     std::weak_ptr<ui::ViewController> weak = presenter.weak_from_this();
-    chooseSaveLocation(presenter, baseName, extensions, filterName,
-                       [weak, files = std::move(files), saved = std::move(saved)](const std::vector<std::string>& paths) {
-                           std::vector<std::pair<std::string, Writer>> writes;
-                           for (size_t i = 0; i < files.size() && i < paths.size(); ++i)
-                               writes.emplace_back(paths[i], files[i].write);
-                           auto failure = writeAll(writes);
-                           if (failure) {
-                               foundation::log("Save failed: " + *failure);
-                               if (auto self = weak.lock())
-                                   presentAlert(*self, tr("Not Saved"), *failure);
-                               return;
-                           }
-                           foundation::log("Saved " + paths.front());
-                           if (saved)
-                               saved(paths);
-                       });
+    chooseSaveLocation(
+        presenter, baseName, extensions, filterName,
+        [weak, files = std::move(files), saved = std::move(saved)](const std::vector<std::string>& paths) {
+            std::vector<std::pair<std::string, Writer>> writes;
+            for (size_t i = 0; i < files.size() && i < paths.size(); ++i)
+                writes.emplace_back(paths[i], files[i].write);
+            auto failure = writeAll(writes);
+            if (failure) {
+                foundation::log("Save failed: " + *failure);
+                if (auto self = weak.lock())
+                    presentAlert(*self, tr("Not Saved"), *failure);
+                return;
+            }
+            foundation::log("Saved " + paths.front());
+            if (saved)
+                saved(paths);
+        });
 }
 
 } // namespace savefiles

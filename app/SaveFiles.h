@@ -52,7 +52,8 @@ std::optional<std::string> writeAll(const std::vector<std::pair<std::string, Wri
 // chooseSaveLocation, then writeAll; a failure is told in an alert ("Not Saved") over the presenter.
 // `saved` hears the paths once every file is in place.
 void saveWithDialog(ui::ViewController& presenter, const std::string& baseName, const std::string& filterName,
-                    std::vector<FileToSave> files, std::function<void(const std::vector<std::string>&)> saved = {});
+                    std::vector<FileToSave> files,
+                    std::function<void(const std::vector<std::string>&)> saved = {});
 
 // Why a file could not be saved, in the words the alerts use: "“name” could not be saved in “folder”:
 // reason." (the disk being full said as such).

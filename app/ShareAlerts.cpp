@@ -30,7 +30,8 @@ std::function<void()> saveCopyOf(ui::ViewController& presenter, const std::strin
             extension.erase(0, 1);
         savefiles::saveWithDialog(*self, file.stem().string(), extension.empty() ? tr("File") : extension,
                                   {{extension, [path](const std::string& to, std::error_code& ec) {
-                                        return fs::copy_file(path, to, fs::copy_options::overwrite_existing, ec);
+                                        return fs::copy_file(path, to, fs::copy_options::overwrite_existing,
+                                                             ec);
                                     }}});
     };
 }
@@ -42,13 +43,15 @@ void present(ui::ViewController& presenter, const std::string& title, const std:
     auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), save ? ui::AlertActionStyle::Cancel : ui::AlertActionStyle::Default, {}});
     if (save)
-        alert->addAction({tr("Save\u2026"), ui::AlertActionStyle::Default, [save](const ui::AlertAction&) { save(); }});
+        alert->addAction(
+            {tr("Save\u2026"), ui::AlertActionStyle::Default, [save](const ui::AlertAction&) { save(); }});
     presenter.presentViewController(alert, true);
 }
 
 } // namespace
 
-bool presentMailResult(ui::ViewController& presenter, const host::MailResult& result, std::function<void()> save) {
+bool presentMailResult(ui::ViewController& presenter, const host::MailResult& result,
+                       std::function<void()> save) {
     if (!result.written) {
         present(presenter, tr("Mail Failed"), result.error, {});
         return true;
@@ -86,7 +89,8 @@ host::LaunchDone launchResultPresenter(ui::ViewController& presenter, const std:
     };
 }
 
-void presentPrintFailed(ui::ViewController& presenter, const std::string& printer, std::function<void()> save) {
+void presentPrintFailed(ui::ViewController& presenter, const std::string& printer,
+                        std::function<void()> save) {
     present(presenter, tr("Print Failed"),
             formatText(tr("The report could not be printed on %@. It can be saved as a PDF file instead."),
                        {"\u201c" + printer + "\u201d"}),

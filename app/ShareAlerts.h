@@ -11,7 +11,8 @@
 
 // Presents the alert (if any) over `presenter`; answers whether one was presented. "Save…" runs `save`,
 // or, without one, saves a copy of the message where the user chooses.
-bool presentMailResult(ui::ViewController& presenter, const host::MailResult& result, std::function<void()> save = {});
+bool presentMailResult(ui::ViewController& presenter, const host::MailResult& result,
+                       std::function<void()> save = {});
 // What the mail service's answer does: presentMailResult over the presenter while it is still there.
 host::MailDone mailResultPresenter(ui::ViewController& presenter, std::function<void()> save = {});
 
@@ -25,4 +26,5 @@ host::LaunchDone launchResultPresenter(ui::ViewController& presenter, const std:
 std::function<void()> saveCopyOf(ui::ViewController& presenter, const std::string& path);
 
 // "Print Failed" for a report the printer did not take, with "Save…" (`save`) to keep it as a PDF file.
-void presentPrintFailed(ui::ViewController& presenter, const std::string& printer, std::function<void()> save);
+void presentPrintFailed(ui::ViewController& presenter, const std::string& printer,
+                        std::function<void()> save);

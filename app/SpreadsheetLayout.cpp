@@ -105,7 +105,8 @@ std::pair<uint64_t, uint64_t> indicesMeeting(const std::vector<double>& origins,
 
 } // namespace
 
-std::vector<LayoutAttributesPtr> SpreadsheetLayout::layoutAttributesForElementsInRect(const Rect& rect) const {
+std::vector<LayoutAttributesPtr>
+SpreadsheetLayout::layoutAttributesForElementsInRect(const Rect& rect) const {
     if (rect == layoutAttributesInRectCache_)
         return layoutAttributesCache_;
     layoutAttributesInRectCache_ = rect;

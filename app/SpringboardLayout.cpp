@@ -39,7 +39,8 @@ ui::LayoutAttributesPtr SpringboardLayout::layoutAttributesForItemAtIndexPath(ui
     return attributes;
 }
 
-std::vector<ui::LayoutAttributesPtr> SpringboardLayout::layoutAttributesForElementsInRect(const ui::Rect& rect) const {
+std::vector<ui::LayoutAttributesPtr>
+SpringboardLayout::layoutAttributesForElementsInRect(const ui::Rect& rect) const {
     auto all = CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect);
     const bool deletionMode = isDeletionModeOn();
     for (const auto& attributes : all)

@@ -17,7 +17,9 @@ struct SpringboardLayoutAttributes : ui::CollectionViewLayoutAttributes {
     bool deleteButtonHidden = false;
     bool isDeleteButtonHidden() const { return deleteButtonHidden; }
 
-    ui::LayoutAttributesPtr copy() const override { return std::make_shared<SpringboardLayoutAttributes>(*this); }
+    ui::LayoutAttributesPtr copy() const override {
+        return std::make_shared<SpringboardLayoutAttributes>(*this);
+    }
     // Equal to itself; otherwise only to attributes of this class in the same place with the same badge.
     bool isEqual(const ui::CollectionViewLayoutAttributes& other) const override;
 };
@@ -31,7 +33,8 @@ class SpringboardLayout : public ui::CollectionViewFlowLayout {
     bool isDeletionModeOn() const;
 
     ui::LayoutAttributesPtr layoutAttributesForItemAtIndexPath(ui::IndexPath indexPath) const override;
-    std::vector<ui::LayoutAttributesPtr> layoutAttributesForElementsInRect(const ui::Rect& rect) const override;
+    std::vector<ui::LayoutAttributesPtr>
+    layoutAttributesForElementsInRect(const ui::Rect& rect) const override;
 
   protected:
     ui::LayoutAttributesPtr makeLayoutAttributes() const override {

@@ -1,7 +1,7 @@
 // The Variables screen: its rows with their placeholders, cached figures and background figures, the
 // search, deletion, the Add button with its limit and tip, and the pager's pages.
-#include "app/PointerWording.h"
 #include "app/VariablesViewController.h"
+#include "app/PointerWording.h"
 
 #include "app/EditVariableViewController.h"
 #include "app/HelpTip.h"

@@ -44,7 +44,8 @@ struct RatioSpread {
 };
 
 inline RatioSpread ratioSpread(int runs, const std::function<void()>& baseline,
-                               const std::function<void()>& measured, const std::function<void()>& between = {}) {
+                               const std::function<void()>& measured,
+                               const std::function<void()>& between = {}) {
     baseline();
     measured();
     if (between)
@@ -66,8 +67,8 @@ inline RatioSpread ratioSpread(int runs, const std::function<void()>& baseline,
             quantile(ratios, 0.75)};
 }
 
-// Medians as medianSeconds gives them, in processor time (user and system), steadier than wall-clock time on a shared
-// machine: of this process, or with CLOCK_THREAD_CPUTIME_ID of the calling thread alone (for work
+// Medians as medianSeconds gives them, in processor time (user and system), steadier than wall-clock time on
+// a shared machine: of this process, or with CLOCK_THREAD_CPUTIME_ID of the calling thread alone (for work
 // whose helper threads only wait, such as the linear algebra's).
 inline double processorSeconds(clockid_t clock) {
     timespec t{};
@@ -75,7 +76,8 @@ inline double processorSeconds(clockid_t clock) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-inline std::vector<double> medianProcessorSeconds(int runs, const std::vector<std::function<void()>>& variants,
+inline std::vector<double> medianProcessorSeconds(int runs,
+                                                  const std::vector<std::function<void()>>& variants,
                                                   clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     std::vector<std::vector<double>> times(variants.size());
     for (int round = 0; round < runs; ++round)

@@ -46,9 +46,12 @@ inline std::string makeWideTable(const std::string& workspace, const std::string
     // ATTACH opens its file with the connection's own flags, and the wide table's file is new: the
     // connection must be allowed to create.
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(workspace.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(workspace.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
         throw std::runtime_error("wide table: cannot open " + workspace);
-    auto exec = [&](const std::string& sql) { check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql); };
+    auto exec = [&](const std::string& sql) {
+        check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql);
+    };
     exec("ATTACH '" + wide + "' AS wide");
     std::vector<int64_t> columns;
     sqlite3_stmt* names = prepared(db, "SELECT \"num\" FROM \"Column\" ORDER BY \"order\"");
@@ -65,7 +68,8 @@ inline std::string makeWideTable(const std::string& workspace, const std::string
     }
     exec(create + ")");
     exec("BEGIN");
-    sqlite3_stmt* cells = prepared(db, "SELECT \"rowNum\", \"colNum\", \"data\" FROM \"Cell\" ORDER BY \"rowNum\", \"colNum\"");
+    sqlite3_stmt* cells =
+        prepared(db, "SELECT \"rowNum\", \"colNum\", \"data\" FROM \"Cell\" ORDER BY \"rowNum\", \"colNum\"");
     sqlite3_stmt* row = prepared(db, insert + ")");
     int64_t current = -1;
     auto flush = [&] {

@@ -174,7 +174,8 @@ void CMPopTipView::presentPointingAtView(ui::View& targetView, ui::View& contain
     // The text width by the kind of device and the container's width.
     const Rect container = containerView.frame();
     ui::Window* window = containerView.window();
-    bool pad = (window ? window->traitCollection() : ui::TraitCollection{}).idiom == ui::UserInterfaceIdiom::Pad;
+    bool pad =
+        (window ? window->traitCollection() : ui::TraitCollection{}).idiom == ui::UserInterfaceIdiom::Pad;
     double width;
     if (maxWidth_ != 0)
         width = maxWidth_ < container.size.width ? maxWidth_ : container.size.width - (pad ? 20 : 10);
@@ -363,8 +364,11 @@ void CMPopTipView::drawRect(gfx::Context& ctx, const Rect&) {
         const gfx::Color c = fill_;
         double h = highlight_ ? 0.25 : 0;
         double L = (b.origin.y + b.size.height / 2) / bounds().size.height;
-        auto lit = [&](double k) { return gfx::Color{c.red * k + h, c.green * k + h, c.blue * k + h, c.alpha}; };
-        gfx::Gradient gradient({{0, lit(1.16)}, {L - 0.03, lit(1.16)}, {L, lit(1.08)}, {L + 0.03, lit(1)}, {1, lit(1)}});
+        auto lit = [&](double k) {
+            return gfx::Color{c.red * k + h, c.green * k + h, c.blue * k + h, c.alpha};
+        };
+        gfx::Gradient gradient(
+            {{0, lit(1.16)}, {L - 0.03, lit(1.16)}, {L, lit(1.08)}, {L + 0.03, lit(1)}, {1, lit(1)}});
         ctx.drawLinearGradient(gradient, {0, 0}, {0, bounds().maxY()}, 0);
     } else {
         ctx.setFillColor(fill_);
@@ -402,7 +406,8 @@ void CMPopTipView::drawRect(gfx::Context& ctx, const Rect&) {
     Rect text = contentFrame().integral();
     if (title_) {
         ctx.drawText(*title_, text, titleStyle());
-        text.origin.y += gfx::TextLayout::plain(*title_, titleStyle(), {text.size.width, kMeasureHeight}).size().height;
+        text.origin.y +=
+            gfx::TextLayout::plain(*title_, titleStyle(), {text.size.width, kMeasureHeight}).size().height;
     }
     if (message_)
         ctx.drawText(*message_, text, messageStyle());
@@ -419,14 +424,16 @@ void CMPopTipView::dismissAnimated(bool animated) {
     // dismissAnimationDidStop: only if no presentation came in between.
     // Held weakly: the animation lives on the tip's own layer, so a strong hold would keep a tip whose
     // window went away before the animation ended alive for ever. The container holds it meanwhile.
-    auto done = [weak = std::weak_ptr<CMPopTipView>(std::static_pointer_cast<CMPopTipView>(shared_from_this())),
+    auto done = [weak =
+                     std::weak_ptr<CMPopTipView>(std::static_pointer_cast<CMPopTipView>(shared_from_this())),
                  shown = presentation_](bool) {
         auto self = weak.lock();
         if (self && self->presentation_ == shown)
             self->finaliseDismiss();
     };
     if (animation_ == 2) {
-        ui::View::animate(0.3, [this] { setAlpha(0); }, done);
+        ui::View::animate(
+            0.3, [this] { setAlpha(0); }, done);
         return;
     }
     Rect moved = frame();
@@ -496,7 +503,8 @@ void CMPopTipView::autoDismissAnimated(bool animated, double timeInterval) {
         auto self = std::static_pointer_cast<CMPopTipView>(weak.lock());
         if (!self)
             return;
-        bool stored = self->autoDismissUserInfo_.find("animated") && self->autoDismissUserInfo_.find("animated")->toBool();
+        bool stored = self->autoDismissUserInfo_.find("animated") &&
+                      self->autoDismissUserInfo_.find("animated")->toBool();
         self->autoDismissTimer_.reset();
         self->dismissAnimated(stored);
         self->notifyDelegatePopTipViewWasDismissedByUser();

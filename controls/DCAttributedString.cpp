@@ -11,11 +11,13 @@ bool sameParagraph(const gfx::ParagraphStyle& a, const gfx::ParagraphStyle& b) {
     if (a.tabStops.size() != b.tabStops.size())
         return false;
     for (size_t i = 0; i < a.tabStops.size(); ++i)
-        if (a.tabStops[i].location != b.tabStops[i].location || a.tabStops[i].alignment != b.tabStops[i].alignment)
+        if (a.tabStops[i].location != b.tabStops[i].location ||
+            a.tabStops[i].alignment != b.tabStops[i].alignment)
             return false;
     return a.alignment == b.alignment && a.lineBreak == b.lineBreak &&
            a.defaultTabInterval == b.defaultTabInterval && a.firstLineHeadIndent == b.firstLineHeadIndent &&
-           a.headIndent == b.headIndent && a.spacingBefore == b.spacingBefore && a.spacingAfter == b.spacingAfter;
+           a.headIndent == b.headIndent && a.spacingBefore == b.spacingBefore &&
+           a.spacingAfter == b.spacingAfter;
 }
 
 } // namespace
@@ -27,10 +29,12 @@ bool operator==(const DCTextAttributes& a, const DCTextAttributes& b) {
         return false;
     return a.font == b.font && a.color == b.color && a.underline == b.underline &&
            a.strikeThrough == b.strikeThrough && a.strikeColor == b.strikeColor && a.link == b.link &&
-           a.backgroundColor == b.backgroundColor && a.textEffect == b.textEffect && a.attachment == b.attachment;
+           a.backgroundColor == b.backgroundColor && a.textEffect == b.textEffect &&
+           a.attachment == b.attachment;
 }
 
-DCAttributedString::DCAttributedString(std::u16string text, DCTextAttributes attributes) : text_(std::move(text)) {
+DCAttributedString::DCAttributedString(std::u16string text, DCTextAttributes attributes)
+    : text_(std::move(text)) {
     if (!text_.empty())
         runs_.push_back({0, text_.size(), std::move(attributes)});
 }
@@ -82,7 +86,8 @@ void DCAttributedString::addAttributes(const DCTextAttributes& add) {
     coalesce();
 }
 
-void DCAttributedString::replaceCharacters(size_t location, size_t length, const DCAttributedString& replacement) {
+void DCAttributedString::replaceCharacters(size_t location, size_t length,
+                                           const DCAttributedString& replacement) {
     location = std::min(location, text_.size());
     length = std::min(length, text_.size() - location);
     const size_t end = location + length;
@@ -91,7 +96,8 @@ void DCAttributedString::replaceCharacters(size_t location, size_t length, const
     // What stays before the range, the replacement's runs, then what stays after it (shifted).
     for (const Run& r : runs_)
         if (r.location < location)
-            runs.push_back({r.location, std::min(r.location + r.length, location) - r.location, r.attributes});
+            runs.push_back(
+                {r.location, std::min(r.location + r.length, location) - r.location, r.attributes});
     for (const Run& r : replacement.runs_)
         runs.push_back({location + r.location, r.length, r.attributes});
     const size_t shift = replacement.length();

@@ -16,7 +16,8 @@ Regex compile(const std::string& regex) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError error;
     std::u16string utf16 = foundation::icu::toUtf16(regex);
-    Regex pattern(icu::RegexPattern::compile(icu::UnicodeString(utf16.data(), int32_t(utf16.size())), 0, error, status));
+    Regex pattern(icu::RegexPattern::compile(icu::UnicodeString(utf16.data(), int32_t(utf16.size())), 0,
+                                             error, status));
     return U_SUCCESS(status) ? std::move(pattern) : nullptr;
 }
 
@@ -147,7 +148,8 @@ DCAttributedString DCTextEngine::replacementFor(const std::optional<DCTextOption
                                                 const std::u16string& matched) {
     if (options && options->attachment)
         return DCAttributedString::withAttachment(options->attachment);
-    std::u16string text = options && options->replaceText ? foundation::icu::toUtf16(*options->replaceText) : matched;
+    std::u16string text =
+        options && options->replaceText ? foundation::icu::toUtf16(*options->replaceText) : matched;
     return DCAttributedString(std::move(text), generateAttributes(options));
 }
 
@@ -169,7 +171,8 @@ DCAttributedString DCTextEngine::parse(const std::string& text) {
                 break;
             std::u16string matched = string.text().substr(m->location, m->length);
             std::optional<DCTextOptions> options =
-                pattern.callback ? pattern.callback(pattern.regex, foundation::icu::toUtf8(matched)) : pattern.options;
+                pattern.callback ? pattern.callback(pattern.regex, foundation::icu::toUtf8(matched))
+                                 : pattern.options;
             DCAttributedString replacement = replacementFor(options, matched);
             bool attachment = options && options->attachment;
             size_t next = attachment ? 0 : m->location + replacement.length();
@@ -241,7 +244,9 @@ double DCTextEngine::baseHeadSize() {
 double DCTextEngine::suggestedHeight(const DCAttributedString* string, double width) {
     if (!string)
         return 0;
-    double height = std::max(0.0, double(std::ceil(float(gfx::TextLayout::rich(string->richText(), {width, 10000}).size().height))));
+    double height = std::max(
+        0.0,
+        double(std::ceil(float(gfx::TextLayout::rich(string->richText(), {width, 10000}).size().height))));
     for (const DCAttributedString::Run& run : string->runs())
         if (run.attributes.attachment)
             height += run.attributes.attachment->bounds.size.height - 10;
@@ -254,13 +259,14 @@ std::shared_ptr<DCTextEngine> DCTextEngine::engineWithMarkdown() {
     // Both of these end in a lone backslash, which ICU refuses: they never match, as stored.
     engine->addPattern("!\\[([^\\[]+)\\]\\(([^\\)]+)\\", std::optional<DCTextOptions>{});
     engine->addPattern("\\[([^\\[]+)\\]\\(([^\\)]+)\\", std::optional<DCTextOptions>{});
-    engine->addPattern("(\\*\\*|__)(\\w+)(.*?)(\\*\\*|__)", [weak](const std::string&, const std::string& text) {
-        DCTextOptions options;
-        options.replaceText = replaceAll(replaceAll(text, "**", ""), "__", "");
-        if (auto e = weak.lock())
-            options.font = e->boldFont();
-        return std::optional(options);
-    });
+    engine->addPattern("(\\*\\*|__)(\\w+)(.*?)(\\*\\*|__)",
+                       [weak](const std::string&, const std::string& text) {
+                           DCTextOptions options;
+                           options.replaceText = replaceAll(replaceAll(text, "**", ""), "__", "");
+                           if (auto e = weak.lock())
+                               options.font = e->boldFont();
+                           return std::optional(options);
+                       });
     engine->addPattern("(\\*|_)(\\w+)(.*?)(\\*|_)", [weak](const std::string&, const std::string& text) {
         DCTextOptions options;
         options.replaceText = replaceAll(replaceAll(text, "*", ""), "_", "");
@@ -302,7 +308,8 @@ std::shared_ptr<DCTextEngine> DCTextEngine::engineWithMarkdown() {
         });
     }
     for (const char* symbol : {"-", "+", "*"}) {
-        std::string regex = std::string("\n(\\w*)") + (symbol[0] == '-' ? "-+" : std::string("\\") + symbol + "+");
+        std::string regex =
+            std::string("\n(\\w*)") + (symbol[0] == '-' ? "-+" : std::string("\\") + symbol + "+");
         std::string s = symbol;
         engine->addPattern(regex, [s](const std::string&, const std::string& text) {
             return std::optional(unorderList(s, text));

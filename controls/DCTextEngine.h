@@ -64,8 +64,8 @@ class DCDataDetector {
     uint64_t types_;
 };
 
-using DCDetectorCallback =
-    std::function<std::optional<DCTextOptions>(const DCTextCheckingResult& result, const std::string& matchedText)>;
+using DCDetectorCallback = std::function<std::optional<DCTextOptions>(const DCTextCheckingResult& result,
+                                                                      const std::string& matchedText)>;
 
 class DCTextEngine : public std::enable_shared_from_this<DCTextEngine> {
   public:
@@ -105,7 +105,8 @@ class DCTextEngine : public std::enable_shared_from_this<DCTextEngine> {
 
   private:
     DCTextAttributes generateAttributes(const std::optional<DCTextOptions>& options);
-    DCAttributedString replacementFor(const std::optional<DCTextOptions>& options, const std::u16string& matched);
+    DCAttributedString replacementFor(const std::optional<DCTextOptions>& options,
+                                      const std::u16string& matched);
     void runDetector(DCAttributedString& string);
 
     std::optional<gfx::Font> font_;

@@ -15,7 +15,8 @@ class HorizontalTableViewDelgate {
   public:
     virtual ~HorizontalTableViewDelgate() = default;
     virtual void layoutCell(ui::TableViewCell& cell, ui::TableView& table) = 0;
-    virtual void configureCell(ui::TableViewCell& cell, const foundation::Value& item, ui::TableView& table) = 0;
+    virtual void configureCell(ui::TableViewCell& cell, const foundation::Value& item,
+                               ui::TableView& table) = 0;
 };
 
 class HorizontalTableView : public ui::View, private ui::TableViewDataSource {

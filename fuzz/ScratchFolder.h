@@ -14,7 +14,8 @@ inline const std::filesystem::path& scratchFolder(const char* prefix) {
         std::filesystem::path path;
         explicit Folder(const char* prefix) {
             std::string pattern =
-                (std::filesystem::temp_directory_path() / (std::string("ovrida-fuzz-") + prefix + "-XXXXXX")).string();
+                (std::filesystem::temp_directory_path() / (std::string("ovrida-fuzz-") + prefix + "-XXXXXX"))
+                    .string();
             if (!mkdtemp(pattern.data()))
                 std::abort();
             path = pattern;

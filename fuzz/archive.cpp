@@ -45,8 +45,9 @@ std::shared_ptr<Node> decodeNode(foundation::KeyedUnarchiver& coder) {
         if (auto child = coder.decodeSharedObject<Node>(key, {"", "a", "Node"}, decodeNode))
             node->children.push_back(child);
     for (const char* key : {"c", "d"})
-        coder.decodeConditionalObject<Node>(key, {"", "a", "Node"},
-                                            [self](const std::shared_ptr<Node>& n) { self->links.push_back(n.get()); });
+        coder.decodeConditionalObject<Node>(key, {"", "a", "Node"}, [self](const std::shared_ptr<Node>& n) {
+            self->links.push_back(n.get());
+        });
     return node;
 }
 
@@ -69,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     foundation::KeyedUnarchiver decoder(bytes);
     exercise(decoder, 0);
     foundation::KeyedUnarchiver graph(bytes);
-    if (auto root = graph.decodeRootObject<Node>({"", "a", "Node", "Root"}, decodeNode))
-    {
+    if (auto root = graph.decodeRootObject<Node>({"", "a", "Node", "Root"}, decodeNode)) {
         std::set<const Node*> seen;
         (void)walk(*root, seen);
     }

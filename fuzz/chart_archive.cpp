@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!CPTUnarchivedLayer(CPTArchivedLayer(*layer)))
             std::abort();
     }
-    if (auto space = decode<CPTPlotSpace>(bytes, {"CPTPlotSpace", "CPTXYPlotSpace"}, CPTPlotSpace::plotSpaceWithCoder)) {
+    if (auto space = decode<CPTPlotSpace>(bytes, {"CPTPlotSpace", "CPTXYPlotSpace"},
+                                          CPTPlotSpace::plotSpaceWithCoder)) {
         (void)space->numberOfCoordinates();
         if (!decode<CPTPlotSpace>(archived(*space, space->className()), {"CPTPlotSpace", "CPTXYPlotSpace"},
                                   CPTPlotSpace::plotSpaceWithCoder))

@@ -76,8 +76,10 @@ void run(sqlite3* db, const char* sql, const std::vector<int64_t>& arguments) {
 
 void putRecord(sqlite3* db, int64_t key, int64_t first, std::string_view ids, std::string_view texts) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO \"CellRecords\" (\"key\", \"first\", \"ids\", \"texts\") VALUES (?, ?, ?, ?)",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT OR REPLACE INTO \"CellRecords\" (\"key\", \"first\", \"ids\", \"texts\") VALUES (?, ?, ?, ?)",
+        -1, &s, nullptr);
     sqlite3_bind_int64(s, 1, key);
     sqlite3_bind_int64(s, 2, first);
     sqlite3_bind_blob(s, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
@@ -129,9 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run(db, "SELECT \"id\", \"data\" FROM \"Cell\" WHERE \"colNum\" = ? ORDER BY \"rowNum\"", {key});
     // Positions past the record's, short of overflowing: a record may claim any first position.
     const auto after = [&](int64_t k) { return somePosition > INT64_MAX - k ? INT64_MAX : somePosition + k; };
-    run(db, "SELECT \"id\", \"data\" FROM \"Cell\" WHERE \"rowNum\" BETWEEN ? AND ? ORDER BY \"rowNum\", \"colNum\"",
+    run(db,
+        "SELECT \"id\", \"data\" FROM \"Cell\" WHERE \"rowNum\" BETWEEN ? AND ? ORDER BY \"rowNum\", "
+        "\"colNum\"",
         {somePosition, after(300)});
-    run(db, "SELECT count(*) FROM \"Cell\" WHERE \"colNum\" = ? AND \"rowNum\" IN (SELECT value FROM json_each('[0,1,5,4095,4096]'))",
+    run(db,
+        "SELECT count(*) FROM \"Cell\" WHERE \"colNum\" = ? AND \"rowNum\" IN (SELECT value FROM "
+        "json_each('[0,1,5,4095,4096]'))",
         {key});
     run(db, "SELECT DISTINCT \"data\" FROM \"Cell\" WHERE \"colNum\" = ? AND \"data\" != ''", {key});
 
@@ -153,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 1) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         run(db, "UPDATE \"Cell\" SET \"data\" = 'changed' WHERE \"id\" = ?", {someId});
-        run(db, "UPDATE \"Cell\" SET \"data\" = 'moved' WHERE \"colNum\" = ? AND \"rowNum\" = ?", {key, somePosition});
+        run(db, "UPDATE \"Cell\" SET \"data\" = 'moved' WHERE \"colNum\" = ? AND \"rowNum\" = ?",
+            {key, somePosition});
         run(db, "DELETE FROM \"Cell\" WHERE \"id\" = ?", {1000003});
         run(db, "INSERT INTO \"Cell\" (\"id\", \"data\", \"colNum\", \"rowNum\") VALUES (?, 'new', ?, ?)",
             {2000000, key, after(1)});

@@ -1,6 +1,6 @@
-// Fuzz target: the plotting style classes, line caps and plot symbols decoded from arbitrary archives (as the root object and as a
-// nested one), then archived again and drawn into a recorder and a small bitmap; nothing may crash, hang,
-// throw or read out of bounds, and a decoded style must archive and decode again.
+// Fuzz target: the plotting style classes, line caps and plot symbols decoded from arbitrary archives (as the
+// root object and as a nested one), then archived again and drawn into a recorder and a small bitmap; nothing
+// may crash, hang, throw or read out of bounds, and a decoded style must archive and decode again.
 #include "plot/foundation/CPTColorSpace.h"
 #include "plot/foundation/CPTFill.h"
 #include "plot/foundation/CPTLineCap.h"

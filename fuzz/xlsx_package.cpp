@@ -39,7 +39,9 @@ struct Counter final : QVXLSXParserDelegate {
     void parserDidFailWithError(QVXLSXParser&, const ImportError&) override { ++endings; }
 };
 
-const fs::path& folder() { return fuzzing::scratchFolder("xlsx"); }
+const fs::path& folder() {
+    return fuzzing::scratchFolder("xlsx");
+}
 
 } // namespace
 

@@ -33,7 +33,9 @@ struct Counter final : QVXLSXParserDelegate {
     void parserDidFailWithError(QVXLSXParser&, const ImportError&) override { ++endings; }
 };
 
-const fs::path& folder() { return fuzzing::scratchFolder("xlsx-parts"); }
+const fs::path& folder() {
+    return fuzzing::scratchFolder("xlsx-parts");
+}
 
 const char* const kNames[] = {"xl/_rels/workbook.xml.rels", "xl/workbook.xml", "xl/sharedStrings.xml",
                               "xl/styles.xml", "xl/worksheets/sheet1.xml"};

@@ -1,7 +1,7 @@
 // Fuzz target: zip extraction of arbitrary bytes into a private temporary folder, nested archives on;
 // afterwards nothing may exist outside that folder and no link may have been made.
-#include "import/SSZipArchive.h"
 #include "fuzz/ScratchFolder.h"
+#include "import/SSZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>

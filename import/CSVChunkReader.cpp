@@ -71,8 +71,11 @@ bool CSVChunkReader::open() {
         return n >= mark.size() && std::equal(mark.begin(), mark.end(), s);
     };
     // The marks of other encodings, in the order the reader tries them.
-    for (auto mark : {std::initializer_list<unsigned char>{0x00, 0x00, 0xFE, 0xFF}, {0xFF, 0xFE, 0x00, 0x00},
-                      {0x1B, 0x24, 0x29, 0x43}, {0xFE, 0xFF}, {0xFF, 0xFE}})
+    for (auto mark : {std::initializer_list<unsigned char>{0x00, 0x00, 0xFE, 0xFF},
+                      {0xFF, 0xFE, 0x00, 0x00},
+                      {0x1B, 0x24, 0x29, 0x43},
+                      {0xFE, 0xFF},
+                      {0xFF, 0xFE}})
         if (startsWith(mark))
             return false;
     if (startsWith({0xEF, 0xBB, 0xBF})) {

@@ -58,7 +58,7 @@ class CSVChunkReader {
     std::string path_;
     std::size_t chunkBytes_;
     std::unique_ptr<FileInputStream> file_;
-    std::string buffer_; // read, not handed out yet; starts at a record
+    std::string buffer_;             // read, not handed out yet; starts at a record
     std::vector<std::string> spare_; // memory of chunks read, for the next ones
     std::uint64_t bufferOffset_ = 0;
     std::uint64_t chunksGiven_ = 0;

@@ -84,8 +84,10 @@ void FileImporter::endAfterException(bool workbook, const std::string& what) {
     if (workbook) {
         error = workbookError(codeUnsupportedFormat, what);
     } else {
-        error = ImportError{CHCSVParser::errorDomain, CHCSVParser::errorCodeUnreadable,
-                            "The file \"" + currentFile_ + "\" could not be read: " + what, {}};
+        error = ImportError{CHCSVParser::errorDomain,
+                            CHCSVParser::errorCodeUnreadable,
+                            "The file \"" + currentFile_ + "\" could not be read: " + what,
+                            {}};
     }
     if (!ending_) {
         try {
@@ -170,7 +172,8 @@ std::optional<std::vector<WorkbookSheet>> FileImporter::inspectWorkbook(const st
     std::string why;
     auto reader = DHxlsReader::xlsReaderFromFile(path, &why);
     if (!reader) {
-        inspectionError_ = workbookError(codeUnsupportedFormat, why.empty() ? std::string("not a workbook") : why);
+        inspectionError_ =
+            workbookError(codeUnsupportedFormat, why.empty() ? std::string("not a workbook") : why);
         return std::nullopt;
     }
     std::vector<WorkbookSheet> sheets;
@@ -322,7 +325,8 @@ void FileImporter::importTxt(const std::string& path, char32_t delim) {
 // document has already begun.
 class FileImporter::InOrderRest final : public CHCSVParserDelegate {
   public:
-    InOrderRest(FileImporter& importer, std::uint64_t linesBefore) : importer_(importer), before_(linesBefore) {}
+    InOrderRest(FileImporter& importer, std::uint64_t linesBefore)
+        : importer_(importer), before_(linesBefore) {}
     bool parserDidBeginLine(CHCSVParser& parser, std::uint64_t n) override {
         return importer_.parserDidBeginLine(parser, n);
     }
@@ -343,8 +347,8 @@ class FileImporter::InOrderRest final : public CHCSVParserDelegate {
     std::uint64_t before_;
 };
 
-void FileImporter::importTxtInOrder(std::unique_ptr<InputStream> stream, StringEncoding* encoding, char32_t delim,
-                                    std::uint64_t linesBefore) {
+void FileImporter::importTxtInOrder(std::unique_ptr<InputStream> stream, StringEncoding* encoding,
+                                    char32_t delim, std::uint64_t linesBefore) {
     CHCSVParser parser(std::move(stream), encoding, delim);
     parser.setSanitizesFields(true);
     parser.setRecognizesBackslashesAsEscapes(false);
@@ -452,8 +456,8 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
             return;
         }
         if (reader.failure()) {
-            failDocument(ImportError{CHCSVParser::errorDomain, CHCSVParser::errorCodeUnreadable,
-                                     *reader.failure(), {}});
+            failDocument(ImportError{
+                CHCSVParser::errorDomain, CHCSVParser::errorCodeUnreadable, *reader.failure(), {}});
             return;
         }
         endDocument();
@@ -557,7 +561,8 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
         take = std::min(take, rowLimit - r + 1);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const std::string_view bytes = columns[k].bytes();
-            const std::size_t end = done + take == chunk.records() ? bytes.size() : skipTexts(bytes, at[k], take);
+            const std::size_t end =
+                done + take == chunk.records() ? bytes.size() : skipTexts(bytes, at[k], take);
             texts[k] = bytes.substr(at[k], end - at[k]);
             at[k] = end;
         }

@@ -184,8 +184,8 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     // True once a write to the Model's workspace failed: reading stops at the next line.
     bool storeFailed();
     std::optional<ImportError> inspectionError_;
-    bool ending_ = false;    // the end of the import (finishedCsv) has begun
-    bool completed_ = false; // importerDidCompleteDocument has been sent
+    bool ending_ = false;                  // the end of the import (finishedCsv) has begun
+    bool completed_ = false;               // importerDidCompleteDocument has been sent
     std::uint64_t cellsPerPass_ = 4000000; // some 50 MB of short texts
     bool readsTextInChunks_ = true;
     std::size_t textChunkBytes_ = CSVChunkReader::defaultChunkBytes;

@@ -13,10 +13,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string_view>

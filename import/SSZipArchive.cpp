@@ -73,13 +73,16 @@ std::string entryName(const unz_file_info64& info, std::string raw) {
 // A file that could not be written. Only a lack of space is told as such: any other cause is named,
 // with the entry, since "check your free space" would send the user the wrong way.
 ImportError writeFailure(const std::string& entry, const std::string& why) {
-    return ImportError{SSZipArchive::ErrorDomain, SSZipArchive::ErrorCodeFailedToWriteFile,
-                       foundation::tr("Failed to write file") + " \"" + entry + "\": " + why, {}};
+    return ImportError{SSZipArchive::ErrorDomain,
+                       SSZipArchive::ErrorCodeFailedToWriteFile,
+                       foundation::tr("Failed to write file") + " \"" + entry + "\": " + why,
+                       {}};
 }
 
 ImportError writeFailure(const std::string& entry, int err) {
     if (err == ENOSPC || err == EDQUOT)
-        return zipError(SSZipArchive::ErrorCodeFailedToWriteFile, "Failed to write file (check your free space)");
+        return zipError(SSZipArchive::ErrorCodeFailedToWriteFile,
+                        "Failed to write file (check your free space)");
     return writeFailure(entry, std::strerror(err));
 }
 
@@ -603,8 +606,8 @@ std::set<long> SSZipArchive::chooseEntries(unzFile zip, const std::set<std::stri
         if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             break;
         std::string raw(info.size_filename, '\0');
-        if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0, nullptr,
-                                    0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
             break;
         const std::string name = entryName(info, raw);
         const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');

@@ -64,7 +64,8 @@ std::optional<std::string> regularFileProblem(const std::string& path) {
 
 FileInputStream::FileInputStream(std::string path) : path_(std::move(path)) {}
 
-FileInputStream::FileInputStream(std::string path, std::uint64_t offset) : path_(std::move(path)), offset_(offset) {}
+FileInputStream::FileInputStream(std::string path, std::uint64_t offset)
+    : path_(std::move(path)), offset_(offset) {}
 
 FileInputStream::~FileInputStream() {
     close();

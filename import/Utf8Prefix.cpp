@@ -75,4 +75,3 @@ std::size_t validUTF8Prefix(const unsigned char* s, std::size_t n, int* status) 
     *status = 1;
     return n;
 }
-

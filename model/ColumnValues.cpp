@@ -41,7 +41,8 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates) {
         out.values.push_back(v.value_or(NAN));
     };
     const bool read = context.readPackedGroupRecords(
-        Cell::entityName, colNum, [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+        Cell::entityName, colNum,
+        [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
             for (size_t i = 0; i < texts.size(); ++i)
                 add(rows[i], texts[i]);
         });
@@ -93,8 +94,8 @@ std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool 
         size_t bytes = 0;
         return make(bytes);
     }
-    return context->derived<ColumnNumbers>((dates ? "dates " : "numbers ") + std::to_string(colNum) + " " + *readers,
-                                           make);
+    return context->derived<ColumnNumbers>(
+        (dates ? "dates " : "numbers ") + std::to_string(colNum) + " " + *readers, make);
 }
 
 std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum) {
@@ -143,7 +144,8 @@ void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<i
     }
 }
 
-std::vector<double> valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows) {
+std::vector<double> valuesOfRows(const ColumnNumbers& column,
+                                 const std::optional<std::vector<int64_t>>& rows) {
     std::vector<int64_t> kept;
     std::vector<double> values;
     valuesOfRows(column, rows, kept, values);

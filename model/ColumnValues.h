@@ -35,7 +35,8 @@ std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum);
 
 // The values of the cells whose rows are listed (in any order; nothing for every row), in ascending row
 // order, leaving out cells without a value.
-std::vector<double> valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows);
+std::vector<double> valuesOfRows(const ColumnNumbers& column,
+                                 const std::optional<std::vector<int64_t>>& rows);
 // The same with the cells' rows beside the values.
 void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows,
                   std::vector<int64_t>& outRows, std::vector<double>& outValues);

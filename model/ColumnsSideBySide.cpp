@@ -10,8 +10,8 @@
 #include <atomic>
 #include <memory>
 
-std::vector<std::optional<BasicStats>> basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums,
-                                                            std::size_t workers) {
+std::vector<std::optional<BasicStats>>
+basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, std::size_t workers) {
     std::vector<std::optional<BasicStats>> out(nums.size());
     const auto coordinator = model.persistentStoreCoordinator();
     workers = std::min({workers, nums.size(), dispatch::threadCount()});
@@ -35,4 +35,3 @@ std::vector<std::optional<BasicStats>> basicStatsSideBySide(const Model& model, 
     });
     return out;
 }
-

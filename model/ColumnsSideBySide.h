@@ -15,5 +15,5 @@ class Model;
 // global queue, each through a Model and a connection of its own on the model's coordinator: what the
 // store holds is read, unsaved changes are not. One column's texts per worker are held at a time. A
 // column that a worker could not compute is left absent.
-std::vector<std::optional<BasicStats>> basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums,
-                                                            std::size_t workers);
+std::vector<std::optional<BasicStats>>
+basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, std::size_t workers);

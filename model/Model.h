@@ -110,8 +110,8 @@ class Model {
     // The distinct non-empty texts of the column, in no particular order; nothing for no column.
     std::optional<std::vector<std::string>> distinctValuesForColumn(const Column* column);
     // The same over the given rows only (all rows when there are none given): the levels under a filter.
-    std::optional<std::vector<std::string>> distinctValuesForColumn(const Column* column,
-                                                                    const std::optional<std::vector<int64_t>>& rows);
+    std::optional<std::vector<std::string>>
+    distinctValuesForColumn(const Column* column, const std::optional<std::vector<int64_t>>& rows);
     void dropAll(const std::string& entityName); // saves
     void dropAll();                              // Cell, Row, Column, Analysis, WhereClause
 
@@ -178,7 +178,9 @@ class Model {
     std::optional<double> decimalNumberForString(std::string_view text) {
         return text_.decimalNumberForString(text);
     }
-    std::optional<double> plainNumberForString(std::string_view text) { return text_.plainNumberForString(text); }
+    std::optional<double> plainNumberForString(std::string_view text) {
+        return text_.plainNumberForString(text);
+    }
     std::optional<double> dateForString(std::string_view text) { return text_.dateForString(text); }
     // See ModelText::readersName.
     std::optional<std::string> readersName(bool dates) { return text_.readersName(dates); }
@@ -288,7 +290,8 @@ class Model {
         CellSave outcome = CellSave::failed;
         std::optional<store::Error> error;
     };
-    CellSaveResult saveCellText(int64_t colNum, int64_t rowNum, const std::string& read, const std::string& text);
+    CellSaveResult saveCellText(int64_t colNum, int64_t rowNum, const std::string& read,
+                                const std::string& text);
 
     // Neither saves: the caller batches its changes.
     void addEmptyRow();

@@ -2,9 +2,9 @@
 // back, its staleness, the type guess, and the number vectors and category codes of cells.
 #include "model/CellReading.h"
 #include "model/Model.h"
+#include "model/VariableTypeCodes.h"
 #include "stats/QVStatistics.h"
 #include "stats/SortedDoubles.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -167,7 +167,8 @@ class ColumnTextsRead {
     ColumnTextsRead(const std::shared_ptr<store::Context>& context, int64_t num)
         : ColumnTextsRead(context, num, ownRecords_) {}
     // Reads the records into `records`, which must outlive this.
-    ColumnTextsRead(const std::shared_ptr<store::Context>& context, int64_t num, store::PackedGroupTexts& records)
+    ColumnTextsRead(const std::shared_ptr<store::Context>& context, int64_t num,
+                    store::PackedGroupTexts& records)
         : records_(records) {
         if (!context)
             return;

@@ -1,8 +1,8 @@
 // The Pearson correlation of two columns with its Fisher-z interval and p-value, and the simple
 // regression of the second column on the first with the ends of its fitted line.
 #include "model/Model.h"
-#include "stats/QVStatistics.h"
 #include "model/VariableTypeCodes.h"
+#include "stats/QVStatistics.h"
 
 #include <algorithm>
 #include <cmath>

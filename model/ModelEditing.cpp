@@ -33,7 +33,8 @@ double now() {
 // 29.999999999999996) are not data, and the text reads "30".
 std::string plainDecimalText(double v, const std::string& separator) {
     char buffer[400];
-    if (auto [rounded, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
+    if (auto [rounded, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
         ec == std::errc()) {
         double shorter = v;
         if (std::from_chars(buffer, rounded, shorter).ec == std::errc())
@@ -98,7 +99,8 @@ Model::CellSaveResult Model::saveCellText(int64_t colNum, int64_t rowNum, const 
         }
     auto changed = context_->applyGuardedChange(
         Cell::entityName,
-        "UPDATE \"Cell\" SET \"data\" = ? WHERE \"colNum\" = ? AND \"rowNum\" = ? AND coalesce(\"data\", '') = ?",
+        "UPDATE \"Cell\" SET \"data\" = ? WHERE \"colNum\" = ? AND \"rowNum\" = ? AND coalesce(\"data\", '') "
+        "= ?",
         {store::Value(text), store::Value(colNum), store::Value(rowNum), store::Value(read)});
     if (changed.error) {
         context_->discardChanges();
@@ -109,16 +111,17 @@ Model::CellSaveResult Model::saveCellText(int64_t colNum, int64_t rowNum, const 
     if (changed.rows == 0) {
         readAgain();
         out.outcome = CellSave::changedElsewhere;
-        out.error = store::Error{store::Error::changedElsewhere, "A cell was changed elsewhere since it was read",
-                                 currentStore().value_or(""),
-                                 "column " + std::to_string(colNum) + ", row " + std::to_string(rowNum)};
+        out.error =
+            store::Error{store::Error::changedElsewhere, "A cell was changed elsewhere since it was read",
+                         currentStore().value_or(""),
+                         "column " + std::to_string(colNum) + ", row " + std::to_string(rowNum)};
         return out;
     }
     // Until they are computed again, the column's statistics say nothing rather than something old.
     std::string clear;
-    for (const char* attribute : {"obs", "obsNumeric", "obsDate", "levels", "levelsDate", "min", "max", "mean", "sd",
-                                  "pc25", "pc50", "pc75", "minDate", "maxDate", "meanDate", "sdDate", "pc25Date",
-                                  "pc50Date", "pc75Date"})
+    for (const char* attribute :
+         {"obs", "obsNumeric", "obsDate", "levels", "levelsDate", "min", "max", "mean", "sd", "pc25", "pc50",
+          "pc75", "minDate", "maxDate", "meanDate", "sdDate", "pc25Date", "pc50Date", "pc75Date"})
         clear += std::string(clear.empty() ? "" : ", ") + "\"" + attribute + "\" = NULL";
     context_->executeChange(Column::entityName, "UPDATE \"Column\" SET " + clear + " WHERE \"num\" = ?",
                             {store::Value(colNum)});

@@ -154,12 +154,15 @@ std::vector<int64_t> rowsOfValues(const ColumnNumbers& column, const WhereClause
             if (auto value = read(level))
                 levels.push_back(*value);
         std::sort(levels.begin(), levels.end());
-        return rowsWhere([&](size_t i) { return !std::isnan(v[i]) && std::binary_search(levels.begin(), levels.end(), v[i]); });
+        return rowsWhere([&](size_t i) {
+            return !std::isnan(v[i]) && std::binary_search(levels.begin(), levels.end(), v[i]);
+        });
     }
     const std::optional<double> constant = read(where.constant.value_or(""));
     if (!constant)
         return rowsWhere([op = where.op](size_t) { return op == FilterNotEqual; });
-    return withComparison(where.op, *constant, [&](auto compare) { return rowsWhere([&](size_t i) { return compare(v[i]); }); });
+    return withComparison(where.op, *constant,
+                          [&](auto compare) { return rowsWhere([&](size_t i) { return compare(v[i]); }); });
 }
 
 // A text condition over the column's distinct texts, each tested once; empty texts are left out when asked.
@@ -171,7 +174,8 @@ std::vector<int64_t> rowsOfTexts(const ColumnLevels& column, const WhereClauseOb
         passes[k] = !(skipEmpty && column.texts[k].empty()) && test(column.texts[k]);
     const uint32_t* codes = column.codes.data();
     const uint8_t* pass = passes.data();
-    return passingRows(column.rows, column.repeatedRows, among, [&](size_t i) { return pass[codes[i]] != 0; });
+    return passingRows(column.rows, column.repeatedRows, among,
+                       [&](size_t i) { return pass[codes[i]] != 0; });
 }
 
 std::string fillThree(const std::string& format, const std::string& a, const std::string& b,

@@ -89,7 +89,6 @@ LevelLists Model::dictionary(const FrequencyDictionary& frequencies, uint64_t to
     return textlevels::kept(frequencies, top);
 }
 
-
 TopFrequencies Model::frequenciesOfCells(const std::vector<std::shared_ptr<Cell>>& cells, uint64_t top) {
     return textlevels::top(frequenciesOfCells(cells), top);
 }

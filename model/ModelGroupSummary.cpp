@@ -4,8 +4,8 @@
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
 #include "model/TextLevels.h"
-#include "stats/QVStatistics.h"
 #include "model/VariableTypeCodes.h"
+#include "stats/QVStatistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
+#include "model/VariableTypeCodes.h"
 #include "platform/foundation/Tr.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
-#include "stats/QVStatistics.h"
 #include "model/VariableTypeCodes.h"
+#include "stats/QVStatistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +77,8 @@ std::vector<int64_t> commonRows(const std::vector<ColumnValues>& columns) {
     for (size_t c = 1; c < columns.size(); ++c) {
         next.clear();
         const auto& rows = columns[c].valueRows();
-        std::set_intersection(common.begin(), common.end(), rows.begin(), rows.end(), std::back_inserter(next));
+        std::set_intersection(common.begin(), common.end(), rows.begin(), rows.end(),
+                              std::back_inserter(next));
         common.swap(next);
     }
     return common;
@@ -218,7 +219,8 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
         X.erase(X.begin() + static_cast<std::ptrdiff_t>(*it));
     // Equal values have no spread, even where their mean, formed in floating point, differs from them by
     // a rounding.
-    const bool constant = y.size() > 1 && std::adjacent_find(y.begin(), y.end(), std::not_equal_to<>()) == y.end();
+    const bool constant =
+        y.size() > 1 && std::adjacent_find(y.begin(), y.end(), std::not_equal_to<>()) == y.end();
     out.varianceDep = constant ? 0.0 : stats.sdNormal(y);
     X.emplace_back(y.size(), 1.0);
     out.drop.emplace_back("keep");

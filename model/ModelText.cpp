@@ -7,10 +7,10 @@
 #include "platform/foundation/Tr.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
-#include <cstdio>
 #include <unicode/uchar.h>
 
 namespace {

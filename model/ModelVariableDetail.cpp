@@ -4,10 +4,10 @@
 #include "model/ColumnValues.h"
 #include "model/Model.h"
 #include "model/TextLevels.h"
+#include "model/VariableTypeCodes.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
 #include "stats/SortedDoubles.h"
-#include "model/VariableTypeCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,8 @@ Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* nu
             continue;
         // Read apart (the file changed between the two readings): the text read again.
         if (!aligned)
-            valueOf[k] = (dates ? model.dateForString(column.texts[k]) : reader.number(column.texts[k])).value_or(NAN);
+            valueOf[k] =
+                (dates ? model.dateForString(column.texts[k]) : reader.number(column.texts[k])).value_or(NAN);
         if (std::isnan(valueOf[k]))
             continue;
         ++out.levels;
@@ -144,7 +145,8 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     const bool byText = type == kCategorical || type == kBinary;
     auto& f = functions();
     const auto levels = context_ ? columnvalues::levels(*this, column.num()) : nullptr;
-    const auto numbers = context_ && !byText ? columnvalues::numbers(*this, column.num(), type == kDate) : nullptr;
+    const auto numbers =
+        context_ && !byText ? columnvalues::numbers(*this, column.num(), type == kDate) : nullptr;
     Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == kDate, rows) : Pass{};
     const TopFrequencies top = textlevels::top(pass.counts, 20);
 

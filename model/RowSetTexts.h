@@ -14,8 +14,8 @@ namespace rowsettexts {
 // Keeps the cells whose rows are listed (in any order); both lists of cells ascend, so one merge
 // instead of a search per cell.
 template <class Text>
-void keepRows(const std::vector<int64_t>& rows, const std::vector<int64_t>& allRows, std::vector<Text>& allTexts,
-              std::vector<int64_t>& outRows, std::vector<Text>& outTexts) {
+void keepRows(const std::vector<int64_t>& rows, const std::vector<int64_t>& allRows,
+              std::vector<Text>& allTexts, std::vector<int64_t>& outRows, std::vector<Text>& outTexts) {
     std::vector<int64_t> wanted(rows);
     std::sort(wanted.begin(), wanted.end());
     outRows.reserve(std::min(wanted.size(), allRows.size()));
@@ -51,10 +51,11 @@ inline CellTexts cellTextsForRows(store::Context& context, int64_t colNum,
 // several columns may reuse once this is gone. Neither copied nor moved, as the views point into it.
 class RowSetTextViews {
   public:
-    RowSetTextViews(store::Context& context, int64_t colNum, const std::optional<std::vector<int64_t>>& wanted)
+    RowSetTextViews(store::Context& context, int64_t colNum,
+                    const std::optional<std::vector<int64_t>>& wanted)
         : RowSetTextViews(context, colNum, wanted, ownBuffer_) {}
-    RowSetTextViews(store::Context& context, int64_t colNum, const std::optional<std::vector<int64_t>>& wanted,
-                    store::PackedGroupTexts& buffer) {
+    RowSetTextViews(store::Context& context, int64_t colNum,
+                    const std::optional<std::vector<int64_t>>& wanted, store::PackedGroupTexts& buffer) {
         if (wanted && wanted->empty())
             return;
         if (context.readPackedGroupTexts("Cell", colNum, true, buffer)) {

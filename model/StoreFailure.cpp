@@ -47,8 +47,9 @@ std::string StoreFailure::message() const {
         text = tr("Ovrida cannot save “%@”: the workspace is being changed in another window.");
         break;
     case Cause::changedElsewhere:
-        text = tr("Ovrida did not save your change to “%@”: the cell was changed in another window. It now shows "
-                  "what that window saved.");
+        text = tr(
+            "Ovrida did not save your change to “%@”: the cell was changed in another window. It now shows "
+            "what that window saved.");
         break;
     case Cause::brokenLink:
         text = tr("“%@” is a link to a file that does not exist.");

@@ -33,8 +33,8 @@ struct Bucket {
 };
 
 // The terms of the values [first, last) at the grid points [from, to], one exponential each.
-void directTerms(const double* first, const double* last, double scale, const std::vector<double>& x, size_t from,
-                 size_t to, std::vector<double>& sums) {
+void directTerms(const double* first, const double* last, double scale, const std::vector<double>& x,
+                 size_t from, size_t to, std::vector<double>& sums) {
     for (size_t i = from; i <= to; ++i) {
         double s = 0;
         for (const double* d = first; d != last; ++d) {
@@ -76,8 +76,9 @@ struct Walk {
 
 // The terms of one bucket's values at the grid points [from, to] by walking from the point m both ways;
 // false, with nothing added, when the walk's guards do not hold (see the constants above).
-bool walkTerms(const double* first, const double* last, double scale, const std::vector<double>& x, double delta,
-               size_t from, size_t to, size_t m, double spread, Walk& w, std::vector<double>& sums) {
+bool walkTerms(const double* first, const double* last, double scale, const std::vector<double>& x,
+               double delta, size_t from, size_t to, size_t m, double spread, Walk& w,
+               std::vector<double>& sums) {
     const double xm = x[m];
     const double reach = static_cast<double>(std::max(to - m, m - from));
     if (spread * spread + 2 * spread * reach * delta > kLargestWalkExponent)

@@ -9,14 +9,14 @@
 extern "C" {
 void dgels_(const char* trans, const int* m, const int* n, const int* nrhs, double* a, const int* lda,
             double* b, const int* ldb, double* work, const int* lwork, int* info, std::size_t transLen);
-void dgeqrf_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work, const int* lwork,
-             int* info);
+void dgeqrf_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work,
+             const int* lwork, int* info);
 void dormqr_(const char* side, const char* trans, const int* m, const int* n, const int* k, const double* a,
-             const int* lda, const double* tau, double* c, const int* ldc, double* work, const int* lwork, int* info,
-             std::size_t sideLen, std::size_t transLen);
-void dtrtrs_(const char* uplo, const char* trans, const char* diag, const int* n, const int* nrhs, const double* a,
-             const int* lda, double* b, const int* ldb, int* info, std::size_t uploLen, std::size_t transLen,
-             std::size_t diagLen);
+             const int* lda, const double* tau, double* c, const int* ldc, double* work, const int* lwork,
+             int* info, std::size_t sideLen, std::size_t transLen);
+void dtrtrs_(const char* uplo, const char* trans, const char* diag, const int* n, const int* nrhs,
+             const double* a, const int* lda, double* b, const int* ldb, int* info, std::size_t uploLen,
+             std::size_t transLen, std::size_t diagLen);
 double dlamch_(const char* cmach, std::size_t cmachLen);
 void dtrtri_(const char* uplo, const char* diag, const int* n, double* a, const int* lda, int* info,
              std::size_t uploLen, std::size_t diagLen);

@@ -292,4 +292,6 @@ double QVStatistics::correlation(const std::vector<double>& x, const std::vector
     return sxy / (std::sqrt(syy) * std::sqrt(sxx));
 }
 
-foundation::Value KDensityPoint::toValue() const { return foundation::Value::Dictionary{{"x", x}, {"y", y}}; }
+foundation::Value KDensityPoint::toValue() const {
+    return foundation::Value::Dictionary{{"x", x}, {"y", y}};
+}

@@ -124,7 +124,8 @@ inline ::testing::AssertionResult matchesGolden(const gfx::Image& actual, const 
     }
     auto expected = gfx::Image::loadPNG(golden);
     if (!expected)
-        return ::testing::AssertionFailure() << "missing " << golden << " (OVRIDA_UPDATE_GOLDENS=1 writes it)";
+        return ::testing::AssertionFailure()
+               << "missing " << golden << " (OVRIDA_UPDATE_GOLDENS=1 writes it)";
     PixelDiff d = compareImages(actual, *expected);
     if (d.share() <= 0.005)
         return ::testing::AssertionSuccess();
@@ -365,7 +366,8 @@ inline std::vector<SvgPath> pdfSvgPaths(const std::string& pdf, int page = 1) {
             value.erase(0, value.find_first_not_of(' '));
             path.style[key] = value;
         }
-        for (const char* key : {"fill", "stroke", "stroke-width", "fill-rule", "fill-opacity", "stroke-opacity"})
+        for (const char* key :
+             {"fill", "stroke", "stroke-width", "fill-rule", "fill-opacity", "stroke-opacity"})
             if (auto it = path.attributes.find(key); it != path.attributes.end() && !path.style.count(key))
                 path.style[key] = it->second;
         paths.push_back(std::move(path));

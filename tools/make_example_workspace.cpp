@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
     const fs::path csv = fs::absolute(argv[1], ec);
     const fs::path out = fs::absolute(argv[2], ec);
     // Written beside the target and renamed at the end: a failed build never leaves a half workspace.
-    const fs::path partial = out.parent_path() / (".partial-" + std::to_string(::getpid()) + "-" +
-                                                   out.filename().string());
+    const fs::path partial =
+        out.parent_path() / (".partial-" + std::to_string(::getpid()) + "-" + out.filename().string());
     fs::remove(partial, ec);
 
     bool storeFailed = false;
@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
     importer.createWorkspaceFromText(csv.string(), true, 0, U',', ".");
     model.saveContext();
     const uint64_t rows = model.countRows(), columns = model.countColumns();
-    const bool imported = !storeFailed && outcome.code == FileImporter::codeNormalEnd && rows > 0 && columns > 0;
+    const bool imported =
+        !storeFailed && outcome.code == FileImporter::codeNormalEnd && rows > 0 && columns > 0;
     std::string analysisError;
     const bool analysed = imported && addExampleAnalyses(model, analysisError) && !storeFailed;
     const size_t analyses = analysed ? model.analyses().size() : 0;

@@ -32,7 +32,8 @@ void writeWorkspace(Model& m) {
     m.addColumns({"Weight", "Height", "Sex", "Age"});
     auto columns = m.columns();
     for (int r = 1; r <= 50; ++r)
-        m.addRow(uint64_t(r), {std::to_string(50 + r), std::to_string(150 + r), r % 2 ? "f" : "m", std::to_string(20 + r)},
+        m.addRow(uint64_t(r),
+                 {std::to_string(50 + r), std::to_string(150 + r), r % 2 ? "f" : "m", std::to_string(20 + r)},
                  columns);
     m.saveContext();
     for (const auto& c : m.columns()) {
@@ -107,12 +108,13 @@ int main() {
     };
     const auto t = benchtiming::ratioSpread(kRuns, textsAlone, appearing);
     pixels = driver.screenshot().pixelWidth() * frames;
-    if (listed != size_t(kAnalyses) || list->analyses().size() != size_t(kAnalyses) || pixels == 0 || onScreen == 0 ||
-        textBytes == 0) {
+    if (listed != size_t(kAnalyses) || list->analyses().size() != size_t(kAnalyses) || pixels == 0 ||
+        onScreen == 0 || textBytes == 0) {
         std::printf("the list did not show the workspace's analyses\n");
         return 1;
     }
-    std::printf("analyses list of %d saved analyses with two filters each (%zu rows on screen)\n", kAnalyses, onScreen);
+    std::printf("analyses list of %d saved analyses with two filters each (%zu rows on screen)\n", kAnalyses,
+                onScreen);
     std::printf("  analyses and row texts alone %8.2f ms   appearing to first frame %8.2f ms   ratio %5.2fx "
                 "(target <= 1.5x)\n",
                 t.baseline * 1e3, t.measured * 1e3, t.median);

@@ -18,12 +18,13 @@
 
 namespace {
 
-
 constexpr int kRows = 300;
 constexpr int kRuns = 11;
 
 // A screen whose result is a list of values shown as a table of labelled rows and written as CSV.
-class ValuesScreen : public AnalysisDetailScreen<std::vector<double>>, ui::TableViewDataSource, ui::TableViewDelegate {
+class ValuesScreen : public AnalysisDetailScreen<std::vector<double>>,
+                     ui::TableViewDataSource,
+                     ui::TableViewDelegate {
   public:
     void loadView() override {
         AnalysisDetailViewController::loadView();
@@ -54,7 +55,8 @@ class ValuesScreen : public AnalysisDetailScreen<std::vector<double>>, ui::Table
                                       CHCSVWriter::Field(values[i] * values[i])});
     }
     int numberOfRowsInSection(ui::TableView&, int) override { return int(graphData().size()); }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath ip) override {
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath ip) override {
         auto cell = table.dequeueReusableCellWithIdentifier("row", ip);
         const double v = graphData()[size_t(ip.row)];
         const std::string texts[] = {std::to_string(ip.row + 1), std::to_string(v), std::to_string(v * v)};
@@ -127,9 +129,10 @@ int main() {
     }
     std::printf("mail of a report with a %d-row table and its CSV\n", kRows);
     auto size = [](const std::string& file) { return std::uintmax_t(std::filesystem::file_size(file)); };
-    std::printf("  writer and CSV writer alone %8.1f ms (%ju + %ju bytes)   Email %8.1f ms (%ju + %ju bytes)   "
-                "ratio %5.2fx (target <= 1.2x)\n",
-                t[0] * 1e3, size(pdf), size(csv), t[1] * 1e3, size(privateFolder + "/export.pdf"),
-                size(privateFolder + "/results.csv"), t[1] / t[0]);
+    std::printf(
+        "  writer and CSV writer alone %8.1f ms (%ju + %ju bytes)   Email %8.1f ms (%ju + %ju bytes)   "
+        "ratio %5.2fx (target <= 1.2x)\n",
+        t[0] * 1e3, size(pdf), size(csv), t[1] * 1e3, size(privateFolder + "/export.pdf"),
+        size(privateFolder + "/results.csv"), t[1] / t[0]);
     return 0;
 }

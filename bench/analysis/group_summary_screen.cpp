@@ -86,7 +86,8 @@ int main() {
     for (const auto& [name, t] : {std::pair{"box plots", box}, std::pair{"density curves", density}})
         std::printf("  %-16s alone %8.1f ms   screen to picture %8.1f ms   ratio %5.2fx (target <= 1.5x)\n"
                     "  %-16s (ratio per round over %d rounds: quartiles %5.2fx to %5.2fx)\n",
-                    name, t.baseline * 1e3, t.measured * 1e3, t.median, "", kRuns, t.lowQuartile, t.highQuartile);
+                    name, t.baseline * 1e3, t.measured * 1e3, t.median, "", kRuns, t.lowQuartile,
+                    t.highQuartile);
     std::printf("  report export %8.1f ms, PDF %ju bytes\n", exportSeconds * 1e3,
                 std::uintmax_t(std::filesystem::file_size(pdf)));
     screen.reset();

@@ -119,16 +119,20 @@ int main(int argc, char** argv) {
     int64_t progress = 0;
     bool shell = true;
     const auto times = medianSeconds(kRuns, {
-        [&] { writeWorkspaceCSV(*model, screenOut, std::nullopt, [&](int64_t, int64_t) { ++progress; }); },
-        [&] { shell = writeBare(wide, select, bareOut) && shell; },
-    });
+                                                [&] {
+                                                    writeWorkspaceCSV(*model, screenOut, std::nullopt,
+                                                                      [&](int64_t, int64_t) { ++progress; });
+                                                },
+                                                [&] { shell = writeBare(wide, select, bareOut) && shell; },
+                                            });
     // The shell quotes fields the screen leaves bare (those with spaces): the files are compared field
     // by field as CSV readers read them.
     const auto screenLines = csvFields(body(readFile(screenOut)));
     const auto bareLines = csvFields(body(withoutReturns(readFile(bareOut))));
     const bool same = shell && screenLines == bareLines;
     if (!same) {
-        const auto part = std::mismatch(screenLines.begin(), screenLines.end(), bareLines.begin(), bareLines.end());
+        const auto part =
+            std::mismatch(screenLines.begin(), screenLines.end(), bareLines.begin(), bareLines.end());
         auto show = [](const std::vector<std::vector<std::string>>& lines, auto at) {
             std::string out;
             if (at != lines.end())
@@ -136,12 +140,14 @@ int main(int argc, char** argv) {
                     out += "[" + field + "]";
             return out.substr(0, 160);
         };
-        std::printf("line %zu: the screen's %s\nthe shell's %s\n", size_t(part.first - screenLines.begin()) + 2,
-                    show(screenLines, part.first).c_str(), show(bareLines, part.second).c_str());
+        std::printf("line %zu: the screen's %s\nthe shell's %s\n",
+                    size_t(part.first - screenLines.begin()) + 2, show(screenLines, part.first).c_str(),
+                    show(bareLines, part.second).c_str());
     }
     const double mb = double(std::filesystem::file_size(screenOut)) / 1e6;
     const double ratio = times[0] / times[1];
-    std::printf("export of %d x %d (%.1f MB of CSV): the screen's task %.2f s (%.1f MB/s), sqlite3 shell from a wide table %.2f s "
+    std::printf("export of %d x %d (%.1f MB of CSV): the screen's task %.2f s (%.1f MB/s), sqlite3 shell "
+                "from a wide table %.2f s "
                 "(%.1f MB/s), ratio %.2f (target <= 2); files %s\n",
                 kRows, kCols, mb, times[0], mb / times[0], times[1], mb / times[1], ratio,
                 same ? "identical" : "DIFFER");

@@ -88,16 +88,19 @@ struct Grid : CollectionViewDataSource, SpreadsheetLayoutDelegate {
         const int s = ip.section, c = ip.row;
         std::shared_ptr<CollectionViewCell> cell;
         if (c == 0) {
-            auto row = std::static_pointer_cast<RowHeaderCell>(view.dequeueReusableCellWithReuseIdentifier("RowHeader", ip));
+            auto row = std::static_pointer_cast<RowHeaderCell>(
+                view.dequeueReusableCellWithReuseIdentifier("RowHeader", ip));
             row->label().setText(s == 0 ? "" : cells->sectionName(size_t(s - 1)));
             cell = row;
         } else if (s == 0) {
-            auto head = std::static_pointer_cast<ColHeaderCell>(view.dequeueReusableCellWithReuseIdentifier("ColHeader", ip));
+            auto head = std::static_pointer_cast<ColHeaderCell>(
+                view.dequeueReusableCellWithReuseIdentifier("ColHeader", ip));
             head->label().setText(names[size_t(c - 1)]);
             head->button().setTag(c - 1);
             cell = head;
         } else {
-            auto data = std::static_pointer_cast<RowHeaderCell>(view.dequeueReusableCellWithReuseIdentifier("Data", ip));
+            auto data = std::static_pointer_cast<RowHeaderCell>(
+                view.dequeueReusableCellWithReuseIdentifier("Data", ip));
             data->label().setText(cells->objectAt<Cell>(size_t(c - 1), size_t(s - 1))->data());
             cell = data;
         }
@@ -118,8 +121,8 @@ struct PlainCell {
     int z;
 };
 
-std::vector<PlainCell> visiblePlainCells(const Rect& b, const std::vector<double>& xs, const std::vector<double>& ys,
-                                         const Grid& grid) {
+std::vector<PlainCell> visiblePlainCells(const Rect& b, const std::vector<double>& xs,
+                                         const std::vector<double>& ys, const Grid& grid) {
     std::vector<PlainCell> out;
     const auto& fetched = *grid.cells;
     for (size_t s = 0; s < ys.size(); ++s) {
@@ -133,7 +136,12 @@ std::vector<PlainCell> visiblePlainCells(const Rect& b, const std::vector<double
             const double x = c == 0 ? b.minX() : xs[c];
             if (x >= b.maxX() || x + w <= b.minX())
                 continue;
-            PlainCell cell{{x, y, w, h}, Color::white(), "", gfx::Font::system(12), gfx::TextAlignment::Left, 8,
+            PlainCell cell{{x, y, w, h},
+                           Color::white(),
+                           "",
+                           gfx::Font::system(12),
+                           gfx::TextAlignment::Left,
+                           8,
                            int(s == 0) + int(c == 0)};
             if (c == 0) {
                 cell.background = Color::gray(0.9);
@@ -152,7 +160,8 @@ std::vector<PlainCell> visiblePlainCells(const Rect& b, const std::vector<double
             out.push_back(std::move(cell));
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const PlainCell& a, const PlainCell& z) { return a.z < z.z; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PlainCell& a, const PlainCell& z) { return a.z < z.z; });
     return out;
 }
 
@@ -174,7 +183,8 @@ void drawPlain(gfx::Context& ctx, const PlainCell& cell) {
 
 int scrollStep(Model& model, int columns) {
     model.managedObjectContext()->reset();
-    store::FetchedResultsController cells(browseRequest(std::nullopt), model.managedObjectContext(), "rowNum");
+    store::FetchedResultsController cells(browseRequest(std::nullopt), model.managedObjectContext(),
+                                          "rowNum");
     if (auto error = cells.performFetch()) {
         std::fprintf(stderr, "fetch failed: %s\n", error->description().c_str());
         return 1;
@@ -188,17 +198,21 @@ int scrollStep(Model& model, int columns) {
     layout->setDelegate(&grid);
     auto view = std::make_shared<CollectionView>(Rect{0, 0, kWindow.width, kWindow.height}, layout);
     view->setBackgroundColor(Color::white());
-    view->registerCellFactory("RowHeader", [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
-    view->registerCellFactory("Data", [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
-    view->registerCellFactory("ColHeader", [](const std::string& id) { return std::make_shared<ColHeaderCell>(id); });
+    view->registerCellFactory("RowHeader",
+                              [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
+    view->registerCellFactory("Data",
+                              [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
+    view->registerCellFactory("ColHeader",
+                              [](const std::string& id) { return std::make_shared<ColHeaderCell>(id); });
     host.window().addSubview(view);
     view->setDataSource(&grid);
     host.drain();
     const Size content = view->contentSize();
     // Down by one window height, and across by one width where the grid is wide enough.
     auto offsetAt = [&](int step) {
-        return Point{std::min(step * kWindow.width / kSteps, std::max(0.0, content.width - kWindow.width)),
-                     std::min(step * kWindow.height / kSteps, std::max(0.0, content.height - kWindow.height))};
+        return Point{
+            std::min(step * kWindow.width / kSteps, std::max(0.0, content.width - kWindow.width)),
+            std::min(step * kWindow.height / kSteps, std::max(0.0, content.height - kWindow.height))};
     };
     const auto xs = layout->columnOrigins();
     const auto ys = layout->rowOrigins();
@@ -232,9 +246,12 @@ int scrollStep(Model& model, int columns) {
     const double ratio = t[0] / t[1];
     std::printf("scroll step of the Browse grid (%d columns, %zu cells fetched in %zu rows, %zu attributes a "
                 "step, %zu cells held, %d steps)\n",
-                columns, cells.fetchedObjects().size(), cells.sectionCount(), attributes, view->cellCount(), kSteps);
-    std::printf("  grid: %.2f ms a step (%.0f frames/s; aim 60 or more)\n", t[0] * 1000 / kSteps, kSteps / t[0]);
-    std::printf("  drawing context alone: %.2f ms a step (%.0f frames/s)\n", t[1] * 1000 / kSteps, kSteps / t[1]);
+                columns, cells.fetchedObjects().size(), cells.sectionCount(), attributes, view->cellCount(),
+                kSteps);
+    std::printf("  grid: %.2f ms a step (%.0f frames/s; aim 60 or more)\n", t[0] * 1000 / kSteps,
+                kSteps / t[0]);
+    std::printf("  drawing context alone: %.2f ms a step (%.0f frames/s)\n", t[1] * 1000 / kSteps,
+                kSteps / t[1]);
     std::printf("  ratio %.2f (target <= 2)\n", ratio);
     return ratio <= 2 ? 0 : 1;
 }
@@ -251,7 +268,8 @@ struct BareSelect {
         sqlite3_open_v2(wide.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         const std::string order = " ORDER BY \"rowNum\" LIMIT " + std::to_string(kLimit / columnCount);
         sqlite3_prepare_v2(db, (select + order).c_str(), -1, &all, nullptr);
-        sqlite3_prepare_v2(db, (select + " WHERE \"rowNum\" IN (SELECT value FROM json_each(?))" + order).c_str(),
+        sqlite3_prepare_v2(db,
+                           (select + " WHERE \"rowNum\" IN (SELECT value FROM json_each(?))" + order).c_str(),
                            -1, &some, nullptr);
     }
     ~BareSelect() {
@@ -296,7 +314,8 @@ int fetch(Model& model, const std::string& file, const std::string& wide, int co
     controller(std::nullopt);
     sqlite3_bind_text(bare.some, 1, json.data(), int(json.size()), SQLITE_STATIC);
     // Each pair in turn, round after round.
-    auto t = medianSeconds(kFetchRuns, {[&] { controller(std::nullopt); }, [&] { selected = bare.run(bare.all); }});
+    auto t = medianSeconds(kFetchRuns,
+                           {[&] { controller(std::nullopt); }, [&] { selected = bare.run(bare.all); }});
     const auto filtered =
         medianSeconds(kFetchRuns, {[&] { controller(rows); }, [&] { selected = bare.run(bare.some); }});
     t.insert(t.end(), filtered.begin(), filtered.end());
@@ -305,9 +324,10 @@ int fetch(Model& model, const std::string& file, const std::string& wide, int co
                 selected);
     std::printf("  every row: %.2f ms; wide table SELECT %.2f ms; ratio %.2f (target <= 1.5)\n", t[0] * 1000,
                 t[1] * 1000, all);
-    std::printf("  every other row (%zu rows; the row set computed in %.1f ms): %.2f ms; wide table SELECT %.2f ms; "
-                "ratio %.2f (target <= 1.5)\n",
-                rows->size(), setSeconds * 1000, t[2] * 1000, t[3] * 1000, some);
+    std::printf(
+        "  every other row (%zu rows; the row set computed in %.1f ms): %.2f ms; wide table SELECT %.2f ms; "
+        "ratio %.2f (target <= 1.5)\n",
+        rows->size(), setSeconds * 1000, t[2] * 1000, t[3] * 1000, some);
     return all <= 1.5 && some <= 1.5 ? 0 : 1;
 }
 

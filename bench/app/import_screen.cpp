@@ -85,7 +85,8 @@ int main() {
     host::RecordingFileIconService icons;
     host::RecordingLauncher launcher;
     host::RecordingMailService mail;
-    auto tabs = MainStoryboard::instantiateInitialViewController({icons, launcher, mail, FileOperations::standard()});
+    auto tabs =
+        MainStoryboard::instantiateInitialViewController({icons, launcher, mail, FileOperations::standard()});
     auto files = std::dynamic_pointer_cast<FilesViewController>(tabs->viewControllers()[0]);
     host.window().setRootViewController(tabs);
     host.drain();
@@ -98,7 +99,8 @@ int main() {
         files->importURL(csv);
         host.drain();
         auto* nav = dynamic_cast<ui::NavigationController*>(files->presentedViewController());
-        auto* sheet = nav ? dynamic_cast<NewFileViewController*>(nav->viewControllers().front().get()) : nullptr;
+        auto* sheet =
+            nav ? dynamic_cast<NewFileViewController*>(nav->viewControllers().front().get()) : nullptr;
         if (!sheet || !host.runUntil([&] { return sheet->buttonAdvanced().isEnabled(); }, 60)) {
             ok = false;
             return;
@@ -110,8 +112,8 @@ int main() {
             ask->choose(1);
             host.drain();
         }
-        ok = ok && host.runUntil([&] { return !files->presentedViewController() && tabs->selectedIndex() == 1; },
-                                 600);
+        ok = ok && host.runUntil(
+                       [&] { return !files->presentedViewController() && tabs->selectedIndex() == 1; }, 600);
         rows = static_cast<int>(Model::sharedModel().countRows());
     };
     int aloneCode = 0;
@@ -119,8 +121,9 @@ int main() {
     const auto t = medianSeconds(kRuns, {screen, alone});
     Model::sharedModel().closeStores();
     const double ratio = t[0] / t[1];
-    std::printf("import of a %d x %d CSV: through the screens %.2f s (%d rows opened), the importer alone %.2f s "
-                "(code %d), ratio %.2f (target <= 1.2)\n",
-                kRows, kCols, t[0], rows, t[1], aloneCode, ratio);
+    std::printf(
+        "import of a %d x %d CSV: through the screens %.2f s (%d rows opened), the importer alone %.2f s "
+        "(code %d), ratio %.2f (target <= 1.2)\n",
+        kRows, kCols, t[0], rows, t[1], aloneCode, ratio);
     return ok && rows == kRows && aloneCode == FileImporter::codeNormalEnd && ratio <= 1.2 ? 0 : 1;
 }

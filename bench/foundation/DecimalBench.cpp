@@ -43,12 +43,13 @@ void report(const char* label, const std::vector<Decimal>& a, const std::vector<
         foundation::decimalMultiply(r, p, q, RoundingMode::Bankers);
         return r;
     };
-    const auto t = medianSeconds(kRuns, {
-        [&] { apply(x, y, out, [](double p, double q) { return p + q; }); },
-        [&] { apply(a, b, dout, dadd); },
-        [&] { apply(x, y, out, [](double p, double q) { return p * q; }); },
-        [&] { apply(a, b, dout, dmul); },
-    });
+    const auto t =
+        medianSeconds(kRuns, {
+                                 [&] { apply(x, y, out, [](double p, double q) { return p + q; }); },
+                                 [&] { apply(a, b, dout, dadd); },
+                                 [&] { apply(x, y, out, [](double p, double q) { return p * q; }); },
+                                 [&] { apply(a, b, dout, dmul); },
+                             });
     std::printf("%s\n", label);
     std::printf("  double add    %8.3f ms   decimal add    %8.3f ms   ratio %6.1fx\n", t[0] * 1e3, t[1] * 1e3,
                 t[1] / t[0]);

@@ -94,9 +94,10 @@ int measure(const std::string& csv, int rounds) {
     };
     sideBySide();
     const auto t = benchtiming::medianSeconds(rounds, {sideBySide, oneAfterAnother});
-    std::printf("column statistics %s: %zu columns, side by side %.3f s, one after another %.3f s (medians of %d; "
-                "%zu threads)\n",
-                csv.c_str(), nums.size(), t[0], t[1], rounds, dispatch::threadCount());
+    std::printf(
+        "column statistics %s: %zu columns, side by side %.3f s, one after another %.3f s (medians of %d; "
+        "%zu threads)\n",
+        csv.c_str(), nums.size(), t[0], t[1], rounds, dispatch::threadCount());
     if (sink == 0.5)
         std::puts("");
     return 0;

@@ -209,8 +209,8 @@ bool importGiven(const benchfiles::ScratchFolder& folder, const std::string& csv
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("import %s: wall %.3f s, processor %.3f s, peak %.0f MB, code %s\n", csv.c_str(), median(wall),
-                median(cpu), median(peak), ok ? "-1" : "failed");
+    std::printf("import %s: wall %.3f s, processor %.3f s, peak %.0f MB, code %s\n", csv.c_str(),
+                median(wall), median(cpu), median(peak), ok ? "-1" : "failed");
     fs::remove(folder.file("w.ov"));
     return ok;
 }

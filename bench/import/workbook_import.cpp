@@ -26,8 +26,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -223,8 +223,8 @@ int main() {
     const double tCsv = t[0], tXlsx = t[1], tFloor = t[2], tXls = haveXls ? t[3] : 0;
     dup2(saved, 2);
     int status = 0;
-    std::printf("workbook import, %d rows x %d columns, into a workspace (processor time, median of %d)\n", kRows, kCols,
-                kRounds);
+    std::printf("workbook import, %d rows x %d columns, into a workspace (processor time, median of %d)\n",
+                kRows, kCols, kRounds);
     std::printf("  csv  %.2f s\n", tCsv);
     std::printf("  xlsx %.2f s  ratio %.2fx the csv (target <= 3x)%s\n", tXlsx, tXlsx / tCsv,
                 tXlsx / tCsv <= 3 ? "" : "  OVER TARGET");

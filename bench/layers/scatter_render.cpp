@@ -121,12 +121,12 @@ int main() {
     bare.setDotsPerMeterX(2835);
     bare.setDotsPerMeterY(2835);
     auto t = medianSeconds(kRuns, {
-        [&] { renderBare(scene, bare); },
-        [&] {
-            gfx::BitmapContext bitmap(kWidth, kHeight);
-            tree->renderInContext(bitmap.context());
-        },
-    });
+                                      [&] { renderBare(scene, bare); },
+                                      [&] {
+                                          gfx::BitmapContext bitmap(kWidth, kHeight);
+                                          tree->renderInContext(bitmap.context());
+                                      },
+                                  });
     std::printf("scatter of %d plus symbols and %d text layers into %d x %d\n", kPoints, kLabels, kWidth,
                 kHeight);
     std::printf("  bare QPainter %8.1f ms   layers + context %8.1f ms   ratio %5.2fx (target <= 1.5x)\n",

@@ -12,10 +12,10 @@
 #include "model/Model.h"
 #include "platform/foundation/Locale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -117,8 +117,7 @@ int main() {
     CorrelationOfData correlationMemory;
     HypothesisTestResult two, twoMemory, paired, pairedMemory, one, oneMemory;
     const Figure figures[] = {
-        {"linear regression, 10 regressors",
-         [&] { linear = bg.ols(*y, xs, std::nullopt, false, nullptr); },
+        {"linear regression, 10 regressors", [&] { linear = bg.ols(*y, xs, std::nullopt, false, nullptr); },
          [&] {
              auto design = numbersOfRows(texts, [&] {
                  auto all = regression;
@@ -161,7 +160,10 @@ int main() {
          },
          [&] { return close(two.t, twoMemory.t) && close(two.p, twoMemory.p); }},
         {"paired t-test",
-         [&] { paired = bg.hypothesisTestForColumnWithPairedColumn(*xs[0], *xs[1], std::nullopt, 0, 0, 1, nullptr, nullptr); },
+         [&] {
+             paired = bg.hypothesisTestForColumnWithPairedColumn(*xs[0], *xs[1], std::nullopt, 0, 0, 1,
+                                                                 nullptr, nullptr);
+         },
          [&] {
              const auto pair = numbersOfRows(texts, {1, 2});
              std::vector<double> differences(pair[0].size());
@@ -172,14 +174,17 @@ int main() {
          [&] { return close(paired.t, pairedMemory.t) && close(paired.p, pairedMemory.p); }},
         {"one-sample t-test",
          [&] { one = bg.hypothesisTestForColumn(*y, 0.0, std::nullopt, 0, 0, 1, nullptr); },
-         [&] { oneMemory = bg.hypothesisForSample(numbersOf(texts[0], nullptr, nullptr), 0, 0, 0, 1, false); },
+         [&] {
+             oneMemory = bg.hypothesisForSample(numbersOf(texts[0], nullptr, nullptr), 0, 0, 0, 1, false);
+         },
          [&] { return close(one.t, oneMemory.t) && close(one.p, oneMemory.p); }},
     };
 
-    std::printf("analyses over %lld rows against the same computation on the texts in memory (parsed with "
-                "from_chars), processor time, median of %d rounds; the stored road reads its columns afresh (the "
-                "file changed since its last run) and again with their values kept:\n",
-                static_cast<long long>(kRows), kRounds);
+    std::printf(
+        "analyses over %lld rows against the same computation on the texts in memory (parsed with "
+        "from_chars), processor time, median of %d rounds; the stored road reads its columns afresh (the "
+        "file changed since its last run) and again with their values kept:\n",
+        static_cast<long long>(kRows), kRounds);
     int status = 0;
     auto cpu = [](const std::function<void()>& f) {
         const double start = benchtiming::processorSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -202,7 +207,8 @@ int main() {
         }
         const double ratio = median(afresh) / median(memory);
         const bool same = f.same();
-        std::printf("  %-36s stored %8.1f ms (values kept %6.1f ms)   in memory %8.1f ms   ratio %5.2fx (target <= 2; "
+        std::printf("  %-36s stored %8.1f ms (values kept %6.1f ms)   in memory %8.1f ms   ratio %5.2fx "
+                    "(target <= 2; "
                     "kept %5.2fx); results %s\n",
                     f.name, median(afresh) * 1e3, median(kept) * 1e3, median(memory) * 1e3, ratio,
                     median(kept) / median(memory), same ? "the same" : "DIFFER");

@@ -111,8 +111,9 @@ int main() {
             for (int k = 0; k < kRepeats; ++k)
                 inMemory = m.rowsWhere(clause).value_or(std::vector<int64_t>{}).size();
         });
-    std::printf("one numeric clause (x >= 250) over the column's values in memory, %d runs a round, 31 rounds:\n",
-                kRepeats);
+    std::printf(
+        "one numeric clause (x >= 250) over the column's values in memory, %d runs a round, 31 rounds:\n",
+        kRepeats);
     std::printf("  rowsWhere %.3f ms a run (%zu rows pass), bare loop over the same doubles %.3f ms (%zu)\n",
                 spread.measured * 1e3 / kRepeats, inMemory, spread.baseline * 1e3 / kRepeats, bare);
     std::printf("  ratio %.2fx (target <= 3; quartiles %.2fx to %.2fx)\n", spread.median, spread.lowQuartile,

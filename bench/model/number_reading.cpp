@@ -33,23 +33,37 @@ std::vector<std::string> numericColumn() {
     };
     auto fixed = [](double v, int places) {
         char buffer[64];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, places).ptr;
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, places).ptr;
         return std::string(buffer, end);
     };
     std::vector<std::string> texts;
     texts.reserve(kTexts);
     for (std::size_t i = 0; i < kTexts; ++i) {
         switch (pick(20)) {
-        case 0: case 1: case 2: case 3:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
             texts.push_back(std::to_string(pick(100000)));
             break;
-        case 4: case 5: case 6: case 7: case 8: case 9:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
             texts.push_back(fixed(unit(rng) * 1000, 1 + pick(3)));
             break;
-        case 10: case 11: case 12: case 13:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
             texts.push_back(fixed(-unit(rng) * 100, 2));
             break;
-        case 14: case 15: case 16:
+        case 14:
+        case 15:
+        case 16:
             texts.push_back(shortest(unit(rng) * 100 - 50));
             break;
         case 17:
@@ -72,8 +86,9 @@ std::vector<std::string> withSeparator(std::vector<std::string> texts, char sepa
 }
 
 std::vector<std::string> wordColumn() {
-    const char* words[] = {"apple", "Category B", "male", "female", "n/a", "yes", "no", "the sun",
-                           "Paris", "blue", "control", "not recorded", "high", "low-dose", "Zürich"};
+    const char* words[] = {"apple",   "Category B",   "male",    "female",   "n/a",
+                           "yes",     "no",           "the sun", "Paris",    "blue",
+                           "control", "not recorded", "high",    "low-dose", "Zürich"};
     std::mt19937_64 rng(13);
     std::vector<std::string> texts;
     texts.reserve(kTexts);
@@ -82,8 +97,7 @@ std::vector<std::string> wordColumn() {
     return texts;
 }
 
-template <class Read>
-std::size_t readAll(const std::vector<std::string>& texts, Read read, double& sum) {
+template <class Read> std::size_t readAll(const std::vector<std::string>& texts, Read read, double& sum) {
     std::size_t numbers = 0;
     double s = 0;
     for (const std::string& t : texts)
@@ -122,19 +136,38 @@ int main() {
     ModelText comma([] { return std::optional<std::string>(","); }); // through fr_FR
     std::size_t counts[7] = {};
     double sums[7] = {};
-    const auto t = medianSeconds(kRuns, {
-        [&] { counts[0] = readAll(dots, [&](const std::string& s) { return dot.decimalNumberByReaders(s); }, sums[0]); },
-        [&] { counts[1] = readAll(dots, [&](const std::string& s) { return dot.decimalNumberForString(s); }, sums[1]); },
-        [&] { counts[2] = readAll(dots, bareFromChars, sums[2]); },
-        [&] { counts[3] = readAll(dots, bareFastFloat, sums[3]); },
-        [&] { counts[4] = readAll(commas, [&](const std::string& s) { return comma.decimalNumberByReaders(s); }, sums[4]); },
-        [&] { counts[5] = readAll(commas, [&](const std::string& s) { return comma.decimalNumberForString(s); }, sums[5]); },
-        [&] { counts[6] = readAll(words, [&](const std::string& s) { return dot.decimalNumberByReaders(s); }, sums[6]); },
-    });
+    const auto t = medianSeconds(
+        kRuns,
+        {
+            [&] {
+                counts[0] = readAll(
+                    dots, [&](const std::string& s) { return dot.decimalNumberByReaders(s); }, sums[0]);
+            },
+            [&] {
+                counts[1] = readAll(
+                    dots, [&](const std::string& s) { return dot.decimalNumberForString(s); }, sums[1]);
+            },
+            [&] { counts[2] = readAll(dots, bareFromChars, sums[2]); },
+            [&] { counts[3] = readAll(dots, bareFastFloat, sums[3]); },
+            [&] {
+                counts[4] = readAll(
+                    commas, [&](const std::string& s) { return comma.decimalNumberByReaders(s); }, sums[4]);
+            },
+            [&] {
+                counts[5] = readAll(
+                    commas, [&](const std::string& s) { return comma.decimalNumberForString(s); }, sums[5]);
+            },
+            [&] {
+                counts[6] = readAll(
+                    words, [&](const std::string& s) { return dot.decimalNumberByReaders(s); }, sums[6]);
+            },
+        });
     double wordSum = 0;
-    const double wordSeconds = medianSeconds(kRuns, {[&] {
-        readAll(words, [&](const std::string& s) { return dot.decimalNumberForString(s); }, wordSum);
-    }})[0];
+    const double wordSeconds = medianSeconds(
+        kRuns, {[&] {
+            readAll(
+                words, [&](const std::string& s) { return dot.decimalNumberForString(s); }, wordSum);
+        }})[0];
     bool agree = true;
     for (int v : {1, 2, 3, 4, 5})
         agree = agree && counts[v] == counts[0] && sums[v] == sums[0];
@@ -144,8 +177,9 @@ int main() {
     std::printf("  locale readers (\".\")    %12.0f texts/s\n", n / t[0]);
     std::printf("  decimalNumberForString  %12.0f texts/s   %6.1fx the locale readers (target >= 10)\n",
                 n / t[1], t[0] / t[1]);
-    std::printf("  bare std::from_chars    %12.0f texts/s   reader time / from_chars time %.2f (target <= 2)\n",
-                n / t[2], t[1] / t[2]);
+    std::printf(
+        "  bare std::from_chars    %12.0f texts/s   reader time / from_chars time %.2f (target <= 2)\n",
+        n / t[2], t[1] / t[2]);
     std::printf("  bare fast_float         %12.0f texts/s\n", n / t[3]);
     std::printf("  locale readers (\",\")    %12.0f texts/s\n", n / t[4]);
     std::printf("  decimalNumberForString  %12.0f texts/s   %6.1fx the locale readers (target >= 10)\n",

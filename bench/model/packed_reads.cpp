@@ -57,7 +57,8 @@ std::vector<std::vector<std::string>> makeWorkspace(Model& m) {
 void makeWideTable(const std::string& file, const std::vector<std::vector<std::string>>& texts) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    std::string create = "CREATE TABLE wide (rowNum INTEGER PRIMARY KEY", insert = "INSERT INTO wide VALUES (?";
+    std::string create = "CREATE TABLE wide (rowNum INTEGER PRIMARY KEY",
+                insert = "INSERT INTO wide VALUES (?";
     for (int c = 0; c < kCols; ++c) {
         create += ", Var" + std::to_string(c + 1) + " TEXT";
         insert += ", ?";
@@ -69,8 +70,8 @@ void makeWideTable(const std::string& file, const std::vector<std::vector<std::s
     for (int r = 0; r < kRows; ++r) {
         sqlite3_bind_int64(s, 1, r + 1);
         for (int c = 0; c < kCols; ++c)
-            sqlite3_bind_text(s, c + 2, texts[size_t(c)][size_t(r)].data(), int(texts[size_t(c)][size_t(r)].size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_text(s, c + 2, texts[size_t(c)][size_t(r)].data(),
+                              int(texts[size_t(c)][size_t(r)].size()), SQLITE_STATIC);
         sqlite3_step(s);
         sqlite3_reset(s);
     }
@@ -99,15 +100,17 @@ int main() {
     for (const auto& column : model->columns())
         nums.push_back(column->num());
     std::vector<BasicStats> stored, inMemory(kCols);
-    const auto statsTimes = medianSeconds(kRuns, {
-        [&] { stored = model->dictBasicStatsForColumns(nums); },
-        [&] {
-            for (int c = 0; c < kCols; ++c) {
-                const std::vector<std::string_view> views(texts[size_t(c)].begin(), texts[size_t(c)].end());
-                inMemory[size_t(c)] = model->basicStatsForTexts(views);
-            }
-        },
-    });
+    const auto statsTimes =
+        medianSeconds(kRuns, {
+                                 [&] { stored = model->dictBasicStatsForColumns(nums); },
+                                 [&] {
+                                     for (int c = 0; c < kCols; ++c) {
+                                         const std::vector<std::string_view> views(texts[size_t(c)].begin(),
+                                                                                   texts[size_t(c)].end());
+                                         inMemory[size_t(c)] = model->basicStatsForTexts(views);
+                                     }
+                                 },
+                             });
     bool same = stored.size() == inMemory.size();
     for (size_t c = 0; same && c < stored.size(); ++c)
         same = stored[c].obs == inMemory[c].obs && stored[c].obsNumeric == inMemory[c].obsNumeric &&
@@ -123,7 +126,8 @@ int main() {
     auto context = model->managedObjectContext();
     store::FetchRequest request{Cell::entityName,
                                 "\"rowNum\" BETWEEN ? AND ? AND \"colNum\" < ?",
-                                {store::Value(int64_t(kWindowRow)), store::Value(int64_t(kWindowRow + kWindowRows - 1)),
+                                {store::Value(int64_t(kWindowRow)),
+                                 store::Value(int64_t(kWindowRow + kWindowRows - 1)),
                                  store::Value(int64_t(kWindowCols))},
                                 {{"rowNum", true}, {"colNum", true}},
                                 0};
@@ -158,7 +162,8 @@ int main() {
         size_t bytes = 0, n = 0;
         while (sqlite3_step(s) == SQLITE_ROW)
             for (int c = 0; c < kWindowCols; ++c) {
-                std::string text(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), size_t(sqlite3_column_bytes(s, c)));
+                std::string text(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                 size_t(sqlite3_column_bytes(s, c)));
                 bytes += text.size();
                 ++n;
             }
@@ -170,10 +175,11 @@ int main() {
     sqlite3_finalize(s);
     sqlite3_close(db);
     const double windowRatio = windowTimes[0] / windowTimes[1];
-    std::printf("window of %d rows x %d columns at row %d (%zu cells; %zu texts from the wide table): %.3f ms "
-                "(first read of a window %.3f ms); wide SQLite table %.3f ms; ratio %.2f (target <= 5)\n",
-                kWindowRows, kWindowCols, kWindowRow, fetched, selected, windowTimes[0] * 1000, firstRead * 1000,
-                windowTimes[1] * 1000, windowRatio);
+    std::printf(
+        "window of %d rows x %d columns at row %d (%zu cells; %zu texts from the wide table): %.3f ms "
+        "(first read of a window %.3f ms); wide SQLite table %.3f ms; ratio %.2f (target <= 5)\n",
+        kWindowRows, kWindowCols, kWindowRow, fetched, selected, windowTimes[0] * 1000, firstRead * 1000,
+        windowTimes[1] * 1000, windowRatio);
     status |= fetched != size_t(kWindowRows * kWindowCols) || windowRatio > 5;
     return status;
 }

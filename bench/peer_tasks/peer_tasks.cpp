@@ -120,8 +120,9 @@ int writeCsv(const std::string& csv, const std::string& workspace) {
     const auto opened = benchworkspace::openModel(workspace);
     Model& m = *opened;
     m.setMetadataValue(".", "decimalSeparator");
-    benchworkspace::writeRows(m, names, static_cast<int64_t>(rows.size()),
-                              [&](int64_t r) { return rows[static_cast<size_t>(r - 1)]; }, 10000);
+    benchworkspace::writeRows(
+        m, names, static_cast<int64_t>(rows.size()),
+        [&](int64_t r) { return rows[static_cast<size_t>(r - 1)]; }, 10000);
     for (const auto& c : m.columns()) {
         m.basicStatsForColumn(*c);
         c->setType(Model::guessTypeOfColumn(*c));
@@ -160,7 +161,8 @@ int regressions(const std::string& workspace, int n) {
     const FactorCodes levels{{"yes", 1}, {"no", 0}};
     int64_t used = 0;
     print("linear-regression", medianOf(n, [&] { used = m.ols(*y, xs, std::nullopt, false, nullptr).N; }));
-    print("logistic-regression", medianOf(n, [&] { used += m.ols(*answer, xs, std::nullopt, true, &levels).N; }));
+    print("logistic-regression",
+          medianOf(n, [&] { used += m.ols(*answer, xs, std::nullopt, true, &levels).N; }));
     return used > 0 ? 0 : 1;
 }
 
@@ -180,7 +182,8 @@ int throughModel(const std::string& workspace, int n) {
               const auto r = m.hypothesisTestForColumn(*x1, *x1, rows, rows2, 0, 0, 1, nullptr, nullptr);
               seen = r.obsX.value_or(0) + r.obsY.value_or(0);
           }));
-    print("variable-page", medianOf(n, [&] { seen += m.varDetailForColumn(*x1, std::nullopt).obs.value_or(0); }));
+    print("variable-page",
+          medianOf(n, [&] { seen += m.varDetailForColumn(*x1, std::nullopt).obs.value_or(0); }));
     print("correlation", medianOf(n, [&] {
               auto r = m.correlationResultsForColumn(x1.get(), x2.get(), std::nullopt);
               seen += r ? uint64_t(r->N) : 0;

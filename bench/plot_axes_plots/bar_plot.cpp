@@ -37,11 +37,14 @@ struct Bars : CPTBarPlotDataSource {
             return std::nullopt;
         return std::span<const double>(tips.data() + r.location, r.length);
     }
-    std::optional<double> doubleForPlot(CPTPlot&, std::uint64_t, std::uint64_t i) override { return double(i); }
+    std::optional<double> doubleForPlot(CPTPlot&, std::uint64_t, std::uint64_t i) override {
+        return double(i);
+    }
     std::optional<std::shared_ptr<CPTFill>> barFillForBarPlot(CPTBarPlot&, std::uint64_t i) override {
         return fills[i];
     }
-    std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot&, std::uint64_t i) override {
+    std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot&,
+                                                                        std::uint64_t i) override {
         return styles[i];
     }
 };
@@ -60,7 +63,8 @@ int main() {
     auto graph = CPTXYGraph::graphWithFrame(CGRect(0, 0, kWidth, kHeight));
     benchaxes::alongThePlotArea(*graph);
     auto space = std::dynamic_pointer_cast<CPTXYPlotSpace>(graph->defaultPlotSpace());
-    space->setXRange(CPTPlotRange::plotRangeWithLocation(foundation::Value(-0.5), foundation::Value(double(kBars))));
+    space->setXRange(
+        CPTPlotRange::plotRangeWithLocation(foundation::Value(-0.5), foundation::Value(double(kBars))));
     space->setYRange(CPTPlotRange::plotRangeWithLocation(foundation::Value(0.0), foundation::Value(100.0)));
     auto plot = std::make_shared<CPTBarPlot>();
     plot->setBarWidth(foundation::Value(0.8));

@@ -103,7 +103,8 @@ int main() {
         ctx.restoreGState();
     };
     auto medians = benchtiming::medianSeconds(kRuns, {framework, bare});
-    std::printf("scatter plot of %zu records, reloaded, laid out and rendered: %.1f ms\n", kRecords, medians[0] * 1e3);
+    std::printf("scatter plot of %zu records, reloaded, laid out and rendered: %.1f ms\n", kRecords,
+                medians[0] * 1e3);
     std::printf("the same line and plus marks stroked alone:                 %.1f ms\n", medians[1] * 1e3);
     std::printf("ratio %.2fx (target at most 2x)\n", medians[0] / medians[1]);
 

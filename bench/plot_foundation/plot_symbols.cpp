@@ -57,8 +57,9 @@ int main() {
     };
     const auto medians = benchtiming::medianSeconds(kRuns, {bare, cached, vector});
     std::printf("plus marks as bare line segments   %8.1f ms\n", medians[0] * 1000);
-    std::printf("plus symbols, cached drawing       %8.1f ms   ratio %.2f (target at most 2)\n", medians[1] * 1000,
-                medians[1] / medians[0]);
-    std::printf("plus symbols, vector drawing       %8.1f ms   ratio %.2f\n", medians[2] * 1000, medians[2] / medians[0]);
+    std::printf("plus symbols, cached drawing       %8.1f ms   ratio %.2f (target at most 2)\n",
+                medians[1] * 1000, medians[1] / medians[0]);
+    std::printf("plus symbols, vector drawing       %8.1f ms   ratio %.2f\n", medians[2] * 1000,
+                medians[2] / medians[0]);
     return medians[1] / medians[0] <= 2 ? 0 : 1;
 }

@@ -51,14 +51,15 @@ int main() {
 
     const QVStatistics stats;
     double sink = 0;
-    const std::vector<double> t = medianSeconds(kRuns, {
-        [&] { sink += stats.ols(y, x).coeffs[0]; },
-        [&] {
-            leastsquares::copyColumnMajor(x, kRows, a.data());
-            std::copy(y.begin(), y.end(), b.begin());
-            dgels_("N", &m, &n, &nrhs, a.data(), &m, b.data(), &m, work.data(), &lwork, &info, 1);
-        },
-    });
+    const std::vector<double> t = medianSeconds(
+        kRuns, {
+                   [&] { sink += stats.ols(y, x).coeffs[0]; },
+                   [&] {
+                       leastsquares::copyColumnMajor(x, kRows, a.data());
+                       std::copy(y.begin(), y.end(), b.begin());
+                       dgels_("N", &m, &n, &nrhs, a.data(), &m, b.data(), &m, work.data(), &lwork, &info, 1);
+                   },
+               });
     const double fit = t[0];
     const double bare = t[1];
     std::printf("least squares %zu x %zu: ols %.3f ms, copy + dgels_ %.3f ms, ratio %.2f (target <= 2)\n",

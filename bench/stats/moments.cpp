@@ -31,24 +31,25 @@ int main() {
     const QVStatistics stats;
     volatile double sink = 0;
     const std::vector<double> requested = {0, 25, 50, 75, 100};
-    const std::vector<double> t = medianSeconds(kRuns, {
-        [&] {
-            double s = 0;
-            for (double v : values)
-                s += v;
-            sink = sink + s;
-        },
-        [&] {
-            sink = sink + stats.mean(values) + stats.variance(values) + stats.skewness(values) +
-                   stats.kurtosis(values);
-        },
-        [&] {
-            std::vector<double> copy(values);
-            std::sort(copy.begin(), copy.end());
-            sink = sink + copy[kValues / 2];
-        },
-        [&] { sink = sink + stats.percentiles(requested, values).at(50); },
-    });
+    const std::vector<double> t =
+        medianSeconds(kRuns, {
+                                 [&] {
+                                     double s = 0;
+                                     for (double v : values)
+                                         s += v;
+                                     sink = sink + s;
+                                 },
+                                 [&] {
+                                     sink = sink + stats.mean(values) + stats.variance(values) +
+                                            stats.skewness(values) + stats.kurtosis(values);
+                                 },
+                                 [&] {
+                                     std::vector<double> copy(values);
+                                     std::sort(copy.begin(), copy.end());
+                                     sink = sink + copy[kValues / 2];
+                                 },
+                                 [&] { sink = sink + stats.percentiles(requested, values).at(50); },
+                             });
     std::printf("values                 %zu\n", kValues);
     std::printf("plain summation loop   %8.3f ms\n", t[0] * 1e3);
     std::printf("moments (4 methods)    %8.3f ms   ratio %.2f (target <= 3)\n", t[1] * 1e3, t[1] / t[0]);

@@ -7,7 +7,6 @@
 
 namespace xls {
 
-
 // UTF-16 code units to UTF-8; lone surrogates become U+FFFD so the result is always valid UTF-8.
 std::string utf16ToUtf8(std::u16string_view units);
 

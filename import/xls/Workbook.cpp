@@ -7,10 +7,10 @@
 #include "import/xls/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,7 +343,7 @@ std::string Workbook::cellText(const Cell& cell) const {
         return cell.l == 0 ? numberText(cell.d) : cell.str;
     case kLabelSst:
         return cell.l >= 0 && static_cast<size_t>(cell.l) < sst_.size() ? sst_[static_cast<size_t>(cell.l)]
-                                                                          : cell.str;
+                                                                        : cell.str;
     default:
         return cell.str;
     }

@@ -104,7 +104,8 @@ std::optional<double> Calendar::dateByAdding(Field field, std::int64_t amount, d
     if (calendar_ == nullptr || !std::isfinite(seconds))
         return std::nullopt;
     if (field == Field::Quarter) {
-        if (amount > std::numeric_limits<std::int64_t>::max() / 3 || amount < std::numeric_limits<std::int64_t>::min() / 3)
+        if (amount > std::numeric_limits<std::int64_t>::max() / 3 ||
+            amount < std::numeric_limits<std::int64_t>::min() / 3)
             return std::nullopt;
         amount *= 3;
     }

@@ -97,8 +97,9 @@ DateFormatter::~DateFormatter() {
 }
 
 DateFormatter::DateFormatter(DateFormatter&& other) noexcept
-    : format_(std::exchange(other.format_, nullptr)), dateStyle_(other.dateStyle_), timeStyle_(other.timeStyle_),
-      locale_(std::move(other.locale_)), timeZone_(std::move(other.timeZone_)) {}
+    : format_(std::exchange(other.format_, nullptr)), dateStyle_(other.dateStyle_),
+      timeStyle_(other.timeStyle_), locale_(std::move(other.locale_)), timeZone_(std::move(other.timeZone_)) {
+}
 
 DateFormatter& DateFormatter::operator=(DateFormatter&& other) noexcept {
     if (this != &other) {

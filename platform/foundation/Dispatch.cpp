@@ -91,7 +91,7 @@ std::atomic<Clock*> activeClock{&steadyClock};
 // ---- thread pool ---------------------------------------------------------------------------
 
 class ThreadPool {
-public:
+  public:
     explicit ThreadPool(std::size_t n) {
         workers_.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -118,7 +118,7 @@ public:
     }
     std::size_t size() const { return size_; }
 
-private:
+  private:
     struct Worker {
         std::condition_variable cv;
         bool woken = false; // taken off the idle list by a submit
@@ -164,7 +164,7 @@ ThreadPool& pool() {
 // ---- queues --------------------------------------------------------------------------------
 
 class MainQueue : public Queue {
-public:
+  public:
     void async(Block block) override {
         std::function<void()> wake;
         {
@@ -230,7 +230,7 @@ public:
         wakeup_ = std::move(w);
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Block> blocks_;
@@ -244,7 +244,7 @@ MainQueue& theMainQueue() {
 }
 
 class GlobalQueue : public Queue {
-public:
+  public:
     explicit GlobalQueue(Priority p) : priority_(p) {}
     void async(Block block) override {
         pool().submit(priority_, [this, b = std::move(block)] {
@@ -258,12 +258,12 @@ public:
     void sync(Block block) override { block(); }
     std::string label() const override { return "global"; }
 
-private:
+  private:
     Priority priority_;
 };
 
 class SerialQueue : public Queue, public std::enable_shared_from_this<SerialQueue> {
-public:
+  public:
     explicit SerialQueue(std::string label) : label_(std::move(label)) {}
     void async(Block block) override {
         bool start = false;
@@ -290,7 +290,7 @@ public:
     }
     std::string label() const override { return label_; }
 
-private:
+  private:
     void run() {
         const Queue* previous = currentQueue;
         currentQueue = this;
@@ -324,7 +324,7 @@ struct TimerEntry {
 };
 
 class TimerService {
-public:
+  public:
     TimerService() {
         std::thread([this] { loop(); }).detach();
     }
@@ -368,7 +368,7 @@ public:
         return ran;
     }
 
-private:
+  private:
     void loop() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -401,8 +401,8 @@ private:
     }
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::multimap<double, TimerEntry> entries_;      // worker queues: fired by the timer thread
-    std::multimap<double, TimerEntry> mainEntries_;  // main queue: fired by drainMainQueue
+    std::multimap<double, TimerEntry> entries_;     // worker queues: fired by the timer thread
+    std::multimap<double, TimerEntry> mainEntries_; // main queue: fired by drainMainQueue
 };
 
 TimerService& timers() {
@@ -411,7 +411,7 @@ TimerService& timers() {
 }
 
 class DelayedBlock : public Cancellable {
-public:
+  public:
     std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
     void cancel() override { flag->store(true); }
     bool isCancelled() const override { return flag->load(); }
@@ -419,9 +419,13 @@ public:
 
 } // namespace
 
-double ManualClock::now() const { return now_; }
+double ManualClock::now() const {
+    return now_;
+}
 
-void ManualClock::advance(double seconds) { set(now_.load() + seconds); }
+void ManualClock::advance(double seconds) {
+    set(now_.load() + seconds);
+}
 
 void ManualClock::set(double seconds) {
     now_.store(seconds);
@@ -434,9 +438,13 @@ void setClock(Clock* clock) {
     timers().poke();
 }
 
-double now() { return activeClock.load()->now(); }
+double now() {
+    return activeClock.load()->now();
+}
 
-Queue& mainQueue() { return theMainQueue(); }
+Queue& mainQueue() {
+    return theMainQueue();
+}
 
 Queue& globalQueue(Priority priority) {
     static GlobalQueue* queues[4] = {new GlobalQueue(Priority::high), new GlobalQueue(Priority::normal),
@@ -465,7 +473,8 @@ std::size_t drainMainQueue() {
 
 bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
+    const auto deadline =
+        steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
     for (;;) {
         drainMainQueue();
         if (predicate())
@@ -478,9 +487,13 @@ bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
     }
 }
 
-void setMainQueueWakeup(std::function<void()> wakeup) { theMainQueue().setWakeup(std::move(wakeup)); }
+void setMainQueueWakeup(std::function<void()> wakeup) {
+    theMainQueue().setWakeup(std::move(wakeup));
+}
 
-double nextMainTimerDeadline() { return timers().nextMainDeadline(); }
+double nextMainTimerDeadline() {
+    return timers().nextMainDeadline();
+}
 
 std::shared_ptr<Cancellable> after(double delay, Queue& queue, Block block) {
     auto handle = std::make_shared<DelayedBlock>();
@@ -497,18 +510,21 @@ struct TimerSource::State : std::enable_shared_from_this<State> {
 
     void scheduleNext(double deadline) {
         std::weak_ptr<State> weak = weak_from_this();
-        timers().schedule(deadline, *queue, [weak, deadline] {
-            auto self = weak.lock();
-            if (!self || self->cancelled->load())
-                return;
-            // A tick that fails is one tick: the timer keeps its cadence.
-            runGuarded(self->handler, "a timer");
-            // Keep the cadence of the first deadline, but never fall behind by more than one beat.
-            double next = deadline + self->interval;
-            if (next < now())
-                next = now() + self->interval;
-            self->scheduleNext(next);
-        }, cancelled);
+        timers().schedule(
+            deadline, *queue,
+            [weak, deadline] {
+                auto self = weak.lock();
+                if (!self || self->cancelled->load())
+                    return;
+                // A tick that fails is one tick: the timer keeps its cadence.
+                runGuarded(self->handler, "a timer");
+                // Keep the cadence of the first deadline, but never fall behind by more than one beat.
+                double next = deadline + self->interval;
+                if (next < now())
+                    next = now() + self->interval;
+                self->scheduleNext(next);
+            },
+            cancelled);
     }
 };
 
@@ -518,7 +534,9 @@ TimerSource::TimerSource(Queue& queue, double interval, Block handler) : state_(
     state_->handler = std::move(handler);
 }
 
-TimerSource::~TimerSource() { cancel(); }
+TimerSource::~TimerSource() {
+    cancel();
+}
 
 void TimerSource::resume() {
     if (state_->resumed || state_->cancelled->load())
@@ -527,9 +545,13 @@ void TimerSource::resume() {
     state_->scheduleNext(now() + state_->interval);
 }
 
-void TimerSource::cancel() { state_->cancelled->store(true); }
+void TimerSource::cancel() {
+    state_->cancelled->store(true);
+}
 
-bool TimerSource::isCancelled() const { return state_->cancelled->load(); }
+bool TimerSource::isCancelled() const {
+    return state_->cancelled->load();
+}
 
 void apply(std::size_t count, const std::function<void(std::size_t)>& body) {
     if (count == 0)
@@ -577,7 +599,9 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body) {
         std::rethrow_exception(shared->failure);
 }
 
-std::size_t threadCount() { return pool().size(); }
+std::size_t threadCount() {
+    return pool().size();
+}
 
 bool waitForIdleWorkers(const std::function<bool(const std::function<bool()>&, double)>& pump,
                         double timeoutSeconds, Priority priority) {

@@ -18,20 +18,20 @@ using Block = std::function<void()>;
 
 // Seconds on a monotonic scale; only differences matter.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double now() const = 0;
 };
 
 // A clock that moves only when told to; advancing it lets due timers fire.
 class ManualClock : public Clock {
-public:
+  public:
     explicit ManualClock(double start = 0) : now_(start) {}
     double now() const override;
     void advance(double seconds);
     void set(double seconds);
 
-private:
+  private:
     std::atomic<double> now_;
 };
 
@@ -40,7 +40,7 @@ void setClock(Clock* clock);
 double now();
 
 class Queue {
-public:
+  public:
     virtual ~Queue() = default;
     virtual void async(Block block) = 0;
     // Runs the block on the queue and waits for it. On the queue's own thread (the main queue from the
@@ -77,7 +77,7 @@ double nextMainTimerDeadline();
 
 // Cancels a delayed block or stops a timer source when cancel() is called (not on destruction).
 class Cancellable {
-public:
+  public:
     virtual ~Cancellable() = default;
     virtual void cancel() = 0;
     virtual bool isCancelled() const = 0;
@@ -88,14 +88,14 @@ std::shared_ptr<Cancellable> after(double delay, Queue& queue, Block block);
 
 // A repeating timer: the handler runs on the queue every interval seconds from resume() until cancel().
 class TimerSource : public Cancellable {
-public:
+  public:
     TimerSource(Queue& queue, double interval, Block handler);
     ~TimerSource() override;
     void resume();
     void cancel() override;
     bool isCancelled() const override;
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -5,8 +5,8 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/ubrk.h>
-#include <unicode/ucol.h>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
@@ -48,8 +48,8 @@ namespace foundation {
 std::string foldForSearch(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const ::icu::Normalizer2* nfd = ::icu::Normalizer2::getNFDInstance(status);
-    ::icu::UnicodeString source = ::icu::UnicodeString::fromUTF8(
-        ::icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    ::icu::UnicodeString source =
+        ::icu::UnicodeString::fromUTF8(::icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     ::icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
     if (U_FAILURE(status))
         decomposed = source;
@@ -146,7 +146,8 @@ std::string truncatedInMiddle(std::string_view text, size_t count, std::string_v
     // Blanks beside the ellipsis only push the ends apart.
     while (!front.empty() && front.back() == ' ')
         front.pop_back();
-    back.erase(0, back.find_first_not_of(' ') == std::string::npos ? back.size() : back.find_first_not_of(' '));
+    back.erase(0,
+               back.find_first_not_of(' ') == std::string::npos ? back.size() : back.find_first_not_of(' '));
     return front + std::string(ellipsis) + back;
 }
 

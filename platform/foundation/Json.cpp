@@ -14,11 +14,21 @@ void writeString(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -34,10 +44,18 @@ void writeString(std::string& out, std::string_view s) {
 
 void write(std::string& out, const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Null: out += "null"; return;
-    case Value::Kind::Bool: out += v.toBool() ? "true" : "false"; return;
-    case Value::Kind::Integer: out += std::to_string(v.toInt64()); return;
-    case Value::Kind::Unsigned: out += std::to_string(v.toUInt64()); return;
+    case Value::Kind::Null:
+        out += "null";
+        return;
+    case Value::Kind::Bool:
+        out += v.toBool() ? "true" : "false";
+        return;
+    case Value::Kind::Integer:
+        out += std::to_string(v.toInt64());
+        return;
+    case Value::Kind::Unsigned:
+        out += std::to_string(v.toUInt64());
+        return;
     case Value::Kind::Decimal: {
         auto d = v.toDecimal();
         out += d.isNaN() ? "null" : d.toString();
@@ -58,7 +76,9 @@ void write(std::string& out, const Value& v) {
             out += ".0";
         return;
     }
-    case Value::Kind::String: writeString(out, v.string()); return;
+    case Value::Kind::String:
+        writeString(out, v.string());
+        return;
     case Value::Kind::Array: {
         out += '[';
         bool first = true;
@@ -131,14 +151,30 @@ struct Reader {
                 return std::nullopt;
             char e = s[i++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 unsigned cp = 0;
                 if (!hex4(cp))
@@ -154,7 +190,8 @@ struct Reader {
                 appendUtf8(out, static_cast<char32_t>(cp));
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
             }
         }
         return std::nullopt;

@@ -756,9 +756,10 @@ std::string unexpectedClass(std::string_view key, const std::string& className) 
 }
 } // namespace
 
-std::shared_ptr<void> KeyedUnarchiver::decodeSharedObjectForKey(std::string_view key,
-                                                                std::initializer_list<std::string_view> classes,
-                                                                std::type_index type, const Decoder& decode) {
+std::shared_ptr<void>
+KeyedUnarchiver::decodeSharedObjectForKey(std::string_view key,
+                                          std::initializer_list<std::string_view> classes,
+                                          std::type_index type, const Decoder& decode) {
     const Entry* e = lookup(*object_, key);
     if (e == nullptr || failed() || e->tag == archive::Nil)
         return nullptr;

@@ -130,8 +130,8 @@ class KeyedUnarchiver {
     // without failing. Exceptions from `decode` fail the decode with their text. T is the type the
     // object is known by wherever it is read (one base class per family of classes).
     template <class T, class Decode>
-    std::shared_ptr<T> decodeSharedObject(std::string_view key, std::initializer_list<std::string_view> classes,
-                                          Decode&& decode) {
+    std::shared_ptr<T> decodeSharedObject(std::string_view key,
+                                          std::initializer_list<std::string_view> classes, Decode&& decode) {
         return std::static_pointer_cast<T>(decodeSharedObjectForKey(
             key, classes, typeid(T), [&decode](KeyedUnarchiver& coder) -> std::shared_ptr<void> {
                 std::shared_ptr<T> object = decode(coder);
@@ -154,8 +154,8 @@ class KeyedUnarchiver {
     // Nothing, with failed() true, when anything fails.
     template <class T, class Decode>
     std::shared_ptr<T> decodeRootObject(std::initializer_list<std::string_view> classes, Decode&& decode) {
-        return std::static_pointer_cast<T>(
-            decodeRootObjectAs(classes, typeid(T), [&decode](KeyedUnarchiver& coder) -> std::shared_ptr<void> {
+        return std::static_pointer_cast<T>(decodeRootObjectAs(
+            classes, typeid(T), [&decode](KeyedUnarchiver& coder) -> std::shared_ptr<void> {
                 std::shared_ptr<T> object = decode(coder);
                 return object;
             }));
@@ -171,11 +171,12 @@ class KeyedUnarchiver {
                                                    std::initializer_list<std::string_view> classes,
                                                    std::type_index type, const Decoder& decode);
     void decodeConditionalObjectForKey(std::string_view key, std::initializer_list<std::string_view> classes,
-                                       std::type_index type, std::function<void(const std::shared_ptr<void>&)> link);
-    std::shared_ptr<void> decodeRootObjectAs(std::initializer_list<std::string_view> classes, std::type_index type,
-                                             const Decoder& decode);
-    std::shared_ptr<void> decodeObject(const std::shared_ptr<const archive::Object>& object, std::type_index type,
-                                       const Decoder& decode);
+                                       std::type_index type,
+                                       std::function<void(const std::shared_ptr<void>&)> link);
+    std::shared_ptr<void> decodeRootObjectAs(std::initializer_list<std::string_view> classes,
+                                             std::type_index type, const Decoder& decode);
+    std::shared_ptr<void> decodeObject(const std::shared_ptr<const archive::Object>& object,
+                                       std::type_index type, const Decoder& decode);
     std::shared_ptr<const archive::Object> object_;
     std::shared_ptr<archive::State> state_;
 };

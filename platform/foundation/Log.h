@@ -14,7 +14,7 @@ void log(std::string_view line);
 // While alive, every logged line is also recorded here (still written to standard error).
 // Captures nest; each sees the lines logged during its lifetime.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -23,7 +23,7 @@ public:
     std::vector<std::string> lines() const;
     bool contains(std::string_view fragment) const;
 
-private:
+  private:
     friend void log(std::string_view line);
     std::vector<std::string> lines_;
 };

@@ -29,7 +29,9 @@ ObserverToken& ObserverToken::operator=(ObserverToken&& other) noexcept {
     return *this;
 }
 
-ObserverToken::~ObserverToken() { reset(); }
+ObserverToken::~ObserverToken() {
+    reset();
+}
 
 void ObserverToken::reset() {
     if (!entry_)
@@ -41,7 +43,9 @@ void ObserverToken::reset() {
     center_ = nullptr;
 }
 
-bool ObserverToken::isActive() const { return entry_ && entry_->alive; }
+bool ObserverToken::isActive() const {
+    return entry_ && entry_->alive;
+}
 
 NotificationCenter& NotificationCenter::defaultCenter() {
     static NotificationCenter* center = new NotificationCenter;

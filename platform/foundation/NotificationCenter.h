@@ -15,14 +15,14 @@ namespace foundation {
 struct Notification {
     std::string name;
     const void* sender = nullptr;
-    Value userInfo;  // a dictionary, or null
+    Value userInfo; // a dictionary, or null
 };
 
 class NotificationCenter;
 
 // Stops the observation when destroyed or reset. Movable, not copyable.
 class ObserverToken {
-public:
+  public:
     ObserverToken() = default;
     ObserverToken(ObserverToken&&) noexcept = default;
     ObserverToken& operator=(ObserverToken&& other) noexcept;
@@ -30,7 +30,7 @@ public:
     void reset();
     bool isActive() const;
 
-private:
+  private:
     friend class NotificationCenter;
     struct Entry;
     ObserverToken(NotificationCenter* center, std::shared_ptr<Entry> entry);
@@ -39,7 +39,7 @@ private:
 };
 
 class NotificationCenter {
-public:
+  public:
     using Callback = std::function<void(const Notification&)>;
 
     static NotificationCenter& defaultCenter();
@@ -54,7 +54,7 @@ public:
     // delivery wait for the next post; observers removed during it are skipped. Main thread only.
     void post(const std::string& name, const void* sender = nullptr, Value userInfo = {});
 
-private:
+  private:
     friend class ObserverToken;
     void remove(const std::shared_ptr<ObserverToken::Entry>& entry);
 

@@ -37,8 +37,8 @@ std::u16string symbol(const UNumberFormat* format, UNumberFormatSymbol which) {
 }
 
 const UNumberFormatSymbol kDigitSymbols[10] = {
-    UNUM_ZERO_DIGIT_SYMBOL,  UNUM_ONE_DIGIT_SYMBOL,   UNUM_TWO_DIGIT_SYMBOL, UNUM_THREE_DIGIT_SYMBOL,
-    UNUM_FOUR_DIGIT_SYMBOL,  UNUM_FIVE_DIGIT_SYMBOL,  UNUM_SIX_DIGIT_SYMBOL, UNUM_SEVEN_DIGIT_SYMBOL,
+    UNUM_ZERO_DIGIT_SYMBOL,  UNUM_ONE_DIGIT_SYMBOL,  UNUM_TWO_DIGIT_SYMBOL, UNUM_THREE_DIGIT_SYMBOL,
+    UNUM_FOUR_DIGIT_SYMBOL,  UNUM_FIVE_DIGIT_SYMBOL, UNUM_SIX_DIGIT_SYMBOL, UNUM_SEVEN_DIGIT_SYMBOL,
     UNUM_EIGHT_DIGIT_SYMBOL, UNUM_NINE_DIGIT_SYMBOL,
 };
 
@@ -171,8 +171,8 @@ std::string NumberFormatter::formatDecimal(const Decimal& value) const {
         std::u16string big(static_cast<size_t>(length) + 1, u'\0');
         status = U_ZERO_ERROR;
         length = unum_formatDecimal(format_, digits.c_str(), static_cast<int32_t>(digits.size()),
-                                    reinterpret_cast<UChar*>(big.data()), static_cast<int32_t>(big.size()), nullptr,
-                                    &status);
+                                    reinterpret_cast<UChar*>(big.data()), static_cast<int32_t>(big.size()),
+                                    nullptr, &status);
         return U_SUCCESS(status) ? icu::toUtf8(reinterpret_cast<const UChar*>(big.data()), length)
                                  : std::string();
     }

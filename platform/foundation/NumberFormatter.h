@@ -17,7 +17,15 @@ class NumberFormatter {
   public:
     enum class Style { Decimal, Percent, Currency, Scientific };
     // The platform's rounding modes, by number; half even is the default.
-    enum class RoundingMode { Ceiling = 0, Floor = 1, Down = 2, Up = 3, HalfEven = 4, HalfDown = 5, HalfUp = 6 };
+    enum class RoundingMode {
+        Ceiling = 0,
+        Floor = 1,
+        Down = 2,
+        Up = 3,
+        HalfEven = 4,
+        HalfDown = 5,
+        HalfUp = 6
+    };
 
     // The decimal style in the current locale.
     NumberFormatter();

@@ -88,9 +88,8 @@ void OperationQueue::startMore() {
 void OperationQueue::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        work_.wait(lock, [&] {
-            return stopping_ || (!waiting_.empty() && int(running_.size()) < maxConcurrent_);
-        });
+        work_.wait(lock,
+                   [&] { return stopping_ || (!waiting_.empty() && int(running_.size()) < maxConcurrent_); });
         if (stopping_)
             return;
         --waitingWorkers_;

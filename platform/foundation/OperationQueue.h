@@ -16,7 +16,7 @@
 namespace dispatch {
 
 class Operation {
-public:
+  public:
     virtual ~Operation() = default;
     // Long operations look at isCancelled() between steps and return early.
     virtual void main() = 0;
@@ -28,7 +28,7 @@ public:
     // Runs after main() (or instead of it when cancelled before starting), on the worker thread.
     void setCompletionBlock(Block block) { completion_ = std::move(block); }
 
-private:
+  private:
     friend class OperationQueue;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> finished_{false};
@@ -36,18 +36,18 @@ private:
 };
 
 class BlockOperation : public Operation {
-public:
+  public:
     explicit BlockOperation(Block block) : block_(std::move(block)) {}
     void main() override { block_(); }
 
-private:
+  private:
     Block block_;
 };
 
 class OperationQueue {
-public:
+  public:
     explicit OperationQueue(int maxConcurrent = 4);
-    ~OperationQueue();  // cancels what waits and waits for what runs
+    ~OperationQueue(); // cancels what waits and waits for what runs
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
 
@@ -58,9 +58,9 @@ public:
     std::size_t operationCount() const;
     void setMaxConcurrentOperationCount(int n);
 
-private:
-    void startMore();  // with mutex_ held
-    void work();       // a worker thread's loop
+  private:
+    void startMore(); // with mutex_ held
+    void work();      // a worker thread's loop
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;

@@ -7,6 +7,8 @@
 
 namespace foundation {
 
-inline std::string tr(std::string_view english) { return std::string(english); }
+inline std::string tr(std::string_view english) {
+    return std::string(english);
+}
 
 } // namespace foundation

@@ -12,7 +12,7 @@
 namespace foundation {
 
 class UserDefaults {
-public:
+  public:
     // The shared defaults of this user.
     static UserDefaults& standard();
     // Points standard() at another file (tests); an empty path restores the XDG location.
@@ -21,12 +21,12 @@ public:
     explicit UserDefaults(std::string path);
 
     std::optional<Value> object(const std::string& key) const;
-    std::int64_t integer(const std::string& key) const;  // 0 when absent or not a number
+    std::int64_t integer(const std::string& key) const; // 0 when absent or not a number
     void set(const std::string& key, Value value);
     void remove(const std::string& key);
     const std::string& path() const { return path_; }
 
-private:
+  private:
     Value::Dictionary load() const;
     void store(const Value::Dictionary& all);
 

@@ -353,7 +353,8 @@ namespace {
 // many device units would overflow into an index out of the table. No page or bitmap comes near it.
 constexpr double kShadingLimit = 1e8;
 
-bool shadingFits(const AffineTransform& ctm, std::initializer_list<Point> points, std::initializer_list<double> radii) {
+bool shadingFits(const AffineTransform& ctm, std::initializer_list<Point> points,
+                 std::initializer_list<double> radii) {
     for (Point p : points) {
         const Point d = ctm.apply(p);
         if (!(std::fabs(d.x) <= kShadingLimit) || !(std::fabs(d.y) <= kShadingLimit))

@@ -26,8 +26,9 @@ void Context::drawLayerInRect(const Rect& rect, const DrawingLayer& layer) {
     // A layer whose drawing stays inside it needs no clip to its rect.
     const Rect inside = Rect(0, 0, size.width, size.height).insetBy(0.5, 0.5);
     const Rect content = recording.paintedBounds();
-    if (content.isNull() || (isFinite(content) && content.minX() >= inside.minX() && content.maxX() <= inside.maxX() &&
-                             content.minY() >= inside.minY() && content.maxY() <= inside.maxY())) {
+    if (content.isNull() ||
+        (isFinite(content) && content.minX() >= inside.minX() && content.maxX() <= inside.maxX() &&
+         content.minY() >= inside.minY() && content.maxY() <= inside.maxY())) {
         recording.replayWithoutIdleClips(current(), m);
         return;
     }

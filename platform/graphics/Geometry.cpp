@@ -107,7 +107,8 @@ Rect AffineTransform::apply(const Rect& r) const {
     // Without rotation or shear the sides scale alone, so a unit scale keeps a size exactly.
     if (b == 0 && c == 0) {
         const Rect s = r.standardized();
-        return Rect(a * s.origin.x + tx, d * s.origin.y + ty, a * s.size.width, d * s.size.height).standardized();
+        return Rect(a * s.origin.x + tx, d * s.origin.y + ty, a * s.size.width, d * s.size.height)
+            .standardized();
     }
     Point p[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
                   apply(Point{r.maxX(), r.maxY()}), apply(Point{r.minX(), r.maxY()})};

@@ -247,10 +247,13 @@ Rect strokeBounds(const Path& path, const GraphicsState& st) {
     const double stretch = std::sqrt(q + std::sqrt(std::fmax(0.0, q * q - det * det)));
     const double half = std::fmax(st.stroke.width * stretch, 1.0) / 2;
     const double cap = st.stroke.cap == LineCap::Square ? half * std::sqrt(2.0) : half;
-    const double join = st.stroke.join == LineJoin::Miter ? half * std::fmax(1.0, st.stroke.miterLimit) : half;
+    const double join =
+        st.stroke.join == LineJoin::Miter ? half * std::fmax(1.0, st.stroke.miterLimit) : half;
     const auto& e = path.elements();
     Rect box = Rect::null();
-    auto add = [&](Point p, double reach) { box = box.unionWith(Rect(p.x - reach, p.y - reach, 2 * reach, 2 * reach)); };
+    auto add = [&](Point p, double reach) {
+        box = box.unionWith(Rect(p.x - reach, p.y - reach, 2 * reach, 2 * reach));
+    };
     for (std::size_t start = 0; start < e.size();) {
         std::size_t end = start + 1;
         while (end < e.size() && e[end].kind != Path::Kind::Move)
@@ -303,7 +306,8 @@ Rect painted(const Recorder::Record& r) {
     }
     if (r.state.shadow.isVisible() && !box.isNull()) {
         const Shadow& s = r.state.shadow;
-        const Rect cast = box.offsetBy(s.offset.width, s.offset.height).insetBy(-2 * s.blur - 1, -2 * s.blur - 1);
+        const Rect cast =
+            box.offsetBy(s.offset.width, s.offset.height).insetBy(-2 * s.blur - 1, -2 * s.blur - 1);
         box = box.unionWith(cast);
     }
     return box;
@@ -312,8 +316,9 @@ Rect painted(const Recorder::Record& r) {
 bool holds(const Rect& clip, const Rect& content) {
     // Half a pixel inside, so that a clip snapped to whole pixels still cannot cut an antialiased edge.
     const Rect inner = clip.insetBy(0.5, 0.5);
-    return content.isNull() || (isFinite(content) && content.minX() >= inner.minX() && content.maxX() <= inner.maxX() &&
-                                content.minY() >= inner.minY() && content.maxY() <= inner.maxY());
+    return content.isNull() ||
+           (isFinite(content) && content.minX() >= inner.minX() && content.maxX() <= inner.maxX() &&
+            content.minY() >= inner.minY() && content.maxY() <= inner.maxY());
 }
 
 } // namespace

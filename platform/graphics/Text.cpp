@@ -51,7 +51,9 @@ class KeptValues {
 // What decides a plain layout besides its text: the font, the colour, the alignment, the line breaks and
 // the box, appended to `key` (which holds the text).
 void appendStyleKey(std::string& key, const TextStyle& style, Size maxSize, bool withColour) {
-    auto append = [&key](const void* bytes, size_t size) { key.append(static_cast<const char*>(bytes), size); };
+    auto append = [&key](const void* bytes, size_t size) {
+        key.append(static_cast<const char*>(bytes), size);
+    };
     const double numbers[] = {style.font.size(), maxSize.width, maxSize.height};
     const int choices[] = {int(style.font.isBold()), int(style.font.isItalic()), int(style.alignment),
                            int(style.lineBreak)};
@@ -792,8 +794,8 @@ TextLayout::Impl::Table layOutTable(const TableBlock& t) {
         for (size_t c = 0; c < columns; ++c) {
             TextLayout text = TextLayout::plain(textOf(r, c), styles[r * columns + c], {widths[c], 0});
             tallest = std::max(tallest, text.size().height);
-            out.cells.push_back({Rect(out.columnLines[c] + border / 2 + padding, out.rowLines.back() + border / 2 + padding,
-                                      widths[c], 0),
+            out.cells.push_back({Rect(out.columnLines[c] + border / 2 + padding,
+                                      out.rowLines.back() + border / 2 + padding, widths[c], 0),
                                  std::move(text), isHeader(r, c)});
         }
         for (size_t k = first; k < out.cells.size(); ++k)
@@ -801,7 +803,8 @@ TextLayout::Impl::Table layOutTable(const TableBlock& t) {
         out.rowLines.push_back(out.rowLines.back() + tallest + 2 * padding + border);
         for (size_t c = 0; c < columns; ++c)
             if (isHeader(r, c))
-                out.headerBoxes.push_back(Rect(out.columnLines[c], out.rowLines[r], out.columnLines[c + 1] - out.columnLines[c],
+                out.headerBoxes.push_back(Rect(out.columnLines[c], out.rowLines[r],
+                                               out.columnLines[c + 1] - out.columnLines[c],
                                                out.rowLines[r + 1] - out.rowLines[r]));
     }
     out.size = {out.columnLines.back() + border / 2, out.rowLines.back() + border / 2};

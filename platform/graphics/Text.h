@@ -151,8 +151,8 @@ class RichText {
         ParagraphStyle paragraph;
         // The same bitmap, not merely equal pixels.
         friend bool operator==(const InlineImage& a, const InlineImage& b) {
-            return a.image.sameBitmap(b.image) && a.image.scale() == b.image.scale() && a.bounds == b.bounds &&
-                   a.paragraph == b.paragraph;
+            return a.image.sameBitmap(b.image) && a.image.scale() == b.image.scale() &&
+                   a.bounds == b.bounds && a.paragraph == b.paragraph;
         }
     };
     struct Table {

@@ -19,7 +19,6 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
@@ -28,6 +27,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -139,8 +139,8 @@ class RootWindow : public QRasterWindow {
     void paintEvent(QPaintEvent*) override {
         {
             QPainter painter(this);
-            auto ctx = gfx::qt::makePainterContext(&painter, gfx::Rect{0, 0, double(width()), double(height())},
-                                                   devicePixelRatio());
+            auto ctx = gfx::qt::makePainterContext(
+                &painter, gfx::Rect{0, 0, double(width()), double(height())}, devicePixelRatio());
             host_.window().layer().renderInContext(*ctx);
         }
         // What follows the painting runs with the vector registers as it needs them.
@@ -151,7 +151,8 @@ class RootWindow : public QRasterWindow {
         // window asks for it again, and the screens are laid out at no less meanwhile.
         gfx::Size size{double(width()), double(height())};
         if (const auto& minimum = host_.options().minimumSize) {
-            const gfx::Size least{std::max(size.width, minimum->width), std::max(size.height, minimum->height)};
+            const gfx::Size least{std::max(size.width, minimum->width),
+                                  std::max(size.height, minimum->height)};
             if (least != size) {
                 size = least;
                 resize(int(least.width), int(least.height));
@@ -315,7 +316,8 @@ DesktopHost::DesktopHost(DesktopOptions options)
     window_->setTitle(options_.title);
     impl_->window->setTitle(QString::fromStdString(options_.title));
     if (options_.minimumSize)
-        impl_->window->setMinimumSize(QSize(int(options_.minimumSize->width), int(options_.minimumSize->height)));
+        impl_->window->setMinimumSize(
+            QSize(int(options_.minimumSize->width), int(options_.minimumSize->height)));
     window_->onTitleChanged = [this](const std::string& title) {
         impl_->window->setTitle(QString::fromStdString(title));
     };

@@ -80,12 +80,13 @@ class PathSheetViewController : public ui::ViewController {
             prompt += " " + request_.filters.front().name + ": " + list + ".";
         }
         prompt_->setText(prompt);
-        const std::string proposed =
-            request_.proposedName.empty() ? std::string() : (fs::path(request_.folder) / request_.proposedName).string();
+        const std::string proposed = request_.proposedName.empty()
+                                         ? std::string()
+                                         : (fs::path(request_.folder) / request_.proposedName).string();
         field_->setText(proposed);
         field_->setPlaceholder((fs::path(request_.folder) / "").string());
-        navigationItem().setLeftBarButtonItem(
-            std::make_shared<ui::BarButtonItem>(tr("Cancel"), [this](ui::BarButtonItem&) { finish(std::nullopt); }));
+        navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
+            tr("Cancel"), [this](ui::BarButtonItem&) { finish(std::nullopt); }));
         navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
             save_ ? tr("Save") : tr("Open"), [this](ui::BarButtonItem&) { choose(); }));
     }
@@ -117,7 +118,8 @@ class PathSheetViewController : public ui::ViewController {
         std::error_code ec;
         if (!save_) {
             if (!fs::is_regular_file(path, ec)) {
-                why = fs::is_directory(path, ec) ? tr("%@ is a folder, not a file.") : tr("There is no file %@.");
+                why = fs::is_directory(path, ec) ? tr("%@ is a folder, not a file.")
+                                                 : tr("There is no file %@.");
                 why.replace(why.find("%@"), 2, curlyQuoted(path.string()));
                 return std::nullopt;
             }
@@ -178,7 +180,8 @@ void FileDialogService::setShared(FileDialogService* service) {
     current() = service ? service : &typedPath();
 }
 
-ScopedFileDialogService::ScopedFileDialogService(FileDialogService& service) : previous_(&FileDialogService::shared()) {
+ScopedFileDialogService::ScopedFileDialogService(FileDialogService& service)
+    : previous_(&FileDialogService::shared()) {
     FileDialogService::setShared(&service);
 }
 
@@ -194,7 +197,8 @@ void TypedPathFileDialogService::chooseFileToSave(const FileDialogRequest& reque
     present(request, true, std::move(answer));
 }
 
-void TypedPathFileDialogService::present(const FileDialogRequest& request, bool save, FileDialogAnswer answer) {
+void TypedPathFileDialogService::present(const FileDialogRequest& request, bool save,
+                                         FileDialogAnswer answer) {
     ui::Window* window = ui::Application::shared().keyWindow();
     ui::ViewController* root = window ? window->rootViewController() : nullptr;
     if (!root) {

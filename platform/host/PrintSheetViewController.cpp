@@ -114,8 +114,9 @@ void PrintSheetViewController::update() {
     buttonFewer_->setEnabled(copies_ > 1);
     buttonMore_->setEnabled(copies_ < kMaxCopies);
     // A file is written once: copies are for paper.
-    for (ui::View* v : {static_cast<ui::View*>(labelCopies_.get()), static_cast<ui::View*>(buttonFewer_.get()),
-                        static_cast<ui::View*>(buttonMore_.get())})
+    for (ui::View* v :
+         {static_cast<ui::View*>(labelCopies_.get()), static_cast<ui::View*>(buttonFewer_.get()),
+          static_cast<ui::View*>(buttonMore_.get())})
         v->setHidden(toFile_);
     printItem_->setTitle(toFile_ ? tr("Save\u2026") : tr("Print"));
     printItem_->setEnabled(toFile_ || !selected_.empty());
@@ -155,7 +156,7 @@ int PrintSheetViewController::numberOfRowsInSection(ui::TableView&, int) {
 }
 
 std::shared_ptr<ui::TableViewCell> PrintSheetViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                  ui::IndexPath indexPath) {
+                                                                                   ui::IndexPath indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Printer", indexPath);
     const auto row = static_cast<size_t>(indexPath.row);
     bool chosen = false;

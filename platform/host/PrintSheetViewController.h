@@ -28,8 +28,9 @@ class PrintSheetViewController : public ui::ViewController,
 
     // `defaultPrinter`, when it is one of `printers`, is listed first and chosen. Without `onPrintToFile`
     // the sheet offers no file.
-    PrintSheetViewController(std::vector<std::string> printers, const std::optional<std::string>& defaultPrinter,
-                             PrintAction onPrint, FileAction onPrintToFile = {});
+    PrintSheetViewController(std::vector<std::string> printers,
+                             const std::optional<std::string>& defaultPrinter, PrintAction onPrint,
+                             FileAction onPrintToFile = {});
 
     const std::vector<std::string>& printers() const { return printers_; }
     // The printer chosen last; printsToFile tells whether the file is chosen instead.

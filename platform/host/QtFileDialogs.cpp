@@ -52,7 +52,8 @@ void QtFileDialogService::ask(const FileDialogRequest& request, bool save, FileD
         return;
     }
     // Owned by Qt: it deletes itself once closed.
-    auto* dialog = new QFileDialog(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.folder));
+    auto* dialog = new QFileDialog(nullptr, QString::fromStdString(request.title),
+                                   QString::fromStdString(request.folder));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

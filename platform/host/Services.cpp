@@ -11,13 +11,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,7 +119,6 @@ std::string withoutQuoteBreakers(const std::string& name) {
             out += c;
     return out;
 }
-
 
 std::string trimmed(const std::string& text) {
     const size_t begin = text.find_first_not_of(" \t\r\n");

@@ -52,7 +52,7 @@ AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, do
         // Entry by entry: exact for the scales and translations views animate; a turn through it
         // would shrink on the way, which is what "transform.rotation.z" is for.
         const auto& b = std::get<gfx::AffineTransform>(to);
-        return gfx::AffineTransform{mix(a->a, b.a), mix(a->b, b.b), mix(a->c, b.c),
+        return gfx::AffineTransform{mix(a->a, b.a), mix(a->b, b.b),   mix(a->c, b.c),
                                     mix(a->d, b.d), mix(a->tx, b.tx), mix(a->ty, b.ty)};
     }
     const auto& a = std::get<gfx::Color>(from);

@@ -11,7 +11,8 @@
 
 namespace layers {
 
-using AnimatedValue = std::variant<double, gfx::Point, gfx::Size, gfx::Rect, gfx::Color, gfx::AffineTransform>;
+using AnimatedValue =
+    std::variant<double, gfx::Point, gfx::Size, gfx::Rect, gfx::Color, gfx::AffineTransform>;
 
 // Seconds on a monotonic time line; the window's host ticks it, headless tests advance it.
 class Clock {

@@ -517,8 +517,8 @@ void Layer::planSelf(const AffineTransform& ctm, const Rect& clip, bool mayHide,
 std::optional<AffineTransform> Layer::placementInSuperlayer() const {
     if (hidden_)
         return std::nullopt;
-    AffineTransform t =
-        about(anchorIn(presentationBounds(), presentationAnchorPoint()), presentationTransform(), presentationPosition());
+    AffineTransform t = about(anchorIn(presentationBounds(), presentationAnchorPoint()),
+                              presentationTransform(), presentationPosition());
     if (!t.isInvertible())
         return std::nullopt;
     return t;

@@ -57,7 +57,8 @@ bool otherProcessLocks(dev_t device, ino_t inode) {
             ++p;
         if (std::strncmp(p, "->", 2) == 0)
             continue; // waiting for a lock, not holding one
-        if (std::sscanf(p, "%15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &ino) != 7)
+        if (std::sscanf(p, "%15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &ino) !=
+            7)
             continue;
         if (pid == self || ino != static_cast<unsigned long long>(inode))
             continue;
@@ -136,7 +137,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
     }
     sqlite3_extended_result_codes(c->db_, 1);
     sqlite3_busy_handler(c->db_, onBusy, c.get());
-    if (struct stat st {}; ::stat(path.c_str(), &st) == 0) {
+    if (struct stat st{}; ::stat(path.c_str(), &st) == 0) {
         c->device_ = st.st_dev;
         c->inode_ = st.st_ino;
         c->haveFileId_ = true;
@@ -237,7 +238,8 @@ void Connection::forgetDerived() {
     derivedBytes_ = 0;
 }
 
-std::shared_ptr<const void> Connection::derived(const std::string& key, std::type_index type, const DerivedStamp& now) {
+std::shared_ptr<const void> Connection::derived(const std::string& key, std::type_index type,
+                                                const DerivedStamp& now) {
     if (!(now == derivedStamp_) || now.dataVersion < 0) {
         forgetDerived();
         derivedStamp_ = now;
@@ -259,8 +261,9 @@ void Connection::keepDerived(const std::string& key, std::type_index type, std::
         derived_.erase(it);
     }
     while (derivedBytes_ + bytes > kDerivedBytes && !derived_.empty()) {
-        auto oldest = std::min_element(derived_.begin(), derived_.end(),
-                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        auto oldest = std::min_element(derived_.begin(), derived_.end(), [](const auto& a, const auto& b) {
+            return a.second.used < b.second.used;
+        });
         derivedBytes_ -= oldest->second.bytes;
         derived_.erase(oldest);
     }

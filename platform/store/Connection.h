@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <string_view>
+#include <sys/types.h>
 #include <typeindex>
 #include <unordered_map>
 
@@ -49,15 +49,19 @@ class Connection {
     struct DerivedStamp {
         int64_t dataVersion = -1;
         uint64_t commits = 0;
-        bool operator==(const DerivedStamp& o) const { return dataVersion == o.dataVersion && commits == o.commits; }
+        bool operator==(const DerivedStamp& o) const {
+            return dataVersion == o.dataVersion && commits == o.commits;
+        }
     };
-    // The state of the file as this connection sees it now (to be taken before the reads a value is made from).
+    // The state of the file as this connection sees it now (to be taken before the reads a value is made
+    // from).
     DerivedStamp derivedStamp();
     // The value kept under the key with this type, if the file is still as `now` says it was; null otherwise.
-    std::shared_ptr<const void> derived(const std::string& key, std::type_index type, const DerivedStamp& now);
+    std::shared_ptr<const void> derived(const std::string& key, std::type_index type,
+                                        const DerivedStamp& now);
     // Keeps a value made from reads that followed the stamp `madeAt` (not kept if the file changed since).
-    void keepDerived(const std::string& key, std::type_index type, std::shared_ptr<const void> value, size_t bytes,
-                     const DerivedStamp& madeAt);
+    void keepDerived(const std::string& key, std::type_index type, std::shared_ptr<const void> value,
+                     size_t bytes, const DerivedStamp& madeAt);
 
     bool inTransaction() const;
     // Ends whatever this connection still has under way (an open transaction, a statement not read to

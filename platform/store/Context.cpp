@@ -141,7 +141,9 @@ int64_t Context::nextId(int entity) {
         next = max + 1;
     } else {
         Error error;
-        next = asInt(connection_->scalar("SELECT max(\"id\") FROM " + quotedIdentifier(e.name), error)).value_or(0) + 1;
+        next = asInt(connection_->scalar("SELECT max(\"id\") FROM " + quotedIdentifier(e.name), error))
+                   .value_or(0) +
+               1;
     }
     nextIds_[entity] = next + 1;
     return next;
@@ -174,8 +176,8 @@ const std::string& Context::insertSql(int entity, const std::vector<int>& slots,
     // OR FAIL: a statement of several rows that may stop at a taken id would otherwise keep a journal of
     // its own to undo its earlier rows. A failure is handled like any other (the save replays the log
     // from the start and reports), so keeping those rows in the open transaction changes nothing.
-    std::string sql = std::string(rows == 1 ? "INSERT" : "INSERT OR FAIL") + " INTO " + quotedIdentifier(e.name) +
-                      " (" + cols + ") VALUES " + marks;
+    std::string sql = std::string(rows == 1 ? "INSERT" : "INSERT OR FAIL") + " INTO " +
+                      quotedIdentifier(e.name) + " (" + cols + ") VALUES " + marks;
     for (size_t r = 1; r < rows; ++r)
         sql += ", " + marks;
     const std::string& text = intern(sql);
@@ -252,8 +254,8 @@ void Context::appendPacked(int entity, int64_t group, int64_t firstPosition, int
     if (!beginInsert("No workspace is open: the new objects are not stored"))
         return;
     log_.push_back({&intern(packedAppendSql),
-                    {Value(schema().entities[static_cast<size_t>(entity)].name), Value(group), Value(firstPosition),
-                     Value(firstId), Value(idStep), Value(texts.bytes())}});
+                    {Value(schema().entities[static_cast<size_t>(entity)].name), Value(group),
+                     Value(firstPosition), Value(firstId), Value(idStep), Value(texts.bytes())}});
     if (!needsReplay_ && !apply(log_.back()))
         needsReplay_ = true;
     changed(entity);
@@ -283,10 +285,11 @@ bool Context::writable(const ManagedObject& object) {
 
 void Context::updateSlot(ManagedObject& object, int slot) {
     const Entity& e = object.entity();
-    const std::string sql =
-        "UPDATE " + quotedIdentifier(e.name) + " SET " + quotedIdentifier(e.slotName(slot)) + " = ? WHERE \"id\" = ?";
+    const std::string sql = "UPDATE " + quotedIdentifier(e.name) + " SET " +
+                            quotedIdentifier(e.slotName(slot)) + " = ? WHERE \"id\" = ?";
     std::vector<Value> arguments{object.values_[static_cast<size_t>(slot)], Value(object.id_)};
-    switch (e.packed && !needsReplay_ ? updatePackedInPlace(object, slot, sql, arguments) : InPlace::kNotTried) {
+    switch (e.packed && !needsReplay_ ? updatePackedInPlace(object, slot, sql, arguments)
+                                      : InPlace::kNotTried) {
     case InPlace::kDone:
         log_.push_back({&intern(sql), std::move(arguments)});
         break;
@@ -303,7 +306,7 @@ void Context::updateSlot(ManagedObject& object, int slot) {
 }
 
 Context::InPlace Context::updatePackedInPlace(const ManagedObject& object, int slot, const std::string& sql,
-                                  const std::vector<Value>& arguments) {
+                                              const std::vector<Value>& arguments) {
     // A packed object is found from its id alone only by searching its group's records one by one; the
     // group and position it holds name its record at once. They may be out of date (another context
     // moved it): the update then changes nothing and the caller makes it by id (kNotTried). The log keeps the
@@ -318,8 +321,8 @@ Context::InPlace Context::updatePackedInPlace(const ManagedObject& object, int s
         return InPlace::kNotTried;
     if (!beginWrite())
         return InPlace::kFailed;
-    const std::string& narrowed =
-        intern(sql + " AND " + quotedIdentifier(e.packed->group) + " = ? AND " + quotedIdentifier(e.packed->position) + " = ?");
+    const std::string& narrowed = intern(sql + " AND " + quotedIdentifier(e.packed->group) + " = ? AND " +
+                                         quotedIdentifier(e.packed->position) + " = ?");
     std::vector<Value> narrowedArguments = arguments;
     narrowedArguments.emplace_back(*key);
     narrowedArguments.emplace_back(*at);
@@ -349,7 +352,8 @@ std::string Context::whereOrder(const FetchRequest& request, const Entity& e) co
             foundation::log("Unknown sort key " + d.key + " of " + e.name);
             continue;
         }
-        order += (order.empty() ? " ORDER BY " : ", ") + quotedIdentifier(d.key) + (d.ascending ? " ASC" : " DESC");
+        order += (order.empty() ? " ORDER BY " : ", ") + quotedIdentifier(d.key) +
+                 (d.ascending ? " ASC" : " DESC");
     }
     sql += order;
     if (request.fetchLimit > 0)
@@ -396,13 +400,15 @@ std::shared_ptr<ManagedObject> Context::detachedObject(int entity, int64_t id, s
     return object;
 }
 
-std::shared_ptr<const void> Context::derivedValue(const std::string& key, std::type_index type,
-                                                  const std::function<std::shared_ptr<const void>(size_t&)>& make) {
+std::shared_ptr<const void>
+Context::derivedValue(const std::string& key, std::type_index type,
+                      const std::function<std::shared_ptr<const void>(size_t&)>& make) {
     Connection* c = connection();
     size_t bytes = 0;
     if (!c || hasChanges() || c->inTransaction())
         return make(bytes);
-    // Taken before the reads: a commit while the value is made leaves it kept under a stamp that no longer holds.
+    // Taken before the reads: a commit while the value is made leaves it kept under a stamp that no longer
+    // holds.
     const Connection::DerivedStamp stamp = c->derivedStamp();
     if (auto kept = c->derived(key, type, stamp))
         return kept;
@@ -428,10 +434,11 @@ Context::ReadMark Context::readMark(int entity) {
 }
 
 bool Context::readMarkStands(int entity, ReadMark& mark) {
-    const uint64_t changes =
-        entity >= 0 && static_cast<size_t>(entity) < changes_.size() ? changes_[static_cast<size_t>(entity)] : 0;
-    if (mark.commits == Connection::commitsInProcess() && mark.generation == generation_ && mark.resets == resets_ &&
-        mark.changes == changes)
+    const uint64_t changes = entity >= 0 && static_cast<size_t>(entity) < changes_.size()
+                                 ? changes_[static_cast<size_t>(entity)]
+                                 : 0;
+    if (mark.commits == Connection::commitsInProcess() && mark.generation == generation_ &&
+        mark.resets == resets_ && mark.changes == changes)
         return true;
     const ReadMark now = readMark(entity);
     if (!(now == mark))
@@ -459,7 +466,8 @@ std::optional<Error> Context::fetchEach(const FetchRequest& request,
                                         const std::function<void(std::shared_ptr<ManagedObject>&&)>& each) {
     int entity = schema().entityIndex(request.entity);
     if (entity < 0)
-        return Error{SQLITE_ERROR, "No entity named " + request.entity, coordinator_->firstStore().value_or(""), {}};
+        return Error{
+            SQLITE_ERROR, "No entity named " + request.entity, coordinator_->firstStore().value_or(""), {}};
     if (!connection())
         return Error{Error::noStore, "No workspace is open", {}, {}};
     const Entity& e = schema().entities[static_cast<size_t>(entity)];
@@ -545,8 +553,9 @@ void Context::scanRows(const FetchRequest& request, const std::vector<std::strin
     for (auto column : columns)
         cols += (cols.empty() ? "" : ", ") + quotedIdentifier(column);
     Error error;
-    sqlite3_stmt* s = connection_->prepare(
-        "SELECT " + cols + " FROM " + quotedIdentifier(e->name) + " NOT INDEXED" + whereOrder(request, *e), error);
+    sqlite3_stmt* s = connection_->prepare("SELECT " + cols + " FROM " + quotedIdentifier(e->name) +
+                                               " NOT INDEXED" + whereOrder(request, *e),
+                                           error);
     if (!s) {
         foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
         return;
@@ -568,7 +577,8 @@ namespace {
 // Whether a read of packed records handed out everything; a failure is logged.
 bool completeRead(const Entity& e, const PackedGroupRead& read) {
     if (read.rc != SQLITE_OK)
-        foundation::log("Fetch failed: the records of " + e.name + " cannot be read (" + sqlite3_errstr(read.rc) + ")");
+        foundation::log("Fetch failed: the records of " + e.name + " cannot be read (" +
+                        sqlite3_errstr(read.rc) + ")");
     return read.complete;
 }
 
@@ -589,7 +599,8 @@ bool Context::readPackedGroupTexts(std::string_view entityName, int64_t group, b
     const Entity* e = schema().entity(entityName);
     if (!e || !e->packed || !connection())
         return false;
-    const PackedGroupRead read = store::readPackedGroupTexts(connection_->handle(), *e, group, withPositions, out);
+    const PackedGroupRead read =
+        store::readPackedGroupTexts(connection_->handle(), *e, group, withPositions, out);
     return completeRead(*e, read);
 }
 
@@ -672,7 +683,8 @@ void Context::cascadeFrom(const Entity& deleted, std::vector<int>& touched) {
         for (const auto& r : other.toOne) {
             if (r.target != deleted.name)
                 continue;
-            std::string cond = " WHERE " + quotedIdentifier(r.name) + " IS NOT NULL AND " + quotedIdentifier(r.name) + orphan;
+            std::string cond = " WHERE " + quotedIdentifier(r.name) + " IS NOT NULL AND " +
+                               quotedIdentifier(r.name) + orphan;
             // Live objects are re-read only where a rule changed rows: deleting cells one by one
             // must not re-read every cell that a caller holds.
             if (r.onTargetDelete == DeleteRule::Cascade) {
@@ -680,7 +692,8 @@ void Context::cascadeFrom(const Entity& deleted, std::vector<int>& touched) {
                     touched.push_back(static_cast<int>(k));
                     cascadeFrom(other, touched);
                 }
-            } else if (record("UPDATE " + quotedIdentifier(other.name) + " SET " + quotedIdentifier(r.name) + " = NULL" + cond,
+            } else if (record("UPDATE " + quotedIdentifier(other.name) + " SET " + quotedIdentifier(r.name) +
+                                  " = NULL" + cond,
                               {}) != 0) {
                 touched.push_back(static_cast<int>(k));
             }
@@ -688,7 +701,9 @@ void Context::cascadeFrom(const Entity& deleted, std::vector<int>& touched) {
     }
     for (const auto& r : deleted.toMany)
         if (!r.linkTable.empty())
-            record("DELETE FROM " + quotedIdentifier(r.linkTable) + " WHERE " + quotedIdentifier(deleted.name) + orphan, {});
+            record("DELETE FROM " + quotedIdentifier(r.linkTable) + " WHERE " +
+                       quotedIdentifier(deleted.name) + orphan,
+                   {});
 }
 
 void Context::deleteObjects(std::string_view entityName, const std::string& predicate,

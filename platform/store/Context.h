@@ -10,13 +10,13 @@
 #include "platform/store/PackedTable.h"
 
 #include <functional>
-#include <typeindex>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -116,19 +116,20 @@ class Context {
     // from its records: no SQL row, value or object per object; this context's unsaved changes are
     // seen. False, with nothing handed out, when the group has objects kept loose, no store is open or
     // the records cannot be read: read the group through a fetch then.
-    bool readPackedGroup(std::string_view entity, int64_t group,
-                         const std::function<void(int64_t position, std::optional<std::string_view> text)>& each);
+    bool
+    readPackedGroup(std::string_view entity, int64_t group,
+                    const std::function<void(int64_t position, std::optional<std::string_view> text)>& each);
     // The same read gathered into `out` for a pass over the whole group (see PackedGroupTexts): the
     // texts in position order, their positions and null values too when asked. False as above, `out`
     // then empty.
-    bool readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions, PackedGroupTexts& out);
+    bool readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
+                              PackedGroupTexts& out);
     // The same read handed out a record at a time (see readPackedGroupRecords): the positions and text
     // views of one record's objects, holding during the call only, which must not use this context. False
     // as above; when a record cannot be read, after the records before it were handed out (drop them).
-    bool readPackedGroupRecords(
-        std::string_view entity, int64_t group,
-        const std::function<void(const std::vector<int64_t>& positions, const std::vector<std::string_view>& texts)>&
-            each);
+    bool readPackedGroupRecords(std::string_view entity, int64_t group,
+                                const std::function<void(const std::vector<int64_t>& positions,
+                                                         const std::vector<std::string_view>& texts)>& each);
     // The objects of every group at the run of positions holding `position` (see PackedTable.h), group
     // by group in group order, each group's (position, text) in position order, texts nullopt for null;
     // the texts hold during the call only, which must not use this context. False, with nothing handed
@@ -136,8 +137,8 @@ class Context {
     bool readPackedRun(std::string_view entity, int64_t position,
                        const std::function<void(int64_t group, const std::vector<PackedCell>& cells)>& each);
     // The objects of a packed entity in (position, group) order, every one or only those at the given
-    // positions (sorted, without repeats), within `bounds`, at most `limit` (0: no limit): what a fetch sorted by
-    // position then group reads, straight from the records (see store::readPackedRows), with no SQL
+    // positions (sorted, without repeats), within `bounds`, at most `limit` (0: no limit): what a fetch
+    // sorted by position then group reads, straight from the records (see store::readPackedRows), with no SQL
     // row, value or object per object. False, `out` then empty, when objects kept loose could be
     // among them, no store is open or the records cannot be read: fetch them then.
     bool readPackedRows(std::string_view entity, const std::vector<int64_t>* positions, size_t limit,
@@ -151,7 +152,8 @@ class Context {
     // size in bytes when none is kept. Nothing is kept while this context has unsaved changes (its reads then
     // show what no other context sees) or no store is open.
     template <class T>
-    std::shared_ptr<const T> derived(const std::string& key, const std::function<std::shared_ptr<const T>(size_t&)>& make) {
+    std::shared_ptr<const T> derived(const std::string& key,
+                                     const std::function<std::shared_ptr<const T>(size_t&)>& make) {
         return std::static_pointer_cast<const T>(derivedValue(
             key, typeid(T), [&make](size_t& bytes) -> std::shared_ptr<const void> { return make(bytes); }));
     }
@@ -201,7 +203,8 @@ class Context {
         int64_t rows = 0;
         std::optional<Error> error;
     };
-    GuardedChange applyGuardedChange(std::string_view entity, const std::string& sql, std::vector<Value> arguments);
+    GuardedChange applyGuardedChange(std::string_view entity, const std::string& sql,
+                                     std::vector<Value> arguments);
     // Drops the unsaved changes; live objects keep the values they were given, so what is shown is
     // fetched again.
     void discardChanges();
@@ -236,7 +239,7 @@ class Context {
     // error, as a failed statement of the log), or not made (nothing was changed).
     enum class InPlace { kDone, kFailed, kNotTried };
     InPlace updatePackedInPlace(const ManagedObject& object, int slot, const std::string& sql,
-                             const std::vector<Value>& arguments);
+                                const std::vector<Value>& arguments);
     const std::string& intern(const std::string& sql);
     int64_t nextId(int entity);
     // The cached INSERT text of the given slots for that many rows.

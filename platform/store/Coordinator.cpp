@@ -42,7 +42,8 @@ uint32_t bigEndian(const unsigned char* p, int n) {
     return v;
 }
 
-Error failure(const std::string& path, int code, std::string message, std::string reason = {}, int systemError = 0) {
+Error failure(const std::string& path, int code, std::string message, std::string reason = {},
+              int systemError = 0) {
     Error e;
     e.code = code;
     e.message = std::move(message);
@@ -147,7 +148,8 @@ std::optional<Error> readContents(const std::string& path, bool immutable, Conte
     unsigned char h[100] = {};
     sqlite3_int64 size = 0;
     if (int rc = ro.header(h, size); rc != SQLITE_OK)
-        return failure(path, rc, "Cannot read the workspace file", sqlite3_errstr(rc), sqlite3_system_errno(ro.db));
+        return failure(path, rc, "Cannot read the workspace file", sqlite3_errstr(rc),
+                       sqlite3_system_errno(ro.db));
     if (size == 0) {
         out.empty = true;
         return std::nullopt;
@@ -163,7 +165,8 @@ std::optional<Error> readContents(const std::string& path, bool immutable, Conte
     // The first read takes the read lock: a save that was interrupted (its journal beside the file)
     // must be rolled back first, which a read-only connection cannot do.
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(ro.db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &s, nullptr);
+    int rc =
+        sqlite3_prepare_v2(ro.db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &s, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         out.tables[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))];
         rc = SQLITE_OK;
@@ -285,7 +288,8 @@ std::optional<Error> recognise(const std::string& path, const Schema& schema) {
     if (rc == SQLITE_OK)
         sqlite3_busy_timeout(db, kLookWaitMs);
     if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main"))
-        rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema; ROLLBACK", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema; ROLLBACK", nullptr, nullptr,
+                          nullptr);
     else if (rc == SQLITE_OK)
         rc = SQLITE_READONLY_ROLLBACK;
     Error e;
@@ -315,7 +319,8 @@ static std::string rowTable(const Entity& e) {
 std::vector<std::string> createStatements(const Schema& schema) {
     std::vector<std::string> out;
     for (const auto& e : schema.entities) {
-        std::string sql = "CREATE TABLE IF NOT EXISTS " + quotedIdentifier(rowTable(e)) + " (\"id\" INTEGER PRIMARY KEY";
+        std::string sql =
+            "CREATE TABLE IF NOT EXISTS " + quotedIdentifier(rowTable(e)) + " (\"id\" INTEGER PRIMARY KEY";
         for (const auto& a : e.attributes)
             sql += ", " + quotedIdentifier(a.name) + " " + sqlType(a.type);
         for (const auto& r : e.toOne)
@@ -326,14 +331,15 @@ std::vector<std::string> createStatements(const Schema& schema) {
             out.push_back("CREATE TABLE IF NOT EXISTS " + quotedIdentifier(records) +
                           " (\"key\" INTEGER NOT NULL, \"first\" INTEGER NOT NULL, \"ids\" BLOB NOT NULL, "
                           "\"texts\" BLOB NOT NULL, PRIMARY KEY (\"key\", \"first\")) WITHOUT ROWID");
-            out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(records + "ByFirst") + " ON " + quotedIdentifier(records) +
-                          " (\"first\", \"key\")");
+            out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(records + "ByFirst") + " ON " +
+                          quotedIdentifier(records) + " (\"first\", \"key\")");
         }
     }
     for (const auto& l : linkTables(schema)) {
-        out.push_back("CREATE TABLE IF NOT EXISTS " + quotedIdentifier(l.name) + " (" + quotedIdentifier(l.left) +
-                      " INTEGER NOT NULL, " + quotedIdentifier(l.right) + " INTEGER NOT NULL, PRIMARY KEY (" +
-                      quotedIdentifier(l.left) + ", " + quotedIdentifier(l.right) + ")) WITHOUT ROWID");
+        out.push_back("CREATE TABLE IF NOT EXISTS " + quotedIdentifier(l.name) + " (" +
+                      quotedIdentifier(l.left) + " INTEGER NOT NULL, " + quotedIdentifier(l.right) +
+                      " INTEGER NOT NULL, PRIMARY KEY (" + quotedIdentifier(l.left) + ", " +
+                      quotedIdentifier(l.right) + ")) WITHOUT ROWID");
         out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(l.name + "_" + l.right) + " ON " +
                       quotedIdentifier(l.name) + " (" + quotedIdentifier(l.right) + ")");
     }
@@ -342,8 +348,9 @@ std::vector<std::string> createStatements(const Schema& schema) {
             std::string cols;
             for (const auto& c : i.columns)
                 cols += (cols.empty() ? "" : ", ") + quotedIdentifier(c);
-            out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(i.name) + " ON " + quotedIdentifier(rowTable(e)) + " (" +
-                          cols + ")" + (i.where.empty() ? "" : " WHERE " + i.where));
+            out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(i.name) + " ON " +
+                          quotedIdentifier(rowTable(e)) + " (" + cols + ")" +
+                          (i.where.empty() ? "" : " WHERE " + i.where));
         }
     return out;
 }
@@ -385,7 +392,8 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         std::remove((partial + "-journal").c_str());
         return error;
     };
-    if (sqlite3_open_v2(partial.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(partial.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return fail("");
     sqlite3_busy_timeout(db, 60000);
@@ -416,10 +424,11 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
     std::vector<Item> items;
     {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT type, name, tbl_name, sql FROM \"old\".sqlite_schema WHERE sql IS NOT NULL "
-                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type != 'table'",
-                               -1, &s, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(
+                db,
+                "SELECT type, name, tbl_name, sql FROM \"old\".sqlite_schema WHERE sql IS NOT NULL "
+                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type != 'table'",
+                -1, &s, nullptr) != SQLITE_OK)
             return fail("");
         while (sqlite3_step(s) == SQLITE_ROW) {
             auto text = [&](int i) {
@@ -435,10 +444,11 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
             continue;
         if (sqlite3_exec(db, item.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail("");
-        if (item.type == "table" &&
-            sqlite3_exec(db,
-                         ("INSERT INTO main." + quotedIdentifier(item.name) + " SELECT * FROM \"old\"." + quotedIdentifier(item.name)).c_str(),
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (item.type == "table" && sqlite3_exec(db,
+                                                 ("INSERT INTO main." + quotedIdentifier(item.name) +
+                                                  " SELECT * FROM \"old\"." + quotedIdentifier(item.name))
+                                                     .c_str(),
+                                                 nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail("");
     }
     Schema packedOnly;
@@ -456,14 +466,15 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         if (packTable(db, e, "old", t->second, message) != SQLITE_OK)
             return fail(message);
     }
-    if (sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(schema.version)).c_str(), nullptr, nullptr,
-                     nullptr) != SQLITE_OK ||
+    if (sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(schema.version)).c_str(), nullptr,
+                     nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "DETACH DATABASE \"old\"", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("");
     sqlite3_close_v2(db);
     db = nullptr;
-    const std::string folder = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+    const std::string folder =
+        path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
     if (!syncPath(partial, false))
         return fail(std::strerror(errno));
     if (std::rename(partial.c_str(), path.c_str()) != 0)
@@ -568,8 +579,9 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
     // Changed since it was recognised (another process wrote it in between): looked at again.
     if ((userVersion == 0 && !tables.empty()) || userVersion > schema_->version) {
         c.reset();
-        return recognise(path, *schema_).value_or(
-            failure(path, Error::notAWorkspace, "The file is not a workspace", "it changed while it was opened"));
+        return recognise(path, *schema_)
+            .value_or(failure(path, Error::notAWorkspace, "The file is not a workspace",
+                              "it changed while it was opened"));
     }
 
     // An older layout of packed entities: rewritten once into a new file, then opened as usual.
@@ -593,12 +605,14 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
                 continue;
             const char* type =
                 e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type);
-            changes.push_back("ALTER TABLE " + quotedIdentifier(rowTable(e)) + " ADD COLUMN " + quotedIdentifier(name) + " " + type);
+            changes.push_back("ALTER TABLE " + quotedIdentifier(rowTable(e)) + " ADD COLUMN " +
+                              quotedIdentifier(name) + " " + type);
         }
     }
     bool complete = changes.empty() && userVersion == schema_->version;
     for (const auto& e : schema_->entities)
-        complete = complete && tables.count(rowTable(e)) && (!e.packed || tables.count(packedRecordsTable(e)));
+        complete =
+            complete && tables.count(rowTable(e)) && (!e.packed || tables.count(packedRecordsTable(e)));
     for (const auto& l : linkTables(*schema_))
         complete = complete && tables.count(l.name);
     if (!complete) {

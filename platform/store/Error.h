@@ -17,9 +17,10 @@ struct Error {
     static constexpr int notAWorkspace = 1001;
     static constexpr int newerWorkspace = 1002;
     static constexpr int noStore = 1003;
-    static constexpr int brokenLink = 1004;       // a link to nothing
-    static constexpr int loopingLink = 1005;      // a link that leads back to itself
-    static constexpr int changedElsewhere = 1006; // a change refused: another connection changed its rows first
+    static constexpr int brokenLink = 1004;  // a link to nothing
+    static constexpr int loopingLink = 1005; // a link that leads back to itself
+    static constexpr int changedElsewhere =
+        1006; // a change refused: another connection changed its rows first
 
     // What the failure comes from, as far as can be told; the user is told this.
     enum class Cause {

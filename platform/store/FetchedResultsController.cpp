@@ -212,8 +212,8 @@ bool FetchedResultsController::fetchPacked(const Entity& entity, int entityIndex
         return false;
     const Packing& packing = *entity.packed;
     const auto& sorts = request_.sortDescriptors;
-    if (sorts.size() != 2 || sorts[0].key != packing.position || !sorts[0].ascending || sorts[1].key != packing.group ||
-        !sorts[1].ascending)
+    if (sorts.size() != 2 || sorts[0].key != packing.position || !sorts[0].ascending ||
+        sorts[1].key != packing.group || !sorts[1].ascending)
         return false;
     if (!sectionKey_.empty() && sectionKey_ != packing.position && sectionKey_ != packing.group)
         return false;
@@ -265,7 +265,8 @@ void FetchedResultsController::makePacked(size_t index) const {
     if (context_->hasStore()) {
         FetchRequest r;
         r.entity = entity.name;
-        r.predicate = "\"id\" = ? AND " + quotedIdentifier(packing.group) + " = ? AND " + quotedIdentifier(packing.position) + " = ?";
+        r.predicate = "\"id\" = ? AND " + quotedIdentifier(packing.group) + " = ? AND " +
+                      quotedIdentifier(packing.position) + " = ?";
         r.arguments = {Value(item.id), Value(item.group), Value(item.position)};
         auto found = context_->executeFetchRequest(r);
         if (found.empty()) {
@@ -273,7 +274,8 @@ void FetchedResultsController::makePacked(size_t index) const {
             r.arguments.resize(1);
             found = context_->executeFetchRequest(r);
         }
-        made_[index] = !found.empty() ? found.front() : context_->detachedObject(entity_, item.id, packedValues(index), true);
+        made_[index] = !found.empty() ? found.front()
+                                      : context_->detachedObject(entity_, item.id, packedValues(index), true);
         return;
     }
     made_[index] = context_->detachedObject(entity_, item.id, packedValues(index), false);

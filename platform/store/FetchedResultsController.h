@@ -69,7 +69,8 @@ class FetchedObjects {
 class FetchedResultsController {
   public:
     // An empty section key puts every object into one section named "".
-    FetchedResultsController(FetchRequest request, std::shared_ptr<Context> context, std::string sectionNameKeyPath);
+    FetchedResultsController(FetchRequest request, std::shared_ptr<Context> context,
+                             std::string sectionNameKeyPath);
     ~FetchedResultsController();
     FetchedResultsController(const FetchedResultsController&) = delete;
     FetchedResultsController& operator=(const FetchedResultsController&) = delete;

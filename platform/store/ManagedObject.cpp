@@ -80,8 +80,9 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(std::string_vi
     if (r->linkTable.empty()) {
         request.predicate = quotedIdentifier(r->inverse) + " = ?";
     } else {
-        request.predicate = "\"id\" IN (SELECT " + quotedIdentifier(r->target) + " FROM " + quotedIdentifier(r->linkTable) +
-                            " WHERE " + quotedIdentifier(entity_->name) + " = ?)";
+        request.predicate = "\"id\" IN (SELECT " + quotedIdentifier(r->target) + " FROM " +
+                            quotedIdentifier(r->linkTable) + " WHERE " + quotedIdentifier(entity_->name) +
+                            " = ?)";
     }
     request.arguments = {Value(id_)};
     request.sortDescriptors = {{"id", true}};
@@ -94,8 +95,9 @@ bool ManagedObject::addToMany(std::string_view name, ManagedObject& target) {
         return false;
     if (r->linkTable.empty())
         return target.setToOne(target.entity().slot(r->inverse), this);
-    context_->record("INSERT OR IGNORE INTO " + quotedIdentifier(r->linkTable) + " (" + quotedIdentifier(entity_->name) + ", " +
-                         quotedIdentifier(r->target) + ") VALUES (?, ?)",
+    context_->record("INSERT OR IGNORE INTO " + quotedIdentifier(r->linkTable) + " (" +
+                         quotedIdentifier(entity_->name) + ", " + quotedIdentifier(r->target) +
+                         ") VALUES (?, ?)",
                      {Value(id_), Value(target.id_)});
     return true;
 }
@@ -110,8 +112,8 @@ bool ManagedObject::removeFromMany(std::string_view name, ManagedObject& target)
             return false;
         return target.setToOne(slot, nullptr);
     }
-    context_->record("DELETE FROM " + quotedIdentifier(r->linkTable) + " WHERE " + quotedIdentifier(entity_->name) + " = ? AND " +
-                         quotedIdentifier(r->target) + " = ?",
+    context_->record("DELETE FROM " + quotedIdentifier(r->linkTable) + " WHERE " +
+                         quotedIdentifier(entity_->name) + " = ? AND " + quotedIdentifier(r->target) + " = ?",
                      {Value(id_), Value(target.id_)});
     return true;
 }

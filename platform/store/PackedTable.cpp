@@ -90,7 +90,8 @@ void PackedRecordWriter::add(int64_t position, int64_t id, const std::string_vie
     runs_.push_back({position, 1, id, 0});
 }
 
-void PackedRecordWriter::addRun(int64_t position, int64_t count, int64_t id, int64_t step, std::string_view texts) {
+void PackedRecordWriter::addRun(int64_t position, int64_t count, int64_t id, int64_t step,
+                                std::string_view texts) {
     if (count <= 0)
         return;
     texts_.append(texts);
@@ -151,8 +152,7 @@ struct IdRun {
 // before the walk ends. Records come from files made elsewhere: a run is whole only when its positions
 // lie within the record's `runLength` and its ids are all positive, so that nothing computed from them
 // can overflow and no record can claim more objects than it has room for.
-template <class Visit>
-bool walkIdRuns(std::string_view ids, int64_t runLength, Visit&& visit) {
+template <class Visit> bool walkIdRuns(std::string_view ids, int64_t runLength, Visit&& visit) {
     auto* p = reinterpret_cast<const unsigned char*>(ids.data());
     auto* end = p + ids.size();
     int64_t at = 0;
@@ -161,7 +161,8 @@ bool walkIdRuns(std::string_view ids, int64_t runLength, Visit&& visit) {
         if (!readVarint(p, end, gap) || !readVarint(p, end, count) || !readVarint(p, end, id) ||
             !readVarint(p, end, step) || count == 0)
             return false;
-        if (gap > static_cast<uint64_t>(runLength - at) || count > static_cast<uint64_t>(runLength - at) - gap)
+        if (gap > static_cast<uint64_t>(runLength - at) ||
+            count > static_cast<uint64_t>(runLength - at) - gap)
             return false;
         const int64_t firstId = unzigzag(id), idStep = unzigzag(step);
         int64_t span = 0, lastId = 0;
@@ -307,7 +308,8 @@ struct Decoded {
 class ReadRecord {
   public:
     // False when the ids are damaged.
-    bool read(int64_t first, std::string_view ids, std::string_view texts, int64_t runLength, bool withTexts) {
+    bool read(int64_t first, std::string_view ids, std::string_view texts, int64_t runLength,
+              bool withTexts) {
         withTexts_ = withTexts;
         texts_.assign(texts);
         runs_.clear();
@@ -315,15 +317,17 @@ class ReadRecord {
         count_ = textAt_ = 0;
         good_ = SIZE_MAX;
         return validFirst(first, runLength) && walkIdRuns(ids, runLength, [&](const IdRun& r) {
-            runs_.push_back({first + r.at, r.count, r.firstId, r.step, count_});
-            count_ += static_cast<size_t>(r.count);
-            return true;
-        });
+                   runs_.push_back({first + r.at, r.count, r.firstId, r.step, count_});
+                   count_ += static_cast<size_t>(r.count);
+                   return true;
+               });
     }
     bool withTexts() const { return withTexts_; }
     size_t count() const { return count_; }
     // What the record holds in the read cache, the same whatever has been decoded of it.
-    size_t bytes() const { return texts_.size() + count_ * sizeof(PackedCell) + runs_.size() * sizeof(Run) + 64; }
+    size_t bytes() const {
+        return texts_.size() + count_ * sizeof(PackedCell) + runs_.size() * sizeof(Run) + 64;
+    }
 
     // The index of the first cell at a position at least p (count() when there is none).
     size_t lowerBound(int64_t p) const {
@@ -352,7 +356,8 @@ class ReadRecord {
         size_t index; // of its first cell
     };
     const Run& runOf(size_t i) const {
-        auto r = std::upper_bound(runs_.begin(), runs_.end(), i, [](size_t k, const Run& run) { return k < run.index; });
+        auto r = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                  [](size_t k, const Run& run) { return k < run.index; });
         return *(r - 1);
     }
     void decodeThrough(size_t i) {
@@ -583,7 +588,8 @@ int Vtab::load(int64_t key, int64_t first, Decoded*& out) {
 }
 
 int Vtab::readRecord(int64_t key, int64_t first, bool needText, std::shared_ptr<ReadRecord>& out) {
-    if (auto it = readCache.find({key, first}); it != readCache.end() && (it->second->withTexts() || !needText)) {
+    if (auto it = readCache.find({key, first});
+        it != readCache.end() && (it->second->withTexts() || !needText)) {
         out = it->second;
         return SQLITE_OK;
     }
@@ -667,7 +673,8 @@ int Vtab::flush() {
             }
         sqlite3_stmt* s;
         if (w.empty()) {
-            s = statement("DELETE FROM " + quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2");
+            s = statement("DELETE FROM " + quotedIdentifier(shape->records) +
+                          " WHERE \"key\" = ?1 AND \"first\" = ?2");
         } else {
             s = statement("INSERT OR REPLACE INTO " + quotedIdentifier(shape->records) +
                           " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)");
@@ -721,7 +728,8 @@ int Vtab::looseInsert(sqlite3_value** values, sqlite3_int64* rowid) {
         cols += (c ? ", " : "") + quotedIdentifier(shape->columns[c]);
         marks += c ? ", ?" : "?";
     }
-    sqlite3_stmt* s = statement("INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")");
+    sqlite3_stmt* s =
+        statement("INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")");
     if (!s)
         return SQLITE_ERROR;
     for (size_t c = 0; c < shape->columns.size(); ++c)
@@ -751,8 +759,9 @@ int Vtab::insert(sqlite3_value** values, sqlite3_int64* rowid) {
             d->ids[i] = sqlite3_value_int64(values[0]);
             sqlite3_value* v = values[shape->value];
             d->nulls[i] = sqlite3_value_type(v) == SQLITE_NULL;
-            d->texts[i].assign(reinterpret_cast<const char*>(sqlite3_value_text(v) ? sqlite3_value_text(v)
-                                                                                 : reinterpret_cast<const unsigned char*>("")),
+            d->texts[i].assign(reinterpret_cast<const char*>(
+                                   sqlite3_value_text(v) ? sqlite3_value_text(v)
+                                                         : reinterpret_cast<const unsigned char*>("")),
                                static_cast<size_t>(sqlite3_value_bytes(v)));
             d->dirty = true;
             ++cachedCells;
@@ -817,7 +826,7 @@ struct Cursor : sqlite3_vtab_cursor {
     std::vector<Item> items;
     size_t at = 0;
     std::vector<std::shared_ptr<ReadRecord>> held; // the records items point into
-    sqlite3_stmt* records = nullptr;                      // the (key, first) of the records to read
+    sqlite3_stmt* records = nullptr;               // the (key, first) of the records to read
     bool recordsDone = true;
     std::string recordsSql;
     // Position order: the first record of the next run of positions, read ahead, and the records of
@@ -878,8 +887,8 @@ int addItem(Cursor& c, int64_t key, ReadRecord& record, size_t i) {
         return SQLITE_CORRUPT;
     }
     if (!c.plan.haveId || cell->id == c.plan.id)
-        c.items.push_back(
-            {key, cell->position, cell->id, cell->text.data(), static_cast<uint32_t>(cell->text.size()), cell->null});
+        c.items.push_back({key, cell->position, cell->id, cell->text.data(),
+                           static_cast<uint32_t>(cell->text.size()), cell->null});
     return SQLITE_OK;
 }
 
@@ -890,7 +899,8 @@ int addRecord(Cursor& c, int64_t key, int64_t first) {
         return rc;
     const auto [from, to] = planned(c, *record);
     const size_t before = c.items.size();
-    for (size_t i = nextPlanned(c.plan, *record, from, to); i < to; i = nextPlanned(c.plan, *record, i + 1, to))
+    for (size_t i = nextPlanned(c.plan, *record, from, to); i < to;
+         i = nextPlanned(c.plan, *record, i + 1, to))
         if (int rc = addItem(c, key, *record, i); rc != SQLITE_OK)
             return rc;
     if (c.items.size() > before)
@@ -960,7 +970,8 @@ int fillItems(Cursor& c) {
             }
             if (rc != SQLITE_ROW)
                 return rc;
-            const int64_t key = sqlite3_column_int64(c.records, 0), first = sqlite3_column_int64(c.records, 1);
+            const int64_t key = sqlite3_column_int64(c.records, 0),
+                          first = sqlite3_column_int64(c.records, 1);
             if (!c.plan.wants(key, first))
                 continue;
             if (int rc2 = addRecord(c, key, first); rc2 != SQLITE_OK)
@@ -1261,7 +1272,8 @@ int readInList(sqlite3_value* handle, bool forLoose, InList& out) {
     out.blobs = "[";
     sqlite3_value* v = nullptr;
     int rc;
-    for (rc = sqlite3_vtab_in_first(handle, &v); rc == SQLITE_OK && v; rc = sqlite3_vtab_in_next(handle, &v)) {
+    for (rc = sqlite3_vtab_in_first(handle, &v); rc == SQLITE_OK && v;
+         rc = sqlite3_vtab_in_next(handle, &v)) {
         int type = sqlite3_value_type(v);
         // The columns are integers: SQL compares a text that reads as a number with them as that number.
         if (type == SQLITE_TEXT)
@@ -1324,7 +1336,8 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         return rc;
     // Most workspaces keep no object loose: their reads then skip the loose table's query.
     bool anyLoose = true;
-    if (sqlite3_stmt* s = tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(shape.loose) + ")")) {
+    if (sqlite3_stmt* s =
+            tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(shape.loose) + ")")) {
         const int rc = sqlite3_step(s);
         anyLoose = rc != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
         sqlite3_reset(s);
@@ -1375,7 +1388,8 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             sqlite3_value_numeric_type(v);
         int64_t n = 0;
         const bool whole = integerArgument(v, n);
-        const bool isNumber = sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT;
+        const bool isNumber =
+            sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT;
         switch (idxStr[i]) {
         case 'k':
             cond(g + " = ?", v);
@@ -1477,8 +1491,8 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
 
     // An id alone: find its record from the ids, which are read without the texts.
     if (plan.haveId && !plan.packedNone && !plan.haveKey) {
-        sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " + quotedIdentifier(shape.records) +
-                                        " WHERE \"key\" BETWEEN ?1 AND ?2");
+        sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " +
+                                        quotedIdentifier(shape.records) + " WHERE \"key\" BETWEEN ?1 AND ?2");
         if (!s)
             return SQLITE_ERROR;
         sqlite3_bind_int64(s, 1, plan.keyLo);
@@ -1488,7 +1502,8 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
             std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
                                  static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-            const PositionOfId at = packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
+            const PositionOfId at =
+                packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
             if (at.damaged) {
                 rc = SQLITE_CORRUPT;
                 tab.setError("a packed record is damaged");
@@ -1527,10 +1542,13 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         const int64_t firstLo = firstOf(plan.posLo, shape.runLength);
         const int64_t firstHi = plan.posHi == INT64_MAX ? INT64_MAX : firstOf(plan.posHi, shape.runLength);
         const bool someKeys = plan.keyLo > 0 || plan.keyHi < kMaxKey;
-        std::string sql = std::string("SELECT \"key\", \"first\"") + " FROM " + quotedIdentifier(shape.records) +
-                          " WHERE \"first\" BETWEEN ?1 AND ?2" +
-                          (plan.haveKey ? " AND \"key\" = ?3" : someKeys ? " AND \"key\" BETWEEN ?3 AND ?4" : "") +
-                          (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
+        std::string sql =
+            std::string("SELECT \"key\", \"first\"") + " FROM " + quotedIdentifier(shape.records) +
+            " WHERE \"first\" BETWEEN ?1 AND ?2" +
+            (plan.haveKey ? " AND \"key\" = ?3"
+             : someKeys   ? " AND \"key\" BETWEEN ?3 AND ?4"
+                          : "") +
+            (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
         if (int rc = tab.borrow(c.records, c.recordsSql, sql); rc != SQLITE_OK)
             return rc;
         sqlite3_bind_int64(c.records, 1, firstLo);
@@ -1558,7 +1576,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
     else if (plan.order == kPositionMajor)
         order = " ORDER BY " + p + ", " + g + ", \"id\"";
     if (int rc = tab.borrow(c.loose, c.looseSql,
-                             "SELECT " + cols + " FROM " + quotedIdentifier(shape.loose) + where + order);
+                            "SELECT " + cols + " FROM " + quotedIdentifier(shape.loose) + where + order);
         rc != SQLITE_OK)
         return rc;
     for (size_t i = 0; i < looseArgs.size(); ++i) {
@@ -1566,8 +1584,8 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         if (a.value)
             sqlite3_bind_value(c.loose, static_cast<int>(i + 1), a.value);
         else
-            sqlite3_bind_text(c.loose, static_cast<int>(i + 1), a.json.data(), static_cast<int>(a.json.size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(c.loose, static_cast<int>(i + 1), a.json.data(),
+                              static_cast<int>(a.json.size()), SQLITE_TRANSIENT);
     }
     if (int rc = stepLoose(c); rc != SQLITE_OK)
         return rc;
@@ -1679,7 +1697,8 @@ int xUpdate(sqlite3_vtab* t, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     auto removeOld = [&](sqlite3_int64 old) -> int {
         if (old >= 0)
             return tab->removePacked(old >> 31, old & kMaxKey);
-        sqlite3_stmt* s = tab->statement("DELETE FROM " + quotedIdentifier(shape.loose) + " WHERE \"id\" = ?1");
+        sqlite3_stmt* s =
+            tab->statement("DELETE FROM " + quotedIdentifier(shape.loose) + " WHERE \"id\" = ?1");
         if (!s)
             return SQLITE_ERROR;
         sqlite3_bind_int64(s, 1, -1 - old);
@@ -1722,8 +1741,8 @@ int xUpdate(sqlite3_vtab* t, int argc, sqlite3_value** argv, sqlite3_int64* rowi
         std::string sets;
         for (size_t c = 0; c < shape.columns.size(); ++c)
             sets += (c ? ", " : "") + quotedIdentifier(shape.columns[c]) + " = ?" + std::to_string(c + 1);
-        sqlite3_stmt* s = tab->statement("UPDATE " + quotedIdentifier(shape.loose) + " SET " + sets + " WHERE \"id\" = ?" +
-                                         std::to_string(shape.columns.size() + 1));
+        sqlite3_stmt* s = tab->statement("UPDATE " + quotedIdentifier(shape.loose) + " SET " + sets +
+                                         " WHERE \"id\" = ?" + std::to_string(shape.columns.size() + 1));
         if (!s)
             return SQLITE_ERROR;
         for (size_t c = 0; c < shape.columns.size(); ++c)
@@ -1845,8 +1864,8 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
             }
             shortest = shortest && (p - start == 1 || p[-1] != 0);
             int64_t position, id, offset;
-            if (__builtin_add_overflow(firstPosition, i, &position) || __builtin_mul_overflow(i, step, &offset) ||
-                __builtin_add_overflow(firstId, offset, &id)) {
+            if (__builtin_add_overflow(firstPosition, i, &position) ||
+                __builtin_mul_overflow(i, step, &offset) || __builtin_add_overflow(firstId, offset, &id)) {
                 sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
                 return;
             }
@@ -1881,7 +1900,8 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         }
     };
     // Objects whose group or positions no record can hold are all kept loose.
-    const bool packable = key >= 0 && key <= kMaxKey && firstPosition >= 0 && firstPosition + n - 1 <= kMaxKey;
+    const bool packable =
+        key >= 0 && key <= kMaxKey && firstPosition >= 0 && firstPosition + n - 1 <= kMaxKey;
     // What this connection holds decoded of the entity is written first and forgotten: its records
     // change below.
     std::vector<Vtab*> tabs;
@@ -1912,11 +1932,12 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     };
     auto fail = [&] {
         sqlite3_result_error(context, sqlite3_errmsg(db), -1);
-        sqlite3_result_error_code(context, sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : SQLITE_ERROR);
+        sqlite3_result_error_code(context,
+                                  sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : SQLITE_ERROR);
         cleanup();
     };
-    const std::string readSql =
-        "SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2";
+    const std::string readSql = "SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) +
+                                " WHERE \"key\" = ?1 AND \"first\" = ?2";
     const std::string writeSql = "INSERT OR REPLACE INTO " + quotedIdentifier(shape->records) +
                                  " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)";
     // Whether a record is there is asked of the index by first position, whose entries are the two
@@ -2029,7 +2050,8 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
             cols += (c ? ", " : "") + quotedIdentifier(shape->columns[c]);
             marks += c ? ", ?" : "?";
         }
-        const std::string looseSql = "INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")";
+        const std::string looseSql =
+            "INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")";
         if (sqlite3_prepare_v2(db, looseSql.c_str(), -1, &loose, nullptr) != SQLITE_OK) {
             fail();
             return;
@@ -2082,8 +2104,8 @@ void registerPackedEntities(const Schema& schema) {
             shape->types.push_back("INTEGER");
             for (int slot = 0; slot < e.slotCount(); ++slot) {
                 shape->columns.push_back(e.slotName(slot));
-                shape->types.push_back(e.isToOneSlot(slot) ? "INTEGER"
-                                                           : sqlType(e.attributes[static_cast<size_t>(slot)].type));
+                shape->types.push_back(
+                    e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type));
             }
             shape->group = e.slot(e.packed->group) + 1;
             shape->position = e.slot(e.packed->position) + 1;
@@ -2093,7 +2115,8 @@ void registerPackedEntities(const Schema& schema) {
             shape->loose = packedLooseTable(e);
             shape->declaration = "CREATE TABLE x(";
             for (size_t i = 0; i < shape->columns.size(); ++i)
-                shape->declaration += (i ? ", " : "") + quotedIdentifier(shape->columns[i]) + " " + shape->types[i];
+                shape->declaration +=
+                    (i ? ", " : "") + quotedIdentifier(shape->columns[i]) + " " + shape->types[i];
             shape->declaration += ")";
             registry().push_back(std::move(shape));
             added = true;
@@ -2101,13 +2124,11 @@ void registerPackedEntities(const Schema& schema) {
     }
     static std::once_flag once;
     if (added)
-        std::call_once(once, [] {
-            sqlite3_auto_extension(reinterpret_cast<void (*)()>(registerOn));
-        });
+        std::call_once(once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(registerOn)); });
 }
 
-int packTable(sqlite3* db, const Entity& entity, const std::string& source, const std::set<std::string>& present,
-              std::string& message) {
+int packTable(sqlite3* db, const Entity& entity, const std::string& source,
+              const std::set<std::string>& present, std::string& message) {
     const Shape* shape = nullptr;
     {
         std::lock_guard lock(registryLock());
@@ -2139,12 +2160,19 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source, cons
         sqlite3_finalize(loose);
         return rc ? rc : SQLITE_ERROR;
     };
-    if (sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM " + quotedIdentifier(source) + "." + quotedIdentifier(entity.name) + order).c_str(),
+    if (sqlite3_prepare_v2(db,
+                           ("SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
+                            quotedIdentifier(entity.name) + order)
+                               .c_str(),
                            -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, ("INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)").c_str(), -1,
-                           &record, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, ("INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" + marks + ")").c_str(),
-                           -1, &loose, nullptr) != SQLITE_OK)
+        sqlite3_prepare_v2(
+            db, ("INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)").c_str(), -1,
+            &record, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(
+            db,
+            ("INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" + marks + ")")
+                .c_str(),
+            -1, &loose, nullptr) != SQLITE_OK)
         return fail(sqlite3_errcode(db));
     PackedRecordWriter w;
     int64_t key = -1, first = -1, last = -1;
@@ -2215,8 +2243,9 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     if (int rc = flushPackedRecords(db); rc != SQLITE_OK)
         return rc;
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, ("SELECT max(\"id\") FROM " + quotedIdentifier(packedLooseTable(entity))).c_str(), -1, &s,
-                                nullptr);
+    int rc = sqlite3_prepare_v2(
+        db, ("SELECT max(\"id\") FROM " + quotedIdentifier(packedLooseTable(entity))).c_str(), -1, &s,
+        nullptr);
     if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         out = sqlite3_column_int64(s, 0);
         rc = SQLITE_OK;
@@ -2225,8 +2254,8 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     s = nullptr;
     if (rc != SQLITE_OK)
         return rc;
-    rc = sqlite3_prepare_v2(db, ("SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity))).c_str(), -1, &s,
-                            nullptr);
+    rc = sqlite3_prepare_v2(
+        db, ("SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity))).c_str(), -1, &s, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
         rc = SQLITE_OK;
         const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
@@ -2249,10 +2278,11 @@ namespace {
 // is read and the answer is not complete), then hands each record matching `recordsWhere` to
 // `record` as (key, first, ids, texts), in the order of `order`. Both conditions take the same
 // arguments. `record` answers false for a damaged record.
-PackedGroupRead readPackedRecords(
-    sqlite3* db, const Entity& entity, const std::string& recordsWhere, const std::string& looseWhere,
-    const std::string& order, const std::vector<int64_t>& arguments,
-    const std::function<bool(int64_t key, int64_t first, std::string_view ids, std::string_view texts)>& record) {
+PackedGroupRead readPackedRecords(sqlite3* db, const Entity& entity, const std::string& recordsWhere,
+                                  const std::string& looseWhere, const std::string& order,
+                                  const std::vector<int64_t>& arguments,
+                                  const std::function<bool(int64_t key, int64_t first, std::string_view ids,
+                                                           std::string_view texts)>& record) {
     PackedGroupRead out;
     if (!entity.packed)
         return out;
@@ -2268,9 +2298,11 @@ PackedGroupRead readPackedRecords(
     };
     bool loose = false;
     sqlite3_stmt* s = nullptr;
-    out.rc = sqlite3_prepare_v2(
-        db, ("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(packedLooseTable(entity)) + " WHERE " + looseWhere + ")").c_str(),
-        -1, &s, nullptr);
+    out.rc = sqlite3_prepare_v2(db,
+                                ("SELECT EXISTS (SELECT 1 FROM " +
+                                 quotedIdentifier(packedLooseTable(entity)) + " WHERE " + looseWhere + ")")
+                                    .c_str(),
+                                -1, &s, nullptr);
     if (out.rc == SQLITE_OK) {
         bind(s);
         out.rc = sqlite3_step(s);
@@ -2282,7 +2314,8 @@ PackedGroupRead readPackedRecords(
     if (out.rc == SQLITE_OK && !loose)
         out.rc = sqlite3_prepare_v2(db,
                                     ("SELECT \"key\", \"first\", \"ids\", \"texts\" FROM " +
-                                     quotedIdentifier(packedRecordsTable(entity)) + " WHERE " + recordsWhere + " ORDER BY " + order)
+                                     quotedIdentifier(packedRecordsTable(entity)) + " WHERE " + recordsWhere +
+                                     " ORDER BY " + order)
                                         .c_str(),
                                     -1, &s, nullptr);
     if (s) {
@@ -2315,7 +2348,8 @@ namespace {
 
 // Views of `count` texts in the form of a record's "texts" (a null value as an empty text), added to
 // `out`, with which of them are null where asked. False when the bytes do not hold exactly them.
-bool viewTexts(std::string_view bytes, size_t count, std::vector<std::string_view>& out, std::vector<bool>* nulls) {
+bool viewTexts(std::string_view bytes, size_t count, std::vector<std::string_view>& out,
+               std::vector<bool>* nulls) {
     auto* t = reinterpret_cast<const unsigned char*>(bytes.data());
     auto* const tend = t + bytes.size();
     for (size_t k = 0; k < count; ++k) {
@@ -2345,23 +2379,24 @@ PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t 
     };
     std::vector<Segment> segments;
     const std::string key = quotedIdentifier(entity.packed->group) + " = ?1";
-    PackedGroupRead read = readPackedRecords(
-        db, entity, "\"key\" = ?1", key, "\"first\"", {group},
-        [&](int64_t, int64_t first, std::string_view ids, std::string_view texts) {
-            size_t count = 0;
-            const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
-                count += static_cast<size_t>(r.count);
-                if (withPositions)
-                    for (int64_t k = 0; k < r.count; ++k)
-                        out.positions.push_back(first + r.at + k);
-                return true;
-            });
-            if (!whole)
-                return false;
-            segments.push_back({out.bytes.size(), out.bytes.size() + texts.size(), count});
-            out.bytes.append(texts);
-            return true;
-        });
+    PackedGroupRead read =
+        readPackedRecords(db, entity, "\"key\" = ?1", key, "\"first\"", {group},
+                          [&](int64_t, int64_t first, std::string_view ids, std::string_view texts) {
+                              size_t count = 0;
+                              const bool whole =
+                                  walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
+                                      count += static_cast<size_t>(r.count);
+                                      if (withPositions)
+                                          for (int64_t k = 0; k < r.count; ++k)
+                                              out.positions.push_back(first + r.at + k);
+                                      return true;
+                                  });
+                              if (!whole)
+                                  return false;
+                              segments.push_back({out.bytes.size(), out.bytes.size() + texts.size(), count});
+                              out.bytes.append(texts);
+                              return true;
+                          });
     if (!read.complete) {
         out.clear();
         return read;
@@ -2382,16 +2417,17 @@ PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t 
     return read;
 }
 
-PackedGroupRead readPackedGroupRecords(
-    sqlite3* db, const Entity& entity, int64_t group,
-    const std::function<void(const std::vector<int64_t>& positions, const std::vector<std::string_view>& texts)>&
-        each) {
+PackedGroupRead
+readPackedGroupRecords(sqlite3* db, const Entity& entity, int64_t group,
+                       const std::function<void(const std::vector<int64_t>& positions,
+                                                const std::vector<std::string_view>& texts)>& each) {
     if (!entity.packed)
         return {};
     const int64_t runLength = std::max(1, entity.packed->runLength);
     std::vector<int64_t> positions;
     std::vector<std::string_view> texts;
-    return readPackedRecords(db, entity, "\"key\" = ?1", quotedIdentifier(entity.packed->group) + " = ?1", "\"first\"", {group},
+    return readPackedRecords(db, entity, "\"key\" = ?1", quotedIdentifier(entity.packed->group) + " = ?1",
+                             "\"first\"", {group},
                              [&](int64_t, int64_t first, std::string_view ids, std::string_view bytes) {
                                  positions.clear();
                                  texts.clear();
@@ -2421,26 +2457,29 @@ PackedGroupRead readPackedGroup(sqlite3* db, const Entity& entity, int64_t group
     // Handed out once the read is over, so that `each` may read the store itself.
     if (out.complete)
         for (size_t k = 0; k < read.texts.size(); ++k)
-            each(read.positions[k], read.nulls[k] ? std::nullopt : std::optional<std::string_view>(read.texts[k]));
+            each(read.positions[k],
+                 read.nulls[k] ? std::nullopt : std::optional<std::string_view>(read.texts[k]));
     return out;
 }
 
-PackedGroupRead readPackedRun(sqlite3* db, const Entity& entity, int64_t position,
-                              const std::function<void(int64_t group, const std::vector<PackedCell>& cells)>& each) {
+PackedGroupRead
+readPackedRun(sqlite3* db, const Entity& entity, int64_t position,
+              const std::function<void(int64_t group, const std::vector<PackedCell>& cells)>& each) {
     if (!entity.packed || position < 0)
         return {};
     const int64_t runLength = std::max(1, entity.packed->runLength);
     const int64_t first = firstOf(position, runLength);
     std::vector<PackedCell> cells;
-    return readPackedRecords(db, entity, "\"first\" = ?1",
-                             quotedIdentifier(entity.packed->position) + " BETWEEN ?1 AND ?1 + " + std::to_string(runLength - 1),
-                             "\"key\"", {first},
-                             [&](int64_t key, int64_t recordFirst, std::string_view ids, std::string_view texts) {
-                                 if (!decodePackedRecord(recordFirst, ids, texts, runLength, cells))
-                                     return false;
-                                 each(key, cells);
-                                 return true;
-                             });
+    return readPackedRecords(
+        db, entity, "\"first\" = ?1",
+        quotedIdentifier(entity.packed->position) + " BETWEEN ?1 AND ?1 + " + std::to_string(runLength - 1),
+        "\"key\"", {first},
+        [&](int64_t key, int64_t recordFirst, std::string_view ids, std::string_view texts) {
+            if (!decodePackedRecord(recordFirst, ids, texts, runLength, cells))
+                return false;
+            each(key, cells);
+            return true;
+        });
 }
 
 namespace {
@@ -2456,7 +2495,8 @@ Vtab* openTable(sqlite3* db, const Entity& entity) {
                     return it->second;
         }
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, ("SELECT 1 FROM " + quotedIdentifier(entity.name) + " LIMIT 0").c_str(), -1, &s, nullptr);
+        sqlite3_prepare_v2(db, ("SELECT 1 FROM " + quotedIdentifier(entity.name) + " LIMIT 0").c_str(), -1,
+                           &s, nullptr);
         sqlite3_finalize(s);
     }
     return nullptr;
@@ -2464,14 +2504,16 @@ Vtab* openTable(sqlite3* db, const Entity& entity) {
 
 // Adds the objects of one run's records (in group order) at the wanted positions to out, in
 // (position, group) order, until it holds limit objects.
-int addRunRows(std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>>& records, int64_t first, int64_t runLength,
-               const std::vector<int64_t>* positions, size_t limit, const PackedBounds& bounds, PackedRows& out) {
+int addRunRows(std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>>& records, int64_t first,
+               int64_t runLength, const std::vector<int64_t>* positions, size_t limit,
+               const PackedBounds& bounds, PackedRows& out) {
     std::vector<size_t> next(records.size(), 0);
     if (!positions && bounds.positionLow > first)
         for (size_t k = 0; k < records.size(); ++k)
             next[k] = records[k].second->lowerBound(bounds.positionLow);
     const int64_t end = first > INT64_MAX - runLength ? INT64_MAX : first + runLength;
-    auto wanted = positions ? std::lower_bound(positions->begin(), positions->end(), std::max(first, bounds.positionLow))
+    auto wanted = positions ? std::lower_bound(positions->begin(), positions->end(),
+                                               std::max(first, bounds.positionLow))
                             : std::vector<int64_t>::const_iterator{};
     while (out.items.size() < limit) {
         int64_t p = INT64_MAX;
@@ -2507,8 +2549,8 @@ int addRunRows(std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>>& rec
 
 } // namespace
 
-PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vector<int64_t>* positions, size_t limit,
-                               PackedRows& out, const PackedBounds& bounds) {
+PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vector<int64_t>* positions,
+                               size_t limit, PackedRows& out, const PackedBounds& bounds) {
     out.clear();
     PackedGroupRead read;
     if (!entity.packed)
@@ -2525,17 +2567,22 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
     if (own && (read.rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return read;
     const int64_t runLength = std::max(1, entity.packed->runLength);
-    int64_t from = positions ? (positions->empty() ? INT64_MAX : firstOf(std::max<int64_t>(0, positions->front()), runLength)) : 0;
+    int64_t from =
+        positions
+            ? (positions->empty() ? INT64_MAX : firstOf(std::max<int64_t>(0, positions->front()), runLength))
+            : 0;
     if (bounds.empty())
         from = INT64_MAX;
     else if (from != INT64_MAX && bounds.positionLow > from)
         from = firstOf(bounds.positionLow, runLength);
     // No record starting past this holds a wanted position.
-    const int64_t last = positions && !positions->empty() ? std::min(positions->back(), bounds.positionHigh) : bounds.positionHigh;
+    const int64_t last = positions && !positions->empty() ? std::min(positions->back(), bounds.positionHigh)
+                                                          : bounds.positionHigh;
     int rc = SQLITE_OK;
     if (from != INT64_MAX) {
-        sqlite3_stmt* s = tab->statement("SELECT \"key\", \"first\" FROM " + quotedIdentifier(tab->shape->records) +
-                                         " WHERE \"first\" >= ?1 ORDER BY \"first\", \"key\"");
+        sqlite3_stmt* s =
+            tab->statement("SELECT \"key\", \"first\" FROM " + quotedIdentifier(tab->shape->records) +
+                           " WHERE \"first\" >= ?1 ORDER BY \"first\", \"key\"");
         if (!s)
             rc = SQLITE_ERROR;
         else
@@ -2571,7 +2618,8 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
                 if (w == positions->end() || uint64_t(*w) - uint64_t(first) >= uint64_t(runLength))
                     continue; // no wanted position in this run
             }
-            if (const int64_t group = sqlite3_column_int64(s, 0); group < bounds.groupLow || group > bounds.groupHigh)
+            if (const int64_t group = sqlite3_column_int64(s, 0);
+                group < bounds.groupLow || group > bounds.groupHigh)
                 continue;
             std::shared_ptr<ReadRecord> record;
             rc = tab->readRecord(sqlite3_column_int64(s, 0), first, true, record);
@@ -2587,9 +2635,11 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
     if (rc == SQLITE_OK) {
         const bool full = out.items.size() >= limit;
         const std::string& position = tab->shape->columns[static_cast<size_t>(tab->shape->position)];
-        sqlite3_stmt* s = tab->statement(
-            "SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab->shape->loose) +
-            (full ? " WHERE " + quotedIdentifier(position) + " IS NULL OR " + quotedIdentifier(position) + " <= ?1)" : ")"));
+        sqlite3_stmt* s =
+            tab->statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab->shape->loose) +
+                           (full ? " WHERE " + quotedIdentifier(position) + " IS NULL OR " +
+                                       quotedIdentifier(position) + " <= ?1)"
+                                 : ")"));
         if (!s) {
             rc = SQLITE_ERROR;
         } else {

@@ -64,8 +64,8 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out);
 
 // Packs the rows of the ordinary table `source`.E (whose columns are `present`) into main's records
 // and loose table of the packed entity E. SQLite's error code, with a message on failure.
-int packTable(sqlite3* db, const Entity& entity, const std::string& source, const std::set<std::string>& present,
-              std::string& message);
+int packTable(sqlite3* db, const Entity& entity, const std::string& source,
+              const std::set<std::string>& present, std::string& message);
 
 // One record as the format above describes it, for writing whole records (an import, a conversion)
 // and for reading a group without going through SQL rows.
@@ -152,8 +152,9 @@ struct PackedGroupRead {
     bool complete = false;
     int rc = 0;
 };
-PackedGroupRead readPackedGroup(sqlite3* db, const Entity& entity, int64_t group,
-                                const std::function<void(int64_t position, std::optional<std::string_view> text)>& each);
+PackedGroupRead
+readPackedGroup(sqlite3* db, const Entity& entity, int64_t group,
+                const std::function<void(int64_t position, std::optional<std::string_view> text)>& each);
 
 // The objects of one group as readPackedGroup reads them, gathered for a pass over the whole group:
 // the records' texts as read, end to end, and a view into them of each object's text in position
@@ -175,18 +176,19 @@ PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t 
 // connection. Nothing is handed out, and the answer is false, when the group has objects kept loose; a
 // record that cannot be read ends the read (false, SQLITE_CORRUPT in `rc`) after the records before it
 // were handed out, which the caller then drops.
-PackedGroupRead readPackedGroupRecords(
-    sqlite3* db, const Entity& entity, int64_t group,
-    const std::function<void(const std::vector<int64_t>& positions, const std::vector<std::string_view>& texts)>&
-        each);
+PackedGroupRead
+readPackedGroupRecords(sqlite3* db, const Entity& entity, int64_t group,
+                       const std::function<void(const std::vector<int64_t>& positions,
+                                                const std::vector<std::string_view>& texts)>& each);
 
 // The objects of every group at the run of positions that holds `position` (the positions whose
 // objects share records), read straight from the records as readPackedGroup reads them: `each` gets
 // one group at a time in group order, its objects in position order. The cells and their texts hold
 // only during the call, which must not use the connection. Nothing is handed out, and the answer is
 // false, when an object at those positions is kept loose or a record cannot be read (as above).
-PackedGroupRead readPackedRun(sqlite3* db, const Entity& entity, int64_t position,
-                              const std::function<void(int64_t group, const std::vector<PackedCell>& cells)>& each);
+PackedGroupRead
+readPackedRun(sqlite3* db, const Entity& entity, int64_t position,
+              const std::function<void(int64_t group, const std::vector<PackedCell>& cells)>& each);
 
 // Inclusive ranges of positions and groups that a read keeps to (every one by default).
 struct PackedBounds {
@@ -196,8 +198,8 @@ struct PackedBounds {
 };
 
 // The objects in (position, group) order from the lowest position, or only at the given positions
-// (sorted, without repeats), within `bounds`, at most `limit` of them (0: every one), as a fetch sorted that way reads
-// them, but straight from the records that this connection's reads keep decoded: its changes are
+// (sorted, without repeats), within `bounds`, at most `limit` of them (0: every one), as a fetch sorted that
+// way reads them, but straight from the records that this connection's reads keep decoded: its changes are
 // written back first, so its open transaction is seen. Not complete, with nothing in `out`, when an
 // object kept loose could be among them or a record cannot be read (SQLite's error code in `rc`).
 struct PackedRows {
@@ -208,13 +210,15 @@ struct PackedRows {
     };
     std::vector<Item> items;
     std::string bytes; // the texts end to end
-    std::string_view text(const Item& item) const { return std::string_view(bytes).substr(item.textAt, item.textSize); }
+    std::string_view text(const Item& item) const {
+        return std::string_view(bytes).substr(item.textAt, item.textSize);
+    }
     void clear() {
         items.clear();
         bytes.clear();
     }
 };
-PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vector<int64_t>* positions, size_t limit,
-                               PackedRows& out, const PackedBounds& bounds = {});
+PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vector<int64_t>* positions,
+                               size_t limit, PackedRows& out, const PackedBounds& bounds = {});
 
 } // namespace store

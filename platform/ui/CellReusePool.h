@@ -38,8 +38,8 @@ template <class Key, class Cell> class CellReusePool {
         if (!waiting.empty()) {
             auto chosen = waiting.end() - 1;
             if (at) {
-                auto same =
-                    std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.shownAt == *at; });
+                auto same = std::find_if(waiting.begin(), waiting.end(),
+                                         [&](const Waiting& w) { return w.shownAt == *at; });
                 if (same != waiting.end())
                     chosen = same;
             }

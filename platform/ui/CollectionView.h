@@ -124,8 +124,8 @@ class CollectionViewDelegate : public ScrollViewDelegate {
                                                        IndexPath ip) {
         return std::nullopt;
     }
-    virtual std::optional<EdgeInsets> insetForSectionAtIndex(CollectionView& view, CollectionViewLayout& layout,
-                                                             int section) {
+    virtual std::optional<EdgeInsets> insetForSectionAtIndex(CollectionView& view,
+                                                             CollectionViewLayout& layout, int section) {
         return std::nullopt;
     }
 };

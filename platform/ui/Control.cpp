@@ -181,7 +181,8 @@ void Button::setSelected(bool on) {
 
 const gfx::TextLayout& TitleLayout::within(const std::string& text, const gfx::TextStyle& style, Size limit) {
     const bool same = layout_ && text_ == text && style_.font == style.font && style_.color == style.color &&
-                      style_.alignment == style.alignment && style_.lineBreak == style.lineBreak && limit_ == limit;
+                      style_.alignment == style.alignment && style_.lineBreak == style.lineBreak &&
+                      limit_ == limit;
     if (!same) {
         layout_ = gfx::TextLayout::plain(text, style, limit);
         text_ = text;

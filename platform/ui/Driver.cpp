@@ -75,7 +75,8 @@ std::optional<size_t> segmentTitled(View* v, const std::string& text) {
 
 View* Driver::tapText(const std::string& text) {
     // A segmented control shows its selected title: any of its segments is found by its own.
-    View* found = search(&window_, [&](View* v) { return v->displayedText() == text || segmentTitled(v, text); });
+    View* found =
+        search(&window_, [&](View* v) { return v->displayedText() == text || segmentTitled(v, text); });
     if (auto segment = segmentTitled(found, text))
         return tapSegment(static_cast<SegmentedControl*>(found), *segment);
     return tap(found);
@@ -202,8 +203,9 @@ gfx::Image Driver::screenshot(double scale) const {
     const bool paintsAll = root.rendersBoundsOpaque() && root.presentationBounds() == Rect(Point{}, size) &&
                            std::ceil(size.width * scale) == size.width * scale &&
                            std::ceil(size.height * scale) == size.height * scale;
-    auto bitmap = paintsAll ? gfx::BitmapContext::pointsContext(size, scale, gfx::BitmapContext::Uncleared{kept_.get()})
-                            : gfx::BitmapContext::pointsContext(size, scale, Color::white());
+    auto bitmap =
+        paintsAll ? gfx::BitmapContext::pointsContext(size, scale, gfx::BitmapContext::Uncleared{kept_.get()})
+                  : gfx::BitmapContext::pointsContext(size, scale, Color::white());
     window_.layer().renderInContext(bitmap->context());
     return bitmap->takeImage();
 }

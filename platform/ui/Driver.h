@@ -67,7 +67,8 @@ class Driver {
     Host& host_;
     // Screenshots draw into the pixels of the last one once nothing holds it, as a window's frames go
     // to its backing store.
-    std::shared_ptr<gfx::BitmapContext::KeptPixels> kept_ = std::make_shared<gfx::BitmapContext::KeptPixels>();
+    std::shared_ptr<gfx::BitmapContext::KeptPixels> kept_ =
+        std::make_shared<gfx::BitmapContext::KeptPixels>();
 };
 
 } // namespace ui

@@ -42,7 +42,9 @@ struct KeyPress {
     bool shift() const { return (modifiers & ModifierShift) != 0; }
     bool control() const { return (modifiers & ModifierControl) != 0; }
     // Text to type: a character with neither Control nor Alt.
-    bool typesText() const { return key == Key::Character && !text.empty() && !(modifiers & (ModifierControl | ModifierAlt)); }
+    bool typesText() const {
+        return key == Key::Character && !text.empty() && !(modifiers & (ModifierControl | ModifierAlt));
+    }
     // The Control shortcut of a character (Ctrl+C is isControl("c")), Shift and Alt not held.
     bool isControl(const char* character) const {
         return key == Key::Character && modifiers == ModifierControl && text == character;

@@ -80,7 +80,8 @@ void Label::dropLayout() {
 
 const gfx::TextLayout& Label::layoutWithin(Size limit) const {
     if (!layout_ || !(layoutLimit_ == limit)) {
-        layout_ = attributed_ ? gfx::TextLayout::rich(*attributed_, limit) : gfx::TextLayout::plain(text_, style(), limit);
+        layout_ = attributed_ ? gfx::TextLayout::rich(*attributed_, limit)
+                              : gfx::TextLayout::plain(text_, style(), limit);
         layoutLimit_ = limit;
     }
     return *layout_;

@@ -90,7 +90,7 @@ void ScrollView::endDrag() {
 bool ScrollView::scrollByWheel(Size windowDelta) {
     if (wheelSideways_) {
         double along = std::fabs(windowDelta.height) > std::fabs(windowDelta.width) ? windowDelta.height
-                                                                                     : windowDelta.width;
+                                                                                    : windowDelta.width;
         windowDelta = {along, 0};
     }
     return scrollByKey(windowDelta);

@@ -417,7 +417,8 @@ std::vector<MenuAction> TableView::contextMenuActions(Point p) {
     auto ip = indexPathForRowAtPoint(p);
     if (!ip || !dataSource_ || !dataSource_->canEditRowAtIndexPath(*this, *ip))
         return {};
-    if (delegate_ && delegate_->editingStyleForRowAtIndexPath(*this, *ip) != TableViewCellEditingStyle::Delete)
+    if (delegate_ &&
+        delegate_->editingStyleForRowAtIndexPath(*this, *ip) != TableViewCellEditingStyle::Delete)
         return {};
     auto weak = std::weak_ptr<View>(shared_from_this());
     return {{foundation::tr("Delete"), true, [weak, ip = *ip] {

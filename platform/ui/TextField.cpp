@@ -144,8 +144,10 @@ bool TextField::keyDown(const KeyPress& press) {
     if (press.modifiers == ModifierNone || press.modifiers == ModifierShift) {
         switch (press.key) {
         case Key::Left:
-            return moveTo(selection_.length ? selection_.location
-                                            : characterStart(text_, selection_.location == 0 ? 0 : selection_.location - 1));
+            return moveTo(
+                selection_.length
+                    ? selection_.location
+                    : characterStart(text_, selection_.location == 0 ? 0 : selection_.location - 1));
         case Key::Right:
             return moveTo(selection_.length ? end : nextCharacter(text_, selection_.location));
         case Key::Home:
@@ -156,7 +158,9 @@ bool TextField::keyDown(const KeyPress& press) {
             if (selection_.length)
                 replace(selection_, "");
             else if (selection_.location < text_.size())
-                replace({selection_.location, nextCharacter(text_, selection_.location) - selection_.location}, "");
+                replace(
+                    {selection_.location, nextCharacter(text_, selection_.location) - selection_.location},
+                    "");
             return true;
         default:
             return false;
@@ -274,14 +278,16 @@ void TextField::drawRect(gfx::Context& ctx, const Rect& rect) {
         start += textRect.width() - width;
     double caret = start + (placeholder ? 0 : font_.widthOf(text_.substr(0, selection_.location)));
     double shift = editing_ && overflows ? std::max(0.0, caret + 2 - textRect.maxX()) : 0;
-    gfx::TextLayout layout = gfx::TextLayout::plain(shown, style, {textRect.width() + shift, textRect.height()});
+    gfx::TextLayout layout =
+        gfx::TextLayout::plain(shown, style, {textRect.width() + shift, textRect.height()});
     double y = textRect.midY() - layout.size().height / 2;
     ctx.saveGState();
     ctx.clipToRect(textRect);
     if (editing_ && !placeholder && selection_.length > 0) {
         // The selected text on a light tint: typing replaces it.
         const double from = start + font_.widthOf(text_.substr(0, selection_.location)) - shift;
-        const double to = start + font_.widthOf(text_.substr(0, selection_.location + selection_.length)) - shift;
+        const double to =
+            start + font_.widthOf(text_.substr(0, selection_.location + selection_.length)) - shift;
         ctx.setFillColor(Color{0.7, 0.84, 1, 1});
         ctx.fillRect({from, y, to - from, font_.metrics().lineHeight});
     }

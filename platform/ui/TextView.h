@@ -2,8 +2,8 @@
 // and an off-screen image context for drawing a small image once (a badge).
 #pragma once
 
-#include "platform/graphics/Image.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/ScrollView.h"
 

@@ -271,19 +271,25 @@ SearchBar* firstSearchBar(View& v) {
 // no side whole, it goes on the permitted side with the most room, made as small as that room (never
 // past the screen's edge).
 std::pair<Rect, unsigned> placePopover(Size size, Rect anchor, Rect screen, unsigned permitted) {
-    screen = screen.insetBy(std::min(kPopoverMargin, screen.width() / 4), std::min(kPopoverMargin, screen.height() / 4));
+    screen = screen.insetBy(std::min(kPopoverMargin, screen.width() / 4),
+                            std::min(kPopoverMargin, screen.height() / 4));
     size = {std::min(size.width, screen.width()), std::min(size.height, screen.height())};
     const double below = screen.maxY() - anchor.maxY(), above = anchor.minY() - screen.minY();
     const double right = screen.maxX() - anchor.maxX(), left = anchor.minX() - screen.minX();
-    const bool fits = ((permitted & ArrowUp) && size.height <= below) || ((permitted & ArrowDown) && size.height <= above) ||
-                      ((permitted & ArrowLeft) && size.width <= right) || ((permitted & ArrowRight) && size.width <= left);
+    const bool fits = ((permitted & ArrowUp) && size.height <= below) ||
+                      ((permitted & ArrowDown) && size.height <= above) ||
+                      ((permitted & ArrowLeft) && size.width <= right) ||
+                      ((permitted & ArrowRight) && size.width <= left);
     if (!fits) {
         struct Side {
             unsigned direction;
             double room;
             bool vertical;
         };
-        const Side sides[] = {{ArrowUp, below, true}, {ArrowDown, above, true}, {ArrowLeft, right, false}, {ArrowRight, left, false}};
+        const Side sides[] = {{ArrowUp, below, true},
+                              {ArrowDown, above, true},
+                              {ArrowLeft, right, false},
+                              {ArrowRight, left, false}};
         const Side* best = nullptr;
         for (const Side& side : sides)
             if ((permitted & side.direction) && (!best || side.room > best->room))
@@ -321,7 +327,8 @@ constexpr double kArrowHeight = 13;
 // side the arrow direction names; its base lies on the popover's edge.
 class PopoverArrow : public View {
   public:
-    PopoverArrow(const Rect& frame, unsigned direction, Color color) : View(frame), direction_(direction), color_(color) {
+    PopoverArrow(const Rect& frame, unsigned direction, Color color)
+        : View(frame), direction_(direction), color_(color) {
         setUserInteractionEnabled(false);
     }
     void drawRect(gfx::Context& ctx, const Rect&) override {
@@ -364,11 +371,13 @@ class PopoverArrow : public View {
 Rect arrowFrame(const Rect& frame, const Rect& anchor, unsigned direction, double corner) {
     const double h = kArrowHeight, half = kArrowHeight;
     if (direction == ArrowUp || direction == ArrowDown) {
-        double x = std::clamp(anchor.midX(), frame.minX() + corner + half, std::max(frame.minX() + corner + half, frame.maxX() - corner - half));
+        double x = std::clamp(anchor.midX(), frame.minX() + corner + half,
+                              std::max(frame.minX() + corner + half, frame.maxX() - corner - half));
         double y = direction == ArrowUp ? frame.minY() - h : frame.maxY();
         return {x - half, y, 2 * half, h};
     }
-    double y = std::clamp(anchor.midY(), frame.minY() + corner + half, std::max(frame.minY() + corner + half, frame.maxY() - corner - half));
+    double y = std::clamp(anchor.midY(), frame.minY() + corner + half,
+                          std::max(frame.minY() + corner + half, frame.maxY() - corner - half));
     double x = direction == ArrowLeft ? frame.minX() - h : frame.maxX();
     return {x, y - half, h, 2 * half};
 }
@@ -461,8 +470,9 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
         controller->view().layer().setShadowOpacity(0.3);
         const double corner = 8;
         controller->view().layer().setCornerRadius(corner);
-        auto pointer = View::make<PopoverArrow>(arrowFrame(frame, anchor, arrow, corner), arrow,
-                                                controller->view().backgroundColor().value_or(Color::white()));
+        auto pointer =
+            View::make<PopoverArrow>(arrowFrame(frame, anchor, arrow, corner), arrow,
+                                     controller->view().backgroundColor().value_or(Color::white()));
         pointer->setIdentifier("popoverArrow");
         backdrop->addSubview(pointer);
         // A picker's search field takes the keys at once.
@@ -480,8 +490,9 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
             anchorView = p.sourceView->weak_from_this();
             anchorRect = p.sourceRect;
         }
-        backdrop->onLayout = [weak = controller->weak_from_this(), arrowView = std::weak_ptr<PopoverArrow>(pointer),
-                              size, anchor, anchorView, anchorRect, permitted = p.permittedArrowDirections, corner] {
+        backdrop->onLayout = [weak = controller->weak_from_this(),
+                              arrowView = std::weak_ptr<PopoverArrow>(pointer), size, anchor, anchorView,
+                              anchorRect, permitted = p.permittedArrowDirections, corner] {
             auto c = weak.lock();
             auto pointer = arrowView.lock();
             View* backdrop = pointer ? pointer->superview() : nullptr;
@@ -490,7 +501,8 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
             Rect now = anchor;
             if (auto v = anchorView.lock(); v && v->window())
                 now = v->convertRectToView(anchorRect.isEmpty() ? v->bounds() : anchorRect, nullptr);
-            auto [frame, arrow] = placePopover(size, now.insetBy(-kArrowHeight, -kArrowHeight), backdrop->bounds(), permitted);
+            auto [frame, arrow] =
+                placePopover(size, now.insetBy(-kArrowHeight, -kArrowHeight), backdrop->bounds(), permitted);
             c->popover_.arrowDirection = arrow;
             c->view().setFrame(frame);
             pointer->setDirection(arrow);
@@ -642,7 +654,9 @@ std::function<void()> AlertController::defaultKeyAction() {
         chosen = 0;
     if (!chosen || *chosen >= actions_.size())
         return nullptr;
-    return [self = std::static_pointer_cast<AlertController>(shared_from_this()), i = *chosen] { self->choose(i); };
+    return [self = std::static_pointer_cast<AlertController>(shared_from_this()), i = *chosen] {
+        self->choose(i);
+    };
 }
 
 std::function<void()> AlertController::cancelKeyAction() {
@@ -900,7 +914,8 @@ void TabBarController::layoutTabButtons(View& bar) {
             widest = std::max(widest, gfx::Font::system(kTitleSize).widthOf(button->currentTitle()));
     double titleSize = kTitleSize;
     if (widest > w - 2 * kTitleMargin)
-        titleSize = std::max(kSmallestTitleSize, std::floor(kTitleSize * (w - 2 * kTitleMargin) / widest * 2) / 2);
+        titleSize =
+            std::max(kSmallestTitleSize, std::floor(kTitleSize * (w - 2 * kTitleMargin) / widest * 2) / 2);
     for (size_t i = 0; i < buttons.size(); ++i) {
         auto* button = dynamic_cast<Button*>(buttons[i].get());
         if (!button)

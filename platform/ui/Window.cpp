@@ -287,7 +287,8 @@ bool Window::secondaryClick(Point p) {
             return false;
         auto menu = std::make_shared<AlertController>("", "", AlertControllerStyle::ActionSheet);
         for (auto& action : actions)
-            menu->addAction({action.title, action.destructive ? AlertActionStyle::Destructive : AlertActionStyle::Default,
+            menu->addAction({action.title,
+                             action.destructive ? AlertActionStyle::Destructive : AlertActionStyle::Default,
                              [handler = std::move(action.handler)](const AlertAction&) {
                                  if (handler)
                                      handler();
@@ -395,7 +396,8 @@ bool Window::pressKey(const KeyPress& press) {
         // The front sheet or alert takes Return for its default control once the field being edited
         // has ended its editing (and so committed what it holds).
         if (auto action = front ? front->defaultKeyAction() : nullptr) {
-            if (firstResponder_ && front->isViewLoaded() && firstResponder_->isDescendantOfView(&front->view()))
+            if (firstResponder_ && front->isViewLoaded() &&
+                firstResponder_->isDescendantOfView(&front->view()))
                 firstResponder_->resignFirstResponder();
             action();
             return true;
@@ -521,7 +523,8 @@ bool Window::scrollByKey(Key key) {
     std::vector<ScrollView*> all;
     collectScrollViews(container, all);
     std::stable_sort(all.begin(), all.end(), [](const ScrollView* a, const ScrollView* b) {
-        const Rect ra = a->convertRectToView(a->bounds(), nullptr), rb = b->convertRectToView(b->bounds(), nullptr);
+        const Rect ra = a->convertRectToView(a->bounds(), nullptr),
+                   rb = b->convertRectToView(b->bounds(), nullptr);
         return ra.width() * ra.height() > rb.width() * rb.height();
     });
     for (ScrollView* sv : all)

@@ -271,10 +271,10 @@ void CPTBarPlot::reloadPlotDataInIndexRange(NSRange indexRange) {
         } else {
             NSDecimal v = plotRange_ ? plotRange_->locationDecimal() : NSDecimal::fromInt64(0);
             const NSDecimal one = NSDecimal::fromInt64(1);
-            const NSDecimal step = !plotRange_ ? one
-                                   : n >= 2    ? CPTDecimalDividedBy(plotRange_->lengthDecimal(),
-                                                                     NSDecimal::fromUInt64(n - 1))
-                                               : one;
+            const NSDecimal step =
+                !plotRange_ ? one
+                : n >= 2    ? CPTDecimalDividedBy(plotRange_->lengthDecimal(), NSDecimal::fromUInt64(n - 1))
+                            : one;
             for (std::uint64_t i = 0; i < n; ++i, v = CPTDecimalPlus(v, step))
                 values.emplace_back(v);
         }
@@ -285,18 +285,16 @@ void CPTBarPlot::reloadPlotDataInIndexRange(NSRange indexRange) {
     cacheNumbers(locations, CPTBarPlotFieldBarLocation, indexRange.location);
 }
 
-
 void CPTBarPlot::reloadBarFills() {
     reloadBarFillsInIndexRange(NSMakeRange(0, cachedDataCount()));
 }
 
 void CPTBarPlot::reloadBarFillsInIndexRange(NSRange indexRange) {
     auto source = barDataSource();
-    const bool answered =
-        source && CPTReloadPlotObjectList(
-                      *this, indexRange, CPTBarPlotBindingBarFills,
-                      [&](NSRange r) { return source->barFillsForBarPlot(*this, r); },
-                      [&](std::uint64_t i) { return source->barFillForBarPlot(*this, i); });
+    const bool answered = source && CPTReloadPlotObjectList(
+                                        *this, indexRange, CPTBarPlotBindingBarFills,
+                                        [&](NSRange r) { return source->barFillsForBarPlot(*this, r); },
+                                        [&](std::uint64_t i) { return source->barFillForBarPlot(*this, i); });
     if (answered)
         postLegendRedraw();
     setNeedsDisplay();
@@ -425,11 +423,12 @@ gfx::Path CPTBarPlot::newBarPath(const gfx::Context* context, CGPoint basePoint,
     CGRect r = barsAreHorizontal_ ? CGRect(basePoint.x, basePoint.y - w / 2, tipPoint.x - basePoint.x, w)
                                   : CGRect(basePoint.x - w / 2, basePoint.y, w, tipPoint.y - basePoint.y);
     if (context && alignsPointsToPixels()) {
-        r = CGRect(roundTo6(r.origin.x), roundTo6(r.origin.y), roundTo6(r.size.width), roundTo6(r.size.height));
+        r = CGRect(roundTo6(r.origin.x), roundTo6(r.origin.y), roundTo6(r.size.width),
+                   roundTo6(r.size.height));
         const bool negativeWidth = r.size.width < 0;
         const bool negativeHeight = r.size.height < 0;
         r = lineStyle_ && lineStyle_->lineWidth() > 0 ? CPTRectAlignedToPixelCenter(*context, r)
-                                                     : CPTRectAlignedToPixelEdge(*context, r);
+                                                      : CPTRectAlignedToPixelEdge(*context, r);
         // Alignment makes the size positive; turn a bar that pointed back the way it pointed.
         if (negativeWidth && r.size.width > 0) {
             r.origin.x += r.size.width;
@@ -647,7 +646,8 @@ void CPTBarPlot::positionLabelAnnotation(CPTPlotSpaceAnnotation& label, std::uin
 
     Value shifted;
     if (!doublePrecisionCache())
-        shifted = Value(CPTDecimalPlus(location.toDecimal(), lengthInPlotCoordinates(decimalOr0(barOffset_))));
+        shifted =
+            Value(CPTDecimalPlus(location.toDecimal(), lengthInPlotCoordinates(decimalOr0(barOffset_))));
     else
         shifted = Value(location.toDouble() + doubleLengthInPlotCoordinates(decimalOr0(barOffset_)));
 
@@ -688,7 +688,8 @@ std::optional<gfx::RichText> CPTBarPlot::attributedTitleForLegendEntryAtIndex(st
     return CPTPlot::attributedTitleForLegendEntryAtIndex(idx);
 }
 
-void CPTBarPlot::drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect, gfx::Context& context) {
+void CPTBarPlot::drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect,
+                                     gfx::Context& context) {
     CPTPlot::drawSwatchForLegend(legend, idx, rect, context);
     if (!drawLegendSwatchDecoration())
         return;

@@ -41,7 +41,7 @@ class CPTBarPlotDataSource : public CPTPlotDataSource {
         return std::nullopt;
     }
     virtual std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot& plot,
-                                                                               std::uint64_t idx) {
+                                                                                std::uint64_t idx) {
         return std::nullopt;
     }
     // Numbers, in the unit of the plot's bar width.
@@ -55,7 +55,8 @@ class CPTBarPlotDataSource : public CPTPlotDataSource {
     virtual std::optional<std::string> legendTitleForBarPlot(CPTBarPlot& plot, std::uint64_t idx) {
         return std::nullopt;
     }
-    virtual std::optional<gfx::RichText> attributedLegendTitleForBarPlot(CPTBarPlot& plot, std::uint64_t idx) {
+    virtual std::optional<gfx::RichText> attributedLegendTitleForBarPlot(CPTBarPlot& plot,
+                                                                         std::uint64_t idx) {
         return std::nullopt;
     }
 };
@@ -65,15 +66,18 @@ class CPTBarPlotDataSource : public CPTPlotDataSource {
 class CPTBarPlotDelegate : public CPTPlotDelegate {
   public:
     virtual bool barPlotBarTouchDownAtRecordIndex(CPTBarPlot& plot, std::uint64_t idx) { return false; }
-    virtual bool barPlotBarTouchDownAtRecordIndexWithEvent(CPTBarPlot& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool barPlotBarTouchDownAtRecordIndexWithEvent(CPTBarPlot& plot, std::uint64_t idx,
+                                                           const CPTEvent& event) {
         return false;
     }
     virtual bool barPlotBarTouchUpAtRecordIndex(CPTBarPlot& plot, std::uint64_t idx) { return false; }
-    virtual bool barPlotBarTouchUpAtRecordIndexWithEvent(CPTBarPlot& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool barPlotBarTouchUpAtRecordIndexWithEvent(CPTBarPlot& plot, std::uint64_t idx,
+                                                         const CPTEvent& event) {
         return false;
     }
     virtual bool barPlotBarWasSelectedAtRecordIndex(CPTBarPlot& plot, std::uint64_t idx) { return false; }
-    virtual bool barPlotBarWasSelectedAtRecordIndexWithEvent(CPTBarPlot& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool barPlotBarWasSelectedAtRecordIndexWithEvent(CPTBarPlot& plot, std::uint64_t idx,
+                                                             const CPTEvent& event) {
         return false;
     }
 };
@@ -117,7 +121,9 @@ class CPTBarPlot : public CPTPlot {
     void setBarBasesVary(bool value);
     // When set, the locations are spread evenly over this range at the next reload instead of being asked.
     const std::shared_ptr<CPTPlotRange>& plotRange() const { return plotRange_; }
-    void setPlotRange(const std::shared_ptr<CPTPlotRange>& range) { plotRange_ = range ? range->copy() : nullptr; }
+    void setPlotRange(const std::shared_ptr<CPTPlotRange>& range) {
+        plotRange_ = range ? range->copy() : nullptr;
+    }
     std::uint64_t pointingDeviceDownIndex() const { return pointingDeviceDownIndex_; }
 
     // --- the cached fields and lists as whole arrays
@@ -182,7 +188,8 @@ class CPTBarPlot : public CPTPlot {
     std::uint64_t numberOfLegendEntries() override;
     std::optional<std::string> titleForLegendEntryAtIndex(std::uint64_t idx) override;
     std::optional<gfx::RichText> attributedTitleForLegendEntryAtIndex(std::uint64_t idx) override;
-    void drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect, gfx::Context& context) override;
+    void drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect,
+                             gfx::Context& context) override;
 
     // The first bar whose outline holds the point.
     std::uint64_t dataIndexFromInteractionPoint(CGPoint point) override;

@@ -20,4 +20,5 @@ void CPTRegisterChartArchiveClasses();
 std::vector<std::uint8_t> CPTArchivedLayer(const CPTLayer& root);
 // The chart layer of the archive; none, with the reason in `error` when given, for an archive that
 // does not decode.
-std::shared_ptr<CPTLayer> CPTUnarchivedLayer(std::span<const std::uint8_t> data, std::string* error = nullptr);
+std::shared_ptr<CPTLayer> CPTUnarchivedLayer(std::span<const std::uint8_t> data,
+                                             std::string* error = nullptr);

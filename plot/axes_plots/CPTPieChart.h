@@ -64,15 +64,18 @@ class CPTPieChartDataSource : public CPTPlotDataSource {
 class CPTPieChartDelegate : public CPTPlotDelegate {
   public:
     virtual bool pieChartSliceTouchDownAtRecordIndex(CPTPieChart& plot, std::uint64_t idx) { return false; }
-    virtual bool pieChartSliceTouchDownAtRecordIndexWithEvent(CPTPieChart& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool pieChartSliceTouchDownAtRecordIndexWithEvent(CPTPieChart& plot, std::uint64_t idx,
+                                                              const CPTEvent& event) {
         return false;
     }
     virtual bool pieChartSliceTouchUpAtRecordIndex(CPTPieChart& plot, std::uint64_t idx) { return false; }
-    virtual bool pieChartSliceTouchUpAtRecordIndexWithEvent(CPTPieChart& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool pieChartSliceTouchUpAtRecordIndexWithEvent(CPTPieChart& plot, std::uint64_t idx,
+                                                            const CPTEvent& event) {
         return false;
     }
     virtual bool pieChartSliceWasSelectedAtRecordIndex(CPTPieChart& plot, std::uint64_t idx) { return false; }
-    virtual bool pieChartSliceWasSelectedAtRecordIndexWithEvent(CPTPieChart& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool pieChartSliceWasSelectedAtRecordIndexWithEvent(CPTPieChart& plot, std::uint64_t idx,
+                                                                const CPTEvent& event) {
         return false;
     }
 };

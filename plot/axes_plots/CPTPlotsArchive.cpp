@@ -104,7 +104,8 @@ void CPTScatterPlot::encodeWithCoder(KeyedArchiver& coder) const {
     encodeCGFloat(coder, customAlpha_, "CPTScatterPlot.curvedInterpolationCustomAlpha");
     encodeLineStyle(coder, dataLineStyle_, "CPTScatterPlot.dataLineStyle");
     if (plotSymbol_)
-        coder.encodeSharedObject(static_cast<const void*>(plotSymbol_.get()), "CPTPlotSymbol", "CPTScatterPlot.plotSymbol",
+        coder.encodeSharedObject(static_cast<const void*>(plotSymbol_.get()), "CPTPlotSymbol",
+                                 "CPTScatterPlot.plotSymbol",
                                  [this](KeyedArchiver& c) { plotSymbol_->encodeWithCoder(c); });
     encodeFill(coder, areaFill_, "CPTScatterPlot.areaFill");
     encodeFill(coder, areaFill2_, "CPTScatterPlot.areaFill2");
@@ -120,15 +121,16 @@ void CPTScatterPlot::encodeWithCoder(KeyedArchiver& coder) const {
 
 void CPTScatterPlot::decodeFields(KeyedUnarchiver& coder) {
     CPTPlot::decodeFields(coder);
-    interpolation_ = static_cast<CPTScatterPlotInterpolation>(decodeEnum(coder, "CPTScatterPlot.interpolation", 0, 3));
+    interpolation_ =
+        static_cast<CPTScatterPlotInterpolation>(decodeEnum(coder, "CPTScatterPlot.interpolation", 0, 3));
     histogramOption_ =
         static_cast<CPTScatterPlotHistogramOption>(decodeEnum(coder, "CPTScatterPlot.histogramOption", 0, 2));
     curvedOption_ = static_cast<CPTScatterPlotCurvedInterpolationOption>(
         decodeEnum(coder, "CPTScatterPlot.curvedInterpolationOption", 0, 5));
     customAlpha_ = decodeFinite(coder, "CPTScatterPlot.curvedInterpolationCustomAlpha");
     dataLineStyle_ = copied(decodeLineStyle(coder, "CPTScatterPlot.dataLineStyle"));
-    plotSymbol_ = copied(coder.decodeSharedObject<CPTPlotSymbol>("CPTScatterPlot.plotSymbol", {"CPTPlotSymbol"},
-                                                                 CPTPlotSymbol::plotSymbolWithCoder));
+    plotSymbol_ = copied(coder.decodeSharedObject<CPTPlotSymbol>(
+        "CPTScatterPlot.plotSymbol", {"CPTPlotSymbol"}, CPTPlotSymbol::plotSymbolWithCoder));
     areaFill_ = copied(decodeFill(coder, "CPTScatterPlot.areaFill"));
     areaFill2_ = copied(decodeFill(coder, "CPTScatterPlot.areaFill2"));
     areaFillBands_ = decodeLimitBands(coder, "CPTScatterPlot.mutableAreaFillBands");
@@ -177,7 +179,8 @@ void CPTRegisterChartArchiveClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         CPTLayer::registerLayerClass("CPTXYGraph", [] { return CPTGraph::makeForDecoding<CPTXYGraph>(); });
-        CPTLayer::registerLayerClass("CPTDerivedXYGraph", [] { return CPTGraph::makeForDecoding<CPTDerivedXYGraph>(); });
+        CPTLayer::registerLayerClass("CPTDerivedXYGraph",
+                                     [] { return CPTGraph::makeForDecoding<CPTDerivedXYGraph>(); });
         CPTLayer::registerLayerClass("CPTXYAxis", [] { return std::make_shared<CPTXYAxis>(); });
         CPTLayer::registerLayerClass("CPTXYAxisSet", [] { return std::make_shared<CPTXYAxisSet>(); });
         CPTLayer::registerLayerClass("CPTBarPlot", [] { return std::make_shared<CPTBarPlot>(); });
@@ -185,7 +188,9 @@ void CPTRegisterChartArchiveClasses() {
         CPTLayer::registerLayerClass("CPTPieChart", [] { return std::make_shared<CPTPieChart>(); });
         CPTRegisterFormatterClass(CPTFormatterClass{
             "CPTTimeFormatter",
-            [](const foundation::NumberFormatter& f) { return dynamic_cast<const CPTTimeFormatter*>(&f) != nullptr; },
+            [](const foundation::NumberFormatter& f) {
+                return dynamic_cast<const CPTTimeFormatter*>(&f) != nullptr;
+            },
             [](KeyedArchiver& c, const foundation::NumberFormatter& f) {
                 const auto& time = dynamic_cast<const CPTTimeFormatter&>(f);
                 CPTEncodeNumberFormatterSettings(c, time);
@@ -195,7 +200,8 @@ void CPTRegisterChartArchiveClasses() {
             },
             [](KeyedUnarchiver& c) -> std::shared_ptr<foundation::NumberFormatter> {
                 // A plain start: the base formatter's archived settings are not read back.
-                auto time = std::make_shared<CPTTimeFormatter>(CPTDecodeDateFormatter(c, "CPTTimeFormatter.dateFormatter"));
+                auto time = std::make_shared<CPTTimeFormatter>(
+                    CPTDecodeDateFormatter(c, "CPTTimeFormatter.dateFormatter"));
                 if (c.containsValueForKey("CPTTimeFormatter.referenceDate")) {
                     const double date = c.decodeDoubleForKey("CPTTimeFormatter.referenceDate");
                     if (!std::isfinite(date))

@@ -31,7 +31,8 @@ inline CPTPlotArea* plotAreaOf(const CPTPlot& plot) {
 // The answer to a press: false without a graph or plot area or when hidden, true when an
 // implemented operation heard it; none leaves it to the plot's data labels.
 template <class Plot, class Delegate>
-std::optional<bool> CPTRecordTouchDown(Plot& plot, const CPTEvent& event, CGPoint point, std::uint64_t& downIndex,
+std::optional<bool> CPTRecordTouchDown(Plot& plot, const CPTEvent& event, CGPoint point,
+                                       std::uint64_t& downIndex,
                                        const CPTRecordTouchOperations<Plot, Delegate>& ops) {
     CPTPlotArea* area = cpt_record_touches::plotAreaOf(plot);
     if (!plot.graph() || !area || plot.isHidden())
@@ -51,7 +52,8 @@ std::optional<bool> CPTRecordTouchDown(Plot& plot, const CPTEvent& event, CGPoin
 
 // The answer to a release, as for a press; the remembered record is forgotten.
 template <class Plot, class Delegate>
-std::optional<bool> CPTRecordTouchUp(Plot& plot, const CPTEvent& event, CGPoint point, std::uint64_t& downIndex,
+std::optional<bool> CPTRecordTouchUp(Plot& plot, const CPTEvent& event, CGPoint point,
+                                     std::uint64_t& downIndex,
                                      const CPTRecordTouchOperations<Plot, Delegate>& ops) {
     const std::uint64_t pressed = downIndex;
     downIndex = foundation::notFound;
@@ -61,7 +63,8 @@ std::optional<bool> CPTRecordTouchUp(Plot& plot, const CPTEvent& event, CGPoint 
     auto d = std::dynamic_pointer_cast<Delegate>(plot.delegate());
     if (!d)
         return std::nullopt;
-    const std::uint64_t idx = plot.dataIndexFromInteractionPoint(area->convertPointFromLayer(point, plot.graph()));
+    const std::uint64_t idx =
+        plot.dataIndexFromInteractionPoint(area->convertPointFromLayer(point, plot.graph()));
     if (idx == foundation::notFound)
         return std::nullopt;
     bool sent = ((*d).*ops.up)(plot, idx);

@@ -4,6 +4,7 @@
 #include "plot/axes_plots/CPTScatterPlot.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Recorder.h"
 #include "plot/foundation/CPTUtilities.h"
 #include "plot/graph/CPTDefinitions.h"
 #include "plot/graph/CPTGraph.h"
@@ -11,7 +12,6 @@
 #include "plot/graph/CPTLegend.h"
 #include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotSpace.h"
-#include "platform/graphics/Recorder.h"
 
 #include <algorithm>
 #include <array>
@@ -56,7 +56,8 @@ CGPoint times(CGPoint a, double k) {
 } // namespace
 
 CPTScatterPlot::CPTScatterPlot(const CGRect& frame)
-    : CPTPlot(frame), dataLineStyle_(CPTLineStyle::lineStyle()), areaBaseValue_(CPTNaN), areaBaseValue2_(CPTNaN) {
+    : CPTPlot(frame), dataLineStyle_(CPTLineStyle::lineStyle()), areaBaseValue_(CPTNaN),
+      areaBaseValue2_(CPTNaN) {
     setLabelField(CPTScatterPlotFieldY);
 }
 
@@ -262,7 +263,8 @@ struct DoubleLimits {
     bool any = false;
     double low = 0, high = 0;
     explicit DoubleLimits(const CPTPlotRange* range)
-        : any(range != nullptr), low(range ? range->minLimitDouble() : 0), high(range ? range->maxLimitDouble() : 0) {}
+        : any(range != nullptr), low(range ? range->minLimitDouble() : 0),
+          high(range ? range->maxLimitDouble() : 0) {}
     Place compare(double v) const {
         if (!any)
             return CPTPlotRangeComparisonInside;
@@ -275,7 +277,8 @@ struct DoubleLimits {
 
 } // namespace
 
-void CPTScatterPlot::pointsToDraw(CPTPlotSpace& space, const DoubleFields* fields, Flags* line, Flags* visible) {
+void CPTScatterPlot::pointsToDraw(CPTPlotSpace& space, const DoubleFields* fields, Flags* line,
+                                  Flags* visible) {
     const std::uint64_t n = cachedDataCount();
     if (line)
         line->assign(n, 0);
@@ -283,8 +286,10 @@ void CPTScatterPlot::pointsToDraw(CPTPlotSpace& space, const DoubleFields* field
         visible->assign(n, 0);
     if (n == 0)
         return;
-    const bool lineNeedsAll = dataLineStyle_ && (!dataLineStyle_->dashPattern().empty() || dataLineStyle_->lineFill());
-    if (line && (areaFill_ || areaFill2_ || lineNeedsAll || interpolation_ == CPTScatterPlotInterpolationCurved)) {
+    const bool lineNeedsAll =
+        dataLineStyle_ && (!dataLineStyle_->dashPattern().empty() || dataLineStyle_->lineFill());
+    if (line &&
+        (areaFill_ || areaFill2_ || lineNeedsAll || interpolation_ == CPTScatterPlotInterpolationCurved)) {
         std::fill(line->begin(), line->end(), 1);
         line = nullptr;
         if (!visible)
@@ -303,14 +308,16 @@ void CPTScatterPlot::pointsToDraw(CPTPlotSpace& space, const DoubleFields* field
         for (std::uint64_t i = 0; i < n; ++i) {
             const double x = xs[i], y = ys[i];
             const Place xc = xLimits.compare(x);
-            const Place yc = xc == CPTPlotRangeComparisonInside ? yLimits.compare(y) : Place(CPTPlotRangeComparisonInside);
+            const Place yc =
+                xc == CPTPlotRangeComparisonInside ? yLimits.compare(y) : Place(CPTPlotRangeComparisonInside);
             places[i] = Place(xc | yc << 2 | (std::isnan(x) || std::isnan(y) ? kMissingValue : 0));
         }
     } else {
         for (std::uint64_t i = 0; i < n; ++i) {
             const NSDecimal x = cachedDecimalForField(CPTScatterPlotFieldX, i);
             const NSDecimal y = cachedDecimalForField(CPTScatterPlotFieldY, i);
-            const Place xc = xRange ? Place(xRange->compareToDecimal(x)) : Place(CPTPlotRangeComparisonInside);
+            const Place xc =
+                xRange ? Place(xRange->compareToDecimal(x)) : Place(CPTPlotRangeComparisonInside);
             const Place yc = xc != CPTPlotRangeComparisonInside ? Place(CPTPlotRangeComparisonInside)
                              : yRange                           ? Place(yRange->compareToDecimal(y))
                                                                 : Place(CPTPlotRangeComparisonInside);
@@ -338,13 +345,16 @@ void CPTScatterPlot::pointsToDraw(CPTPlotSpace& space, const DoubleFields* field
     }
 }
 
-CPTScatterPlot::Flags CPTScatterPlot::calculatePointsToDraw(CPTPlotSpace& space, bool includeVisiblePointsOnly) {
+CPTScatterPlot::Flags CPTScatterPlot::calculatePointsToDraw(CPTPlotSpace& space,
+                                                            bool includeVisiblePointsOnly) {
     Flags flags;
-    pointsToDraw(space, nullptr, includeVisiblePointsOnly ? nullptr : &flags, includeVisiblePointsOnly ? &flags : nullptr);
+    pointsToDraw(space, nullptr, includeVisiblePointsOnly ? nullptr : &flags,
+                 includeVisiblePointsOnly ? &flags : nullptr);
     return flags;
 }
 
-CPTScatterPlot::ViewPoints CPTScatterPlot::viewPointsForFlags(const Flags& flags, const DoubleFields* fields) {
+CPTScatterPlot::ViewPoints CPTScatterPlot::viewPointsForFlags(const Flags& flags,
+                                                              const DoubleFields* fields) {
     ViewPoints points(flags.size(), CGPoint{CPTNaN, CPTNaN});
     auto space = plotSpace();
     if (!space)
@@ -402,7 +412,8 @@ namespace {
 // Walks the points of a range as runs of drawable points: each run starts with a move, each later point
 // adds a segment, and each run that ends is closed to the baseline when there is one.
 template <class AddSegment>
-gfx::Path walkRuns(const std::vector<CGPoint>& points, NSRange range, CGFloat baseline, AddSegment addSegment) {
+gfx::Path walkRuns(const std::vector<CGPoint>& points, NSRange range, CGFloat baseline,
+                   AddSegment addSegment) {
     gfx::Path path;
     bool lastSkipped = true;
     CGPoint last{};
@@ -508,11 +519,12 @@ gfx::Path CPTScatterPlot::newCurvedDataLinePath(const ViewPoints& points, NSRang
         }
         i = j;
     }
-    return walkRuns(points, indexRange, baselineYValue, [&](gfx::Path& path, std::uint64_t i, CGPoint, CGPoint p) {
-        // An option that computes no control points adds no segment.
-        if (!isNaNPoint(cp1[i]) && !isNaNPoint(cp2[i]))
-            path.cubicTo(cp1[i], cp2[i], p);
-    });
+    return walkRuns(points, indexRange, baselineYValue,
+                    [&](gfx::Path& path, std::uint64_t i, CGPoint, CGPoint p) {
+                        // An option that computes no control points adds no segment.
+                        if (!isNaNPoint(cp1[i]) && !isNaNPoint(cp2[i]))
+                            path.cubicTo(cp1[i], cp2[i], p);
+                    });
 }
 
 void CPTScatterPlot::computeBezierControlPoints(ViewPoints& cp1, ViewPoints& cp2, const ViewPoints& points,
@@ -560,7 +572,8 @@ void CPTScatterPlot::computeBezierControlPoints(ViewPoints& cp1, ViewPoints& cp2
         first[j] = times(minus(r[j], times(first[j + 1], c[j])), 1 / b[j]);
     for (std::uint64_t j = 0; j < k; ++j) {
         cp1[s + j + 1] = first[j];
-        cp2[s + j + 1] = j < k - 1 ? minus(times(P(j + 1), 2), first[j + 1]) : times(plus(P(k), first[k - 1]), 0.5);
+        cp2[s + j + 1] =
+            j < k - 1 ? minus(times(P(j + 1), 2), first[j + 1]) : times(plus(P(k), first[k - 1]), 0.5);
     }
 }
 
@@ -585,12 +598,14 @@ void CPTScatterPlot::computeCatmullRomControlPoints(ViewPoints& cp1, ViewPoints&
         const double c = std::pow(d3, alpha);
         CGPoint c1 = p1;
         if (d1 > epsilon)
-            c1 = times(plus(minus(times(p1, 2 * a * a + 3 * a * b + b * b), times(p0, b * b)), times(p2, a * a)),
-                       1 / (3 * a * (a + b)));
+            c1 = times(
+                plus(minus(times(p1, 2 * a * a + 3 * a * b + b * b), times(p0, b * b)), times(p2, a * a)),
+                1 / (3 * a * (a + b)));
         CGPoint c2 = p2;
         if (d3 > epsilon)
-            c2 = times(plus(minus(times(p2, 2 * c * c + 3 * b * c + b * b), times(p3, b * b)), times(p1, c * c)),
-                       1 / (3 * c * (b + c)));
+            c2 = times(
+                plus(minus(times(p2, 2 * c * c + 3 * b * c + b * b), times(p3, b * b)), times(p1, c * c)),
+                1 / (3 * c * (b + c)));
         cp1[i + 1] = c1;
         cp2[i + 1] = c2;
     }
@@ -723,14 +738,17 @@ std::shared_ptr<CPTPlotRange> CPTScatterPlot::plotRangeEnclosingField(std::uint6
 void CPTScatterPlot::positionLabelAnnotation(CPTPlotSpaceAnnotation& label, std::uint64_t idx) {
     const Value x = cachedNumberForField(CPTScatterPlotFieldX, idx).value_or(Value());
     const Value y = cachedNumberForField(CPTScatterPlotFieldY, idx).value_or(Value());
-    auto missing = [](const Value& v) { return !v.isNumber() || std::isnan(v.toDouble()) || v.toDecimal().isNaN(); };
+    auto missing = [](const Value& v) {
+        return !v.isNumber() || std::isnan(v.toDouble()) || v.toDecimal().isNaN();
+    };
     label.setAnchorPlotPoint(std::vector<Value>{x, y});
     label.setDisplacement({0, labelOffset()});
     if (auto content = label.contentLayer())
         content->setHidden(isHidden() || missing(x) || missing(y));
 }
 
-void CPTScatterPlot::drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect, gfx::Context& context) {
+void CPTScatterPlot::drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect,
+                                         gfx::Context& context) {
     CPTPlot::drawSwatchForLegend(legend, idx, rect, context);
     if (!drawLegendSwatchDecoration())
         return;
@@ -789,8 +807,8 @@ void CPTScatterPlot::renderAsVectorInContext(gfx::Context& ctx) {
         ctx.beginTransparencyLayer();
     if (first != foundation::notFound) {
         const NSRange range = NSMakeRange(first, last - first + 1);
-        const std::pair<const std::shared_ptr<CPTFill>*, const Value*> fills[] = {{&areaFill_, &areaBaseValue_},
-                                                                                  {&areaFill2_, &areaBaseValue2_}};
+        const std::pair<const std::shared_ptr<CPTFill>*, const Value*> fills[] = {
+            {&areaFill_, &areaBaseValue_}, {&areaFill2_, &areaBaseValue2_}};
         for (const auto& [fill, base] : fills) {
             if (!*fill || !drawableBase(*base))
                 continue;
@@ -800,7 +818,8 @@ void CPTScatterPlot::renderAsVectorInContext(gfx::Context& ctx) {
             (*fill)->fillPathInContext(ctx);
         }
         if (!areaFillBands_.empty() && drawableBase(areaBaseValue_)) {
-            const gfx::Path area = newDataLinePathForViewPoints(points, range, viewYForBaseValue(areaBaseValue_));
+            const gfx::Path area =
+                newDataLinePathForViewPoints(points, range, viewYForBaseValue(areaBaseValue_));
             CPTPlotArea* plotAreaLayer = plotArea();
             const CGRect across = plotAreaLayer ? plotAreaLayer->bounds() : bounds();
             for (const auto& band : areaFillBands_) {
@@ -808,10 +827,13 @@ void CPTScatterPlot::renderAsVectorInContext(gfx::Context& ctx) {
                     continue;
                 std::array<double, 2> lo{band->range()->minLimitDouble(), 0.0};
                 std::array<double, 2> hi{band->range()->maxLimitDouble(), 0.0};
-                const CGFloat x0 = space->plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double>(lo)).x;
-                const CGFloat x1 = space->plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double>(hi)).x;
+                const CGFloat x0 =
+                    space->plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double>(lo)).x;
+                const CGFloat x1 =
+                    space->plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double>(hi)).x;
                 CPTGStateGuard state(ctx);
-                ctx.clipToRect(CGRect(std::min(x0, x1), across.minY(), std::fabs(x1 - x0), across.size.height));
+                ctx.clipToRect(
+                    CGRect(std::min(x0, x1), across.minY(), std::fabs(x1 - x0), across.size.height));
                 ctx.beginPath();
                 ctx.addPath(area);
                 band->fill()->fillPathInContext(ctx);

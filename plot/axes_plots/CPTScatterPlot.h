@@ -122,11 +122,13 @@ class CPTScatterPlot : public CPTPlot {
     Flags calculatePointsToDraw(CPTPlotSpace& space, bool includeVisiblePointsOnly);
     // (NaN, NaN) for records not flagged or missing a value: a break in the line.
     ViewPoints calculateViewPoints(const Flags& flags);
-    void alignViewPointsToUserSpace(ViewPoints& points, const gfx::Context& context, const Flags& flags) const;
+    void alignViewPointsToUserSpace(ViewPoints& points, const gfx::Context& context,
+                                    const Flags& flags) const;
     // The first flagged index (lower bound) or the last; foundation::notFound when none.
     static std::uint64_t extremeDrawnPointIndexForFlags(const Flags& flags, bool extremeNumIsLowerBound);
     // The data line over the indexes, each run of drawable points closed to the baseline when it is not NaN.
-    gfx::Path newDataLinePathForViewPoints(const ViewPoints& points, NSRange indexRange, CGFloat baselineYValue) const;
+    gfx::Path newDataLinePathForViewPoints(const ViewPoints& points, NSRange indexRange,
+                                           CGFloat baselineYValue) const;
     // Control points of the segment into point i sit at index i; the arrays are as long as the points.
     static void computeBezierControlPoints(ViewPoints& cp1, ViewPoints& cp2, const ViewPoints& points,
                                            NSRange indexRange);
@@ -150,7 +152,8 @@ class CPTScatterPlot : public CPTPlot {
 
     // --- labels, legend, drawing
     void positionLabelAnnotation(CPTPlotSpaceAnnotation& label, std::uint64_t idx) override;
-    void drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect, gfx::Context& context) override;
+    void drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect,
+                             gfx::Context& context) override;
     void renderAsVectorInContext(gfx::Context& ctx) override;
 
   private:
@@ -160,7 +163,8 @@ class CPTScatterPlot : public CPTPlot {
     // false) gives them and `visible` as calculatePointsToDraw(space, true); either may be null.
     void pointsToDraw(CPTPlotSpace& space, const DoubleFields* fields, Flags* line, Flags* visible);
     ViewPoints viewPointsForFlags(const Flags& flags, const DoubleFields* fields);
-    gfx::Path newCurvedDataLinePath(const ViewPoints& points, NSRange indexRange, CGFloat baselineYValue) const;
+    gfx::Path newCurvedDataLinePath(const ViewPoints& points, NSRange indexRange,
+                                    CGFloat baselineYValue) const;
     CGFloat viewYForBaseValue(const foundation::Value& base);
     void postLegendRedraw();
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 CPTTimeFormatter::CPTTimeFormatter()
-    : CPTTimeFormatter(std::make_shared<foundation::DateFormatter>(foundation::DateFormatter::Style::Medium,
-                                                                   foundation::DateFormatter::Style::Medium)) {}
+    : CPTTimeFormatter(std::make_shared<foundation::DateFormatter>(
+          foundation::DateFormatter::Style::Medium, foundation::DateFormatter::Style::Medium)) {}
 
 CPTTimeFormatter::CPTTimeFormatter(std::shared_ptr<foundation::DateFormatter> dateFormatter)
     : dateFormatter_(std::move(dateFormatter)) {}

@@ -45,7 +45,8 @@ gfx::Rect rectBetween(CGPoint a, CGPoint b) {
 }
 
 bool isEmptyRange(const CPTPlotRange& range) {
-    return range.locationDecimal().isNaN() || range.lengthDecimal().isNaN() || std::isnan(range.locationDouble());
+    return range.locationDecimal().isNaN() || range.lengthDecimal().isNaN() ||
+           std::isnan(range.locationDouble());
 }
 
 } // namespace
@@ -226,8 +227,8 @@ void CPTXYAxis::renderAsVectorInContext(gfx::Context& ctx) {
     auto range = workingRange();
     if (!range)
         return;
-    const bool limited =
-        labelingPolicy() == CPTAxisLabelingPolicyNone || labelingPolicy() == CPTAxisLabelingPolicyLocationsProvided;
+    const bool limited = labelingPolicy() == CPTAxisLabelingPolicyNone ||
+                         labelingPolicy() == CPTAxisLabelingPolicyLocationsProvided;
     const CPTPlotRange* labeled = limited ? range.get() : nullptr;
     {
         CPTGStateGuard state(ctx);
@@ -270,7 +271,8 @@ void CPTXYAxis::renderAsVectorInContext(gfx::Context& ctx) {
 }
 
 std::shared_ptr<CPTMutablePlotRange> CPTXYAxis::orthogonalRange() const {
-    auto range = plotSpace() ? plotSpace()->plotRangeForCoordinate(CPTOtherCoordinate(coordinate())) : nullptr;
+    auto range =
+        plotSpace() ? plotSpace()->plotRangeForCoordinate(CPTOtherCoordinate(coordinate())) : nullptr;
     if (!range)
         return nullptr;
     auto orthogonal = range->mutableCopy();
@@ -289,7 +291,8 @@ void CPTXYAxis::drawGridLinesInContext(gfx::Context& ctx, bool major) {
     if (!orthogonal || isEmptyRange(*orthogonal))
         return;
     std::shared_ptr<CPTMutablePlotRange> limit;
-    if (labelingPolicy() == CPTAxisLabelingPolicyNone || labelingPolicy() == CPTAxisLabelingPolicyLocationsProvided)
+    if (labelingPolicy() == CPTAxisLabelingPolicyNone ||
+        labelingPolicy() == CPTAxisLabelingPolicyLocationsProvided)
         limit = workingRange();
     const NSDecimal start = orthogonal->locationDecimal();
     const NSDecimal end = orthogonal->endDecimal();
@@ -419,6 +422,6 @@ std::string CPTXYAxis::description() const {
     if (!range)
         return "<" + CPTAxis::description() + " with range: (null) viewCoordinates: {0, 0} to {0, 0}>";
     return "<" + CPTAxis::description() + " with range: " + range->description() +
-           " viewCoordinates: " + CPTStringFromPoint(self->viewPointForCoordinateValue(range->location())) + " to " +
-           CPTStringFromPoint(self->viewPointForCoordinateValue(range->end())) + ">";
+           " viewCoordinates: " + CPTStringFromPoint(self->viewPointForCoordinateValue(range->location())) +
+           " to " + CPTStringFromPoint(self->viewPointForCoordinateValue(range->end())) + ">";
 }

@@ -42,13 +42,15 @@ class CPTXYAxis : public CPTAxis {
     void drawBackgroundBandsInContext(gfx::Context& ctx) override;
     void drawBackgroundLimitsInContext(gfx::Context& ctx) override;
     // Which fill the first band takes, from the band anchor.
-    std::size_t initialBandIndexForSortedLocations(const std::vector<double>& sorted, const CPTPlotRange& range) const;
+    std::size_t initialBandIndexForSortedLocations(const std::vector<double>& sorted,
+                                                   const CPTPlotRange& range) const;
 
     std::string description() const override;
 
   private:
     // The view point, in this layer, of (axis value, orthogonal value); a none value counts as 0.
-    CGPoint viewPointForOrthogonalCoordinate(const foundation::Value& orthogonal, const foundation::Value& value);
+    CGPoint viewPointForOrthogonalCoordinate(const foundation::Value& orthogonal,
+                                             const foundation::Value& value);
     // A point in the plot area's coordinates for (axis value, orthogonal value), as decimals.
     CGPoint plotAreaPoint(NSDecimal value, NSDecimal orthogonal) const;
     CGPoint alignedPoint(const gfx::Context& ctx, CGPoint point, CGFloat lineWidth) const;

@@ -53,8 +53,8 @@ Registry& lockedRegistry(std::unique_lock<std::mutex>& lock) {
     if (!r.builtInsRegistered) {
         r.builtInsRegistered = true;
         for (const CPTThemeClass& builtIn :
-             {themeClass<CPTDarkGradientTheme>(), themeClass<CPTPlainBlackTheme>(), themeClass<CPTPlainWhiteTheme>(),
-              themeClass<CPTSlateTheme>(), themeClass<CPTStocksTheme>()})
+             {themeClass<CPTDarkGradientTheme>(), themeClass<CPTPlainBlackTheme>(),
+              themeClass<CPTPlainWhiteTheme>(), themeClass<CPTSlateTheme>(), themeClass<CPTStocksTheme>()})
             addTheme(r, builtIn);
     }
     return r;
@@ -109,9 +109,12 @@ struct GraphClass {
 
 // The proper subclasses of CPTGraph.
 constexpr GraphClass kGraphClasses[] = {
-    {"CPTXYGraph", [](const CGRect& frame) -> std::shared_ptr<CPTGraph> { return CPTXYGraph::graphWithFrame(frame); }},
+    {"CPTXYGraph",
+     [](const CGRect& frame) -> std::shared_ptr<CPTGraph> { return CPTXYGraph::graphWithFrame(frame); }},
     {"CPTDerivedXYGraph",
-     [](const CGRect& frame) -> std::shared_ptr<CPTGraph> { return CPTGraph::make<CPTDerivedXYGraph>(frame); }},
+     [](const CGRect& frame) -> std::shared_ptr<CPTGraph> {
+         return CPTGraph::make<CPTDerivedXYGraph>(frame);
+     }},
 };
 
 const GraphClass* graphClassNamed(std::string_view name) {
@@ -286,13 +289,14 @@ std::shared_ptr<CPTFill> CPTPlainBlackTheme::backgroundFill() const {
 }
 
 std::optional<CPTXYTheme::FrameStyle> CPTPlainBlackTheme::frameStyle() const {
-    return FrameStyle{CPTFill::fillWithColor(CPTColor::blackColor()), line(std::nullopt, CPTColor::whiteColor(), 1.0),
-                      0.0};
+    return FrameStyle{CPTFill::fillWithColor(CPTColor::blackColor()),
+                      line(std::nullopt, CPTColor::whiteColor(), 1.0), 0.0};
 }
 
 std::optional<CPTXYTheme::AxisStyle> CPTPlainBlackTheme::axisStyle() const {
-    return AxisStyle{line(kRound, CPTColor::whiteColor(), 3.0), line(std::nullopt, CPTColor::whiteColor(), 3.0),
-                     text(CPTColor::whiteColor(), 14.0), text(CPTColor::whiteColor(), 12.0)};
+    return AxisStyle{line(kRound, CPTColor::whiteColor(), 3.0),
+                     line(std::nullopt, CPTColor::whiteColor(), 3.0), text(CPTColor::whiteColor(), 14.0),
+                     text(CPTColor::whiteColor(), 12.0)};
 }
 
 std::shared_ptr<CPTFill> CPTPlainWhiteTheme::backgroundFill() const {
@@ -300,8 +304,8 @@ std::shared_ptr<CPTFill> CPTPlainWhiteTheme::backgroundFill() const {
 }
 
 std::optional<CPTXYTheme::FrameStyle> CPTPlainWhiteTheme::frameStyle() const {
-    return FrameStyle{CPTFill::fillWithColor(CPTColor::whiteColor()), line(std::nullopt, CPTColor::blackColor(), 1.0),
-                      0.0};
+    return FrameStyle{CPTFill::fillWithColor(CPTColor::whiteColor()),
+                      line(std::nullopt, CPTColor::blackColor(), 1.0), 0.0};
 }
 
 std::optional<CPTXYTheme::AxisStyle> CPTPlainWhiteTheme::axisStyle() const {
@@ -318,8 +322,9 @@ std::optional<CPTXYTheme::FrameStyle> CPTSlateTheme::frameStyle() const {
 }
 
 std::optional<CPTXYTheme::AxisStyle> CPTSlateTheme::axisStyle() const {
-    return AxisStyle{line(kSquare, rgba(0.0, 0.25, 0.5, 1.0), 2.0), line(kSquare, CPTColor::blackColor(), 1.0),
-                     text(CPTColor::blackColor(), 14.0), text(CPTColor::blackColor(), 12.0)};
+    return AxisStyle{line(kSquare, rgba(0.0, 0.25, 0.5, 1.0), 2.0),
+                     line(kSquare, CPTColor::blackColor(), 1.0), text(CPTColor::blackColor(), 14.0),
+                     text(CPTColor::blackColor(), 12.0)};
 }
 
 std::shared_ptr<CPTFill> CPTStocksTheme::backgroundFill() const {
@@ -336,6 +341,7 @@ std::optional<CPTXYTheme::FrameStyle> CPTStocksTheme::frameStyle() const {
 }
 
 std::optional<CPTXYTheme::AxisStyle> CPTStocksTheme::axisStyle() const {
-    return AxisStyle{line(kRound, CPTColor::whiteColor(), 3.0), line(std::nullopt, CPTColor::whiteColor(), 3.0),
-                     text(CPTColor::whiteColor(), 14.0), text(CPTColor::whiteColor(), 12.0)};
+    return AxisStyle{line(kRound, CPTColor::whiteColor(), 3.0),
+                     line(std::nullopt, CPTColor::whiteColor(), 3.0), text(CPTColor::whiteColor(), 14.0),
+                     text(CPTColor::whiteColor(), 12.0)};
 }

@@ -25,9 +25,9 @@ bool sameProperty(const CPTAnimationOperation& a, const CPTAnimationOperation& b
 }
 
 template <class Period>
-std::shared_ptr<CPTAnimationOperation> animateWith(const std::shared_ptr<CPTAnimatable>& object,
-                                                   std::string_view property, Period&& period, CPTAnimationCurve curve,
-                                                   const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+std::shared_ptr<CPTAnimationOperation>
+animateWith(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, Period&& period,
+            CPTAnimationCurve curve, const std::shared_ptr<CPTAnimationDelegate>& delegate) {
     return CPTAnimation::animate(object, property, std::forward<Period>(period), curve, delegate);
 }
 
@@ -36,12 +36,14 @@ std::shared_ptr<CPTAnimationOperation> animateWith(const std::shared_ptr<CPTAnim
 // --- operation
 
 CPTAnimationOperation::CPTAnimationOperation()
-    : CPTAnimationOperation(std::make_shared<CPTAnimationPeriod>(), CPTAnimationCurveDefault, nullptr, "init") {
+    : CPTAnimationOperation(std::make_shared<CPTAnimationPeriod>(), CPTAnimationCurveDefault, nullptr,
+                            "init") {
     boundSetter_ = "init";
 }
 
-CPTAnimationOperation::CPTAnimationOperation(std::shared_ptr<CPTAnimationPeriod> period, CPTAnimationCurve curve,
-                                             std::shared_ptr<CPTAnimatable> object, std::string property)
+CPTAnimationOperation::CPTAnimationOperation(std::shared_ptr<CPTAnimationPeriod> period,
+                                             CPTAnimationCurve curve, std::shared_ptr<CPTAnimatable> object,
+                                             std::string property)
     : period_(std::move(period)), animationCurve_(curve), boundObject_(std::move(object)),
       boundGetter_(std::move(property)), boundSetter_(CPTAnimation::setterFromProperty(boundGetter_)) {}
 
@@ -53,8 +55,8 @@ void CPTAnimationOperation::setDelegate(const std::shared_ptr<CPTAnimationDelega
 std::string CPTAnimationOperation::description() const {
     const std::string object = boundObject_ ? boundObject_->animationDescription() : "(null)";
     const std::string period = period_ ? period_->description() : "(null)";
-    return "<" + CPTObjectDescription("CPTAnimationOperation", this) + " animate " + object + " " + boundGetter_ +
-           " with period " + period + ">";
+    return "<" + CPTObjectDescription("CPTAnimationOperation", this) + " animate " + object + " " +
+           boundGetter_ + " with period " + period + ">";
 }
 
 // --- engine
@@ -62,18 +64,19 @@ std::string CPTAnimationOperation::description() const {
 CPTAnimation::CPTAnimation() = default;
 
 // Nothing is sent at the end: delegates may be gone before the engine is.
-CPTAnimation::~CPTAnimation() { cancelTimer(); }
+CPTAnimation::~CPTAnimation() {
+    cancelTimer();
+}
 
 CPTAnimation& CPTAnimation::sharedInstance() {
     static CPTAnimation* engine = new CPTAnimation(); // lives as long as the process; never destroyed
     return *engine;
 }
 
-std::shared_ptr<CPTAnimationOperation> CPTAnimation::animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                             std::string_view property,
-                                                             const std::shared_ptr<CPTAnimationPeriod>& period,
-                                                             CPTAnimationCurve curve,
-                                                             const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+std::shared_ptr<CPTAnimationOperation>
+CPTAnimation::animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property,
+                      const std::shared_ptr<CPTAnimationPeriod>& period, CPTAnimationCurve curve,
+                      const std::shared_ptr<CPTAnimationDelegate>& delegate) {
     auto operation = std::make_shared<CPTAnimationOperation>(period, curve, object, std::string(property));
     operation->setDelegate(delegate);
     return sharedInstance().addAnimationOperation(operation);
@@ -86,7 +89,7 @@ std::string CPTAnimation::setterFromProperty(std::string_view property) {
     return "set" + name + ":";
 }
 
-#define CPT_ANIMATE_FULL_FORM(Type, factory)                                                                  \
+#define CPT_ANIMATE_FULL_FORM(Type, factory)                                                                 \
     std::shared_ptr<CPTAnimationOperation> CPTAnimation::animate(                                            \
         const std::shared_ptr<CPTAnimatable>& object, std::string_view property, Type from, Type to,         \
         double duration, double delay, CPTAnimationCurve curve,                                              \
@@ -129,7 +132,8 @@ void CPTAnimation::removeAllAnimationOperations() {
         operation->setCanceled(true);
 }
 
-std::shared_ptr<CPTAnimationOperation> CPTAnimation::operationWithIdentifier(const foundation::Value& identifier) const {
+std::shared_ptr<CPTAnimationOperation>
+CPTAnimation::operationWithIdentifier(const foundation::Value& identifier) const {
     for (const auto& operation : operations_) {
         if (operation->identifier() == identifier)
             return operation;
@@ -273,7 +277,7 @@ void CPTAnimation::updateWithParameters(const CPTAnimationParameters& parameters
 }
 
 std::string CPTAnimation::description() const {
-    return "<" + CPTObjectDescription("CPTAnimation", this) + " timeOffset: " + CPTFormatGeneral(timeOffset_) +
-           "; " + std::to_string(operations_.size()) + " active and " + std::to_string(running_.size()) +
-           " running operations>";
+    return "<" + CPTObjectDescription("CPTAnimation", this) +
+           " timeOffset: " + CPTFormatGeneral(timeOffset_) + "; " + std::to_string(operations_.size()) +
+           " active and " + std::to_string(running_.size()) + " running operations>";
 }

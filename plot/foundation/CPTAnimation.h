@@ -101,7 +101,9 @@ class CPTAnimation {
     double timeOffset() const { return timeOffset_; }
     CPTAnimationCurve defaultAnimationCurve() const { return defaultAnimationCurve_; }
     void setDefaultAnimationCurve(CPTAnimationCurve curve) { defaultAnimationCurve_ = curve; }
-    const std::vector<std::shared_ptr<CPTAnimationOperation>>& animationOperations() const { return operations_; }
+    const std::vector<std::shared_ptr<CPTAnimationOperation>>& animationOperations() const {
+        return operations_;
+    }
     const std::vector<std::shared_ptr<CPTAnimationOperation>>& runningAnimationOperations() const {
         return running_;
     }
@@ -110,23 +112,21 @@ class CPTAnimation {
 
     // Makes an operation and queues it on the shared engine; the operation is answered even when it
     // is not queued.
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property,
-                                                          const std::shared_ptr<CPTAnimationPeriod>& period,
-                                                          CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property,
+            const std::shared_ptr<CPTAnimationPeriod>& period, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate);
     // "bounds" gives "setBounds:".
     static std::string setterFromProperty(std::string_view property);
 
     // Per value kind: the full form, the form without delay, and the form with the duration alone.
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, CGFloat from, CGFloat to,
-                                                          double duration, double delay, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, CGFloat from, CGFloat to,
-                                                          double duration, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, CGFloat from, CGFloat to,
+            double duration, double delay, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, CGFloat from, CGFloat to,
+            double duration, CPTAnimationCurve curve, const std::shared_ptr<CPTAnimationDelegate>& delegate) {
         return animate(object, property, from, to, duration, 0.0, curve, delegate);
     }
     static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
@@ -134,14 +134,13 @@ class CPTAnimation {
                                                           double duration) {
         return animate(object, property, from, to, duration, 0.0, CPTAnimationCurveDefault, nullptr);
     }
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, CGPoint from, CGPoint to,
-                                                          double duration, double delay, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, CGPoint from, CGPoint to,
-                                                          double duration, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, CGPoint from, CGPoint to,
+            double duration, double delay, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, CGPoint from, CGPoint to,
+            double duration, CPTAnimationCurve curve, const std::shared_ptr<CPTAnimationDelegate>& delegate) {
         return animate(object, property, from, to, duration, 0.0, curve, delegate);
     }
     static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
@@ -149,14 +148,13 @@ class CPTAnimation {
                                                           double duration) {
         return animate(object, property, from, to, duration, 0.0, CPTAnimationCurveDefault, nullptr);
     }
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, CGSize from, CGSize to,
-                                                          double duration, double delay, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, CGSize from, CGSize to,
-                                                          double duration, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, CGSize from, CGSize to,
+            double duration, double delay, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, CGSize from, CGSize to,
+            double duration, CPTAnimationCurve curve, const std::shared_ptr<CPTAnimationDelegate>& delegate) {
         return animate(object, property, from, to, duration, 0.0, curve, delegate);
     }
     static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
@@ -164,69 +162,74 @@ class CPTAnimation {
                                                           double duration) {
         return animate(object, property, from, to, duration, 0.0, CPTAnimationCurveDefault, nullptr);
     }
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const CGRect& from, const CGRect& to,
-                                                          double duration, double delay, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const CGRect& from, const CGRect& to,
-                                                          double duration, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, const CGRect& from,
+            const CGRect& to, double duration, double delay, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, const CGRect& from,
+            const CGRect& to, double duration, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate) {
         return animate(object, property, from, to, duration, 0.0, curve, delegate);
     }
     static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const CGRect& from, const CGRect& to,
-                                                          double duration) {
+                                                          std::string_view property, const CGRect& from,
+                                                          const CGRect& to, double duration) {
         return animate(object, property, from, to, duration, 0.0, CPTAnimationCurveDefault, nullptr);
     }
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, NSDecimal from, NSDecimal to,
-                                                          double duration, double delay, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, NSDecimal from, NSDecimal to,
-                                                          double duration, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, NSDecimal from,
+            NSDecimal to, double duration, double delay, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property, NSDecimal from,
+            NSDecimal to, double duration, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate) {
         return animate(object, property, from, to, duration, 0.0, curve, delegate);
     }
     static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, NSDecimal from, NSDecimal to,
-                                                          double duration) {
+                                                          std::string_view property, NSDecimal from,
+                                                          NSDecimal to, double duration) {
         return animate(object, property, from, to, duration, 0.0, CPTAnimationCurveDefault, nullptr);
     }
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const foundation::Value& from, const foundation::Value& to,
-                                                          double duration, double delay, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const foundation::Value& from, const foundation::Value& to,
-                                                          double duration, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property,
+            const foundation::Value& from, const foundation::Value& to, double duration, double delay,
+            CPTAnimationCurve curve, const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property,
+            const foundation::Value& from, const foundation::Value& to, double duration,
+            CPTAnimationCurve curve, const std::shared_ptr<CPTAnimationDelegate>& delegate) {
         return animate(object, property, from, to, duration, 0.0, curve, delegate);
     }
     static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const foundation::Value& from, const foundation::Value& to,
-                                                          double duration) {
+                                                          std::string_view property,
+                                                          const foundation::Value& from,
+                                                          const foundation::Value& to, double duration) {
         return animate(object, property, from, to, duration, 0.0, CPTAnimationCurveDefault, nullptr);
     }
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const std::shared_ptr<CPTPlotRange>& from, const std::shared_ptr<CPTPlotRange>& to,
-                                                          double duration, double delay, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate);
-    static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const std::shared_ptr<CPTPlotRange>& from, const std::shared_ptr<CPTPlotRange>& to,
-                                                          double duration, CPTAnimationCurve curve,
-                                                          const std::shared_ptr<CPTAnimationDelegate>& delegate) {
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property,
+            const std::shared_ptr<CPTPlotRange>& from, const std::shared_ptr<CPTPlotRange>& to,
+            double duration, double delay, CPTAnimationCurve curve,
+            const std::shared_ptr<CPTAnimationDelegate>& delegate);
+    static std::shared_ptr<CPTAnimationOperation>
+    animate(const std::shared_ptr<CPTAnimatable>& object, std::string_view property,
+            const std::shared_ptr<CPTPlotRange>& from, const std::shared_ptr<CPTPlotRange>& to,
+            double duration, CPTAnimationCurve curve, const std::shared_ptr<CPTAnimationDelegate>& delegate) {
         return animate(object, property, from, to, duration, 0.0, curve, delegate);
     }
     static std::shared_ptr<CPTAnimationOperation> animate(const std::shared_ptr<CPTAnimatable>& object,
-                                                          std::string_view property, const std::shared_ptr<CPTPlotRange>& from, const std::shared_ptr<CPTPlotRange>& to,
+                                                          std::string_view property,
+                                                          const std::shared_ptr<CPTPlotRange>& from,
+                                                          const std::shared_ptr<CPTPlotRange>& to,
                                                           double duration) {
         return animate(object, property, from, to, duration, 0.0, CPTAnimationCurveDefault, nullptr);
     }
     // Queues the operation when it has a delegate, or an object and a start that differs from its end
     // (a missing start differs). Answers the operation either way.
-    std::shared_ptr<CPTAnimationOperation> addAnimationOperation(const std::shared_ptr<CPTAnimationOperation>& operation);
+    std::shared_ptr<CPTAnimationOperation>
+    addAnimationOperation(const std::shared_ptr<CPTAnimationOperation>& operation);
     // Cancellation takes effect at once; the next tick removes the operation and tells its delegate.
     void removeAnimationOperation(const std::shared_ptr<CPTAnimationOperation>& operation);
     void removeAllAnimationOperations();

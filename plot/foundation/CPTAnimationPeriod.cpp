@@ -9,14 +9,19 @@ using foundation::Value;
 
 namespace {
 
-NSDecimal zeroDecimal() { return CPTDecimalFromInteger(0); }
+NSDecimal zeroDecimal() {
+    return CPTDecimalFromInteger(0);
+}
 
 // start + p * (end - start) in one rounding.
-double tween(double start, double end, double progress) { return std::fma(progress, end - start, start); }
+double tween(double start, double end, double progress) {
+    return std::fma(progress, end - start, start);
+}
 
 // The same in decimals, the factor made from the progress's shortest digits.
 NSDecimal tweenDecimal(NSDecimal start, NSDecimal end, double progress) {
-    return CPTDecimalPlus(start, CPTDecimalTimes(CPTDecimalFromCGFloat(progress), CPTDecimalMinus(end, start)));
+    return CPTDecimalPlus(start,
+                          CPTDecimalTimes(CPTDecimalFromCGFloat(progress), CPTDecimalMinus(end, start)));
 }
 
 bool between(double value, double start, double end) {
@@ -173,7 +178,9 @@ class PlotRangePeriod : public KindPeriod<PlotRangePeriod> {
     }
 };
 
-bool isNaNPoint(CGPoint p) { return std::isnan(p.x) || std::isnan(p.y); }
+bool isNaNPoint(CGPoint p) {
+    return std::isnan(p.x) || std::isnan(p.y);
+}
 
 bool isNaNRect(const CGRect& r) {
     return r == CGRect::null() || std::isnan(r.origin.x) || std::isnan(r.origin.y) ||
@@ -240,7 +247,8 @@ std::string CPTAnimationValueDescription(const CPTAnimationValue& value) {
             else if constexpr (std::is_same_v<T, Value>) {
                 if (x.isNull())
                     return "(null)";
-                return x.kind() == Value::Kind::Decimal ? x.toDecimal().toString() : CPTFormatGeneral(x.toDouble());
+                return x.kind() == Value::Kind::Decimal ? x.toDecimal().toString()
+                                                        : CPTFormatGeneral(x.toDouble());
             } else
                 return x ? x->description() : "(null)";
         },
@@ -250,11 +258,13 @@ std::string CPTAnimationValueDescription(const CPTAnimationValue& value) {
 CPTAnimationProperty CPTRequireAnimationProperty(CPTAnimatable& object, std::string_view name) {
     auto property = object.animationPropertyNamed(name);
     if (!property)
-        throw CPTException(NSInvalidArgumentException, "No animatable property named " + std::string(name) + ".");
+        throw CPTException(NSInvalidArgumentException,
+                           "No animatable property named " + std::string(name) + ".");
     return std::move(*property);
 }
 
-CPTAnimationPeriod::CPTAnimationPeriod() : CPTAnimationPeriod(std::monostate(), 0.0, ValueClass::none, 0, 0) {}
+CPTAnimationPeriod::CPTAnimationPeriod()
+    : CPTAnimationPeriod(std::monostate(), 0.0, ValueClass::none, 0, 0) {}
 
 CPTAnimationPeriod::CPTAnimationPeriod(CPTAnimationValue startValue, CPTAnimationValue endValue,
                                        ValueClass valueClass, double duration, double delay)
@@ -291,14 +301,14 @@ std::shared_ptr<CPTAnimationPeriod> CPTAnimationPeriod::periodWithStartRect(CGRe
     return make<CGRectPeriod>(isNaNRect(start), start, end, ValueClass::none, duration, delay);
 }
 
-std::shared_ptr<CPTAnimationPeriod> CPTAnimationPeriod::periodWithStartDecimal(NSDecimal start, NSDecimal end,
-                                                                               double duration, double delay) {
+std::shared_ptr<CPTAnimationPeriod>
+CPTAnimationPeriod::periodWithStartDecimal(NSDecimal start, NSDecimal end, double duration, double delay) {
     return make<DecimalPeriod>(start.isNaN(), start, end, ValueClass::none, duration, delay);
 }
 
 std::shared_ptr<CPTAnimationPeriod> CPTAnimationPeriod::periodWithStartNumber(const Value& start,
-                                                                              const Value& end, double duration,
-                                                                              double delay) {
+                                                                              const Value& end,
+                                                                              double duration, double delay) {
     return make<NumberPeriod>(start.isNull(), start, end, ValueClass::number, duration, delay);
 }
 
@@ -309,18 +319,24 @@ CPTAnimationPeriod::periodWithStartPlotRange(const std::shared_ptr<CPTPlotRange>
     return make<PlotRangePeriod>(isNaNRange(start), start, end, ValueClass::plotRange, duration, delay);
 }
 
-void CPTAnimationPeriod::setStartValue(CPTAnimationValue value) { startValue_ = copied(std::move(value)); }
+void CPTAnimationPeriod::setStartValue(CPTAnimationValue value) {
+    startValue_ = copied(std::move(value));
+}
 
-void CPTAnimationPeriod::setEndValue(CPTAnimationValue value) { endValue_ = copied(std::move(value)); }
+void CPTAnimationPeriod::setEndValue(CPTAnimationValue value) {
+    endValue_ = copied(std::move(value));
+}
 
 void CPTAnimationPeriod::setStartValueFromObject(CPTAnimatable&, std::string_view) {
-    throw CPTException(NSGenericException,
-                       "The -initializeStartValue method must be implemented by CPTAnimationPeriod subclasses.");
+    throw CPTException(
+        NSGenericException,
+        "The -initializeStartValue method must be implemented by CPTAnimationPeriod subclasses.");
 }
 
 CPTAnimationValue CPTAnimationPeriod::tweenedValueForProgress(double) const {
-    throw CPTException(NSGenericException,
-                       "The -tweenedValueForProgress: method must be implemented by CPTAnimationPeriod subclasses.");
+    throw CPTException(
+        NSGenericException,
+        "The -tweenedValueForProgress: method must be implemented by CPTAnimationPeriod subclasses.");
 }
 
 bool CPTAnimationPeriod::canStartWithValueFromObject(CPTAnimatable&, std::string_view) {
@@ -328,7 +344,9 @@ bool CPTAnimationPeriod::canStartWithValueFromObject(CPTAnimatable&, std::string
                                            "implemented by CPTAnimationPeriod subclasses.");
 }
 
-bool CPTAnimationPeriod::startEqualsEnd() const { return equalValues(startValue_, endValue_); }
+bool CPTAnimationPeriod::startEqualsEnd() const {
+    return equalValues(startValue_, endValue_);
+}
 
 CPTAnimationValue CPTAnimationPeriod::currentValue(CPTAnimatable& object, std::string_view property) const {
     CPTAnimationValue value = CPTRequireAnimationProperty(object, property).get();
@@ -339,7 +357,8 @@ CPTAnimationValue CPTAnimationPeriod::currentValue(CPTAnimatable& object, std::s
 }
 
 std::string CPTAnimationPeriod::description() const {
-    return "<" + CPTObjectDescription(className(), this) + " from: " + CPTAnimationValueDescription(startValue_) +
+    return "<" + CPTObjectDescription(className(), this) +
+           " from: " + CPTAnimationValueDescription(startValue_) +
            "; to: " + CPTAnimationValueDescription(endValue_) + "; duration: " + CPTFormatGeneral(duration_) +
            ", delay: " + CPTFormatGeneral(delay_) + ">";
 }

@@ -43,8 +43,8 @@ class CPTAnimationPeriod {
                                                                      const foundation::Value& end,
                                                                      double duration, double delay);
     static std::shared_ptr<CPTAnimationPeriod>
-    periodWithStartPlotRange(const std::shared_ptr<CPTPlotRange>& start, const std::shared_ptr<CPTPlotRange>& end,
-                             double duration, double delay);
+    periodWithStartPlotRange(const std::shared_ptr<CPTPlotRange>& start,
+                             const std::shared_ptr<CPTPlotRange>& end, double duration, double delay);
 
     const CPTAnimationValue& startValue() const { return startValue_; }
     void setStartValue(CPTAnimationValue value);

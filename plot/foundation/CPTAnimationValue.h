@@ -45,7 +45,8 @@ CPTAnimationProperty CPTAnimationPropertyOf(std::function<T()> get, std::functio
     property.set = [set = std::move(set)](const CPTAnimationValue& value) {
         const T* typed = std::get_if<T>(&value);
         if (!typed)
-            throw CPTException(NSInvalidArgumentException, "The animated value is not of the property's kind.");
+            throw CPTException(NSInvalidArgumentException,
+                               "The animated value is not of the property's kind.");
         set(*typed);
     };
     return property;

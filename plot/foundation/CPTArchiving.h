@@ -48,14 +48,16 @@ std::optional<gfx::Image> newCGImageDecodeForKey(foundation::KeyedUnarchiver& co
 template <class T>
 void CPTEncodeObject(foundation::KeyedArchiver& coder, const T& object, std::string_view className,
                      std::string_view key) {
-    coder.encodeObject(className, key, [&object](foundation::KeyedArchiver& nested) { object.encodeWithCoder(nested); });
+    coder.encodeObject(className, key,
+                       [&object](foundation::KeyedArchiver& nested) { object.encodeWithCoder(nested); });
 }
 
 // The object nested under key when its class is one of `classes`, read from the nested coder by
 // `decode`; nothing when the key is missing or nil, names another class, or the archive fails.
 template <class Decode>
 auto CPTDecodeObject(foundation::KeyedUnarchiver& coder, std::string_view key,
-                     std::initializer_list<std::string_view> classes, Decode&& decode) -> decltype(decode(coder)) {
+                     std::initializer_list<std::string_view> classes, Decode&& decode)
+    -> decltype(decode(coder)) {
     auto object = coder.decodeObjectForKey(key, classes);
     if (!object)
         return nullptr;

@@ -12,6 +12,7 @@ class CPTAttributedFormatting {
   public:
     virtual ~CPTAttributedFormatting() = default;
     // None: no rich text for this value (an axis then stays in plain mode).
-    virtual std::optional<gfx::RichText> attributedStringForObjectValue(const foundation::Value& value,
-                                                                        const CPTTextAttributes& defaults) const = 0;
+    virtual std::optional<gfx::RichText>
+    attributedStringForObjectValue(const foundation::Value& value,
+                                   const CPTTextAttributes& defaults) const = 0;
 };

@@ -48,8 +48,8 @@ foundation::Calendar::Field fieldForUnit(std::uint64_t unit) {
 } // namespace
 
 CPTCalendarFormatter::CPTCalendarFormatter()
-    : CPTCalendarFormatter(std::make_shared<foundation::DateFormatter>(foundation::DateFormatter::Style::Medium,
-                                                                       foundation::DateFormatter::Style::Medium)) {}
+    : CPTCalendarFormatter(std::make_shared<foundation::DateFormatter>(
+          foundation::DateFormatter::Style::Medium, foundation::DateFormatter::Style::Medium)) {}
 
 CPTCalendarFormatter::CPTCalendarFormatter(std::shared_ptr<foundation::DateFormatter> dateFormatter)
     : dateFormatter_(std::move(dateFormatter)) {}

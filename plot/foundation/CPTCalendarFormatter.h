@@ -45,7 +45,9 @@ class CPTCalendarFormatter : public foundation::NumberFormatter {
     void setReferenceDate(std::optional<double> date) { referenceDate_ = date; }
     // Copied; none means the current calendar.
     const std::optional<foundation::Calendar>& referenceCalendar() const { return referenceCalendar_; }
-    void setReferenceCalendar(const std::optional<foundation::Calendar>& calendar) { referenceCalendar_ = calendar; }
+    void setReferenceCalendar(const std::optional<foundation::Calendar>& calendar) {
+        referenceCalendar_ = calendar;
+    }
     std::uint64_t referenceCalendarUnit() const { return referenceCalendarUnit_; }
     void setReferenceCalendarUnit(std::uint64_t unit) { referenceCalendarUnit_ = unit; }
 

@@ -15,13 +15,15 @@ CPTColor::CPTColor() : cgColor_(gfx::Color{0, 0, 0, 0}) {}
 
 CPTColor::CPTColor(const gfx::Color& cgColor) : cgColor_(cgColor) {}
 
-CPTColor::CPTColor(Native, const gfx::Color& uiColor) : uiColorCache_(uiColor), cgColor_(gfx::Color{0, 0, 0, 0}) {}
+CPTColor::CPTColor(Native, const gfx::Color& uiColor)
+    : uiColorCache_(uiColor), cgColor_(gfx::Color{0, 0, 0, 0}) {}
 
 std::shared_ptr<CPTColor> CPTColor::colorWithCGColor(const gfx::Color& color) {
     return std::make_shared<CPTColor>(color);
 }
 
-std::shared_ptr<CPTColor> CPTColor::colorWithComponentRed(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha) {
+std::shared_ptr<CPTColor> CPTColor::colorWithComponentRed(CGFloat red, CGFloat green, CGFloat blue,
+                                                          CGFloat alpha) {
     return std::make_shared<CPTColor>(gfx::Color{red, green, blue, alpha});
 }
 
@@ -33,10 +35,10 @@ std::shared_ptr<CPTColor> CPTColor::colorWithGenericGray(CGFloat gray) {
     return colorWithComponentRed(gray, gray, gray, 1.0);
 }
 
-#define CPT_NAMED_COLOR(name, make)                                                                         \
-    const std::shared_ptr<CPTColor>& CPTColor::name() {                                                     \
-        static const std::shared_ptr<CPTColor> shared = make;                                               \
-        return shared;                                                                                      \
+#define CPT_NAMED_COLOR(name, make)                                                                          \
+    const std::shared_ptr<CPTColor>& CPTColor::name() {                                                      \
+        static const std::shared_ptr<CPTColor> shared = make;                                                \
+        return shared;                                                                                       \
     }
 
 CPT_NAMED_COLOR(clearColor, colorWithComponentRed(0, 0, 0, 0))

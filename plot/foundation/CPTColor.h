@@ -20,10 +20,13 @@ class CPTColor {
     CPTColor& operator=(const CPTColor&) = delete;
 
     static std::shared_ptr<CPTColor> colorWithCGColor(const gfx::Color& color);
-    static std::shared_ptr<CPTColor> colorWithComponentRed(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
+    static std::shared_ptr<CPTColor> colorWithComponentRed(CGFloat red, CGFloat green, CGFloat blue,
+                                                           CGFloat alpha);
     // Keeps the native colour: cgColor() answers it and alpha copies stay native-backed.
     static std::shared_ptr<CPTColor> colorWithUIColor(const gfx::Color& color);
-    static std::shared_ptr<CPTColor> colorWithNativeColor(const gfx::Color& color) { return colorWithUIColor(color); }
+    static std::shared_ptr<CPTColor> colorWithNativeColor(const gfx::Color& color) {
+        return colorWithUIColor(color);
+    }
     // Red, green and blue all `gray`, alpha 1.
     static std::shared_ptr<CPTColor> colorWithGenericGray(CGFloat gray);
 

@@ -23,6 +23,7 @@ void CPTColorSpace::encodeForKey(foundation::KeyedArchiver& coder, std::string_v
     CPTEncodeObject(coder, *this, className(), key);
 }
 
-std::shared_ptr<CPTColorSpace> CPTColorSpace::decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key) {
+std::shared_ptr<CPTColorSpace> CPTColorSpace::decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                           std::string_view key) {
     return CPTDecodeObject(coder, key, {className()}, colorSpaceWithCoder);
 }

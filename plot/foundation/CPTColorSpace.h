@@ -30,7 +30,8 @@ class CPTColorSpace {
     void encodeWithCoder(foundation::KeyedArchiver& coder) const;
     static std::shared_ptr<CPTColorSpace> colorSpaceWithCoder(foundation::KeyedUnarchiver& coder);
     void encodeForKey(foundation::KeyedArchiver& coder, std::string_view key) const;
-    static std::shared_ptr<CPTColorSpace> decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key);
+    static std::shared_ptr<CPTColorSpace> decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                       std::string_view key);
 
   private:
     Model cgColorSpace_ = Model::DeviceRGB;

@@ -39,8 +39,8 @@ gfx::Image CPTQuickLookImage(CGRect rect, const CPTQuickLookDrawing& draw) {
     const CGSize size = rect.standardized().size;
     if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height))
         return {};
-    gfx::BitmapContext bitmap(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)),
-                              1.0, gfx::Color{1, 1, 1, 1});
+    gfx::BitmapContext bitmap(static_cast<int>(std::ceil(size.width)),
+                              static_cast<int>(std::ceil(size.height)), 1.0, gfx::Color{1, 1, 1, 1});
     gfx::Context& context = bitmap.context();
     context.translateCTM(0, size.height);
     context.scaleCTM(1, -1);

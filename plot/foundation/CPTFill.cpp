@@ -115,8 +115,9 @@ std::shared_ptr<CPTFill> CPTFill::copy() const {
 }
 
 gfx::Image CPTFill::debugQuickLookObject() const {
-    return CPTQuickLookImage(CGRect(0, 0, 100, 100),
-                             [this](gfx::Context& context, CGFloat, CGRect rect) { fillRect(rect, context); });
+    return CPTQuickLookImage(CGRect(0, 0, 100, 100), [this](gfx::Context& context, CGFloat, CGRect rect) {
+        fillRect(rect, context);
+    });
 }
 
 // ---- archiving

@@ -115,11 +115,13 @@ std::optional<CPTGradientElement> CPTGradient::elementAtIndex(std::size_t index)
 
 // ---- creation
 
-std::shared_ptr<CPTGradient> CPTGradient::gradientWithBeginningColor(const CPTColor& begin, const CPTColor& end) {
+std::shared_ptr<CPTGradient> CPTGradient::gradientWithBeginningColor(const CPTColor& begin,
+                                                                     const CPTColor& end) {
     return gradientWithBeginningColor(begin, end, 0.0, 1.0);
 }
 
-std::shared_ptr<CPTGradient> CPTGradient::gradientWithBeginningColor(const CPTColor& begin, const CPTColor& end,
+std::shared_ptr<CPTGradient> CPTGradient::gradientWithBeginningColor(const CPTColor& begin,
+                                                                     const CPTColor& end,
                                                                      CGFloat beginningPosition,
                                                                      CGFloat endingPosition) {
     auto gradient = std::make_shared<CPTGradient>();
@@ -129,7 +131,8 @@ std::shared_ptr<CPTGradient> CPTGradient::gradientWithBeginningColor(const CPTCo
 }
 
 namespace {
-std::shared_ptr<CPTGradient> named(std::initializer_list<CPTGradientElement> stops, CPTGradientBlendingMode mode) {
+std::shared_ptr<CPTGradient> named(std::initializer_list<CPTGradientElement> stops,
+                                   CPTGradientBlendingMode mode) {
     auto gradient = std::make_shared<CPTGradient>();
     for (const CPTGradientElement& e : stops)
         gradient = gradient->addColorStop(
@@ -139,8 +142,8 @@ std::shared_ptr<CPTGradient> named(std::initializer_list<CPTGradientElement> sto
 } // namespace
 
 std::shared_ptr<CPTGradient> CPTGradient::aquaSelectedGradient() {
-    return named({element(0.58, 0.86, 0.98, 0.0), element(0.42, 0.68, 0.90, 0.5), element(0.64, 0.80, 0.94, 0.5),
-                  element(0.56, 0.70, 0.90, 1.0)},
+    return named({element(0.58, 0.86, 0.98, 0.0), element(0.42, 0.68, 0.90, 0.5),
+                  element(0.64, 0.80, 0.94, 0.5), element(0.56, 0.70, 0.90, 1.0)},
                  CPTLinearBlendingMode);
 }
 
@@ -184,7 +187,8 @@ std::shared_ptr<CPTGradient> CPTGradient::hydrogenSpectrumGradient() {
     struct Line {
         double hue, position, width;
     };
-    const Line lines[] = {{22.0, 0.145, 0.01}, {200.0, 0.71, 0.008}, {253.0, 0.885, 0.005}, {275.0, 0.965, 0.003}};
+    const Line lines[] = {
+        {22.0, 0.145, 0.01}, {200.0, 0.71, 0.008}, {253.0, 0.885, 0.005}, {275.0, 0.965, 0.003}};
     auto gradient = std::make_shared<CPTGradient>();
     auto add = [&](double hue, double value, double position) {
         CGFloat c[3] = {hue, 1.0, value};
@@ -241,16 +245,18 @@ std::shared_ptr<CPTGradient> CPTGradient::addColorStop(const CPTColor& color, CG
 std::shared_ptr<CPTGradient> CPTGradient::removeColorStopAtPosition(CGFloat position) const {
     auto gradient = copy();
     if (!gradient->removeElementAtPosition(position))
-        throw CPTException(NSRangeException, std::string("-[") + className() +
-                                                 " removeColorStopAtPosition:]: no such colorStop at position (" +
-                                                 CPTFormatGeneral(position) + ")");
+        throw CPTException(NSRangeException,
+                           std::string("-[") + className() +
+                               " removeColorStopAtPosition:]: no such colorStop at position (" +
+                               CPTFormatGeneral(position) + ")");
     return gradient;
 }
 
 std::shared_ptr<CPTGradient> CPTGradient::removeColorStopAtIndex(std::uint64_t index) const {
     auto gradient = copy();
     if (!gradient->removeElementAtIndex(static_cast<std::size_t>(index)))
-        throw CPTException(NSRangeException, std::string("-[") + className() + " removeColorStopAtIndex:]: index (" +
+        throw CPTException(NSRangeException, std::string("-[") + className() +
+                                                 " removeColorStopAtIndex:]: index (" +
                                                  std::to_string(index) + ") beyond bounds");
     return gradient;
 }
@@ -259,8 +265,9 @@ std::shared_ptr<CPTGradient> CPTGradient::removeColorStopAtIndex(std::uint64_t i
 
 gfx::Color CPTGradient::newColorStopAtIndex(std::uint64_t index) const {
     if (index >= elements_.size())
-        throw CPTException(NSRangeException, std::string("-[") + className() + " colorStopAtIndex:]: index (" +
-                                                 std::to_string(index) + ") beyond bounds");
+        throw CPTException(NSRangeException, std::string("-[") + className() +
+                                                 " colorStopAtIndex:]: index (" + std::to_string(index) +
+                                                 ") beyond bounds");
     const CPTRGBAColor& c = elements_[static_cast<std::size_t>(index)].color;
     return {c.red, c.green, c.blue, c.alpha};
 }
@@ -287,8 +294,10 @@ CPTRGBAColor CPTGradient::linearEvaluate(CGFloat t) const {
     if (t >= B.position)
         return B.color;
     const double f = (t - A.position) / (B.position - A.position);
-    return {A.color.red + (B.color.red - A.color.red) * f, A.color.green + (B.color.green - A.color.green) * f,
-            A.color.blue + (B.color.blue - A.color.blue) * f, A.color.alpha + (B.color.alpha - A.color.alpha) * f};
+    return {A.color.red + (B.color.red - A.color.red) * f,
+            A.color.green + (B.color.green - A.color.green) * f,
+            A.color.blue + (B.color.blue - A.color.blue) * f,
+            A.color.alpha + (B.color.alpha - A.color.alpha) * f};
 }
 
 CPTRGBAColor CPTGradient::chromaticEvaluate(CGFloat t, bool inverse) const {
@@ -401,8 +410,8 @@ gfx::Gradient CPTGradient::shadingGradient() const {
         stops.push_back({edge.position, newColorAtPosition(edge.position)});
         // Just past the edge the ramp continues from the last stop there.
         if (edge.hard)
-            stops.push_back(
-                {edge.position, newColorAtPosition(std::nextafter(edge.position, std::numeric_limits<double>::infinity()))});
+            stops.push_back({edge.position, newColorAtPosition(std::nextafter(
+                                                edge.position, std::numeric_limits<double>::infinity()))});
     };
     for (int i = 0; i < kSamples; ++i) {
         const double t = static_cast<double>(i) / (kSamples - 1);
@@ -526,7 +535,8 @@ std::shared_ptr<CPTGradient> CPTGradient::gradientWithCoder(foundation::KeyedUna
     auto gradient = std::make_shared<CPTGradient>();
     gradient->gradientType_ = static_cast<CPTGradientType>(coder.decodeIntegerForKey("CPTGradient.type"));
     gradient->angle_ = decodeCGFloatForKey(coder, "CPTGradient.angle");
-    gradient->setBlendingMode(static_cast<CPTGradientBlendingMode>(coder.decodeIntegerForKey("CPTGradient.blendingMode")));
+    gradient->setBlendingMode(
+        static_cast<CPTGradientBlendingMode>(coder.decodeIntegerForKey("CPTGradient.blendingMode")));
     gradient->startAnchor_ = decodeCPTPointForKey(coder, "CPTPlotSymbol.startAnchor");
     gradient->endAnchor_ = decodeCPTPointForKey(coder, "CPTPlotSymbol.endAnchor");
     const std::int64_t count = coder.decodeIntegerForKey("CPTGradient.elementCount");
@@ -554,6 +564,7 @@ void CPTGradient::encodeForKey(foundation::KeyedArchiver& coder, std::string_vie
     CPTEncodeObject(coder, *this, className(), key);
 }
 
-std::shared_ptr<CPTGradient> CPTGradient::decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key) {
+std::shared_ptr<CPTGradient> CPTGradient::decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                       std::string_view key) {
     return CPTDecodeObject(coder, key, {className()}, gradientWithCoder);
 }

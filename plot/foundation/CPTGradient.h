@@ -44,7 +44,8 @@ class CPTGradient {
     CPTGradient(const CPTGradient&) = delete;
     CPTGradient& operator=(const CPTGradient&) = delete;
 
-    static std::shared_ptr<CPTGradient> gradientWithBeginningColor(const CPTColor& begin, const CPTColor& end);
+    static std::shared_ptr<CPTGradient> gradientWithBeginningColor(const CPTColor& begin,
+                                                                   const CPTColor& end);
     static std::shared_ptr<CPTGradient> gradientWithBeginningColor(const CPTColor& begin, const CPTColor& end,
                                                                    CGFloat beginningPosition,
                                                                    CGFloat endingPosition);
@@ -122,7 +123,8 @@ class CPTGradient {
     void encodeWithCoder(foundation::KeyedArchiver& coder) const;
     static std::shared_ptr<CPTGradient> gradientWithCoder(foundation::KeyedUnarchiver& coder);
     void encodeForKey(foundation::KeyedArchiver& coder, std::string_view key) const;
-    static std::shared_ptr<CPTGradient> decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key);
+    static std::shared_ptr<CPTGradient> decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                     std::string_view key);
 
   private:
     // The editing primitives; they change the receiver.

@@ -70,7 +70,8 @@ void flipWithin(gfx::Context& context, const CGRect& rect) {
 
 CPTImage::CPTImage() = default;
 
-CPTImage::CPTImage(const gfx::Image& image, CGFloat scale) : image_(image), scale_(scale), lastDrawnScale_(scale) {}
+CPTImage::CPTImage(const gfx::Image& image, CGFloat scale)
+    : image_(image), scale_(scale), lastDrawnScale_(scale) {}
 
 std::shared_ptr<CPTImage> CPTImage::imageWithCGImage(const gfx::Image& image, CGFloat scale) {
     return std::make_shared<CPTImage>(image, scale);
@@ -165,9 +166,9 @@ void CPTImage::makeImageSlices() {
         const double b = edgeInsets_.bottom * scale_, r = edgeInsets_.right * scale_;
         const double cw = W - l - r, ch = H - t - b;
         const CGRect parts[9] = {
-            CGRect(0, 0, l, t),      CGRect(l, 0, cw, t),      CGRect(W - r, 0, r, t),
-            CGRect(0, t, l, ch),     CGRect(l, t, cw, ch),     CGRect(W - r, t, r, ch),
-            CGRect(0, H - b, l, b),  CGRect(l, H - b, cw, b),  CGRect(W - r, H - b, r, b),
+            CGRect(0, 0, l, t),     CGRect(l, 0, cw, t),     CGRect(W - r, 0, r, t),
+            CGRect(0, t, l, ch),    CGRect(l, t, cw, ch),    CGRect(W - r, t, r, ch),
+            CGRect(0, H - b, l, b), CGRect(l, H - b, cw, b), CGRect(W - r, H - b, r, b),
         };
         for (std::size_t i = 0; i < 9; ++i)
             if (parts[i].size.width > 0 && parts[i].size.height > 0)
@@ -193,16 +194,23 @@ void CPTImage::drawInRect(CGRect rect, gfx::Context& context) {
     if (allZero(edgeInsets_)) {
         drawImage(image_, context, rect);
     } else {
-        const bool noSlices = std::all_of(slices_.begin(), slices_.end(), [](const gfx::Image& i) { return i.isNull(); });
+        const bool noSlices =
+            std::all_of(slices_.begin(), slices_.end(), [](const gfx::Image& i) { return i.isNull(); });
         if (noSlices || s != last)
             makeImageSlices();
         const double x0 = rect.origin.x, y0 = rect.origin.y, w = rect.size.width;
         const double t = edgeInsets_.top, l = edgeInsets_.left, b = edgeInsets_.bottom, r = edgeInsets_.right;
         const double cw = w - l - r, ch = h - t - b;
         const CGRect parts[9] = {
-            CGRect(x0, y0 + h - t, l, t),     CGRect(x0 + l, y0 + h - t, cw, t),     CGRect(x0 + w - r, y0 + h - t, r, t),
-            CGRect(x0, y0 + b, l, ch),        CGRect(x0 + l, y0 + b, cw, ch),        CGRect(x0 + w - r, y0 + b, r, ch),
-            CGRect(x0, y0, l, b),             CGRect(x0 + l, y0, cw, b),             CGRect(x0 + w - r, y0, r, b),
+            CGRect(x0, y0 + h - t, l, t),
+            CGRect(x0 + l, y0 + h - t, cw, t),
+            CGRect(x0 + w - r, y0 + h - t, r, t),
+            CGRect(x0, y0 + b, l, ch),
+            CGRect(x0 + l, y0 + b, cw, ch),
+            CGRect(x0 + w - r, y0 + b, r, ch),
+            CGRect(x0, y0, l, b),
+            CGRect(x0 + l, y0, cw, b),
+            CGRect(x0 + w - r, y0, r, b),
         };
         for (std::size_t i = 0; i < 9; ++i)
             drawImage(slices_[i], context, parts[i]);
@@ -216,7 +224,8 @@ bool CPTImage::isEqual(const CPTImage* other) const {
     if (other == this)
         return true;
     if (!other || scale_ != other->scale_ || tiled_ != other->tiled_ ||
-        tileAnchoredToContext_ != other->tileAnchoredToContext_ || !CPTInsetsEqual(edgeInsets_, other->edgeInsets_))
+        tileAnchoredToContext_ != other->tileAnchoredToContext_ ||
+        !CPTInsetsEqual(edgeInsets_, other->edgeInsets_))
         return false;
     return sameBitmap(image_, other->image_);
 }

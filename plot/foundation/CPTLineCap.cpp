@@ -184,9 +184,10 @@ std::shared_ptr<CPTLineCap> CPTLineCap::copy() const {
 }
 
 gfx::Image CPTLineCap::debugQuickLookObject() const {
-    return CPTQuickLookImage(CGRect(0, 0, size_.width, size_.height), [this](gfx::Context& context, CGFloat, CGRect rect) {
-        renderAsVectorInContext(context, {rect.midX(), rect.midY()}, {1, 0});
-    });
+    return CPTQuickLookImage(CGRect(0, 0, size_.width, size_.height),
+                             [this](gfx::Context& context, CGFloat, CGRect rect) {
+                                 renderAsVectorInContext(context, {rect.midX(), rect.midY()}, {1, 0});
+                             });
 }
 
 // ---- archiving
@@ -219,6 +220,7 @@ void CPTLineCap::encodeForKey(foundation::KeyedArchiver& coder, std::string_view
     CPTEncodeObject(coder, *this, className(), key);
 }
 
-std::shared_ptr<CPTLineCap> CPTLineCap::decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key) {
+std::shared_ptr<CPTLineCap> CPTLineCap::decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                     std::string_view key) {
     return CPTDecodeObject(coder, key, {className()}, lineCapWithCoder);
 }

@@ -217,6 +217,7 @@ void CPTLineStyle::encodeForKey(foundation::KeyedArchiver& coder, std::string_vi
     CPTEncodeObject(coder, *this, className(), key);
 }
 
-std::shared_ptr<CPTLineStyle> CPTLineStyle::decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key) {
+std::shared_ptr<CPTLineStyle> CPTLineStyle::decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                         std::string_view key) {
     return CPTDecodeObject(coder, key, {"CPTLineStyle", "CPTMutableLineStyle"}, lineStyleWithCoder);
 }

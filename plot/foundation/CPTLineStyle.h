@@ -73,7 +73,8 @@ class CPTLineStyle {
     // Of either class, as the archive names it; nothing when unreadable.
     static std::shared_ptr<CPTLineStyle> lineStyleWithCoder(foundation::KeyedUnarchiver& coder);
     void encodeForKey(foundation::KeyedArchiver& coder, std::string_view key) const;
-    static std::shared_ptr<CPTLineStyle> decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key);
+    static std::shared_ptr<CPTLineStyle> decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                      std::string_view key);
 
   protected:
     void copyFieldsFrom(const CPTLineStyle& other);

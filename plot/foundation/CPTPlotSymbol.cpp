@@ -331,8 +331,8 @@ void CPTPlotSymbol::renderAtPointsInContext(gfx::Context& context, std::span<con
     strokeAtPoints(context, centres, scale, alignToPixels);
 }
 
-void CPTPlotSymbol::renderAtPointsInContext(gfx::Context& context, std::vector<CGPoint>&& points, CGFloat scale,
-                                            bool alignToPixels) {
+void CPTPlotSymbol::renderAtPointsInContext(gfx::Context& context, std::vector<CGPoint>&& points,
+                                            CGFloat scale, bool alignToPixels) {
     if (!drawsAsOnePath()) {
         renderAtPointsInContext(context, std::span<const CGPoint>(points), scale, alignToPixels);
         return;
@@ -396,13 +396,14 @@ std::shared_ptr<CPTPlotSymbol> CPTPlotSymbol::copy() const {
 
 gfx::Image CPTPlotSymbol::debugQuickLookObject() const {
     const CGSize preview = layerSizeForScale(1.0);
-    return CPTQuickLookImage(CGRect(0, 0, preview.width, preview.height), [this](gfx::Context& context, CGFloat, CGRect rect) {
-        // Centred whatever the anchor: the point given is where the anchor would put the centre.
-        renderAsVectorInContext(context,
-                                {rect.midX() + (anchorPoint_.x - 0.5) * size_.width,
-                                 rect.midY() + (anchorPoint_.y - 0.5) * size_.height},
-                                1.0);
-    });
+    return CPTQuickLookImage(
+        CGRect(0, 0, preview.width, preview.height), [this](gfx::Context& context, CGFloat, CGRect rect) {
+            // Centred whatever the anchor: the point given is where the anchor would put the centre.
+            renderAsVectorInContext(context,
+                                    {rect.midX() + (anchorPoint_.x - 0.5) * size_.width,
+                                     rect.midY() + (anchorPoint_.y - 0.5) * size_.height},
+                                    1.0);
+        });
 }
 
 // ---- archiving
@@ -426,7 +427,8 @@ std::shared_ptr<CPTPlotSymbol> CPTPlotSymbol::plotSymbolWithCoder(foundation::Ke
     auto symbol = std::make_shared<CPTPlotSymbol>();
     symbol->anchorPoint_ = decodeCPTPointForKey(coder, "CPTPlotSymbol.anchorPoint");
     symbol->size_ = decodeCPTSizeForKey(coder, "CPTPlotSymbol.size");
-    symbol->symbolType_ = static_cast<CPTPlotSymbolType>(coder.decodeIntegerForKey("CPTPlotSymbol.symbolType"));
+    symbol->symbolType_ =
+        static_cast<CPTPlotSymbolType>(coder.decodeIntegerForKey("CPTPlotSymbol.symbolType"));
     symbol->lineStyle_ = CPTLineStyle::decodeForKey(coder, "CPTPlotSymbol.lineStyle");
     symbol->fill_ = CPTFill::decodeForKey(coder, "CPTPlotSymbol.fill");
     if (auto shadow = CPTShadow::decodeForKey(coder, "CPTPlotSymbol.shadow"))
@@ -441,6 +443,7 @@ void CPTPlotSymbol::encodeForKey(foundation::KeyedArchiver& coder, std::string_v
     CPTEncodeObject(coder, *this, className(), key);
 }
 
-std::shared_ptr<CPTPlotSymbol> CPTPlotSymbol::decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key) {
+std::shared_ptr<CPTPlotSymbol> CPTPlotSymbol::decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                           std::string_view key) {
     return CPTDecodeObject(coder, key, {className()}, plotSymbolWithCoder);
 }

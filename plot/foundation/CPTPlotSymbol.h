@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 enum CPTPlotSymbolType : std::int64_t {
     CPTPlotSymbolTypeNone = 0,
@@ -123,7 +123,8 @@ class CPTPlotSymbol {
     void encodeWithCoder(foundation::KeyedArchiver& coder) const;
     static std::shared_ptr<CPTPlotSymbol> plotSymbolWithCoder(foundation::KeyedUnarchiver& coder);
     void encodeForKey(foundation::KeyedArchiver& coder, std::string_view key) const;
-    static std::shared_ptr<CPTPlotSymbol> decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key);
+    static std::shared_ptr<CPTPlotSymbol> decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                       std::string_view key);
 
   private:
     static std::shared_ptr<CPTPlotSymbol> ofType(CPTPlotSymbolType type);

@@ -79,8 +79,9 @@ gfx::Path custom(CGSize size, const std::optional<gfx::Path>& path) {
     // No scale exists for a box without width or height.
     if (box.isNull() || !(box.size.width > 0) || !(box.size.height > 0) || !gfx::isFinite(box))
         return {};
-    const gfx::AffineTransform t = gfx::AffineTransform::scale(size.width / box.size.width, size.height / box.size.height)
-                                       .concat(gfx::AffineTransform::translation(-size.width / 2, -size.height / 2));
+    const gfx::AffineTransform t =
+        gfx::AffineTransform::scale(size.width / box.size.width, size.height / box.size.height)
+            .concat(gfx::AffineTransform::translation(-size.width / 2, -size.height / 2));
     return path->transformed(t);
 }
 

@@ -113,7 +113,8 @@ void CPTTextStyle::readAttributes(const CPTTextAttributes& attributes) {
     }
 }
 
-std::shared_ptr<CPTMutableTextStyle> CPTMutableTextStyle::textStyleWithAttributes(const CPTTextAttributes& attributes) {
+std::shared_ptr<CPTMutableTextStyle>
+CPTMutableTextStyle::textStyleWithAttributes(const CPTTextAttributes& attributes) {
     auto style = std::make_shared<CPTMutableTextStyle>();
     style->readAttributes(attributes);
     return style;
@@ -127,12 +128,13 @@ gfx::RichText CPTTextStyle::debugQuickLookObject() const {
     const CPTTextAttributes a = attributes();
     gfx::RichText text;
     text.setParagraphStyle(a.paragraph());
-    text.append("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut "
-                "labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco "
-                "laboris nisi ut aliquip ex ea commodo consequat. Duis aute irure dolor in reprehenderit in "
-                "voluptate velit esse cillum dolore eu fugiat nulla pariatur. Excepteur sint occaecat cupidatat "
-                "non proident, sunt in culpa qui officia deserunt mollit anim id est laborum.",
-                a.textAttributes());
+    text.append(
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut "
+        "labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco "
+        "laboris nisi ut aliquip ex ea commodo consequat. Duis aute irure dolor in reprehenderit in "
+        "voluptate velit esse cillum dolore eu fugiat nulla pariatur. Excepteur sint occaecat cupidatat "
+        "non proident, sunt in culpa qui officia deserunt mollit anim id est laborum.",
+        a.textAttributes());
     return text;
 }
 
@@ -190,8 +192,8 @@ bool CPTTextStyle::decodeFields(foundation::KeyedUnarchiver& coder) {
     color_ = CPTColor::decodeForKey(coder, "CPTTextStyle.color");
     const std::int64_t alignment = coder.decodeIntegerForKey("CPTTextStyle.textAlignment");
     const std::int64_t lineBreak = coder.decodeIntegerForKey("CPTTextStyle.lineBreakMode");
-    if (alignment < 0 || alignment > static_cast<std::int64_t>(gfx::TextAlignment::Natural) || lineBreak < 0 ||
-        lineBreak > static_cast<std::int64_t>(gfx::LineBreakMode::TruncateMiddle))
+    if (alignment < 0 || alignment > static_cast<std::int64_t>(gfx::TextAlignment::Natural) ||
+        lineBreak < 0 || lineBreak > static_cast<std::int64_t>(gfx::LineBreakMode::TruncateMiddle))
         coder.failWithError("A text style has an alignment or line-break mode the platform does not have.");
     textAlignment_ = static_cast<gfx::TextAlignment>(alignment);
     lineBreakMode_ = static_cast<gfx::LineBreakMode>(lineBreak);
@@ -211,6 +213,7 @@ void CPTTextStyle::encodeForKey(foundation::KeyedArchiver& coder, std::string_vi
     CPTEncodeObject(coder, *this, className(), key);
 }
 
-std::shared_ptr<CPTTextStyle> CPTTextStyle::decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key) {
+std::shared_ptr<CPTTextStyle> CPTTextStyle::decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                         std::string_view key) {
     return CPTDecodeObject(coder, key, {"CPTTextStyle", "CPTMutableTextStyle"}, textStyleWithCoder);
 }

@@ -67,7 +67,8 @@ class CPTTextStyle {
     void encodeWithCoder(foundation::KeyedArchiver& coder) const;
     static std::shared_ptr<CPTTextStyle> textStyleWithCoder(foundation::KeyedUnarchiver& coder);
     void encodeForKey(foundation::KeyedArchiver& coder, std::string_view key) const;
-    static std::shared_ptr<CPTTextStyle> decodeForKey(foundation::KeyedUnarchiver& coder, std::string_view key);
+    static std::shared_ptr<CPTTextStyle> decodeForKey(foundation::KeyedUnarchiver& coder,
+                                                      std::string_view key);
 
   protected:
     void copyFieldsFrom(const CPTTextStyle& other);

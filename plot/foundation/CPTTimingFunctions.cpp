@@ -331,15 +331,12 @@ double CPTTimingQuinticInOut(double t, double d) {
 }
 
 const std::array<CPTTimingFunction, 31> CPTTimingFunctionTable = {
-    CPTTimingLinear,
-    CPTTimingBackIn,          CPTTimingBackOut,          CPTTimingBackInOut,
-    CPTTimingBounceIn,        CPTTimingBounceOut,        CPTTimingBounceInOut,
-    CPTTimingCircularIn,      CPTTimingCircularOut,      CPTTimingCircularInOut,
-    CPTTimingElasticIn,       CPTTimingElasticOut,       CPTTimingElasticInOut,
-    CPTTimingExponentialIn,   CPTTimingExponentialOut,   CPTTimingExponentialInOut,
-    CPTTimingSinusoidalIn,    CPTTimingSinusoidalOut,    CPTTimingSinusoidalInOut,
-    CPTTimingCubicIn,         CPTTimingCubicOut,         CPTTimingCubicInOut,
-    CPTTimingQuadraticIn,     CPTTimingQuadraticOut,     CPTTimingQuadraticInOut,
-    CPTTimingQuarticIn,       CPTTimingQuarticOut,       CPTTimingQuarticInOut,
-    CPTTimingQuinticIn,       CPTTimingQuinticOut,       CPTTimingQuinticInOut,
+    CPTTimingLinear,         CPTTimingBackIn,        CPTTimingBackOut,         CPTTimingBackInOut,
+    CPTTimingBounceIn,       CPTTimingBounceOut,     CPTTimingBounceInOut,     CPTTimingCircularIn,
+    CPTTimingCircularOut,    CPTTimingCircularInOut, CPTTimingElasticIn,       CPTTimingElasticOut,
+    CPTTimingElasticInOut,   CPTTimingExponentialIn, CPTTimingExponentialOut,  CPTTimingExponentialInOut,
+    CPTTimingSinusoidalIn,   CPTTimingSinusoidalOut, CPTTimingSinusoidalInOut, CPTTimingCubicIn,
+    CPTTimingCubicOut,       CPTTimingCubicInOut,    CPTTimingQuadraticIn,     CPTTimingQuadraticOut,
+    CPTTimingQuadraticInOut, CPTTimingQuarticIn,     CPTTimingQuarticOut,      CPTTimingQuarticInOut,
+    CPTTimingQuinticIn,      CPTTimingQuinticOut,    CPTTimingQuinticInOut,
 };

@@ -10,7 +10,8 @@ namespace {
 // layer's coordinates, is brought into this layer to compare it with the content layers' frames.
 template <class Offer>
 bool offerToContent(const CPTAnnotationHostLayer& host, CGPoint interactionPoint, Offer offer) {
-    const CGPoint point = host.graph() ? host.convertPointFromLayer(interactionPoint, host.graph()) : interactionPoint;
+    const CGPoint point =
+        host.graph() ? host.convertPointFromLayer(interactionPoint, host.graph()) : interactionPoint;
     for (const auto& annotation : host.annotations()) {
         const auto& content = annotation ? annotation->contentLayer() : nullptr;
         if (content && content->frame().contains(point) && offer(*content))
@@ -22,19 +23,22 @@ bool offerToContent(const CPTAnnotationHostLayer& host, CGPoint interactionPoint
 } // namespace
 
 bool CPTAnnotationHostLayer::pointingDeviceDownEvent(const CPTEvent& event, CGPoint point) {
-    if (offerToContent(*this, point, [&](CPTLayer& layer) { return layer.pointingDeviceDownEvent(event, point); }))
+    if (offerToContent(*this, point,
+                       [&](CPTLayer& layer) { return layer.pointingDeviceDownEvent(event, point); }))
         return true;
     return CPTLayer::pointingDeviceDownEvent(event, point);
 }
 
 bool CPTAnnotationHostLayer::pointingDeviceDraggedEvent(const CPTEvent& event, CGPoint point) {
-    if (offerToContent(*this, point, [&](CPTLayer& layer) { return layer.pointingDeviceDraggedEvent(event, point); }))
+    if (offerToContent(*this, point,
+                       [&](CPTLayer& layer) { return layer.pointingDeviceDraggedEvent(event, point); }))
         return true;
     return CPTLayer::pointingDeviceDraggedEvent(event, point);
 }
 
 bool CPTAnnotationHostLayer::pointingDeviceUpEvent(const CPTEvent& event, CGPoint point) {
-    if (offerToContent(*this, point, [&](CPTLayer& layer) { return layer.pointingDeviceUpEvent(event, point); }))
+    if (offerToContent(*this, point,
+                       [&](CPTLayer& layer) { return layer.pointingDeviceUpEvent(event, point); }))
         return true;
     return CPTLayer::pointingDeviceUpEvent(event, point);
 }

@@ -103,7 +103,8 @@ void encodeShadow(KeyedArchiver& coder, const std::shared_ptr<CPTShadow>& shadow
     encodeShared(coder, shadow, shadow ? shadow->className() : "", key);
 }
 std::shared_ptr<CPTShadow> decodeShadow(KeyedUnarchiver& coder, std::string_view key) {
-    return coder.decodeSharedObject<CPTShadow>(key, {"CPTShadow", "CPTMutableShadow"}, CPTShadow::shadowWithCoder);
+    return coder.decodeSharedObject<CPTShadow>(key, {"CPTShadow", "CPTMutableShadow"},
+                                               CPTShadow::shadowWithCoder);
 }
 void encodeRange(KeyedArchiver& coder, const std::shared_ptr<CPTPlotRange>& range, std::string_view key) {
     if (range)
@@ -130,8 +131,8 @@ std::vector<std::shared_ptr<CPTLimitBand>> decodeLimitBands(KeyedUnarchiver& cod
         if (!band)
             return false;
         auto fill = decodeFill(*band, "CPTLimitBand.fill");
-        bands.push_back(
-            CPTLimitBand::limitBandWithRange(decodeRange(*band, "CPTLimitBand.range"), fill ? fill->copy() : nullptr));
+        bands.push_back(CPTLimitBand::limitBandWithRange(decodeRange(*band, "CPTLimitBand.range"),
+                                                         fill ? fill->copy() : nullptr));
         return true;
     });
     return bands;
@@ -218,7 +219,8 @@ std::optional<Value::Array> decodeNumbers(KeyedUnarchiver& coder, std::string_vi
     return value.array();
 }
 
-void encodeOptionalString(KeyedArchiver& coder, const std::optional<std::string>& text, std::string_view key) {
+void encodeOptionalString(KeyedArchiver& coder, const std::optional<std::string>& text,
+                          std::string_view key) {
     if (text)
         coder.encodeString(*text, key);
 }
@@ -305,7 +307,8 @@ std::optional<gfx::RichText> decodeRichText(KeyedUnarchiver& coder, std::string_
         const Value* family = field(d, "family", Value::Kind::String);
         const Value* size = field(d, "size", Value::Kind::Double);
         const auto color = colorOf(field(d, "color", Value::Kind::Array));
-        if (string == nullptr || family == nullptr || size == nullptr || !color || !std::isfinite(size->toDouble())) {
+        if (string == nullptr || family == nullptr || size == nullptr || !color ||
+            !std::isfinite(size->toDouble())) {
             coder.failWithError(bad);
             return std::nullopt;
         }
@@ -326,9 +329,11 @@ std::optional<gfx::RichText> decodeRichText(KeyedUnarchiver& coder, std::string_
         if (const Value* link = field(d, "link", Value::Kind::String))
             attributes.link = link->string();
         gfx::ParagraphStyle paragraph = text.paragraphStyle();
-        if (const Value* a = field(d, "alignment", Value::Kind::Integer); a && a->toInt64() >= 0 && a->toInt64() <= 4)
+        if (const Value* a = field(d, "alignment", Value::Kind::Integer);
+            a && a->toInt64() >= 0 && a->toInt64() <= 4)
             paragraph.alignment = static_cast<gfx::TextAlignment>(a->toInt64());
-        if (const Value* b = field(d, "lineBreak", Value::Kind::Integer); b && b->toInt64() >= 0 && b->toInt64() <= 5)
+        if (const Value* b = field(d, "lineBreak", Value::Kind::Integer);
+            b && b->toInt64() >= 0 && b->toInt64() <= 5)
             paragraph.lineBreak = static_cast<gfx::LineBreakMode>(b->toInt64());
         text.setParagraphStyle(paragraph);
         text.append(string->string(), attributes);

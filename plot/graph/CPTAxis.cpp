@@ -64,9 +64,12 @@ CPTBandFill::CPTBandFill(const std::shared_ptr<CPTImage>& image)
 
 CPTAxis::CPTAxis(const CGRect& frame)
     : CPTLayer(frame), axisLineStyle_(std::make_shared<CPTLineStyle>()),
-      majorTickLineStyle_(std::make_shared<CPTLineStyle>()), minorTickLineStyle_(std::make_shared<CPTLineStyle>()),
-      labelTextStyle_(std::make_shared<CPTTextStyle>()), minorTickLabelTextStyle_(std::make_shared<CPTTextStyle>()),
-      titleTextStyle_(std::make_shared<CPTTextStyle>()), titleRotation_(std::numeric_limits<double>::quiet_NaN()),
+      majorTickLineStyle_(std::make_shared<CPTLineStyle>()),
+      minorTickLineStyle_(std::make_shared<CPTLineStyle>()),
+      labelTextStyle_(std::make_shared<CPTTextStyle>()),
+      minorTickLabelTextStyle_(std::make_shared<CPTTextStyle>()),
+      titleTextStyle_(std::make_shared<CPTTextStyle>()),
+      titleRotation_(std::numeric_limits<double>::quiet_NaN()),
       titleLocation_(std::numeric_limits<double>::quiet_NaN()) {
     setNeedsDisplayOnBoundsChange(true);
 }
@@ -320,8 +323,8 @@ void CPTAxis::setGridLinesRange(const std::shared_ptr<CPTPlotRange>& range) {
     minorGridLinesNeedDisplay();
 }
 
-void CPTAxis::installGridLines(std::shared_ptr<CPTGridLines>& slot, const std::shared_ptr<CPTGridLines>& layer,
-                               bool major) {
+void CPTAxis::installGridLines(std::shared_ptr<CPTGridLines>& slot,
+                               const std::shared_ptr<CPTGridLines>& layer, bool major) {
     if (layer == slot)
         return;
     if (slot)
@@ -576,7 +579,8 @@ void CPTAxis::insertLabelLayers(const AxisLabels& labels) {
         if (previous)
             group->insertSublayerBelow(layer, previous);
         else
-            group->insertSublayerAtIndex(layer, plotArea_->sublayerIndexForAxis(this, CPTPlotAreaLayerTypeAxisLabels));
+            group->insertSublayerAtIndex(
+                layer, plotArea_->sublayerIndexForAxis(this, CPTPlotAreaLayerTypeAxisLabels));
         previous = layer.get();
     }
 }
@@ -659,7 +663,8 @@ void CPTAxis::setAttributedTitle(const std::optional<gfx::RichText>& title) {
         return;
     inTitleUpdate_ = true;
     if (attributedTitle_) {
-        setTitleTextStyle(CPTTextStyle::textStyleWithAttributes(attributesOfFirstCharacter(*attributedTitle_)));
+        setTitleTextStyle(
+            CPTTextStyle::textStyleWithAttributes(attributesOfFirstCharacter(*attributedTitle_)));
         setTitle(attributedTitle_->plainText());
         const auto& axisTitle = this->axisTitle();
         if (axisTitle)
@@ -788,7 +793,8 @@ void CPTAxis::setPlotArea(CPTPlotArea* plotArea) {
     plotArea_->updateAxisSetLayersForType(CPTPlotAreaLayerTypeAxisTitles);
     if (axisTitle_ && axisTitle_->contentLayer() && plotArea_->axisTitleGroup())
         plotArea_->axisTitleGroup()->insertSublayerAtIndex(
-            axisTitle_->contentLayer(), plotArea_->sublayerIndexForAxis(this, CPTPlotAreaLayerTypeAxisTitles));
+            axisTitle_->contentLayer(),
+            plotArea_->sublayerIndexForAxis(this, CPTPlotAreaLayerTypeAxisTitles));
 }
 
 // --- relabel marking and layout
@@ -822,9 +828,9 @@ void CPTAxis::setHidden(bool hidden) {
 }
 
 bool CPTAxis::needsDisplayForKey(std::string_view key) const {
-    static constexpr std::array<std::string_view, 6> keys = {"titleOffset", "titleRotation", "labelOffset",
-                                                              "minorTickLabelOffset", "labelRotation",
-                                                              "minorTickLabelRotation"};
+    static constexpr std::array<std::string_view, 6> keys = {"titleOffset",   "titleRotation",
+                                                             "labelOffset",   "minorTickLabelOffset",
+                                                             "labelRotation", "minorTickLabelRotation"};
     if (std::find(keys.begin(), keys.end(), key) != keys.end())
         return true;
     return CPTLayer::needsDisplayForKey(key);

@@ -53,12 +53,13 @@ class CPTAxisDelegate {
     virtual std::optional<bool> axisShouldRelabel(CPTAxis& axis) { return std::nullopt; }
     virtual void axisDidRelabel(CPTAxis& axis) {}
     // false: the existing labels stay exactly as they are. Asked only for a non-empty location set.
-    virtual std::optional<bool> axisShouldUpdateAxisLabelsAtLocations(CPTAxis& axis,
-                                                                      const std::vector<foundation::Value>& locations) {
+    virtual std::optional<bool>
+    axisShouldUpdateAxisLabelsAtLocations(CPTAxis& axis, const std::vector<foundation::Value>& locations) {
         return std::nullopt;
     }
     virtual std::optional<bool>
-    axisShouldUpdateMinorAxisLabelsAtLocations(CPTAxis& axis, const std::vector<foundation::Value>& locations) {
+    axisShouldUpdateMinorAxisLabelsAtLocations(CPTAxis& axis,
+                                               const std::vector<foundation::Value>& locations) {
         return std::nullopt;
     }
     // Touches on major and minor labels. Each answers whether it is implemented: the default does
@@ -68,7 +69,9 @@ class CPTAxisDelegate {
         return false;
     }
     virtual bool axisLabelTouchUp(CPTAxis& axis, CPTAxisLabel& label) { return false; }
-    virtual bool axisLabelTouchUpWithEvent(CPTAxis& axis, CPTAxisLabel& label, const CPTEvent& event) { return false; }
+    virtual bool axisLabelTouchUpWithEvent(CPTAxis& axis, CPTAxisLabel& label, const CPTEvent& event) {
+        return false;
+    }
     virtual bool axisLabelWasSelected(CPTAxis& axis, CPTAxisLabel& label) { return false; }
     virtual bool axisLabelWasSelectedWithEvent(CPTAxis& axis, CPTAxisLabel& label, const CPTEvent& event) {
         return false;
@@ -82,7 +85,8 @@ class CPTAxisDelegate {
         return false;
     }
     virtual bool axisMinorTickLabelWasSelected(CPTAxis& axis, CPTAxisLabel& label) { return false; }
-    virtual bool axisMinorTickLabelWasSelectedWithEvent(CPTAxis& axis, CPTAxisLabel& label, const CPTEvent& event) {
+    virtual bool axisMinorTickLabelWasSelectedWithEvent(CPTAxis& axis, CPTAxisLabel& label,
+                                                        const CPTEvent& event) {
         return false;
     }
 };
@@ -153,7 +157,9 @@ class CPTAxis : public CPTLayer {
     CPTSign tickDirection() const { return tickDirection_; }
     void setTickDirection(CPTSign direction);
     // Locations inside any of these get no tick under policies 2 to 4.
-    const std::vector<std::shared_ptr<CPTPlotRange>>& labelExclusionRanges() const { return labelExclusionRanges_; }
+    const std::vector<std::shared_ptr<CPTPlotRange>>& labelExclusionRanges() const {
+        return labelExclusionRanges_;
+    }
     void setLabelExclusionRanges(const std::vector<std::shared_ptr<CPTPlotRange>>& ranges);
     // How far labels sit from the axis line because of the ticks: the tick length for directions 1 and
     // -1, half of it for 0, nothing for any other value.

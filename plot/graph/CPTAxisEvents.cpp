@@ -30,16 +30,17 @@ bool CPTAxis::pointingDeviceDownEvent(const CPTEvent& event, CGPoint point) {
     if (!g || isHidden())
         return false;
     if (auto d = delegate()) {
-        const bool major = visitLabelsUnder(*g, axisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
-            pointingDeviceDownLabel_ = label;
-            const bool down = d->axisLabelTouchDown(*this, *label);
-            const bool downWithEvent = d->axisLabelTouchDownWithEvent(*this, *label, event);
-            return down || downWithEvent;
-        });
+        const bool major =
+            visitLabelsUnder(*g, axisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
+                pointingDeviceDownLabel_ = label;
+                const bool down = d->axisLabelTouchDown(*this, *label);
+                const bool downWithEvent = d->axisLabelTouchDownWithEvent(*this, *label, event);
+                return down || downWithEvent;
+            });
         if (major)
             return true;
-        const bool minor =
-            visitLabelsUnder(*g, minorTickAxisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
+        const bool minor = visitLabelsUnder(
+            *g, minorTickAxisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
                 pointingDeviceDownTickLabel_ = label;
                 const bool down = d->axisMinorTickTouchDown(*this, *label);
                 const bool downWithEvent = d->axisMinorTickTouchDownWithEvent(*this, *label, event);
@@ -60,19 +61,20 @@ bool CPTAxis::pointingDeviceUpEvent(const CPTEvent& event, CGPoint point) {
     if (!g || isHidden())
         return false;
     if (auto d = delegate()) {
-        const bool major = visitLabelsUnder(*g, axisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
-            bool sent = d->axisLabelTouchUp(*this, *label);
-            sent = d->axisLabelTouchUpWithEvent(*this, *label, event) || sent;
-            if (label == downLabel) {
-                sent = d->axisLabelWasSelected(*this, *label) || sent;
-                sent = d->axisLabelWasSelectedWithEvent(*this, *label, event) || sent;
-            }
-            return sent;
-        });
+        const bool major =
+            visitLabelsUnder(*g, axisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
+                bool sent = d->axisLabelTouchUp(*this, *label);
+                sent = d->axisLabelTouchUpWithEvent(*this, *label, event) || sent;
+                if (label == downLabel) {
+                    sent = d->axisLabelWasSelected(*this, *label) || sent;
+                    sent = d->axisLabelWasSelectedWithEvent(*this, *label, event) || sent;
+                }
+                return sent;
+            });
         if (major)
             return true;
-        const bool minor =
-            visitLabelsUnder(*g, minorTickAxisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
+        const bool minor = visitLabelsUnder(
+            *g, minorTickAxisLabels(), point, [&](const std::shared_ptr<CPTAxisLabel>& label) {
                 bool sent = d->axisMinorTickTouchUp(*this, *label);
                 sent = d->axisMinorTickTouchUpWithEvent(*this, *label, event) || sent;
                 if (label == downTickLabel) {

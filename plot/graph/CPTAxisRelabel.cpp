@@ -48,12 +48,13 @@ NSDecimal powerOfTen(int exponent) {
 
 // From `coord` up to `max`, a major tick every `interval`, each followed by up to `n` minor ticks
 // `step` apart that stay at most `max`; at most `bound` major ticks.
-void walkTicks(TickSet& major, TickSet& minor, NSDecimal coord, NSDecimal max, NSDecimal interval, NSDecimal step,
-               std::uint64_t n, std::uint64_t bound) {
+void walkTicks(TickSet& major, TickSet& minor, NSDecimal coord, NSDecimal max, NSDecimal interval,
+               NSDecimal step, std::uint64_t n, std::uint64_t bound) {
     for (std::uint64_t count = 0; count < bound && CPTDecimalIsLessOrEqual(coord, max); ++count) {
         major.add(Value(coord));
         for (std::uint64_t i = 1; i <= n; ++i) {
-            const NSDecimal m = CPTDecimalPlus(coord, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
+            const NSDecimal m =
+                CPTDecimalPlus(coord, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
             if (CPTDecimalIsGreater(m, max))
                 break;
             minor.add(Value(m));
@@ -151,26 +152,28 @@ void CPTAxis::generateFixedIntervalMajorTickLocations(TickLocations& majorOut, T
     if (!finiteLimits(*range, min, max))
         return;
     const std::uint64_t n = minorTicksPerInterval_;
-    const NSDecimal step = n > 0 ? CPTDecimalDividedBy(interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
+    const NSDecimal step =
+        n > 0 ? CPTDecimalDividedBy(interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
     const NSDecimal origin = labelingOrigin_.isNull() ? NSDecimal() : labelingOrigin_.toDecimal();
     if (origin.isNaN())
         return;
 
-    const double majors = std::floor((CPTDecimalToDouble(max) - CPTDecimalToDouble(min)) /
-                                     CPTDecimalToDouble(interval)) + 1;
+    const double majors =
+        std::floor((CPTDecimalToDouble(max) - CPTDecimalToDouble(min)) / CPTDecimalToDouble(interval)) + 1;
     if (!std::isfinite(majors))
         return;
     if (!tickCountsWithinLimits(majors, (majors + 1) * static_cast<double>(n)))
         return;
 
-    NSDecimal coord = CPTDecimalTimes(
-        interval, roundedDecimal(CPTDecimalDividedBy(CPTDecimalMinus(min, origin), interval), 0,
-                                 foundation::RoundingMode::Up));
+    NSDecimal coord =
+        CPTDecimalTimes(interval, roundedDecimal(CPTDecimalDividedBy(CPTDecimalMinus(min, origin), interval),
+                                                 0, foundation::RoundingMode::Up));
     coord = CPTDecimalPlus(origin, coord);
     TickSet major, minor;
     if (n > 0) {
         for (std::uint64_t i = 1; i <= n; ++i) {
-            const NSDecimal below = CPTDecimalMinus(coord, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
+            const NSDecimal below =
+                CPTDecimalMinus(coord, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
             if (CPTDecimalIsLess(below, min))
                 break;
             minor.add(Value(below));
@@ -213,30 +216,33 @@ void CPTAxis::autoGenerateMajorTickLocations(TickLocations& majorOut, TickLocati
         else if (k == 1)
             k = 2;
         const NSDecimal length = range->lengthDecimal();
-        NSDecimal interval = k == 2 ? CPTAxisTruncatedInterval(length)
-                                    : CPTAxisNiceInterval(CPTDecimalDividedBy(
-                                          length, CPTDecimalFromUnsignedInteger(k - 1)));
+        NSDecimal interval =
+            k == 2 ? CPTAxisTruncatedInterval(length)
+                   : CPTAxisNiceInterval(CPTDecimalDividedBy(length, CPTDecimalFromUnsignedInteger(k - 1)));
         if (CPTDecimalIsLess(interval, NSDecimal()))
             interval = CPTDecimalMinus(NSDecimal(), interval);
         if (interval.isNaN() || interval.isZero())
             return;
-        const NSDecimal step = n >= 1 ? CPTDecimalDividedBy(interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
+        const NSDecimal step =
+            n >= 1 ? CPTDecimalDividedBy(interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
         const NSDecimal first =
             roundedDecimal(CPTDecimalDividedBy(min, interval), 0, foundation::RoundingMode::Down);
-        const NSDecimal last = roundedDecimal(CPTDecimalDividedBy(max, interval), 0, foundation::RoundingMode::Up);
+        const NSDecimal last =
+            roundedDecimal(CPTDecimalDividedBy(max, interval), 0, foundation::RoundingMode::Up);
         const double majors = CPTDecimalToDouble(last) - CPTDecimalToDouble(first) + 1;
         if (!std::isfinite(majors))
             return;
         if (!tickCountsWithinLimits(majors, majors * static_cast<double>(n)))
             return;
         NSDecimal j = first;
-        for (std::int64_t count = 0; count < static_cast<std::int64_t>(majors) && CPTDecimalIsLessOrEqual(j, last);
-             ++count) {
+        for (std::int64_t count = 0;
+             count < static_cast<std::int64_t>(majors) && CPTDecimalIsLessOrEqual(j, last); ++count) {
             const NSDecimal value = CPTDecimalTimes(interval, j);
             if (CPTDecimalIsLessOrEqual(min, value) && CPTDecimalIsLessOrEqual(value, max))
                 major.add(Value(value));
             for (std::uint64_t i = 1; i <= n; ++i) {
-                const NSDecimal m = CPTDecimalPlus(value, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
+                const NSDecimal m =
+                    CPTDecimalPlus(value, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
                 if (CPTDecimalIsLessOrEqual(min, m) && CPTDecimalIsLessOrEqual(m, max))
                     minor.add(Value(m));
             }
@@ -326,7 +332,8 @@ void CPTAxis::generateEqualMajorTickLocations(TickLocations& majorOut, TickLocat
     NSDecimal interval = CPTDecimalDividedBy(range->lengthDecimal(), CPTDecimalFromUnsignedInteger(k - 1));
     if (CPTDecimalIsLess(interval, NSDecimal()))
         interval = CPTDecimalMinus(NSDecimal(), interval);
-    const NSDecimal step = n > 0 ? CPTDecimalDividedBy(interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
+    const NSDecimal step =
+        n > 0 ? CPTDecimalDividedBy(interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
     TickSet major, minor;
     walkTicks(major, minor, min, max, interval, step, n, k + 1);
     majorOut = major.take();
@@ -413,14 +420,15 @@ struct CPTAxis::LabelSet {
 
 CPTAxis::LabelSet CPTAxis::labelSet(bool major) {
     if (major)
-        return {axisLabels_,    labelAlignment_, tickLabelDirection_,    labelOffset_, labelRotation_,
+        return {axisLabels_,     labelAlignment_,  tickLabelDirection_,    labelOffset_, labelRotation_,
                 labelTextStyle_, labelFormatter(), labelFormatterChanged_, labelShadow_};
-    return {minorTickAxisLabels_,     minorTickLabelAlignment_, minorTickLabelDirection_,
-            minorTickLabelOffset_,    minorTickLabelRotation_,  minorTickLabelTextStyle_,
+    return {minorTickAxisLabels_,     minorTickLabelAlignment_,    minorTickLabelDirection_,
+            minorTickLabelOffset_,    minorTickLabelRotation_,     minorTickLabelTextStyle_,
             minorTickLabelFormatter_, minorLabelFormatterChanged_, minorTickLabelShadow_};
 }
 
-std::shared_ptr<CPTLayer> CPTAxis::newLabelLayer(const Value& location, const LabelSet& set, bool attributed) {
+std::shared_ptr<CPTLayer> CPTAxis::newLabelLayer(const Value& location, const LabelSet& set,
+                                                 bool attributed) {
     if (plotSpace_ && plotSpace_->scaleTypeForCoordinate(coordinate_) == CPTScaleTypeCategory) {
         // Only ticks that fall on a category get its name; one before the first or past the last
         // gets no label.
@@ -441,7 +449,8 @@ std::shared_ptr<CPTLayer> CPTAxis::newLabelLayer(const Value& location, const La
     return std::make_shared<CPTTextLayer>(set.formatter->stringForObjectValue(location), set.textStyle);
 }
 
-void CPTAxis::updateAxisLabelsAtLocations(const TickLocations& locations, const CPTPlotRange* range, bool major) {
+void CPTAxis::updateAxisLabelsAtLocations(const TickLocations& locations, const CPTPlotRange* range,
+                                          bool major) {
     auto delegate = this->delegate();
     if (delegate && !locations.empty()) {
         const auto answer = major ? delegate->axisShouldUpdateAxisLabelsAtLocations(*this, locations)
@@ -463,7 +472,8 @@ void CPTAxis::updateAxisLabelsAtLocations(const TickLocations& locations, const 
         return noLabels();
     bool attributed = false;
     if (const auto* rich = dynamic_cast<const CPTAttributedFormatting*>(set.formatter.get()))
-        attributed = rich->attributedStringForObjectValue(Value(NSDecimal()), set.textStyle->attributes()).has_value();
+        attributed =
+            rich->attributedStringForObjectValue(Value(NSDecimal()), set.textStyle->attributes()).has_value();
 
     CGFloat offset = set.offset;
     if (tickDirection_ == CPTSignNone || set.direction == CPTSignNone || set.direction == tickDirection_)
@@ -504,8 +514,8 @@ void CPTAxis::updateAxisLabelsAtLocations(const TickLocations& locations, const 
                 if (previous)
                     group->insertSublayerBelow(layer, previous);
                 else
-                    group->insertSublayerAtIndex(layer,
-                                                 plotArea_->sublayerIndexForAxis(this, CPTPlotAreaLayerTypeAxisLabels));
+                    group->insertSublayerAtIndex(
+                        layer, plotArea_->sublayerIndexForAxis(this, CPTPlotAreaLayerTypeAxisLabels));
             }
         }
         if (label->contentLayer())
@@ -529,7 +539,8 @@ void CPTAxis::updateAxisLabelsAtLocations(const TickLocations& locations, const 
 
 void CPTAxis::updateMajorTickLabelOffsets() {
     CGFloat offset = labelOffset_;
-    if (tickDirection_ == CPTSignNone || tickLabelDirection_ == CPTSignNone || tickLabelDirection_ == tickDirection_)
+    if (tickDirection_ == CPTSignNone || tickLabelDirection_ == CPTSignNone ||
+        tickLabelDirection_ == tickDirection_)
         offset += tickOffset();
     for (const auto& label : axisLabels_)
         label->setOffset(offset);
@@ -547,7 +558,8 @@ void CPTAxis::updateMinorTickLabelOffsets() {
 void CPTAxis::placeLabels(const AxisLabels& labels, CPTSign direction) {
     const CPTCoordinate other = CPTOtherCoordinate(coordinate_);
     for (const auto& label : labels)
-        label->positionRelativeToViewPoint(viewPointForCoordinateValue(label->tickLocation()), other, direction);
+        label->positionRelativeToViewPoint(viewPointForCoordinateValue(label->tickLocation()), other,
+                                           direction);
 }
 
 void CPTAxis::updateMajorTickLabels() {
@@ -575,7 +587,8 @@ void CPTAxis::updateCustomTickLabels() {
                 continue;
             }
             layer->setHidden(false);
-            label->positionRelativeToViewPoint(viewPointForCoordinateValue(label->tickLocation()), other, direction);
+            label->positionRelativeToViewPoint(viewPointForCoordinateValue(label->tickLocation()), other,
+                                               direction);
         }
     }
 }

@@ -38,7 +38,6 @@ using namespace cptarchive;
 
 namespace {
 
-
 void encodePlotSpace(KeyedArchiver& coder, const std::shared_ptr<CPTPlotSpace>& space, std::string_view key) {
     if (space)
         coder.encodeSharedObject(static_cast<const void*>(space.get()), space->className(), key,
@@ -63,7 +62,8 @@ void encodeLabels(KeyedArchiver& coder, const CPTAxis::AxisLabels& labels, std::
 }
 
 std::shared_ptr<CPTAxisLabel> decodeLabel(KeyedUnarchiver& coder, std::string_view key) {
-    return coder.decodeSharedObject<CPTAxisLabel>(key, {"CPTAxisLabel", "CPTAxisTitle"}, CPTAxisLabel::labelWithCoder);
+    return coder.decodeSharedObject<CPTAxisLabel>(key, {"CPTAxisLabel", "CPTAxisTitle"},
+                                                  CPTAxisLabel::labelWithCoder);
 }
 
 CPTAxis::AxisLabels decodeLabels(KeyedUnarchiver& coder, std::string_view key) {
@@ -86,7 +86,8 @@ void encodeNumbers(KeyedArchiver& coder, const std::vector<Value>& numbers, std:
 // ---- annotations
 
 void CPTAnnotation::encodeWithCoder(KeyedArchiver& coder) const {
-    coder.encodeConditionalObject(static_cast<const CPTLayer*>(annotationHostLayer_), "CPTAnnotation.annotationHostLayer");
+    coder.encodeConditionalObject(static_cast<const CPTLayer*>(annotationHostLayer_),
+                                  "CPTAnnotation.annotationHostLayer");
     encodeLayer(coder, contentLayer_.get(), "CPTAnnotation.contentLayer");
     encodeCPTPoint(coder, contentAnchorPoint_, "CPTAnnotation.contentAnchorPoint");
     encodeCPTPoint(coder, displacement_, "CPTAnnotation.displacement");
@@ -96,7 +97,8 @@ void CPTAnnotation::encodeWithCoder(KeyedArchiver& coder) const {
 void CPTAnnotation::decodeFields(KeyedUnarchiver& coder) {
     coder.decodeConditionalObject<CPTLayer>("CPTAnnotation.annotationHostLayer", {CPT_ARCHIVED_LAYER_CLASSES},
                                             [this](const std::shared_ptr<CPTLayer>& layer) {
-                                                annotationHostLayer_ = dynamic_cast<CPTAnnotationHostLayer*>(layer.get());
+                                                annotationHostLayer_ =
+                                                    dynamic_cast<CPTAnnotationHostLayer*>(layer.get());
                                             });
     contentLayer_ = decodeAnyLayer(coder, "CPTAnnotation.contentLayer");
     contentAnchorPoint_ = decodeFinitePoint(coder, "CPTAnnotation.contentAnchorPoint");
@@ -119,7 +121,8 @@ std::shared_ptr<CPTAnnotation> CPTAnnotation::annotationWithCoder(KeyedUnarchive
 
 void CPTLayerAnnotation::encodeWithCoder(KeyedArchiver& coder) const {
     CPTAnnotation::encodeWithCoder(coder);
-    coder.encodeConditionalObject(static_cast<const CPTLayer*>(anchorLayer().get()), "CPTLayerAnnotation.anchorLayer");
+    coder.encodeConditionalObject(static_cast<const CPTLayer*>(anchorLayer().get()),
+                                  "CPTLayerAnnotation.anchorLayer");
     if (xConstraints_)
         xConstraints_->encodeForKey(coder, "CPTLayerAnnotation.xConstraints");
     if (yConstraints_)
@@ -129,8 +132,9 @@ void CPTLayerAnnotation::encodeWithCoder(KeyedArchiver& coder) const {
 
 void CPTLayerAnnotation::decodeFields(KeyedUnarchiver& coder) {
     CPTAnnotation::decodeFields(coder);
-    coder.decodeConditionalObject<CPTLayer>("CPTLayerAnnotation.anchorLayer", {CPT_ARCHIVED_LAYER_CLASSES},
-                                            [this](const std::shared_ptr<CPTLayer>& layer) { observeAnchorLayer(layer); });
+    coder.decodeConditionalObject<CPTLayer>(
+        "CPTLayerAnnotation.anchorLayer", {CPT_ARCHIVED_LAYER_CLASSES},
+        [this](const std::shared_ptr<CPTLayer>& layer) { observeAnchorLayer(layer); });
     xConstraints_ = CPTConstraints::decodeForKey(coder, "CPTLayerAnnotation.xConstraints");
     yConstraints_ = CPTConstraints::decodeForKey(coder, "CPTLayerAnnotation.yConstraints");
     rectAnchor_ = static_cast<CPTRectAnchor>(decodeEnum(coder, "CPTLayerAnnotation.rectAnchor", 0, 8));
@@ -140,7 +144,8 @@ void CPTPlotSpaceAnnotation::encodeWithCoder(KeyedArchiver& coder) const {
     CPTAnnotation::encodeWithCoder(coder);
     if (anchorPlotPoint_)
         encodeNumbers(coder, *anchorPlotPoint_, "CPTPlotSpaceAnnotation.anchorPlotPoint");
-    coder.encodeConditionalObject(static_cast<const void*>(plotSpace_.get()), "CPTPlotSpaceAnnotation.plotSpace");
+    coder.encodeConditionalObject(static_cast<const void*>(plotSpace_.get()),
+                                  "CPTPlotSpaceAnnotation.plotSpace");
 }
 
 void CPTPlotSpaceAnnotation::decodeFields(KeyedUnarchiver& coder) {
@@ -150,7 +155,8 @@ void CPTPlotSpaceAnnotation::decodeFields(KeyedUnarchiver& coder) {
         for (const Value& v : *anchorPlotPoint_)
             decimalAnchor_.push_back(v.toDecimal());
     }
-    coder.decodeConditionalObject<CPTPlotSpace>("CPTPlotSpaceAnnotation.plotSpace", {"CPTPlotSpace", "CPTXYPlotSpace"},
+    coder.decodeConditionalObject<CPTPlotSpace>("CPTPlotSpaceAnnotation.plotSpace",
+                                                {"CPTPlotSpace", "CPTXYPlotSpace"},
                                                 [this](const std::shared_ptr<CPTPlotSpace>& space) {
                                                     plotSpace_ = space;
                                                     observePlotSpace();
@@ -162,22 +168,25 @@ void CPTPlotSpaceAnnotation::decodeFields(KeyedUnarchiver& coder) {
 void CPTAnnotationHostLayer::encodeWithCoder(KeyedArchiver& coder) const {
     CPTLayer::encodeWithCoder(coder);
     encodeList(coder, "CPTAnnotationHostLayer.mutableAnnotations", annotations_.size(),
-               [this](KeyedArchiver& c, std::size_t i, const std::string& k) { encodeAnnotation(c, annotations_[i].get(), k); });
+               [this](KeyedArchiver& c, std::size_t i, const std::string& k) {
+                   encodeAnnotation(c, annotations_[i].get(), k);
+               });
 }
 
 void CPTAnnotationHostLayer::decodeFields(KeyedUnarchiver& coder) {
     CPTLayer::decodeFields(coder);
     annotations_.clear();
-    decodeList(coder, "CPTAnnotationHostLayer.mutableAnnotations", [this](KeyedUnarchiver& c, const std::string& k) {
-        auto annotation = decodeAnnotation(c, k);
-        if (!annotation)
-            return false;
-        annotations_.push_back(annotation);
-        // The content is shown by this layer, as addAnnotation shows it.
-        if (const auto& content = annotation->contentLayer())
-            addSublayer(content);
-        return true;
-    });
+    decodeList(coder, "CPTAnnotationHostLayer.mutableAnnotations",
+               [this](KeyedUnarchiver& c, const std::string& k) {
+                   auto annotation = decodeAnnotation(c, k);
+                   if (!annotation)
+                       return false;
+                   annotations_.push_back(annotation);
+                   // The content is shown by this layer, as addAnnotation shows it.
+                   if (const auto& content = annotation->contentLayer())
+                       addSublayer(content);
+                   return true;
+               });
 }
 
 // ---- the plot area frame, plot area and plot group
@@ -235,7 +244,8 @@ void CPTPlotArea::decodeFields(KeyedUnarchiver& coder) {
     setAxisLabelGroup(labels);
     setAxisTitleGroup(titles);
     setAxisSet(axisSet);
-    touchedPoint_ = CGPoint{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    touchedPoint_ =
+        CGPoint{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
     const CGRect b = bounds();
     widthDecimal_ = CPTDecimalFromCGFloat(b.size.width);
     heightDecimal_ = CPTDecimalFromCGFloat(b.size.height);
@@ -331,14 +341,17 @@ void CPTAxis::encodeWithCoder(KeyedArchiver& coder) const {
     coder.encodeValue(labelingOrigin_, "CPTAxis.labelingOrigin");
     coder.encodeValue(majorIntervalLength_, "CPTAxis.majorIntervalLength");
     coder.encodeInteger(static_cast<std::int64_t>(minorTicksPerInterval_), "CPTAxis.minorTicksPerInterval");
-    coder.encodeInteger(static_cast<std::int64_t>(preferredNumberOfMajorTicks_), "CPTAxis.preferredNumberOfMajorTicks");
+    coder.encodeInteger(static_cast<std::int64_t>(preferredNumberOfMajorTicks_),
+                        "CPTAxis.preferredNumberOfMajorTicks");
     encodeNumbers(coder, majorTickLocations_, "CPTAxis.majorTickLocations");
     encodeNumbers(coder, minorTickLocations_, "CPTAxis.minorTickLocations");
     encodeCGFloat(coder, majorTickLength_, "CPTAxis.majorTickLength");
     encodeCGFloat(coder, minorTickLength_, "CPTAxis.minorTickLength");
     coder.encodeInteger(tickDirection_, "CPTAxis.tickDirection");
     encodeList(coder, "CPTAxis.labelExclusionRanges", labelExclusionRanges_.size(),
-               [this](KeyedArchiver& c, std::size_t i, const std::string& k) { encodeRange(c, labelExclusionRanges_[i], k); });
+               [this](KeyedArchiver& c, std::size_t i, const std::string& k) {
+                   encodeRange(c, labelExclusionRanges_[i], k);
+               });
     encodeLineStyle(coder, axisLineStyle_, "CPTAxis.axisLineStyle");
     encodeLineStyle(coder, majorTickLineStyle_, "CPTAxis.majorTickLineStyle");
     encodeLineStyle(coder, minorTickLineStyle_, "CPTAxis.minorTickLineStyle");
@@ -350,8 +363,10 @@ void CPTAxis::encodeWithCoder(KeyedArchiver& coder) const {
     encodeLineStyle(coder, minorGridLineStyle_, "CPTAxis.minorGridLineStyle");
     encodeRange(coder, gridLinesRange_, "CPTAxis.gridLinesRange");
     coder.encodeBool(separateLayers_, "CPTAxis.separateLayers");
-    coder.encodeConditionalObject(static_cast<const CPTLayer*>(majorGridLines_.get()), "CPTAxis.majorGridLines");
-    coder.encodeConditionalObject(static_cast<const CPTLayer*>(minorGridLines_.get()), "CPTAxis.minorGridLines");
+    coder.encodeConditionalObject(static_cast<const CPTLayer*>(majorGridLines_.get()),
+                                  "CPTAxis.majorGridLines");
+    coder.encodeConditionalObject(static_cast<const CPTLayer*>(minorGridLines_.get()),
+                                  "CPTAxis.minorGridLines");
     encodeList(coder, "CPTAxis.alternatingBandFills", alternatingBandFills_.size(),
                [this](KeyedArchiver& c, std::size_t i, const std::string& k) {
                    // An unfilled band is [NSNull null]: nil in the list.
@@ -388,7 +403,8 @@ void CPTAxis::encodeWithCoder(KeyedArchiver& coder) const {
     if (!titleLocation_.isNull())
         coder.encodeValue(titleLocation_, "CPTAxis.titleLocation");
     if (axisTitle_)
-        coder.encodeSharedObject(static_cast<const void*>(axisTitle_.get()), axisTitle_->className(), "CPTAxis.axisTitle",
+        coder.encodeSharedObject(static_cast<const void*>(axisTitle_.get()), axisTitle_->className(),
+                                 "CPTAxis.axisTitle",
                                  [this](KeyedArchiver& c) { axisTitle_->encodeWithCoder(c); });
     coder.encodeConditionalObject(static_cast<const CPTLayer*>(plotArea_), "CPTAxis.plotArea");
     coder.encodeBool(needsRelabel_, "CPTAxis.needsRelabel");
@@ -430,14 +446,14 @@ void CPTAxis::decodeFields(KeyedUnarchiver& coder) {
     minorGridLineStyle_ = copied(decodeLineStyle(coder, "CPTAxis.minorGridLineStyle"));
     gridLinesRange_ = copied(decodeRange(coder, "CPTAxis.gridLinesRange"));
     separateLayers_ = coder.decodeBoolForKey("CPTAxis.separateLayers");
-    coder.decodeConditionalObject<CPTLayer>("CPTAxis.majorGridLines", {"CPTGridLines"},
-                                            [this](const std::shared_ptr<CPTLayer>& layer) {
-                                                majorGridLines_ = std::dynamic_pointer_cast<CPTGridLines>(layer);
-                                            });
-    coder.decodeConditionalObject<CPTLayer>("CPTAxis.minorGridLines", {"CPTGridLines"},
-                                            [this](const std::shared_ptr<CPTLayer>& layer) {
-                                                minorGridLines_ = std::dynamic_pointer_cast<CPTGridLines>(layer);
-                                            });
+    coder.decodeConditionalObject<CPTLayer>(
+        "CPTAxis.majorGridLines", {"CPTGridLines"}, [this](const std::shared_ptr<CPTLayer>& layer) {
+            majorGridLines_ = std::dynamic_pointer_cast<CPTGridLines>(layer);
+        });
+    coder.decodeConditionalObject<CPTLayer>(
+        "CPTAxis.minorGridLines", {"CPTGridLines"}, [this](const std::shared_ptr<CPTLayer>& layer) {
+            minorGridLines_ = std::dynamic_pointer_cast<CPTGridLines>(layer);
+        });
     alternatingBandFills_.clear();
     decodeList(coder, "CPTAxis.alternatingBandFills", [this](KeyedUnarchiver& c, const std::string& k) {
         // Checked by class first, so any other kind fails with the text callers know.
@@ -467,9 +483,11 @@ void CPTAxis::decodeFields(KeyedUnarchiver& coder) {
     labelRotation_ = decodeFinite(coder, "CPTAxis.labelRotation");
     minorTickLabelRotation_ = decodeFinite(coder, "CPTAxis.minorTickLabelRotation");
     labelAlignment_ = static_cast<CPTAlignment>(decodeEnum(coder, "CPTAxis.labelAlignment", 0, 5));
-    minorTickLabelAlignment_ = static_cast<CPTAlignment>(decodeEnum(coder, "CPTAxis.minorTickLabelAlignment", 0, 5));
+    minorTickLabelAlignment_ =
+        static_cast<CPTAlignment>(decodeEnum(coder, "CPTAxis.minorTickLabelAlignment", 0, 5));
     tickLabelDirection_ = static_cast<CPTSign>(decodeEnum(coder, "CPTAxis.tickLabelDirection", -1, 1));
-    minorTickLabelDirection_ = static_cast<CPTSign>(decodeEnum(coder, "CPTAxis.minorTickLabelDirection", -1, 1));
+    minorTickLabelDirection_ =
+        static_cast<CPTSign>(decodeEnum(coder, "CPTAxis.minorTickLabelDirection", -1, 1));
     labelShadow_ = decodeShadow(coder, "CPTAxis.labelShadow");
     minorTickLabelShadow_ = decodeShadow(coder, "CPTAxis.minorTickLabelShadow");
     axisLabels_ = decodeLabels(coder, "CPTAxis.axisLabels");
@@ -580,13 +598,16 @@ void CPTLegend::encodeWithCoder(KeyedArchiver& coder) const {
     encodeList(coder, "CPTLegend.legendEntries", legendEntries_.size(),
                [this](KeyedArchiver& c, std::size_t i, const std::string& k) {
                    const CPTLegendEntry* entry = legendEntries_[i].get();
-                   c.encodeSharedObject(static_cast<const void*>(entry), "CPTLegendEntry", k, [entry](KeyedArchiver& e) {
-                       e.encodeConditionalObject(static_cast<const CPTLayer*>(entry->plot().get()), "CPTLegendEntry.plot");
-                       e.encodeInteger(static_cast<std::int64_t>(entry->index_), "CPTLegendEntry.index");
-                       e.encodeInteger(static_cast<std::int64_t>(entry->row_), "CPTLegendEntry.row");
-                       e.encodeInteger(static_cast<std::int64_t>(entry->column_), "CPTLegendEntry.column");
-                       encodeTextStyle(e, entry->textStyle_, "CPTLegendEntry.textStyle");
-                   });
+                   c.encodeSharedObject(
+                       static_cast<const void*>(entry), "CPTLegendEntry", k, [entry](KeyedArchiver& e) {
+                           e.encodeConditionalObject(static_cast<const CPTLayer*>(entry->plot().get()),
+                                                     "CPTLegendEntry.plot");
+                           e.encodeInteger(static_cast<std::int64_t>(entry->index_), "CPTLegendEntry.index");
+                           e.encodeInteger(static_cast<std::int64_t>(entry->row_), "CPTLegendEntry.row");
+                           e.encodeInteger(static_cast<std::int64_t>(entry->column_),
+                                           "CPTLegendEntry.column");
+                           encodeTextStyle(e, entry->textStyle_, "CPTLegendEntry.textStyle");
+                       });
                });
     coder.encodeBool(layoutChanged_, "CPTLegend.layoutChanged");
     encodeTextStyle(coder, textStyle_, "CPTLegend.textStyle");
@@ -651,7 +672,8 @@ void CPTLegend::decodeFields(KeyedUnarchiver& coder) {
             e.decodeConditionalObject<CPTLayer>("CPTLegendEntry.plot", {CPT_ARCHIVED_LAYER_CLASSES},
                                                 [weak](const std::shared_ptr<CPTLayer>& layer) {
                                                     if (auto entry = weak.lock())
-                                                        entry->plot_ = std::dynamic_pointer_cast<CPTPlot>(layer);
+                                                        entry->plot_ =
+                                                            std::dynamic_pointer_cast<CPTPlot>(layer);
                                                 });
             made->index_ = decodeUnsigned(e, "CPTLegendEntry.index");
             made->row_ = decodeUnsigned(e, "CPTLegendEntry.row");
@@ -682,8 +704,9 @@ void CPTLegend::decodeFields(KeyedUnarchiver& coder) {
     // The layout sizes a list by each: far more than any legend shows is a damaged archive.
     constexpr std::uint64_t kMostCells = 100000;
     if (numberOfRows_ > kMostCells || numberOfColumns_ > kMostCells)
-        coder.failWithError("\"CPTLegend.numberOfRows\" or \"CPTLegend.numberOfColumns\" asks for more cells than a "
-                            "legend lays out.");
+        coder.failWithError(
+            "\"CPTLegend.numberOfRows\" or \"CPTLegend.numberOfColumns\" asks for more cells than a "
+            "legend lays out.");
     equalRows_ = coder.decodeBoolForKey("CPTLegend.equalRows");
     equalColumns_ = coder.decodeBoolForKey("CPTLegend.equalColumns");
     rowHeights_ = decodeNumbers(coder, "CPTLegend.rowHeights");
@@ -695,7 +718,8 @@ void CPTLegend::decodeFields(KeyedUnarchiver& coder) {
     titleOffset_ = decodeFinite(coder, "CPTLegend.titleOffset");
     // An entry is drawn in its cell of the archived layout only when that layout has the cell.
     for (const auto& entry : legendEntries_)
-        entry->placed_ = rowHeightsThatFit_ && columnWidthsThatFit_ && entry->row_ < rowHeightsThatFit_->size() &&
+        entry->placed_ = rowHeightsThatFit_ && columnWidthsThatFit_ &&
+                         entry->row_ < rowHeightsThatFit_->size() &&
                          entry->column_ < columnWidthsThatFit_->size();
     swatchLayout_ = static_cast<CPTLegendSwatchLayout>(decodeEnum(coder, "CPTLegend.swatchLayout", 0, 3));
 }
@@ -708,7 +732,9 @@ void CPTGraph::encodeWithCoder(KeyedArchiver& coder) const {
     encodeLayer(coder, plotAreaFrame_.get(), "CPTGraph.plotAreaFrame");
     encodeLayers(coder, plots_, "CPTGraph.plots");
     encodeList(coder, "CPTGraph.plotSpaces", plotSpaces_.size(),
-               [this](KeyedArchiver& c, std::size_t i, const std::string& k) { encodePlotSpace(c, plotSpaces_[i], k); });
+               [this](KeyedArchiver& c, std::size_t i, const std::string& k) {
+                   encodePlotSpace(c, plotSpaces_[i], k);
+               });
     encodeOptionalString(coder, title_, "CPTGraph.title");
     encodeRichText(coder, attributedTitle_, "CPTGraph.attributedTitle");
     encodeTextStyle(coder, titleTextStyle_, "CPTGraph.titleTextStyle");
@@ -734,7 +760,8 @@ void CPTGraph::decodeFields(KeyedUnarchiver& coder) {
     // Below the annotations' content, where the constructor put it.
     if (frame)
         insertSublayerAtIndex(frame, 0);
-    plots_ = decodeLayers<CPTPlot>(coder, "CPTGraph.plots", "a plot").value_or(std::vector<std::shared_ptr<CPTPlot>>());
+    plots_ = decodeLayers<CPTPlot>(coder, "CPTGraph.plots", "a plot")
+                 .value_or(std::vector<std::shared_ptr<CPTPlot>>());
     if (auto group = frame ? frame->plotGroup() : nullptr)
         for (const auto& plot : plots_)
             group->addPlot(plot);
@@ -750,7 +777,8 @@ void CPTGraph::decodeFields(KeyedUnarchiver& coder) {
     titlePlotAreaFrameAnchor_ =
         static_cast<CPTRectAnchor>(decodeEnum(coder, "CPTGraph.titlePlotAreaFrameAnchor", 0, 8));
     titleDisplacement_ = decodeFinitePoint(coder, "CPTGraph.titleDisplacement");
-    titleAnnotation_ = std::dynamic_pointer_cast<CPTLayerAnnotation>(decodeAnnotation(coder, "CPTGraph.titleAnnotation"));
+    titleAnnotation_ =
+        std::dynamic_pointer_cast<CPTLayerAnnotation>(decodeAnnotation(coder, "CPTGraph.titleAnnotation"));
     legend_ = decodeLayer<CPTLegend>(coder, "CPTGraph.legend", "a legend");
     legendAnnotation_ =
         std::dynamic_pointer_cast<CPTLayerAnnotation>(decodeAnnotation(coder, "CPTGraph.legendAnnotation"));

@@ -58,15 +58,18 @@ inline constexpr const char* CPTLayerBoundsDidChangeNotification =
 inline constexpr const char* CPTPlotSpaceCoordinateMappingDidChangeNotification =
     "CPTPlotSpaceCoordinateMappingDidChangeNotification"; // plot space
 // Posted by a plot when it is given another plot space (or none).
-inline constexpr const char* CPTPlotDidChangePlotSpaceNotification = "CPTPlotDidChangePlotSpaceNotification"; // plot
+inline constexpr const char* CPTPlotDidChangePlotSpaceNotification =
+    "CPTPlotDidChangePlotSpaceNotification"; // plot
 inline constexpr const char* CPTGraphDidAddPlotSpaceNotification = "CPTGraphDidAddPlotSpaceNotification";
 inline constexpr const char* CPTGraphDidRemovePlotSpaceNotification =
     "CPTGraphDidRemovePlotSpaceNotification";
 
 // Posted by plots, the plot being the object: a legend that holds the plot redraws its swatches,
 // lays out its titles again, or reloads its entries.
-inline constexpr const char* CPTLegendNeedsRedrawForPlotNotification = "CPTLegendNeedsRedrawForPlotNotification";
-inline constexpr const char* CPTLegendNeedsLayoutForPlotNotification = "CPTLegendNeedsLayoutForPlotNotification";
+inline constexpr const char* CPTLegendNeedsRedrawForPlotNotification =
+    "CPTLegendNeedsRedrawForPlotNotification";
+inline constexpr const char* CPTLegendNeedsLayoutForPlotNotification =
+    "CPTLegendNeedsLayoutForPlotNotification";
 inline constexpr const char* CPTLegendNeedsReloadEntriesForPlotNotification =
     "CPTLegendNeedsReloadEntriesForPlotNotification";
 

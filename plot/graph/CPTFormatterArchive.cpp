@@ -47,12 +47,15 @@ void setDigits(NumberFormatter& formatter, void (NumberFormatter::*set)(int), in
 
 // The plain formatter's settings onto a formatter made with the archived style and locale.
 void decodeSettings(KeyedUnarchiver& coder, NumberFormatter& formatter) {
-    setDigits(formatter, &NumberFormatter::setMinimumIntegerDigits,
-              decodeDigits(coder, "NSNumberFormatter.minimumIntegerDigits", formatter.minimumIntegerDigits()));
-    setDigits(formatter, &NumberFormatter::setMinimumFractionDigits,
-              decodeDigits(coder, "NSNumberFormatter.minimumFractionDigits", formatter.minimumFractionDigits()));
-    setDigits(formatter, &NumberFormatter::setMaximumFractionDigits,
-              decodeDigits(coder, "NSNumberFormatter.maximumFractionDigits", formatter.maximumFractionDigits()));
+    setDigits(
+        formatter, &NumberFormatter::setMinimumIntegerDigits,
+        decodeDigits(coder, "NSNumberFormatter.minimumIntegerDigits", formatter.minimumIntegerDigits()));
+    setDigits(
+        formatter, &NumberFormatter::setMinimumFractionDigits,
+        decodeDigits(coder, "NSNumberFormatter.minimumFractionDigits", formatter.minimumFractionDigits()));
+    setDigits(
+        formatter, &NumberFormatter::setMaximumFractionDigits,
+        decodeDigits(coder, "NSNumberFormatter.maximumFractionDigits", formatter.maximumFractionDigits()));
     // Significant digits only when they are used: setting them turns them on.
     const bool significant = coder.decodeBoolForKey("NSNumberFormatter.usesSignificantDigits");
     if (significant) {
@@ -128,7 +131,8 @@ void CPTEncodeNumberFormatterSettings(KeyedArchiver& coder, const NumberFormatte
     coder.encodeInteger(formatter.minimumIntegerDigits(), "NSNumberFormatter.minimumIntegerDigits");
     coder.encodeInteger(formatter.minimumFractionDigits(), "NSNumberFormatter.minimumFractionDigits");
     coder.encodeInteger(formatter.maximumFractionDigits(), "NSNumberFormatter.maximumFractionDigits");
-    coder.encodeInteger(static_cast<std::int64_t>(formatter.roundingMode()), "NSNumberFormatter.roundingMode");
+    coder.encodeInteger(static_cast<std::int64_t>(formatter.roundingMode()),
+                        "NSNumberFormatter.roundingMode");
 }
 
 void CPTEncodeFormatter(KeyedArchiver& coder, const NumberFormatter* formatter, std::string_view key) {
@@ -152,8 +156,9 @@ void CPTEncodeFormatter(KeyedArchiver& coder, const NumberFormatter* formatter, 
                                      [&kind, formatter](KeyedArchiver& c) { kind.encode(c, *formatter); });
             return;
         }
-    coder.encodeSharedObject(formatter, "NSNumberFormatter", key,
-                             [formatter](KeyedArchiver& c) { CPTEncodeNumberFormatterSettings(c, *formatter); });
+    coder.encodeSharedObject(formatter, "NSNumberFormatter", key, [formatter](KeyedArchiver& c) {
+        CPTEncodeNumberFormatterSettings(c, *formatter);
+    });
 }
 
 std::shared_ptr<NumberFormatter> CPTDecodeFormatter(KeyedUnarchiver& coder, std::string_view key) {
@@ -172,7 +177,8 @@ std::shared_ptr<NumberFormatter> CPTDecodeFormatter(KeyedUnarchiver& coder, std:
         });
 }
 
-void CPTEncodeDateFormatter(KeyedArchiver& coder, const foundation::DateFormatter* formatter, std::string_view key) {
+void CPTEncodeDateFormatter(KeyedArchiver& coder, const foundation::DateFormatter* formatter,
+                            std::string_view key) {
     if (formatter == nullptr)
         return;
     coder.encodeObject("NSDateFormatter", key, [formatter](KeyedArchiver& c) {
@@ -189,15 +195,16 @@ void CPTEncodeDateFormatter(KeyedArchiver& coder, const foundation::DateFormatte
     });
 }
 
-std::shared_ptr<foundation::DateFormatter> CPTDecodeDateFormatter(KeyedUnarchiver& coder, std::string_view key) {
+std::shared_ptr<foundation::DateFormatter> CPTDecodeDateFormatter(KeyedUnarchiver& coder,
+                                                                  std::string_view key) {
     auto nested = coder.decodeObjectForKey(key, {"NSDateFormatter"});
     if (!nested)
         return nullptr;
     const std::string locale = nested->decodeStringForKey("NSDateFormatter.locale");
     const std::string zone = nested->decodeStringForKey("NSDateFormatter.timeZone");
     if (nested->containsValueForKey("NSDateFormatter.pattern"))
-        return std::make_shared<foundation::DateFormatter>(
-            foundation::DateFormatter::fromPattern(nested->decodeStringForKey("NSDateFormatter.pattern"), locale, zone));
+        return std::make_shared<foundation::DateFormatter>(foundation::DateFormatter::fromPattern(
+            nested->decodeStringForKey("NSDateFormatter.pattern"), locale, zone));
     const std::int64_t date = nested->decodeIntegerForKey("NSDateFormatter.dateStyle");
     const std::int64_t time = nested->decodeIntegerForKey("NSDateFormatter.timeStyle");
     if (date < 0 || date > 4 || time < 0 || time > 4) {
@@ -207,10 +214,12 @@ std::shared_ptr<foundation::DateFormatter> CPTDecodeDateFormatter(KeyedUnarchive
     if (coder.failed())
         return nullptr;
     return std::make_shared<foundation::DateFormatter>(static_cast<foundation::DateFormatter::Style>(date),
-                                                       static_cast<foundation::DateFormatter::Style>(time), locale, zone);
+                                                       static_cast<foundation::DateFormatter::Style>(time),
+                                                       locale, zone);
 }
 
-void CPTEncodeCalendar(KeyedArchiver& coder, const std::optional<foundation::Calendar>& calendar, std::string_view key) {
+void CPTEncodeCalendar(KeyedArchiver& coder, const std::optional<foundation::Calendar>& calendar,
+                       std::string_view key) {
     if (!calendar)
         return;
     coder.encodeObject("NSCalendar", key, [&calendar](KeyedArchiver& c) {

@@ -37,7 +37,8 @@ struct CPTFormatterClass {
 void CPTRegisterFormatterClass(const CPTFormatterClass& formatterClass);
 
 // The base formatter's settings, for kinds that write them first.
-void CPTEncodeNumberFormatterSettings(foundation::KeyedArchiver& coder, const foundation::NumberFormatter& formatter);
+void CPTEncodeNumberFormatterSettings(foundation::KeyedArchiver& coder,
+                                      const foundation::NumberFormatter& formatter);
 
 void CPTEncodeDateFormatter(foundation::KeyedArchiver& coder, const foundation::DateFormatter* formatter,
                             std::string_view key);
@@ -45,4 +46,5 @@ std::shared_ptr<foundation::DateFormatter> CPTDecodeDateFormatter(foundation::Ke
                                                                   std::string_view key);
 void CPTEncodeCalendar(foundation::KeyedArchiver& coder, const std::optional<foundation::Calendar>& calendar,
                        std::string_view key);
-std::optional<foundation::Calendar> CPTDecodeCalendar(foundation::KeyedUnarchiver& coder, std::string_view key);
+std::optional<foundation::Calendar> CPTDecodeCalendar(foundation::KeyedUnarchiver& coder,
+                                                      std::string_view key);

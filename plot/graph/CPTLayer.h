@@ -158,7 +158,8 @@ class CPTLayer : public layers::Layer, public CPTResponder {
     static std::shared_ptr<CPTLayer> layerWithCoder(foundation::KeyedUnarchiver& coder);
     // Makes the layers of a class known to layerWithCoder (the classes of other libraries register
     // themselves before they decode); registering a name again changes nothing.
-    static void registerLayerClass(const std::string& className, std::function<std::shared_ptr<CPTLayer>()> make);
+    static void registerLayerClass(const std::string& className,
+                                   std::function<std::shared_ptr<CPTLayer>()> make);
 
     // The framework layer behind a platform layer, or null.
     static CPTLayer* fromLayer(const layers::Layer* layer);

@@ -37,7 +37,8 @@ bool archivesSublayers(std::string_view className) {
 Value colorValue(const std::optional<gfx::Color>& color) {
     if (!color)
         return Value();
-    return Value(Value::Array{Value(color->red), Value(color->green), Value(color->blue), Value(color->alpha)});
+    return Value(
+        Value::Array{Value(color->red), Value(color->green), Value(color->blue), Value(color->alpha)});
 }
 
 std::optional<gfx::Color> colorOf(const Value& value, KeyedUnarchiver& coder, std::string_view key) {
@@ -61,7 +62,8 @@ template <class Style>
 void encodeStyle(KeyedArchiver& coder, const std::shared_ptr<Style>& style, std::string_view className,
                  std::string_view key) {
     if (style)
-        coder.encodeSharedObject(style.get(), className, key, [&style](KeyedArchiver& c) { style->encodeWithCoder(c); });
+        coder.encodeSharedObject(style.get(), className, key,
+                                 [&style](KeyedArchiver& c) { style->encodeWithCoder(c); });
 }
 
 // Numbers a layer keeps finite: a damaged archive must not leave NaN geometry behind.
@@ -142,21 +144,22 @@ void CPTLayer::decodeFields(KeyedUnarchiver& coder) {
     setOpaque(coder.decodeBoolForKey("Layer.opaque"));
     setMasksToBounds(coder.decodeBoolForKey("Layer.masksToBounds"));
     setCornerRadius(decodeFinite(coder, "Layer.cornerRadius"));
-    const CGFloat scale = coder.containsValueForKey("Layer.contentsScale") ? decodeFinite(coder, "Layer.contentsScale") : 1.0;
+    const CGFloat scale =
+        coder.containsValueForKey("Layer.contentsScale") ? decodeFinite(coder, "Layer.contentsScale") : 1.0;
     setContentsScale(scale > 0 ? scale : 1.0);
     setNeedsDisplayOnBoundsChange(coder.decodeBoolForKey("Layer.needsDisplayOnBoundsChange"));
     setName(coder.decodeStringForKey("Layer.name"));
-    setBackgroundColor(colorOf(coder.decodeValueForKey("Layer.backgroundColor"), coder, "Layer.backgroundColor"));
+    setBackgroundColor(
+        colorOf(coder.decodeValueForKey("Layer.backgroundColor"), coder, "Layer.backgroundColor"));
 
     paddingLeft_ = decodeFinite(coder, "CPTLayer.paddingLeft");
     paddingTop_ = decodeFinite(coder, "CPTLayer.paddingTop");
     paddingRight_ = decodeFinite(coder, "CPTLayer.paddingRight");
     paddingBottom_ = decodeFinite(coder, "CPTLayer.paddingBottom");
     masksToBorder_ = coder.decodeBoolForKey("CPTLayer.masksToBorder");
-    coder.decodeConditionalObject<CPTLayer>("CPTLayer.graph", {"CPTGraph", "CPTXYGraph", "CPTDerivedXYGraph"},
-                                            [this](const std::shared_ptr<CPTLayer>& layer) {
-                                                setGraph(dynamic_cast<CPTGraph*>(layer.get()));
-                                            });
+    coder.decodeConditionalObject<CPTLayer>(
+        "CPTLayer.graph", {"CPTGraph", "CPTXYGraph", "CPTDerivedXYGraph"},
+        [this](const std::shared_ptr<CPTLayer>& layer) { setGraph(dynamic_cast<CPTGraph*>(layer.get())); });
     identifier_ = coder.decodeValueForKey("CPTLayer.identifier");
     renderingRecursively_ = false;
     outerBorderPath_.reset();
@@ -193,7 +196,8 @@ LayerRegistry& layerRegistry() {
 
 } // namespace
 
-void CPTLayer::registerLayerClass(const std::string& className, std::function<std::shared_ptr<CPTLayer>()> make) {
+void CPTLayer::registerLayerClass(const std::string& className,
+                                  std::function<std::shared_ptr<CPTLayer>()> make) {
     LayerRegistry& r = layerRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.kinds.emplace(className, std::move(make));
@@ -236,9 +240,11 @@ void CPTBorderedLayer::encodeWithCoder(KeyedArchiver& coder) const {
 void CPTBorderedLayer::decodeFields(KeyedUnarchiver& coder) {
     CPTAnnotationHostLayer::decodeFields(coder);
     auto line = coder.decodeSharedObject<CPTLineStyle>("CPTBorderedLayer.borderLineStyle",
-                                                       {"CPTLineStyle", "CPTMutableLineStyle"}, CPTLineStyle::lineStyleWithCoder);
+                                                       {"CPTLineStyle", "CPTMutableLineStyle"},
+                                                       CPTLineStyle::lineStyleWithCoder);
     borderLineStyle_ = line ? line->copy() : nullptr;
-    auto fill = coder.decodeSharedObject<CPTFill>("CPTBorderedLayer.fill", {"CPTFill"}, CPTFill::fillWithCoder);
+    auto fill =
+        coder.decodeSharedObject<CPTFill>("CPTBorderedLayer.fill", {"CPTFill"}, CPTFill::fillWithCoder);
     fill_ = fill ? fill->copy() : nullptr;
     inLayout_ = false;
 }
@@ -254,7 +260,8 @@ void CPTBorderLayer::encodeWithCoder(KeyedArchiver& coder) const {
 void CPTBorderLayer::decodeFields(KeyedUnarchiver& coder) {
     CPTLayer::decodeFields(coder);
     maskedLayer_.reset();
-    auto masked = cptarchive::decodeLayer<CPTBorderedLayer>(coder, "CPTBorderLayer.maskedLayer", "a bordered layer");
+    auto masked =
+        cptarchive::decodeLayer<CPTBorderedLayer>(coder, "CPTBorderLayer.maskedLayer", "a bordered layer");
     if (!masked || coder.failed())
         return;
     maskedLayer_ = masked;
@@ -275,8 +282,8 @@ void CPTTextLayer::encodeWithCoder(KeyedArchiver& coder) const {
 void CPTTextLayer::decodeFields(KeyedUnarchiver& coder) {
     CPTBorderedLayer::decodeFields(coder);
     // The style is shared with whoever else holds it in the archive, as it was when written.
-    textStyle_ = coder.decodeSharedObject<CPTTextStyle>("CPTTextLayer.textStyle", {"CPTTextStyle", "CPTMutableTextStyle"},
-                                                        CPTTextStyle::textStyleWithCoder);
+    textStyle_ = coder.decodeSharedObject<CPTTextStyle>(
+        "CPTTextLayer.textStyle", {"CPTTextStyle", "CPTMutableTextStyle"}, CPTTextStyle::textStyleWithCoder);
     text_.reset();
     if (coder.containsValueForKey("CPTTextLayer.text"))
         text_ = coder.decodeStringForKey("CPTTextLayer.text");

@@ -94,7 +94,8 @@ class CPTLegendDelegate {
     }
     // Touches on entries (the entry's plot and index). Each answers whether it is implemented: the
     // default does nothing and answers false.
-    virtual bool legendLegendEntryForPlotTouchDownAtIndex(CPTLegend& legend, CPTPlot& plot, std::uint64_t idx) {
+    virtual bool legendLegendEntryForPlotTouchDownAtIndex(CPTLegend& legend, CPTPlot& plot,
+                                                          std::uint64_t idx) {
         return false;
     }
     virtual bool legendLegendEntryForPlotTouchDownAtIndexWithEvent(CPTLegend& legend, CPTPlot& plot,
@@ -104,15 +105,17 @@ class CPTLegendDelegate {
     virtual bool legendLegendEntryForPlotTouchUpAtIndex(CPTLegend& legend, CPTPlot& plot, std::uint64_t idx) {
         return false;
     }
-    virtual bool legendLegendEntryForPlotTouchUpAtIndexWithEvent(CPTLegend& legend, CPTPlot& plot, std::uint64_t idx,
-                                                                 const CPTEvent& event) {
+    virtual bool legendLegendEntryForPlotTouchUpAtIndexWithEvent(CPTLegend& legend, CPTPlot& plot,
+                                                                 std::uint64_t idx, const CPTEvent& event) {
         return false;
     }
-    virtual bool legendLegendEntryForPlotWasSelectedAtIndex(CPTLegend& legend, CPTPlot& plot, std::uint64_t idx) {
+    virtual bool legendLegendEntryForPlotWasSelectedAtIndex(CPTLegend& legend, CPTPlot& plot,
+                                                            std::uint64_t idx) {
         return false;
     }
     virtual bool legendLegendEntryForPlotWasSelectedAtIndexWithEvent(CPTLegend& legend, CPTPlot& plot,
-                                                                     std::uint64_t idx, const CPTEvent& event) {
+                                                                     std::uint64_t idx,
+                                                                     const CPTEvent& event) {
         return false;
     }
 };

@@ -44,10 +44,12 @@ bool CPTLegend::pointingDeviceUpEvent(const CPTEvent& event, CGPoint point) {
         auto plot = entry ? entry->plot() : nullptr;
         if (plot) {
             bool sent = d->legendLegendEntryForPlotTouchUpAtIndex(*this, *plot, entry->index());
-            sent = d->legendLegendEntryForPlotTouchUpAtIndexWithEvent(*this, *plot, entry->index(), event) || sent;
+            sent = d->legendLegendEntryForPlotTouchUpAtIndexWithEvent(*this, *plot, entry->index(), event) ||
+                   sent;
             if (entry == downEntry) {
                 sent = d->legendLegendEntryForPlotWasSelectedAtIndex(*this, *plot, entry->index()) || sent;
-                sent = d->legendLegendEntryForPlotWasSelectedAtIndexWithEvent(*this, *plot, entry->index(), event) ||
+                sent = d->legendLegendEntryForPlotWasSelectedAtIndexWithEvent(*this, *plot, entry->index(),
+                                                                              event) ||
                        sent;
             }
             if (sent)

@@ -108,9 +108,13 @@ class CPTPlot : public CPTAnnotationHostLayer {
     // --- fields of the plot type (none here)
     virtual std::uint64_t numberOfFields() const { return 0; }
     virtual std::vector<std::uint64_t> fieldIdentifiers() const { return {}; }
-    virtual std::vector<std::uint64_t> fieldIdentifiersForCoordinate(CPTCoordinate coordinate) const { return {}; }
+    virtual std::vector<std::uint64_t> fieldIdentifiersForCoordinate(CPTCoordinate coordinate) const {
+        return {};
+    }
     // foundation::notFound for a field of no coordinate.
-    virtual std::uint64_t coordinateForFieldIdentifier(std::uint64_t field) const { return foundation::notFound; }
+    virtual std::uint64_t coordinateForFieldIdentifier(std::uint64_t field) const {
+        return foundation::notFound;
+    }
 
     // --- extents: none when there is nothing to measure; NaN samples are skipped
     std::shared_ptr<CPTPlotRange> plotRangeForField(std::uint64_t fieldEnum);
@@ -183,9 +187,7 @@ class CPTPlot : public CPTAnnotationHostLayer {
     void setAdjustLabelAnchors(bool value) { adjustLabelAnchors_ = value; }
     // One entry per record: the annotation showing its label, or null; none before the first relabel.
     using LabelAnnotations = std::vector<std::shared_ptr<CPTPlotSpaceAnnotation>>;
-    const std::optional<LabelAnnotations>& labelAnnotations() const {
-        return labelAnnotations_;
-    }
+    const std::optional<LabelAnnotations>& labelAnnotations() const { return labelAnnotations_; }
     NSRange labelIndexRange() const { return labelIndexRange_; }
     bool needsRelabel() const { return needsRelabel_; }
     // True asks for layout, where the labels are rebuilt.
@@ -208,7 +210,8 @@ class CPTPlot : public CPTAnnotationHostLayer {
     virtual std::optional<std::string> titleForLegendEntryAtIndex(std::uint64_t idx);
     virtual std::optional<gfx::RichText> attributedTitleForLegendEntryAtIndex(std::uint64_t idx);
     // The delegate's fill and line style, else the legend's, in the legend's rounded swatch.
-    virtual void drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect, gfx::Context& context);
+    virtual void drawSwatchForLegend(CPTLegend& legend, std::uint64_t idx, CGRect rect,
+                                     gfx::Context& context);
 
     // --- hit test: the record under a point of the plot area, foundation::notFound when none
     virtual std::uint64_t dataIndexFromInteractionPoint(CGPoint point) { return foundation::notFound; }

@@ -3,8 +3,8 @@
 // and the plot spaces.
 #include "plot/graph/CPTPlotArea.h"
 
-#include "plot/graph/CPTGraph.h"
 #include "plot/foundation/CPTUtilities.h"
+#include "plot/graph/CPTGraph.h"
 
 #include <limits>
 

@@ -4,8 +4,8 @@
 #include "plot/graph/CPTPlot.h"
 
 #include "plot/foundation/CPTException.h"
-#include "plot/graph/CPTPlotSpace.h"
 #include "plot/foundation/CPTUtilities.h"
+#include "plot/graph/CPTPlotSpace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +209,8 @@ bool CPTPlot::loadNumbersForAllFieldsFromDataSourceInRecordIndexRange(NSRange in
     auto source = dataSource();
     if (!source)
         return false;
-    std::optional<std::shared_ptr<CPTNumericData>> answer = source->dataForPlotRecordIndexRange(*this, indexRange);
+    std::optional<std::shared_ptr<CPTNumericData>> answer =
+        source->dataForPlotRecordIndexRange(*this, indexRange);
     if (!answer)
         return false;
     std::shared_ptr<CPTNumericData> data = *answer;
@@ -233,7 +234,8 @@ bool CPTPlot::loadNumbersForAllFieldsFromDataSourceInRecordIndexRange(NSRange in
                 data->dataOrder() == CPTDataOrderColumnsFirst ? c * records + r : r * fields + c;
             std::memcpy(column.data() + r * size, data->bytes() + sample * size, size);
         }
-        cacheNumbers(CPTMutableNumericData::numericDataWithData(std::move(column), type), c, indexRange.location);
+        cacheNumbers(CPTMutableNumericData::numericDataWithData(std::move(column), type), c,
+                     indexRange.location);
     }
     return true;
 }
@@ -265,7 +267,8 @@ CPTPlotNumbers CPTPlot::numbersFromDataSourceForField(std::uint64_t fieldEnum, N
         CPTNumericData::Bytes bytes(length * sizeof(double));
         for (std::uint64_t k = 0; k < length; ++k) {
             const double v =
-                k == 0 ? *first : source->doubleForPlot(*this, fieldEnum, indexRange.location + k).value_or(CPTNaN);
+                k == 0 ? *first
+                       : source->doubleForPlot(*this, fieldEnum, indexRange.location + k).value_or(CPTNaN);
             std::memcpy(bytes.data() + k * sizeof(double), &v, sizeof v);
         }
         return bytes;
@@ -275,7 +278,8 @@ CPTPlotNumbers CPTPlot::numbersFromDataSourceForField(std::uint64_t fieldEnum, N
         array.reserve(length);
         array.push_back(std::move(*first));
         for (std::uint64_t k = 1; k < length; ++k)
-            array.push_back(source->numberForPlot(*this, fieldEnum, indexRange.location + k).value_or(Value()));
+            array.push_back(
+                source->numberForPlot(*this, fieldEnum, indexRange.location + k).value_or(Value()));
         return Value(std::move(array));
     }
     return Value(Value::Array(length, Value(Decimal())));
@@ -314,14 +318,16 @@ std::shared_ptr<CPTMutableNumericData> CPTPlot::numericDataForNumbers(const CPTP
         return data;
     }
     if (const auto* bytes = std::get_if<CPTNumericData::Bytes>(&numbers)) {
-        CPTNumericData::Bytes whole(bytes->begin(), bytes->begin() + (bytes->size() / sizeof(double)) * sizeof(double));
+        CPTNumericData::Bytes whole(bytes->begin(),
+                                    bytes->begin() + (bytes->size() / sizeof(double)) * sizeof(double));
         return CPTMutableNumericData::numericDataWithData(std::move(whole), doubleDataType());
     }
     const Value::Array* array = arrayOf(numbers);
     if (!array)
         throw CPTException(CPTExceptionName, "Unsupported number array format");
     const bool decimals = !array->empty() && array->front().kind() == Value::Kind::Decimal;
-    return CPTMutableNumericData::numericDataWithArray(*array, decimals ? decimalDataType() : doubleDataType());
+    return CPTMutableNumericData::numericDataWithArray(*array,
+                                                       decimals ? decimalDataType() : doubleDataType());
 }
 
 // --- caching
@@ -329,7 +335,8 @@ std::shared_ptr<CPTMutableNumericData> CPTPlot::numericDataForNumbers(const CPTP
 CPTScaleType CPTPlot::scaleTypeOfField(std::uint64_t fieldEnum) const {
     if (!plotSpace_)
         return CPTScaleTypeLinear;
-    return plotSpace_->scaleTypeForCoordinate(static_cast<CPTCoordinate>(coordinateForFieldIdentifier(fieldEnum)));
+    return plotSpace_->scaleTypeForCoordinate(
+        static_cast<CPTCoordinate>(coordinateForFieldIdentifier(fieldEnum)));
 }
 
 std::shared_ptr<CPTMutableNumericData> CPTPlot::categoryIndexes(const Value::Array& categories,
@@ -342,8 +349,9 @@ std::shared_ptr<CPTMutableNumericData> CPTPlot::categoryIndexes(const Value::Arr
     Value::Array indexes;
     indexes.reserve(categories.size());
     for (const Value& c : categories) {
-        const std::uint64_t idx =
-            c.kind() == Value::Kind::String ? plotSpace_->indexOfCategory(c.string(), coordinate) : foundation::notFound;
+        const std::uint64_t idx = c.kind() == Value::Kind::String
+                                      ? plotSpace_->indexOfCategory(c.string(), coordinate)
+                                      : foundation::notFound;
         if (idx == foundation::notFound)
             indexes.emplace_back();
         else
@@ -414,7 +422,8 @@ void CPTPlot::cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnu
     switch (scale) {
     case CPTScaleTypeCategory:
         if (const Value::Array* array = arrayOf(numbers); array && !array->empty() && plotSpace_)
-            block = categoryIndexes(*array, static_cast<CPTCoordinate>(coordinateForFieldIdentifier(fieldEnum)), true);
+            block = categoryIndexes(
+                *array, static_cast<CPTCoordinate>(coordinateForFieldIdentifier(fieldEnum)), true);
         break;
     case CPTScaleTypeLinear:
     case CPTScaleTypeLog:
@@ -510,8 +519,9 @@ void CPTPlot::cacheArray(const CPTPlotObjectList& array, std::string_view key, s
 void CPTPlot::insertDataAtIndex(std::uint64_t idx, std::uint64_t count) {
     if (idx > cachedDataCount_)
         throw CPTException(NSRangeException, std::string("-[") + className() +
-                                                 " insertDataAtIndex:numberOfRecords:]: index " + std::to_string(idx) +
-                                                 " beyond bounds [0 .. " + std::to_string(cachedDataCount_) + "]");
+                                                 " insertDataAtIndex:numberOfRecords:]: index " +
+                                                 std::to_string(idx) + " beyond bounds [0 .. " +
+                                                 std::to_string(cachedDataCount_) + "]");
     for (auto& [field, data] : cachedNumbers_) {
         const std::uint64_t size = data->sampleBytes();
         const std::uint64_t old = data->numberOfSamples();
@@ -535,10 +545,11 @@ void CPTPlot::insertDataAtIndex(std::uint64_t idx, std::uint64_t count) {
 
 void CPTPlot::deleteDataInIndexRange(NSRange indexRange) {
     if (indexRange.end() > cachedDataCount_ || indexRange.end() - indexRange.location != indexRange.length)
-        throw CPTException(NSRangeException, std::string("-[") + className() + " deleteDataInIndexRange:]: range {" +
-                                                 std::to_string(indexRange.location) + ", " +
-                                                 std::to_string(indexRange.length) + "} beyond bounds [0 .. " +
-                                                 std::to_string(cachedDataCount_) + "]");
+        throw CPTException(NSRangeException,
+                           std::string("-[") + className() + " deleteDataInIndexRange:]: range {" +
+                               std::to_string(indexRange.location) + ", " +
+                               std::to_string(indexRange.length) + "} beyond bounds [0 .. " +
+                               std::to_string(cachedDataCount_) + "]");
     for (auto& [field, data] : cachedNumbers_) {
         const std::uint64_t size = data->sampleBytes();
         const std::uint64_t old = data->numberOfSamples();
@@ -551,12 +562,14 @@ void CPTPlot::deleteDataInIndexRange(NSRange indexRange) {
     auto eraseRange = [&](auto& list) {
         const std::uint64_t from = std::min<std::uint64_t>(indexRange.location, list.size());
         const std::uint64_t to = std::min<std::uint64_t>(indexRange.end(), list.size());
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to));
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(from),
+                   list.begin() + static_cast<std::ptrdiff_t>(to));
     };
     for (auto& [key, list] : cachedArrays_)
         eraseRange(list);
     if (labelAnnotations_) {
-        for (std::uint64_t i = indexRange.location; i < indexRange.end() && i < labelAnnotations_->size(); ++i)
+        for (std::uint64_t i = indexRange.location; i < indexRange.end() && i < labelAnnotations_->size();
+             ++i)
             removeLabelAnnotation((*labelAnnotations_)[i]);
         eraseRange(*labelAnnotations_);
     }
@@ -589,7 +602,8 @@ std::vector<double> CPTPlot::cachedDoublesForField(std::uint64_t fieldEnum, std:
     std::vector<double> values(count, CPTNaN);
     auto data = cachedNumbersForField(fieldEnum);
     const std::uint64_t n = std::min(count, samplesOf(data.get()));
-    if (n > 0 && data->dataTypeFormat() == CPTFloatingPointDataType && data->sampleBytes() == sizeof(double)) {
+    if (n > 0 && data->dataTypeFormat() == CPTFloatingPointDataType &&
+        data->sampleBytes() == sizeof(double)) {
         std::memcpy(values.data(), data->bytes(), n * sizeof(double));
         return values;
     }

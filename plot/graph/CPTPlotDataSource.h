@@ -43,8 +43,9 @@ class CPTPlotObject {
     struct NilData {
         friend bool operator==(NilData, NilData) { return true; }
     };
-    using Storage = std::variant<std::monostate, NilData, std::shared_ptr<CPTLayer>, std::shared_ptr<CPTFill>,
-                                 std::shared_ptr<CPTLineStyle>, std::shared_ptr<CPTPlotSymbol>, foundation::Value>;
+    using Storage =
+        std::variant<std::monostate, NilData, std::shared_ptr<CPTLayer>, std::shared_ptr<CPTFill>,
+                     std::shared_ptr<CPTLineStyle>, std::shared_ptr<CPTPlotSymbol>, foundation::Value>;
 
     CPTPlotObject() = default;
     CPTPlotObject(NilData marker) : storage_(marker) {}
@@ -71,7 +72,9 @@ class CPTPlotObject {
     const foundation::Value* value() const { return std::get_if<foundation::Value>(&storage_); }
     const Storage& storage() const { return storage_; }
 
-    friend bool operator==(const CPTPlotObject& a, const CPTPlotObject& b) { return a.storage_ == b.storage_; }
+    friend bool operator==(const CPTPlotObject& a, const CPTPlotObject& b) {
+        return a.storage_ == b.storage_;
+    }
 
   private:
     Storage storage_;
@@ -82,7 +85,8 @@ using CPTPlotObjectList = std::vector<CPTPlotObject>;
 // A data source's answer for the numbers of one field: numeric data, plain bytes of host-order doubles,
 // or a boxed value, normally an array of numbers (any other kind is refused). A null value or null
 // numeric data is nil: no numbers.
-using CPTPlotNumbers = std::variant<foundation::Value, std::shared_ptr<CPTNumericData>, CPTNumericData::Bytes>;
+using CPTPlotNumbers =
+    std::variant<foundation::Value, std::shared_ptr<CPTNumericData>, CPTNumericData::Bytes>;
 
 class CPTPlotDataSource {
   public:
@@ -95,7 +99,8 @@ class CPTPlotDataSource {
                                                                                        NSRange indexRange) {
         return std::nullopt;
     }
-    virtual std::optional<CPTPlotNumbers> dataForPlot(CPTPlot& plot, std::uint64_t fieldEnum, NSRange indexRange) {
+    virtual std::optional<CPTPlotNumbers> dataForPlot(CPTPlot& plot, std::uint64_t fieldEnum,
+                                                      NSRange indexRange) {
         return std::nullopt;
     }
     // The doubles are copied at once; a span with no data is nil.
@@ -132,8 +137,8 @@ class CPTPlotDelegate {
     // Answers false when not implemented.
     virtual bool didFinishDrawing(CPTPlot& plot) { return false; }
     // A null answer leaves the legend's own swatch fill or border.
-    virtual std::optional<std::shared_ptr<CPTFill>> legendFillForSwatchAtIndex(CPTLegend& legend, std::uint64_t idx,
-                                                                               CPTPlot& plot) {
+    virtual std::optional<std::shared_ptr<CPTFill>>
+    legendFillForSwatchAtIndex(CPTLegend& legend, std::uint64_t idx, CPTPlot& plot) {
         return std::nullopt;
     }
     virtual std::optional<std::shared_ptr<CPTLineStyle>>
@@ -143,11 +148,13 @@ class CPTPlotDelegate {
     // Touches on data labels. Each answers whether it is implemented: the default does nothing
     // and answers false, and a touch that no implemented operation hears goes on.
     virtual bool plotDataLabelTouchDownAtRecordIndex(CPTPlot& plot, std::uint64_t idx) { return false; }
-    virtual bool plotDataLabelTouchDownAtRecordIndexWithEvent(CPTPlot& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool plotDataLabelTouchDownAtRecordIndexWithEvent(CPTPlot& plot, std::uint64_t idx,
+                                                              const CPTEvent& event) {
         return false;
     }
     virtual bool plotDataLabelTouchUpAtRecordIndex(CPTPlot& plot, std::uint64_t idx) { return false; }
-    virtual bool plotDataLabelTouchUpAtRecordIndexWithEvent(CPTPlot& plot, std::uint64_t idx, const CPTEvent& event) {
+    virtual bool plotDataLabelTouchUpAtRecordIndexWithEvent(CPTPlot& plot, std::uint64_t idx,
+                                                            const CPTEvent& event) {
         return false;
     }
     virtual bool plotDataLabelWasSelectedAtRecordIndex(CPTPlot& plot, std::uint64_t idx) { return false; }

@@ -8,8 +8,7 @@
 namespace {
 
 // Offers every shown label under the point to visit, in order, until visit takes one.
-template <class Visit>
-bool visitLabelsUnder(const CPTPlot& plot, CGPoint interactionPoint, Visit visit) {
+template <class Visit> bool visitLabelsUnder(const CPTPlot& plot, CGPoint interactionPoint, Visit visit) {
     const auto& labels = plot.labelAnnotations();
     CPTGraph* graph = plot.graph();
     if (!labels || !graph)

@@ -93,9 +93,9 @@ class CPTPlotSpace : public CPTResponder {
     // double form maps it, for each i whose `wanted` entry is not zero and whose coordinates are not NaN;
     // the other entries are left alone. The spans are as long as `points` (a shorter one limits the count).
     virtual void plotAreaViewPointsForDoublePrecisionPlotPoints(std::span<const double> xs,
-                                                               std::span<const double> ys,
-                                                               std::span<const std::uint8_t> wanted,
-                                                               std::span<CGPoint> points);
+                                                                std::span<const double> ys,
+                                                                std::span<const std::uint8_t> wanted,
+                                                                std::span<CGPoint> points);
     // Empty: no plot point.
     virtual std::vector<foundation::Value> plotPointForPlotAreaViewPoint(CGPoint point);
     virtual void plotPoint(std::span<NSDecimal> plotPoint, CGPoint point);

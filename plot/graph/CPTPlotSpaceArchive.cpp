@@ -25,7 +25,7 @@ Value categoriesValue(const std::map<CPTCoordinate, std::vector<std::string>>& c
 }
 
 std::optional<std::map<CPTCoordinate, std::vector<std::string>>> categoriesOf(const Value& value,
-                                                                                KeyedUnarchiver& coder) {
+                                                                              KeyedUnarchiver& coder) {
     if (value.isNull())
         return std::nullopt;
     const char* const bad = "\"CPTPlotSpace.categoryNames\" is not a dictionary of coordinates and names.";
@@ -63,10 +63,9 @@ void CPTPlotSpace::encodeWithCoder(KeyedArchiver& coder) const {
 }
 
 void CPTPlotSpace::decodeFields(KeyedUnarchiver& coder) {
-    coder.decodeConditionalObject<CPTLayer>("CPTPlotSpace.graph", {"CPTGraph", "CPTXYGraph", "CPTDerivedXYGraph"},
-                                            [this](const std::shared_ptr<CPTLayer>& layer) {
-                                                graph_ = dynamic_cast<CPTGraph*>(layer.get());
-                                            });
+    coder.decodeConditionalObject<CPTLayer>(
+        "CPTPlotSpace.graph", {"CPTGraph", "CPTXYGraph", "CPTDerivedXYGraph"},
+        [this](const std::shared_ptr<CPTLayer>& layer) { graph_ = dynamic_cast<CPTGraph*>(layer.get()); });
     identifier_ = coder.decodeValueForKey("CPTPlotSpace.identifier");
     allowsUserInteraction_ = coder.decodeBoolForKey("CPTPlotSpace.allowsUserInteraction");
     categoryNames_ = categoriesOf(coder.decodeValueForKey("CPTPlotSpace.categoryNames"), coder);

@@ -361,8 +361,8 @@ void CPTXYPlotSpace::plotAreaViewPointsForDoublePrecisionPlotPoints(std::span<co
                                                                     std::span<const std::uint8_t> wanted,
                                                                     std::span<CGPoint> points) {
     const std::size_t n = std::min({xs.size(), ys.size(), wanted.size(), points.size()});
-    if (std::find_if(wanted.begin(), wanted.begin() + std::ptrdiff_t(n), [](std::uint8_t w) { return w != 0; }) ==
-        wanted.begin() + std::ptrdiff_t(n))
+    if (std::find_if(wanted.begin(), wanted.begin() + std::ptrdiff_t(n),
+                     [](std::uint8_t w) { return w != 0; }) == wanted.begin() + std::ptrdiff_t(n))
         return;
     CPTPlotArea* area = plotArea();
     if (!area) {
@@ -383,7 +383,8 @@ void CPTXYPlotSpace::plotAreaViewPointsForDoublePrecisionPlotPoints(std::span<co
         CGPoint* out = points.data();
         for (std::size_t i = 0; i < n; ++i) {
             const double x = px[i], y = py[i];
-            const CGPoint mapped{(x - fx.location) / fx.span * fx.length, (y - fy.location) / fy.span * fy.length};
+            const CGPoint mapped{(x - fx.location) / fx.span * fx.length,
+                                 (y - fy.location) / fy.span * fy.length};
             const bool use = keep[i] != 0 && !std::isnan(x) && !std::isnan(y);
             const CGPoint old = out[i];
             out[i] = use ? mapped : old;

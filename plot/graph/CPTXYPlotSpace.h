@@ -81,7 +81,8 @@ class CPTXYPlotSpace : public CPTPlotSpace,
     CGPoint plotAreaViewPointForPlotPoint(std::span<const NSDecimal> plotPoint) override;
     CGPoint plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double> plotPoint) override;
     // The ranges, scales and plot area read once for all the points.
-    void plotAreaViewPointsForDoublePrecisionPlotPoints(std::span<const double> xs, std::span<const double> ys,
+    void plotAreaViewPointsForDoublePrecisionPlotPoints(std::span<const double> xs,
+                                                        std::span<const double> ys,
                                                         std::span<const std::uint8_t> wanted,
                                                         std::span<CGPoint> points) override;
     // Decimal numbers for linear and category coordinates, doubles for log and log-modulus.
@@ -121,7 +122,8 @@ class CPTXYPlotSpace : public CPTPlotSpace,
     // The range moved by shift; past the global range, with elasticity, each step is damped and so
     // is the displacement.
     std::shared_ptr<CPTPlotRange> shiftRange(const std::shared_ptr<CPTPlotRange>& range, NSDecimal shift,
-                                             bool usingMomentum, const std::shared_ptr<CPTPlotRange>& globalRange,
+                                             bool usingMomentum,
+                                             const std::shared_ptr<CPTPlotRange>& globalRange,
                                              CGFloat& displacement) const;
     void animateRangeForCoordinate(CPTCoordinate coordinate, NSDecimal shift, CGFloat momentumTime,
                                    CGFloat speed, CGFloat acceleration);
@@ -169,7 +171,8 @@ class CPTXYPlotSpace : public CPTPlotSpace,
     CGFloat minimumDisplacementToDrag_ = 2;
     CGPoint lastDisplacement_;
     // The drag: NaN until a press inside the plot area gives it a place.
-    CGPoint lastDragPoint_{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    CGPoint lastDragPoint_{std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::quiet_NaN()};
     double lastDragTime_ = 0;
     double lastDeltaTime_ = 0;
     std::vector<std::weak_ptr<CPTAnimationOperation>> animations_;

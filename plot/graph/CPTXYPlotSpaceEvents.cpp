@@ -2,10 +2,10 @@
 // momentum and bounce animations after a fast release, pinch scaling, and the mapping of events.
 #include "plot/graph/CPTXYPlotSpace.h"
 
+#include "plot/foundation/CPTUtilities.h"
 #include "plot/graph/CPTGraph.h"
 #include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
-#include "plot/foundation/CPTUtilities.h"
 
 #include <array>
 #include <cmath>
@@ -17,9 +17,13 @@ namespace {
 // The doubling and halving loops of the hand-over give up after this many rounds.
 constexpr int kMaxRounds = 64;
 
-bool isFinitePoint(CGPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool isFinitePoint(CGPoint p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
-bool isUsableAcceleration(double a) { return std::isfinite(a) && a > 0; }
+bool isUsableAcceleration(double a) {
+    return std::isfinite(a) && a > 0;
+}
 
 std::shared_ptr<CPTMutablePlotRange> shifted(const CPTPlotRange& range, NSDecimal shift) {
     auto r = range.mutableCopy();
@@ -81,7 +85,9 @@ void CPTXYPlotSpace::changeRangeByAnimation(CPTCoordinate coordinate,
     changeRange(coordinate, range);
 }
 
-std::string CPTXYPlotSpace::animationDescription() const { return CPTObjectDescription(className(), this); }
+std::string CPTXYPlotSpace::animationDescription() const {
+    return CPTObjectDescription(className(), this);
+}
 
 void CPTXYPlotSpace::animationDidFinish(CPTAnimationOperation& operation) {
     std::erase_if(animations_, [&operation](const auto& weak) {
@@ -151,8 +157,10 @@ bool CPTXYPlotSpace::pointingDeviceDraggedEvent(const CPTEvent& event, CGPoint i
     plotPoint(std::span<NSDecimal>(end), target);
     const NSDecimal shiftX = CPTDecimalMinus(start[CPTCoordinateX], end[CPTCoordinateX]);
     const NSDecimal shiftY = CPTDecimalMinus(start[CPTCoordinateY], end[CPTCoordinateY]);
-    auto newX = xRange() ? shiftRange(xRange(), shiftX, allowsMomentumX_, globalXRange(), displacement.x) : nullptr;
-    auto newY = yRange() ? shiftRange(yRange(), shiftY, allowsMomentumY_, globalYRange(), displacement.y) : nullptr;
+    auto newX =
+        xRange() ? shiftRange(xRange(), shiftX, allowsMomentumX_, globalXRange(), displacement.x) : nullptr;
+    auto newY =
+        yRange() ? shiftRange(yRange(), shiftY, allowsMomentumY_, globalYRange(), displacement.y) : nullptr;
 
     lastDragPoint_ = point;
     lastDisplacement_ = displacement;
@@ -181,7 +189,8 @@ std::shared_ptr<CPTPlotRange> CPTXYPlotSpace::shiftRange(const std::shared_ptr<C
         return r;
     const NSDecimal one = CPTDecimalFromInteger(1);
     NSDecimal f = CPTDecimalDividedBy(
-        CPTDecimalTimes(CPTDecimalFromDouble(2.5), CPTDecimalMinus(constrained->locationDecimal(), r->locationDecimal())),
+        CPTDecimalTimes(CPTDecimalFromDouble(2.5),
+                        CPTDecimalMinus(constrained->locationDecimal(), r->locationDecimal())),
         r->lengthDecimal());
     f = CPTDecimalMaximum(CPTDecimalMinimum(f, one), CPTDecimalFromInteger(-1));
     const NSDecimal damping = CPTDecimalAbsolute(f);
@@ -228,13 +237,15 @@ bool CPTXYPlotSpace::pointingDeviceUpEvent(const CPTEvent& event, CGPoint intera
         shiftX = NSDecimal();
     if (shiftY.isNaN())
         shiftY = NSDecimal();
-    animateRangeForCoordinate(CPTCoordinateX, shiftX, time, speed * std::cos(angle), acceleration * std::cos(angle));
-    animateRangeForCoordinate(CPTCoordinateY, shiftY, time, speed * std::sin(angle), acceleration * std::sin(angle));
+    animateRangeForCoordinate(CPTCoordinateX, shiftX, time, speed * std::cos(angle),
+                              acceleration * std::cos(angle));
+    animateRangeForCoordinate(CPTCoordinateY, shiftY, time, speed * std::sin(angle),
+                              acceleration * std::sin(angle));
     return true;
 }
 
-void CPTXYPlotSpace::animateRangeForCoordinate(CPTCoordinate coordinate, NSDecimal shift, CGFloat momentumTime,
-                                               CGFloat speed, CGFloat acceleration) {
+void CPTXYPlotSpace::animateRangeForCoordinate(CPTCoordinate coordinate, NSDecimal shift,
+                                               CGFloat momentumTime, CGFloat speed, CGFloat acceleration) {
     std::shared_ptr<CPTPlotRange> old = CPTPlotRange::plotRangeWithLocationDecimal(NSDecimal(), NSDecimal());
     std::shared_ptr<CPTPlotRange> global;
     std::string property;
@@ -282,7 +293,8 @@ void CPTXYPlotSpace::animateRangeForCoordinate(CPTCoordinate coordinate, NSDecim
         // phase that ends past the edge by what is left of the motion.
         const double edgeGlobal = viewCoordinateForRange(global, coordinate, forward);
         const double edgeOld = viewCoordinateForRange(old, coordinate, forward);
-        const double crossing = CPTSmallestNonNegativeQuadraticRoot(acceleration, speed, edgeGlobal - edgeOld);
+        const double crossing =
+            CPTSmallestNonNegativeQuadraticRoot(acceleration, speed, edgeGlobal - edgeOld);
         if (!std::isnan(crossing)) {
             const double speedAtEdge = speed - crossing * acceleration;
             double duration = momentumTime;
@@ -294,9 +306,11 @@ void CPTXYPlotSpace::animateRangeForCoordinate(CPTCoordinate coordinate, NSDecim
             const double overshoot = speedAtEdge * duration - 0.5 * a * duration * duration;
             const double w = edgeGlobal - overshoot;
             std::array<NSDecimal, 2> edgePoint{};
-            plotPoint(std::span<NSDecimal>(edgePoint), coordinate == CPTCoordinateX ? CGPoint{w, 0} : CGPoint{0, w});
-            const NSDecimal offset = CPTDecimalMinus(edgePoint[static_cast<std::size_t>(coordinate)],
-                                                     forward ? global->endDecimal() : global->locationDecimal());
+            plotPoint(std::span<NSDecimal>(edgePoint),
+                      coordinate == CPTCoordinateX ? CGPoint{w, 0} : CGPoint{0, w});
+            const NSDecimal offset =
+                CPTDecimalMinus(edgePoint[static_cast<std::size_t>(coordinate)],
+                                forward ? global->endDecimal() : global->locationDecimal());
             target->shiftEndToFitInRange(global.get());
             target->shiftLocationToFitInRange(global.get());
             target->setLocationDecimal(CPTDecimalPlus(target->locationDecimal(), offset));
@@ -328,8 +342,8 @@ void CPTXYPlotSpace::animateRangeForCoordinate(CPTCoordinate coordinate, NSDecim
     animate(target, constrained, duration, delay, bounceAnimationCurve_);
 }
 
-CGFloat CPTXYPlotSpace::viewCoordinateForRange(const std::shared_ptr<CPTPlotRange>& range, CPTCoordinate coordinate,
-                                               bool direction) {
+CGFloat CPTXYPlotSpace::viewCoordinateForRange(const std::shared_ptr<CPTPlotRange>& range,
+                                               CPTCoordinate coordinate, bool direction) {
     if (coordinate != CPTCoordinateX && coordinate != CPTCoordinateY)
         return CPTNaN;
     std::array<NSDecimal, 2> point{};
@@ -346,21 +360,25 @@ void CPTXYPlotSpace::scaleBy(CGFloat interactionScale, CGPoint interactionPoint)
         !isFinitePoint(interactionPoint) || !area->containsPoint(interactionPoint))
         return;
     if (auto d = delegate()) {
-        if (auto answer = d->plotSpaceShouldScaleBy(*this, interactionScale, interactionPoint); answer && !*answer)
+        if (auto answer = d->plotSpaceShouldScaleBy(*this, interactionScale, interactionPoint);
+            answer && !*answer)
             return;
     }
     const NSDecimal factor = CPTDecimalFromCGFloat(interactionScale);
     std::array<NSDecimal, 2> point{};
     plotPoint(std::span<NSDecimal>(point), interactionPoint);
 
-    auto scaled = [&factor](const std::shared_ptr<CPTPlotRange>& range, NSDecimal at) -> std::shared_ptr<CPTPlotRange> {
+    auto scaled = [&factor](const std::shared_ptr<CPTPlotRange>& range,
+                            NSDecimal at) -> std::shared_ptr<CPTPlotRange> {
         if (!range || at.isNaN())
             return nullptr;
         const NSDecimal length = CPTDecimalDividedBy(range->lengthDecimal(), factor);
         const NSDecimal location =
             range->lengthDouble() >= 0
-                ? CPTDecimalMinus(at, CPTDecimalDividedBy(CPTDecimalMinus(at, range->minLimitDecimal()), factor))
-                : CPTDecimalPlus(at, CPTDecimalDividedBy(CPTDecimalMinus(range->maxLimitDecimal(), at), factor));
+                ? CPTDecimalMinus(at,
+                                  CPTDecimalDividedBy(CPTDecimalMinus(at, range->minLimitDecimal()), factor))
+                : CPTDecimalPlus(at,
+                                 CPTDecimalDividedBy(CPTDecimalMinus(range->maxLimitDecimal(), at), factor));
         return CPTPlotRange::plotRangeWithLocationDecimal(location, length);
     };
     auto newX = scaled(xRange(), point[CPTCoordinateX]);

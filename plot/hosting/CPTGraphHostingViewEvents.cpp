@@ -10,7 +10,9 @@
 #include <cmath>
 
 namespace {
-bool isFinitePoint(ui::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool isFinitePoint(ui::Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 } // namespace
 
 CGPoint CPTGraphHostingView::graphPointForViewPoint(ui::Point point) {
@@ -53,7 +55,8 @@ void CPTGraphHostingView::touchesBegan(const ui::Touches& touches, const ui::Eve
         if (!isFinitePoint(graphEvent.locationInHostingView))
             return ui::View::touchesBegan(touches, event);
         forwardedTouch_ = touch;
-        if (hostedGraph_->pointingDeviceDownEvent(graphEvent, graphPointForViewPoint(graphEvent.locationInHostingView)))
+        if (hostedGraph_->pointingDeviceDownEvent(graphEvent,
+                                                  graphPointForViewPoint(graphEvent.locationInHostingView)))
             return;
     }
     ui::View::touchesBegan(touches, event);
@@ -64,7 +67,8 @@ void CPTGraphHostingView::touchesMoved(const ui::Touches& touches, const ui::Eve
     if (touch) {
         const CPTEvent graphEvent = this->graphEvent(*touch, event);
         if (isFinitePoint(graphEvent.locationInHostingView) &&
-            hostedGraph_->pointingDeviceDraggedEvent(graphEvent, graphPointForViewPoint(graphEvent.locationInHostingView)))
+            hostedGraph_->pointingDeviceDraggedEvent(
+                graphEvent, graphPointForViewPoint(graphEvent.locationInHostingView)))
             return;
     }
     ui::View::touchesMoved(touches, event);
@@ -76,9 +80,11 @@ void CPTGraphHostingView::touchesEnded(const ui::Touches& touches, const ui::Eve
         forwardedTouch_ = nullptr;
         const CPTEvent graphEvent = this->graphEvent(*touch, event);
         if (isFinitePoint(graphEvent.locationInHostingView) &&
-            hostedGraph_->pointingDeviceUpEvent(graphEvent, graphPointForViewPoint(graphEvent.locationInHostingView)))
+            hostedGraph_->pointingDeviceUpEvent(graphEvent,
+                                                graphPointForViewPoint(graphEvent.locationInHostingView)))
             return;
-        if (!isFinitePoint(graphEvent.locationInHostingView) && hostedGraph_->pointingDeviceCancelledEvent(graphEvent))
+        if (!isFinitePoint(graphEvent.locationInHostingView) &&
+            hostedGraph_->pointingDeviceCancelledEvent(graphEvent))
             return;
     }
     ui::View::touchesEnded(touches, event);
@@ -101,8 +107,9 @@ void CPTGraphHostingView::setAllowPinchScaling(bool allow) {
         return;
     allowPinchScaling_ = allow;
     if (allow) {
-        auto recognizer = std::make_shared<ui::PinchGestureRecognizer>(
-            [this](ui::GestureRecognizer& r) { handlePinchGesture(static_cast<ui::PinchGestureRecognizer&>(r)); });
+        auto recognizer = std::make_shared<ui::PinchGestureRecognizer>([this](ui::GestureRecognizer& r) {
+            handlePinchGesture(static_cast<ui::PinchGestureRecognizer&>(r));
+        });
         pinchGestureRecognizer_ = recognizer.get();
         addGestureRecognizer(std::move(recognizer));
         return;

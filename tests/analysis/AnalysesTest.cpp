@@ -5,11 +5,11 @@
 #include "analysis/AnalysesViewController.h"
 #include "app/WheresViewController.h"
 
-#include <map>
 #include "app/VariablesViewController.h"
-#include "platform/ui/TextField.h"
 #include "platform/graphics/Recorder.h"
+#include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
+#include <map>
 
 namespace {
 
@@ -306,8 +306,8 @@ TEST_F(AnalysesListTest, TheSearchKeepsTheAnalysesOfAVariableNamed) {
     const Case cases[] = {
         {"weight", {"w by sex", "fit"}},
         {"EIG", {"w by sex", "corr", "fit"}}, // Weight and Height
-        {"age", {"corr"}},                     // Âge, its accent aside
-        {"sex", {"w by sex", "fit"}},          // a further column of the fit counts too
+        {"age", {"corr"}},                    // Âge, its accent aside
+        {"sex", {"w by sex", "fit"}},         // a further column of the fit counts too
         {"x", {"w by sex", "fit"}},
         {"kg", {}},
         {"", {"w by sex", "corr", "fit", "none"}},
@@ -363,7 +363,8 @@ TEST_F(AnalysesListTest, WithoutAWorkspaceTheListIsEmptyAndNewAnalysisIsOff) {
 }
 
 TEST_F(AnalysesListTest, ThousandAnalysesMakeOnlyTheVisibleRowsAndLongTextsStayOnOneLine) {
-    openWorkspace({{"Weight, in kg\nat visit", {"70", "81"}, 3}, {"Sex", {"f", "m"}, 2}, {"Age", {"30", "41"}, 3}});
+    openWorkspace(
+        {{"Weight, in kg\nat visit", {"70", "81"}, 3}, {"Sex", {"f", "m"}, 2}, {"Age", {"30", "41"}, 3}});
     for (int i = 0; i < 1000; ++i) {
         auto a = model().managedObjectContext()->insertNewObject<Analysis>();
         a->setName("a" + std::to_string(i));
@@ -408,8 +409,8 @@ TEST_F(AnalysesListTest, RowsDrawTheirAnalysisAfterAnEditAReloadAndScrolling) {
     };
     auto expected = [&](int row) {
         const Analysis& a = *list->analyses()[size_t(row)];
-        return std::vector<std::string>{AnalysesViewController::typeText(a), AnalysesViewController::descriptionText(a),
-                                        list->whereText(a)};
+        return std::vector<std::string>{AnalysesViewController::typeText(a),
+                                        AnalysesViewController::descriptionText(a), list->whereText(a)};
     };
     EXPECT_EQ(drawn(0), (std::vector<std::string>{"Correlation", "Weight, Age", "No filters"}));
     // The analysis of the top row edited: its variables and filters change, and it shows so on return.
@@ -440,10 +441,13 @@ TEST_F(AnalysesListTest, TheListAndTheChooserFitOnPadAndPhone) {
         openWorkspace({{"Systolic blood pressure at the second visit after treatment", {"120", "130"}, 3},
                        {"Diastolic blood pressure at the second visit after treatment", {"80", "85"}, 3},
                        {"Sex", {"f", "m"}, 2}});
-        save({"long", 4, 2,
+        save({"long",
+              4,
+              2,
               {"Systolic blood pressure at the second visit after treatment",
                "Diastolic blood pressure at the second visit after treatment", "Sex"},
-              0, 100});
+              0,
+              100});
         auto a = save({"filtered", 5, 0, {"Sex"}, 0, 200});
         auto w = model().managedObjectContext()->insertNewObject<WhereClause>();
         w->setX(columnNamed("Systolic blood pressure at the second visit after treatment").get());
@@ -454,7 +458,8 @@ TEST_F(AnalysesListTest, TheListAndTheChooserFitOnPadAndPhone) {
         show(idiom.screen, idiom.idiom);
         picture("analyses-list-", idiom);
         for (int r = 0; r < 2; ++r) {
-            for (ui::Label* label : {&cell(r)->labelType(), &cell(r)->labelDescription(), &cell(r)->labelWhere()}) {
+            for (ui::Label* label :
+                 {&cell(r)->labelType(), &cell(r)->labelDescription(), &cell(r)->labelWhere()}) {
                 const ui::Rect frame = label->convertRectToView(label->bounds(), nullptr);
                 EXPECT_GE(frame.minX(), 0);
                 EXPECT_LE(frame.maxX(), idiom.screen.width);

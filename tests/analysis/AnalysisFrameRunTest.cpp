@@ -16,7 +16,8 @@ TEST_F(FrameTest, ARunValidatesThenComputesInTheBackgroundThenShows) {
     openData();
     show();
     // Nothing chosen: the message says what to do and nothing is computed.
-    EXPECT_EQ(probe->calls, (std::vector<std::string>{"displayInitial", "message: Choose a variable to count."}));
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"displayInitial", "message: Choose a variable to count."}));
     EXPECT_EQ(screen->title(), "Analysis");
     EXPECT_EQ(driver->text("labelType"), "Type: Test");
     EXPECT_EQ(driver->text("buttonWhere"), "Filters:");
@@ -235,7 +236,8 @@ TEST_F(FrameTest, TheGlossaryItemShowsOnlyWhenTheScreenNamesTerms) {
     openData();
     show();
     ASSERT_EQ(screen->navigationItem().rightBarButtonItems.size(), 1u);
-    EXPECT_EQ(screen->navigationItem().rightBarButtonItems[0]->systemItem(), ui::BarButtonItem::SystemItem::Action);
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItems[0]->systemItem(),
+              ui::BarButtonItem::SystemItem::Action);
     EXPECT_EQ(screen->glossaryItem(), nullptr);
 
     probe->terms = std::vector<std::string>{"mean", "median"};

@@ -4,8 +4,8 @@
 #include "tests/analysis/FrameFixture.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/graphics/Output.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Output.h"
 #include "platform/host/PrintSheetViewController.h"
 #include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
@@ -138,7 +138,8 @@ TEST_F(FrameShareTest, MailCarriesAFreshReportAndCSVNamedAfterTheReport) {
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_NE(eml.find("Content-Type: application/pdf; name=\"Summary statistics of x by y.pdf\""),
               std::string::npos);
-    EXPECT_NE(eml.find("Content-Type: text/csv; name=\"Summary statistics of x by y.csv\""), std::string::npos);
+    EXPECT_NE(eml.find("Content-Type: text/csv; name=\"Summary statistics of x by y.csv\""),
+              std::string::npos);
     // No mail program: nothing more to say than RecordingMailService's answer, which was written.
 
     // Another run with other data: a second mail carries the new numbers.
@@ -226,7 +227,8 @@ TEST_F(FrameShareTest, SaveWritesTheReportAndItsCSVSideBySideAndAsksBeforeReplac
     fs::create_directories(reports);
     const std::string pdf = reports + "/Summary statistics of x by y.pdf";
     const std::string csv = reports + "/Summary statistics of x by y.csv";
-    const std::vector<std::string> both{"Summary statistics of x by y.csv", "Summary statistics of x by y.pdf"};
+    const std::vector<std::string> both{"Summary statistics of x by y.csv",
+                                        "Summary statistics of x by y.pdf"};
     auto chooseThenAnswer = [&](const std::string& typed) {
         shareBy("Save\u2026");
         typePath(typed);
@@ -253,8 +255,10 @@ TEST_F(FrameShareTest, SaveWritesTheReportAndItsCSVSideBySideAndAsksBeforeReplac
     auto* alert = shownAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), "Replace Existing Files?");
-    EXPECT_EQ(alert->message(), "\u201cSummary statistics of x by y.pdf\u201d and \u201cSummary statistics of x by y.csv\u201d "
-                                "already exist in \u201c" + reports + "\u201d. Replacing them overwrites their contents.");
+    EXPECT_EQ(alert->message(),
+              "\u201cSummary statistics of x by y.pdf\u201d and \u201cSummary statistics of x by y.csv\u201d "
+              "already exist in \u201c" +
+                  reports + "\u201d. Replacing them overwrites their contents.");
     driver->tapText("Cancel");
     host->drain();
     EXPECT_EQ(readFile(csv), "kept");
@@ -273,8 +277,8 @@ TEST_F(FrameShareTest, SaveWritesTheReportAndItsCSVSideBySideAndAsksBeforeReplac
     alert = shownAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), "Replace Existing File?");
-    EXPECT_EQ(alert->message(), "\u201cSummary statistics of x by y.csv\u201d already exists in \u201c" + reports +
-                                    "\u201d. Replacing it overwrites its contents.");
+    EXPECT_EQ(alert->message(), "\u201cSummary statistics of x by y.csv\u201d already exists in \u201c" +
+                                    reports + "\u201d. Replacing it overwrites its contents.");
     driver->tapText("Replace");
     host->drain();
     EXPECT_EQ(namesIn(reports), both);
@@ -294,7 +298,8 @@ TEST_F(FrameShareTest, SaveWritesTheReportAndItsCSVSideBySideAndAsksBeforeReplac
     };
     const Failure failures[] = {
         {"the report's writer fails", [&] { probe->failWriter = true; }, reports + "/Other.pdf", false,
-         "\u201cOther.pdf\u201d could not be saved in \u201c" + reports + "\u201d: the file could not be written."},
+         "\u201cOther.pdf\u201d could not be saved in \u201c" + reports +
+             "\u201d: the file could not be written."},
         {"a folder stands where the CSV goes",
          [&] {
              probe->failWriter = false;
@@ -402,8 +407,9 @@ TEST_F(FrameShareTest, PrintingThatFailsSaysSoAndOffersAPDFFile) {
     auto* alert = shownAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), "Print Failed");
-    EXPECT_EQ(alert->message(),
-              "The report could not be printed on \u201cOffice\u201d. It can be saved as a PDF file instead.");
+    EXPECT_EQ(
+        alert->message(),
+        "The report could not be printed on \u201cOffice\u201d. It can be saved as a PDF file instead.");
     ASSERT_NE(driver->tapText("Save\u2026"), nullptr);
     typePath(path("Unprinted.pdf"));
     EXPECT_TRUE(pdfHas(path("Unprinted.pdf"), "N = 4"));
@@ -531,7 +537,7 @@ TEST_F(FrameShareTest, ExportsStayInThePrivateFolder) {
     else
         ::unsetenv("TMPDIR");
     ASSERT_FALSE(privateFolder.empty());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(privateFolder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ui::Environment::shared().temporaryFolder = privateFolder;
@@ -634,14 +640,16 @@ TEST_F(FrameShareTest, PicturesOfTheScreenAndItsReport) {
         model().saveContext();
         show(idiom);
         waitComputed(1);
-        const std::string shot = renderChecks::scratchPath(std::string("frame-screen-") + idiom.name + ".png");
+        const std::string shot =
+            renderChecks::scratchPath(std::string("frame-screen-") + idiom.name + ".png");
         ASSERT_TRUE(driver->saveScreenshot(shot));
         // The chart's dots are red where the plot is.
         auto image = driver->screenshot();
         EXPECT_FALSE(image.isNull());
         auto files = screen->exportFiles();
         ASSERT_TRUE(files.has_value());
-        fs::copy_file(files->pdf, renderChecks::scratchPath(std::string("frame-report-") + idiom.name + ".pdf"),
+        fs::copy_file(files->pdf,
+                      renderChecks::scratchPath(std::string("frame-report-") + idiom.name + ".pdf"),
                       fs::copy_options::overwrite_existing);
         tapShare();
         driver->saveScreenshot(renderChecks::scratchPath(std::string("frame-share-") + idiom.name + ".png"));

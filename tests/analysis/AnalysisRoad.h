@@ -12,13 +12,14 @@
 //         auto* screen = newAnalysis<CorrelationViewController>("Correlation");
 //         EXPECT_EQ(text("labelMessage"), "...");         // the screen's validation message
 //         pickVariables("buttonLeft", {"y"});             // the control's pop-over, rows by column name
-//         addFilter("x1", ">", "2");                      // the filter editor: column, operator, constant, Apply
-//         chooseFromList("buttonTest", "Welch");          // a level or test from a list pop-over
-//         ASSERT_TRUE(waitForResult());                   // until the message no longer reads "Calculating..."
-//         EXPECT_EQ(text("labelR"), "0.52");              // outlets by name; text views as plain text
-//         Report report = emailReport();                  // "Email" on the share sheet, both attachments, OK
-//         EXPECT_EQ(report.csv[0], (Fields{"..."}));      // report.pdf for renderChecks::pdfText/pdfInfo/...
-//         screenshot("correlation-pad");                  // a PNG in the scratch folder, its path printed
+//         addFilter("x1", ">", "2");                      // the filter editor: column, operator, constant,
+//         Apply chooseFromList("buttonTest", "Welch");          // a level or test from a list pop-over
+//         ASSERT_TRUE(waitForResult());                   // until the message no longer reads
+//         "Calculating..." EXPECT_EQ(text("labelR"), "0.52");              // outlets by name; text views as
+//         plain text Report report = emailReport();                  // "Email" on the share sheet, both
+//         attachments, OK EXPECT_EQ(report.csv[0], (Fields{"..."}));      // report.pdf for
+//         renderChecks::pdfText/pdfInfo/... screenshot("correlation-pad");                  // a PNG in the
+//         scratch folder, its path printed
 //     }
 //
 // The screen's kind must be registered (registerAnalysisScreens() does it for the app's own kinds; a test
@@ -35,8 +36,8 @@
 #include "app/NewFileViewController.h"
 #include "app/VariablesViewController.h"
 #include "app/WhereColumnViewController.h"
-#include "model/Model.h"
 #include "app/WheresViewController.h"
+#include "model/Model.h"
 #include "platform/ui/Control.h"
 #include "tests/RenderChecks.h"
 #include "tests/analysis/FilterEditor.h"
@@ -172,7 +173,8 @@ class AnalysisRoad : public WorkspacesTest {
             return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr ||
                    (!files->presentedViewController() && tabs->selectedIndex() == 1);
         }));
-        ASSERT_TRUE(runUntil([&] { return !files->presentedViewController() && tabs->selectedIndex() == 1; }));
+        ASSERT_TRUE(
+            runUntil([&] { return !files->presentedViewController() && tabs->selectedIndex() == 1; }));
         host->advance(1);
         ASSERT_EQ(alert(), nullptr) << alert()->title() << ": " << alert()->message();
         ASSERT_TRUE(samePath(model().currentStore(), doc(fs::path(name).stem().string() + ".ov")));
@@ -192,7 +194,8 @@ class AnalysisRoad : public WorkspacesTest {
                 deeper = true;
             }
         }
-        if (auto* asked = dynamic_cast<ui::AlertController*>(top); asked && asked->title() == "Confirm Replace") {
+        if (auto* asked = dynamic_cast<ui::AlertController*>(top);
+            asked && asked->title() == "Confirm Replace") {
             driver->tapText("Replace");
             host->drain();
         }
@@ -304,7 +307,8 @@ class AnalysisRoad : public WorkspacesTest {
         driver->tap(control);
         host->drain();
         if (auto* popover = dynamic_cast<ui::NavigationController*>(screen->presentedViewController())) {
-            if (auto* picker = dynamic_cast<ColumnPickerViewController*>(popover->viewControllers().front().get()))
+            if (auto* picker =
+                    dynamic_cast<ColumnPickerViewController*>(popover->viewControllers().front().get()))
                 for (const auto& column : picker->columns())
                     out.push_back(column->name());
             screen->dismissViewController(false);

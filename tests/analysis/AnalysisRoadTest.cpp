@@ -3,9 +3,9 @@
 // validation message, a pick and a filter through the pop-overs, the result, the mailed report read
 // back, and the new analysis on top of the list after Back.
 #include "tests/analysis/AnalysisRoad.h"
-#include "tests/analysis/FrameFixture.h"
 #include "analysis/CorrelationViewController.h"
 #include "analysis/RegressionViewController.h"
+#include "tests/analysis/FrameFixture.h"
 
 #include <cmath>
 
@@ -40,9 +40,8 @@ class AnalysisRoadTest : public AnalysisRoad {
         // columns the road picks), in place of the grouped summary's own screen for the test's time.
         ownKind = AnalysisKinds::shared().kindTitled(kOwnKind);
         AnalysisKinds::shared().remove(kOwnKind);
-        AnalysisKinds::shared().add({kTestKind, 2, 0, [probe = probe] {
-                                         return std::make_shared<frameTest::TestScreen>(probe);
-                                     }});
+        AnalysisKinds::shared().add(
+            {kTestKind, 2, 0, [probe = probe] { return std::make_shared<frameTest::TestScreen>(probe); }});
     }
     void TearDown() override {
         AnalysisKinds::shared().remove(kTestKind);
@@ -66,7 +65,8 @@ TEST_F(AnalysisRoadTest, TheTabBarNamesEveryTabOnPadAndPhone) {
             EXPECT_LE(r.maxX(), idiom.screen.width);
             shown.push_back(driver->text(button.get()));
         }
-        EXPECT_EQ(shown, (std::vector<std::string>{"Workspaces", "Browse", "Variables", "Analysis", "About"}));
+        EXPECT_EQ(shown,
+                  (std::vector<std::string>{"Workspaces", "Browse", "Variables", "Analysis", "About"}));
         screenshot(std::string("road-tabs-") + idiom.name);
     }
 }
@@ -149,7 +149,8 @@ TEST_F(AnalysisRoadTest, ATestKindGoesFromNewAnalysisToAMailedReportOnPadAndPhon
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(driver->text(&cell->labelType()), kTestKind);
         EXPECT_EQ(driver->text(&cell->labelDescription()), "y");
-        EXPECT_EQ(driver->text(&cell->labelWhere()), "Filters: " + model().stringForWhereAnalysis(*list->analyses()[0]));
+        EXPECT_EQ(driver->text(&cell->labelWhere()),
+                  "Filters: " + model().stringForWhereAnalysis(*list->analyses()[0]));
         EXPECT_NE(driver->text(&cell->labelWhere()).find("x1"), std::string::npos);
     }
 }
@@ -168,7 +169,8 @@ TEST_F(AnalysisRoadTest, EachKindOfTheChooserMakesItsAnalysisAndShowsItsScreen) 
         std::string messageOutlet, message;
     };
     const Case cases[] = {
-        {"Correlation", 3, 0, [](ui::ViewController* c) { return dynamic_cast<CorrelationViewController*>(c) != nullptr; },
+        {"Correlation", 3, 0,
+         [](ui::ViewController* c) { return dynamic_cast<CorrelationViewController*>(c) != nullptr; },
          "labelError", "Please choose two variables to analyze."},
         {"Linear Regression Model", 4, 0,
          [](ui::ViewController* c) { return dynamic_cast<RegressionViewController*>(c) != nullptr; },
@@ -176,7 +178,8 @@ TEST_F(AnalysisRoadTest, EachKindOfTheChooserMakesItsAnalysisAndShowsItsScreen) 
         {"Logistic Regression Model", 4, 2,
          [](ui::ViewController* c) { return dynamic_cast<RegressionViewController*>(c) != nullptr; },
          "textViewEquation", "Choose a dependent variable."},
-        {kTestKind, 2, 0, [](ui::ViewController* c) { return dynamic_cast<frameTest::TestScreen*>(c) != nullptr; },
+        {kTestKind, 2, 0,
+         [](ui::ViewController* c) { return dynamic_cast<frameTest::TestScreen*>(c) != nullptr; },
          "labelMessage", "Choose a variable to count."},
     };
     openApp();

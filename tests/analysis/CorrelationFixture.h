@@ -48,7 +48,8 @@ inline std::vector<Row> tableRows(CorrelationViewController& screen) {
 class CorrelationTest : public AnalysisScreenTest<CorrelationViewController> {
   protected:
     // A workspace of these columns and an analysis of the first two (left, right) when named.
-    void open(const std::vector<ColumnSpec>& columns, const std::string& left = "x", const std::string& right = "y") {
+    void open(const std::vector<ColumnSpec>& columns, const std::string& left = "x",
+              const std::string& right = "y") {
         openAnalysis(columns, "Correlation", 3, left, right);
         model().saveContext();
     }

@@ -29,18 +29,18 @@ TEST_F(CorrelationTest, CSVLinesAgainstR) {
         {{"Filters:", ""}},
         {{""}},
         {{"Correlation"}},
-        {{"r"}, 0.982707629823991},          // R: cor(x, y)
+        {{"r"}, 0.982707629823991}, // R: cor(x, y)
         {{"Degrees of Freedom"}, 2},
-        {{"t"}, 7.50555349946513},           // R: r * sqrt((n - 2) / (1 - r^2))
-        {{"p"}, 0.0177411517237542},         // R: 2 * (1 - pnorm(abs(atanh(r)) * sqrt(n - 3)))
-        {{"95% conf lower bound"}, ci[0]},   // the engine's own interval
+        {{"t"}, 7.50555349946513},         // R: r * sqrt((n - 2) / (1 - r^2))
+        {{"p"}, 0.0177411517237542},       // R: 2 * (1 - pnorm(abs(atanh(r)) * sqrt(n - 3)))
+        {{"95% conf lower bound"}, ci[0]}, // the engine's own interval
         {{"95% conf upper bound"}, ci[1]},
         {{""}},
         {{"Linear Regression"}},
         {{"Observations"}, 4},
-        {{"R²"}, 0.965714285714286},         // R: summary(lm(y ~ x))$r.squared
+        {{"R²"}, 0.965714285714286}, // R: summary(lm(y ~ x))$r.squared
         {{"Adjusted R²"}, 0.948571428571428},
-        {{"RMSE"}, 0.774596669241483},       // R: summary(lm(y ~ x))$sigma
+        {{"RMSE"}, 0.774596669241483}, // R: summary(lm(y ~ x))$sigma
         {{""}},
         {{"Variable", "Coefficient", "Standard Error", "t", "p > | t |", "Significance"}},
         {{"x"}},
@@ -91,7 +91,8 @@ TEST_F(CorrelationTest, ReportHoldsTheResultsOnOneLetterPage) {
     for (const std::string line :
          {"Bivariate analysis of:", "Analysis of variables x and y", "Filters:", "Correlation: 0.9827",
           "t = 7.506, df = 2, p = 0.01774", "95% Conf Interval: 0.3917 to 0.9997",
-          "Correlation is significantly different than zero (p<0.05). Variables have strong positive correlation.",
+          "Correlation is significantly different than zero (p<0.05). Variables have strong positive "
+          "correlation.",
           "y = 2.6 * x + 0.6 + ϵ", "Obs = 4", "R² = 0.9657", "Adjusted R² = 0.9486", "RMSE = 0.7746",
           "Scatter Plot of x and y", "— Best Fit Line", "Legend for significance"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin: " << text;
@@ -124,7 +125,8 @@ TEST_F(CorrelationTest, ReportHoldsTheResultsOnOneLetterPage) {
     const ui::Rect table = output->tableResults().frame();
     const gfx::Image page = rasterize(pdf);
     ASSERT_EQ(page.pixelWidth(), 612);
-    const auto inks = inksIn(page, int(table.minX()), int(header.minY()), int(table.maxX()), int(table.maxY()));
+    const auto inks =
+        inksIn(page, int(table.minX()), int(header.minY()), int(table.maxX()), int(table.maxY()));
     EXPECT_EQ(inks.red, 0);
     EXPECT_GT(inks.drawn, 100);
 }
@@ -162,9 +164,18 @@ TEST_F(CorrelationTest, ReportChartTextsStayInsideTheirChartsAndApart) {
     };
     const Case cases[] = {
         {"four rows", kFourRows, "x"},
-        {"dates on y", {{"x", {"1", "4", "2", "8", "7"}}, {"y", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, 4}}, "x"},
-        {"dates on x", {{"x", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, 4}, {"y", {"1", "4", "2", "8", "7"}}}, "x"},
-        {"long name, large values", {{longName, {"0", "1", "2", "3", "4", "5"}}, {"y", {"100000", "310000", "505000", "900000", "610000", "1200000"}}}, longName},
+        {"dates on y",
+         {{"x", {"1", "4", "2", "8", "7"}},
+          {"y", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, 4}},
+         "x"},
+        {"dates on x",
+         {{"x", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, 4},
+          {"y", {"1", "4", "2", "8", "7"}}},
+         "x"},
+        {"long name, large values",
+         {{longName, {"0", "1", "2", "3", "4", "5"}},
+          {"y", {"100000", "310000", "505000", "900000", "610000", "1200000"}}},
+         longName},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +184,8 @@ TEST_F(CorrelationTest, ReportChartTextsStayInsideTheirChartsAndApart) {
         ASSERT_TRUE(screen->labelError().isHidden());
         const std::string pdf = exportPDF();
         const std::string text = squeezed(renderChecks::pdfText(pdf));
-        for (const std::string heading : {"Scatter Plot", "Histogram of Residuals", "Residuals against Fitted Values"})
+        for (const std::string heading :
+             {"Scatter Plot", "Histogram of Residuals", "Residuals against Fitted Values"})
             EXPECT_NE(text.find(heading), std::string::npos) << heading << "\nin: " << text;
 
         auto output = std::dynamic_pointer_cast<CorrelationViewController>(screen->makeOutputController());
@@ -206,8 +218,8 @@ TEST_F(CorrelationTest, ReportChartTextsStayInsideTheirChartsAndApart) {
                 for (size_t j = i + 1; j < inside.size(); ++j) {
                     const auto& a = *inside[i];
                     const auto& b = *inside[j];
-                    const bool apart = a.xMax <= b.xMin + 0.5 || b.xMax <= a.xMin + 0.5 || a.yMax <= b.yMin + 0.5 ||
-                                       b.yMax <= a.yMin + 0.5;
+                    const bool apart = a.xMax <= b.xMin + 0.5 || b.xMax <= a.xMin + 0.5 ||
+                                       a.yMax <= b.yMin + 0.5 || b.yMax <= a.yMin + 0.5;
                     EXPECT_TRUE(apart) << a.text << " and " << b.text << " overlap";
                 }
         }

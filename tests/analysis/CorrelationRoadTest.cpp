@@ -17,9 +17,8 @@ class CorrelationRoad : public AnalysisRoad {
     // Until the run started last has shown its result or its message.
     bool waitForCorrelation(CorrelationViewController& screen) {
         host->drain();
-        const bool done = runUntil([&] {
-            return screen.labelError().isHidden() || screen.labelError().text() != "Calculating...";
-        });
+        const bool done = runUntil(
+            [&] { return screen.labelError().isHidden() || screen.labelError().text() != "Calculating..."; });
         waitForBackgroundWork();
         host->drain();
         return done;
@@ -29,16 +28,19 @@ class CorrelationRoad : public AnalysisRoad {
 // R, regression.csv, site north, y on x1 (screen-correlation.out), written as the screen writes numbers.
 std::vector<std::pair<std::string, std::string>> expectedTexts() {
     return {
-    {"labelCorrelation", "Correlation: 0.8252"},
-    {"labelConf", "t = " + numberText(7.00635534013165) + ", df = 23, p = " + numberText(3.76895508136244e-08)},
-    {"labelConfInterval", "95% Conf Interval: " + numberText(0.638486953090839) + " to " + numberText(0.920175097600703)},
-    {"labelObs", "Obs = 25"},
-    {"labelR2", "Adjusted R² = " + numberText(0.667078264984864)},
-    {"labelRMSE", "RMSE = " + numberText(1.50156027659606)},
-    {"labelR2Unadj", "R² = " + numberText(0.680950003943828)},
-    {"labelRegression", "y =  " + numberText(0.828782929033155) + " * x1 " + numberText(-0.398140293320358) + " + ϵ"},
-    {"labelInterpret",
-     "Correlation is significantly different than zero (p<0.05). Variables have strong positive correlation."},
+        {"labelCorrelation", "Correlation: 0.8252"},
+        {"labelConf",
+         "t = " + numberText(7.00635534013165) + ", df = 23, p = " + numberText(3.76895508136244e-08)},
+        {"labelConfInterval",
+         "95% Conf Interval: " + numberText(0.638486953090839) + " to " + numberText(0.920175097600703)},
+        {"labelObs", "Obs = 25"},
+        {"labelR2", "Adjusted R² = " + numberText(0.667078264984864)},
+        {"labelRMSE", "RMSE = " + numberText(1.50156027659606)},
+        {"labelR2Unadj", "R² = " + numberText(0.680950003943828)},
+        {"labelRegression",
+         "y =  " + numberText(0.828782929033155) + " * x1 " + numberText(-0.398140293320358) + " + ϵ"},
+        {"labelInterpret", "Correlation is significantly different than zero (p<0.05). Variables have strong "
+                           "positive correlation."},
     };
 }
 
@@ -69,8 +71,8 @@ TEST_F(CorrelationRoad, FromNewAnalysisToTheReportAgainstR) {
     ASSERT_FALSE(report.csv.empty());
     EXPECT_EQ(report.csv[0], (Fields{"Analysis of variables y and x1"}));
     const std::vector<std::pair<std::string, double>> numbers = {
-        {"r", 0.825196948578839}, {"t", 7.00635534013165},      {"p", 3.76895508136244e-08},
-        {"Observations", 25},     {"R²", 0.680950003943828},    {"Adjusted R²", 0.667078264984864},
+        {"r", 0.825196948578839},   {"t", 7.00635534013165},   {"p", 3.76895508136244e-08},
+        {"Observations", 25},       {"R²", 0.680950003943828}, {"Adjusted R²", 0.667078264984864},
         {"RMSE", 1.50156027659606}, {"Degrees of Freedom", 23}};
     for (const auto& [name, reference] : numbers) {
         SCOPED_TRACE(name);
@@ -105,7 +107,8 @@ TEST_F(CorrelationRoad, FromNewAnalysisToTheReportAgainstR) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(driver->text(&row->labelType()), "Correlation");
     EXPECT_EQ(driver->text(&row->labelDescription()), "x1, y");
-    EXPECT_EQ(driver->text(&row->labelWhere()), "Filters: " + model().stringForWhereAnalysis(*list->analyses()[0]));
+    EXPECT_EQ(driver->text(&row->labelWhere()),
+              "Filters: " + model().stringForWhereAnalysis(*list->analyses()[0]));
     driver->tap(row);
     host->advance(1);
     auto* reopened = dynamic_cast<CorrelationViewController*>(analysisTab().topViewController());
@@ -145,9 +148,9 @@ TEST_F(CorrelationRoad, PublicDataAgainstR) {
         ASSERT_TRUE(waitForCorrelation(*screen));
         ASSERT_TRUE(screen->labelError().isHidden()) << text("labelError");
         const std::string key = c.key;
-        const auto r = reference(key + ".r", 6);       // r, t, df, p (Fisher), interval
-        const auto fit = reference(key + ".fit", 4);   // n, R², adjusted R², sigma
-        const auto slope = reference(key + ".slope", 4);       // estimate, standard error, t, p
+        const auto r = reference(key + ".r", 6);         // r, t, df, p (Fisher), interval
+        const auto fit = reference(key + ".fit", 4);     // n, R², adjusted R², sigma
+        const auto slope = reference(key + ".slope", 4); // estimate, standard error, t, p
         const auto constant = reference(key + ".constant", 4);
         const std::string right = c.right, left = c.left;
         const std::pair<std::string, std::string> texts[] = {
@@ -158,19 +161,20 @@ TEST_F(CorrelationRoad, PublicDataAgainstR) {
             {"labelR2", "Adjusted R² = " + shown(fit[2])},
             {"labelRMSE", "RMSE = " + shown(fit[3])},
             {"labelR2Unadj", "R² = " + shown(fit[1])},
-            {"labelRegression", right + " =  " + shown(slope[0]) + " * " + left + (constant[0] < 0 ? " " : " + ") +
-                                    shown(constant[0]) + " + ϵ"},
-            {"labelInterpret", "Correlation is significantly different than zero (p<0.05). Variables have strong "
-                               "positive correlation."},
+            {"labelRegression", right + " =  " + shown(slope[0]) + " * " + left +
+                                    (constant[0] < 0 ? " " : " + ") + shown(constant[0]) + " + ϵ"},
+            {"labelInterpret",
+             "Correlation is significantly different than zero (p<0.05). Variables have strong "
+             "positive correlation."},
         };
         for (const auto& [outlet, expected] : texts)
             EXPECT_EQ(text(outlet), expected) << outlet;
         const auto rows = correlationTest::tableRows(*screen);
         ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0].cells,
-                  (std::vector<std::string>{shown(slope[0]), shown(slope[2]), shown(slope[3]), "*** ", shown(slope[1])}));
-        EXPECT_EQ(rows[1].cells, (std::vector<std::string>{shown(constant[0]), shown(constant[2]), shown(constant[3]),
-                                                           "*** ", shown(constant[1])}));
+        EXPECT_EQ(rows[0].cells, (std::vector<std::string>{shown(slope[0]), shown(slope[2]), shown(slope[3]),
+                                                           "*** ", shown(slope[1])}));
+        EXPECT_EQ(rows[1].cells, (std::vector<std::string>{shown(constant[0]), shown(constant[2]),
+                                                           shown(constant[3]), "*** ", shown(constant[1])}));
 
         // Residuals up against fitted values across, each as R gives them.
         const auto residuals = reference(key + ".residuals", size_t(fit[0]));
@@ -197,16 +201,17 @@ TEST_F(CorrelationRoad, PublicDataAgainstR) {
                                      [&](const Fields& f) { return f.size() == 2 && f[0] == name; });
             return line == report.csv.end() ? NAN : std::stod((*line)[1]);
         };
-        const std::pair<const char*, double> exact[] = {{"r", r[0]},    {"Degrees of Freedom", r[2]}, {"t", r[1]},
-                                                        {"Observations", fit[0]}, {"R²", fit[1]},
-                                                        {"Adjusted R²", fit[2]},  {"RMSE", fit[3]}};
+        const std::pair<const char*, double> exact[] = {
+            {"r", r[0]},    {"Degrees of Freedom", r[2]}, {"t", r[1]},     {"Observations", fit[0]},
+            {"R²", fit[1]}, {"Adjusted R²", fit[2]},      {"RMSE", fit[3]}};
         for (const auto& [name, value] : exact)
             EXPECT_TRUE(near(number(name), value, 1e-9)) << name;
         const std::pair<const char*, double> approximated[] = {
             {"p", r[3]}, {"95% conf lower bound", r[4]}, {"95% conf upper bound", r[5]}};
         for (const auto& [name, value] : approximated)
             EXPECT_TRUE(near(number(name), value, 1e-11)) << name;
-        for (const auto& [name, coefficient] : {std::pair{left, slope}, std::pair{std::string("Constant"), constant}}) {
+        for (const auto& [name, coefficient] :
+             {std::pair{left, slope}, std::pair{std::string("Constant"), constant}}) {
             auto line = std::find_if(report.csv.begin(), report.csv.end(),
                                      [&](const Fields& f) { return f.size() == 6 && f[0] == name; });
             ASSERT_NE(line, report.csv.end()) << name;
@@ -214,7 +219,8 @@ TEST_F(CorrelationRoad, PublicDataAgainstR) {
                 EXPECT_TRUE(near(std::stod((*line)[k + 1]), coefficient[k], 1e-9)) << name << " " << k;
         }
         screenshot(std::string("correlation-") + c.key);
-        std::filesystem::copy_file(report.pdf, renderChecks::scratchPath(std::string("correlation-report-") + c.key + ".pdf"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            report.pdf, renderChecks::scratchPath(std::string("correlation-report-") + c.key + ".pdf"),
+            std::filesystem::copy_options::overwrite_existing);
     }
 }

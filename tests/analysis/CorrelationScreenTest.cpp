@@ -83,8 +83,9 @@ TEST(CorrelationEquation, TermsJoinedBySignAndConstantLast) {
 }
 
 TEST(CorrelationStars, ByPValue) {
-    const std::pair<double, const char*> cases[] = {{0.0001, "*** "}, {0.001, "*** "}, {0.0011, "** "}, {0.01, "** "},
-                                                    {0.0101, "* "},    {0.05, "* "},    {0.0501, ""},     {NAN, ""}};
+    const std::pair<double, const char*> cases[] = {{0.0001, "*** "}, {0.001, "*** "}, {0.0011, "** "},
+                                                    {0.01, "** "},    {0.0101, "* "},  {0.05, "* "},
+                                                    {0.0501, ""},     {NAN, ""}};
     for (const auto& [p, expected] : cases)
         EXPECT_EQ(CorrelationViewController::stars(p), expected) << p;
 }
@@ -92,12 +93,13 @@ TEST(CorrelationStars, ByPValue) {
 TEST_F(CorrelationTest, FourRowsAgainstR) {
     open(kFourRows);
     show();
-    // R: cor, the Fisher-z p 2 * (1 - pnorm(abs(atanh(r)) * sqrt(n - 3))), tanh(atanh(r) -+ 1.9572 / sqrt(n - 3)).
+    // R: cor, the Fisher-z p 2 * (1 - pnorm(abs(atanh(r)) * sqrt(n - 3))), tanh(atanh(r) -+ 1.9572 / sqrt(n -
+    // 3)).
     EXPECT_EQ(screen->labelCorrelation().text(), "Correlation: 0.9827");
     EXPECT_EQ(screen->labelConf().text(), "t = 7.506, df = 2, p = 0.01774");
     EXPECT_EQ(screen->labelConfInterval().text(), "95% Conf Interval: 0.3917 to 0.9997");
-    EXPECT_EQ(screen->labelInterpret().text(),
-              "Correlation is significantly different than zero (p<0.05). Variables have strong positive correlation.");
+    EXPECT_EQ(screen->labelInterpret().text(), "Correlation is significantly different than zero (p<0.05). "
+                                               "Variables have strong positive correlation.");
     // R: summary(lm(y ~ x)): adj.r.squared, sigma, r.squared.
     EXPECT_EQ(screen->labelObs().text(), "Obs = 4");
     EXPECT_EQ(screen->labelR2().text(), "Adjusted R² = 0.9486");
@@ -108,7 +110,8 @@ TEST_F(CorrelationTest, FourRowsAgainstR) {
     EXPECT_EQ(screen->labelType()->text(), "Bivariate analysis of:");
     EXPECT_TRUE(screen->labelError().isHidden());
 
-    EXPECT_EQ(headerTitles(), (std::vector<std::string>{"Coefficient", "t", "p > | t |", "Significance", "Std Err"}));
+    EXPECT_EQ(headerTitles(),
+              (std::vector<std::string>{"Coefficient", "t", "p > | t |", "Significance", "Std Err"}));
     EXPECT_EQ(screen->header().labelRowHeader().text(), "Variable");
     // R: coef(summary(lm(y ~ x))): estimate, t, p, and the standard error last.
     const auto rows = tableRows();
@@ -160,8 +163,9 @@ TEST_F(CorrelationTest, MissingVariablesAskForTwo) {
         EXPECT_EQ(screen->labelError().text(), "Please choose two variables to analyze.");
         EXPECT_FALSE(screen->labelError().isHidden());
         for (ui::View* view : std::initializer_list<ui::View*>{
-                 &screen->labelCorrelation(), &screen->labelInterpret(), &screen->viewHost(), &screen->tableResults(),
-                 &screen->header(), &screen->viewHistogram(), &screen->viewResidualsFitted(), &screen->labelObs()})
+                 &screen->labelCorrelation(), &screen->labelInterpret(), &screen->viewHost(),
+                 &screen->tableResults(), &screen->header(), &screen->viewHistogram(),
+                 &screen->viewResidualsFitted(), &screen->labelObs()})
             EXPECT_TRUE(view->isHidden()) << view->identifier();
         AnalysisError error;
         EXPECT_FALSE(screen->isValid(error));
@@ -223,7 +227,8 @@ TEST_F(CorrelationTest, DatesChangeOnlyTheirOwnAxes) {
         EXPECT_EQ(*histogram.xAxis()->title(), residual);
         if (!c.dateLeft) {
             // The fitted axis writes dates.
-            const auto text = residuals.xAxis()->labelFormatter()->stringForObjectValue(foundation::Value(1709510400.0));
+            const auto text =
+                residuals.xAxis()->labelFormatter()->stringForObjectValue(foundation::Value(1709510400.0));
             ASSERT_TRUE(text);
             EXPECT_NE(text->find("24"), std::string::npos) << *text;
         }
@@ -245,7 +250,8 @@ TEST_F(CorrelationTest, UnusableDataSaysWhy) {
         {"an empty column", {{"x", {"1", "2", "3"}}, {"y", {"", "", ""}}}, kNoRows},
         {"texts only", {{"x", {"1", "2", "3"}}, {"y", {"a", "b", "c"}}}, kNoRows},
         {"one row in common", {{"x", {"1", "2", ""}}, {"y", {"5", "", "7"}}}, kNotDefined},
-        {"two rows", {{"x", {"1", "2"}}, {"y", {"5", "3"}}},
+        {"two rows",
+         {{"x", {"1", "2"}}, {"y", {"5", "3"}}},
          "Correlation is exact. Variables have strong negative correlation."},
         {"constant right", {{"x", {"1", "2", "3"}}, {"y", {"4", "4", "4"}}}, kNotDefined},
     };
@@ -311,7 +317,8 @@ TEST_F(CorrelationTest, ScrollingOneStripMovesTheHeaderAndEveryRow) {
         ui::View* dragged;
         double dx;
     };
-    const Case cases[] = {{"header", &header, -80}, {"row 2's cells", inner1, -60}, {"row 1's note", strip0, 50}};
+    const Case cases[] = {
+        {"header", &header, -80}, {"row 2's cells", inner1, -60}, {"row 1's note", strip0, 50}};
     // The table in sight, for the finger to reach it.
     auto& main = *screen->scrollMain();
     main.setContentOffset({0, screen->header().frame().minY() - 40});
@@ -379,10 +386,14 @@ TEST_F(CorrelationTest, PicturesOfScreenAndReport) {
         bool fitLine = true;
     };
     const Case cases[] = {
-        {"long", {{longName, {"0", "1", "2", "3", "4", "5", "", "7"}}, {"y", {"1", "3", "5", "9", "6", "12", "3", ""}}},
+        {"long",
+         {{longName, {"0", "1", "2", "3", "4", "5", "", "7"}},
+          {"y", {"1", "3", "5", "9", "6", "12", "3", ""}}},
          longName},
         {"constant", {{"x", {"2", "2", "2", "2"}}, {"y", {"1", "3", "5", "9"}}}, "x", false},
-        {"dates", {{"x", {"1", "4", "2", "8", "7"}}, {"y", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, 4}},
+        {"dates",
+         {{"x", {"1", "4", "2", "8", "7"}},
+          {"y", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, 4}},
          "x"},
     };
     const char* folder = std::getenv("OVRIDA_PICTURES");
@@ -392,14 +403,16 @@ TEST_F(CorrelationTest, PicturesOfScreenAndReport) {
             SCOPED_TRACE(std::string(c.name) + " " + idiom.name);
             show(idiom);
             ASSERT_TRUE(screen->labelError().isHidden());
-            const std::string prefix = std::string(folder ? folder : "") + "/correlation-" + c.name + "-" + idiom.name;
+            const std::string prefix =
+                std::string(folder ? folder : "") + "/correlation-" + c.name + "-" + idiom.name;
             const gfx::Image shot = driver->screenshot();
             if (folder)
                 shot.writePNG(prefix + ".png");
             // The fitted line's blue in the scatter, where there is a line.
             const ui::Rect chart = screen->viewHost().convertRectToView(screen->viewHost().bounds(), nullptr);
             int blue = 0;
-            for (int y = int(chart.minY()); y < int(std::min(chart.maxY(), double(shot.pixelHeight()))); y += 1)
+            for (int y = int(chart.minY()); y < int(std::min(chart.maxY(), double(shot.pixelHeight())));
+                 y += 1)
                 for (int x = int(chart.minX()); x < int(chart.maxX()); x += 2) {
                     const auto p = shot.pixel(x, y);
                     if (p.blue > 0.8 && p.red < 0.3 && p.green < 0.3)
@@ -415,7 +428,8 @@ TEST_F(CorrelationTest, PicturesOfScreenAndReport) {
                 {0, screen->scrollMain()->contentSize().height - screen->scrollMain()->bounds().height()});
             host->drain();
             driver->screenshot().writePNG(prefix + "-end.png");
-            std::filesystem::copy_file(exportPDF(), prefix + ".pdf", std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(exportPDF(), prefix + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
         }
     }
 }

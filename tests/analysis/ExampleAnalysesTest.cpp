@@ -30,7 +30,8 @@ class ExampleAnalyses : public AnalysisRoad {
         host->drain();
         // The copy made for another idiom is replaced.
         confirmReplace();
-        ASSERT_TRUE(runUntil([&] { return !files->presentedViewController() && tabs->selectedIndex() == 1; }));
+        ASSERT_TRUE(
+            runUntil([&] { return !files->presentedViewController() && tabs->selectedIndex() == 1; }));
         ASSERT_EQ(alert(), nullptr);
         ASSERT_TRUE(samePath(model().currentStore(), doc("example.ov")));
     }
@@ -71,17 +72,26 @@ std::vector<ExampleRow> exampleRows() {
           {"labelDF", "Degrees of freedom: 2 between groups, 195 within groups"},
           {"labelInterpret", "Mean of Resting pulse is significantly different by Activity"}}},
         // R: t.test of Sleep (hours) against 7 (screen-hypothesis.out, "example").
-        {"Hypothesis Test of Means", "Sleep (hours)", "No filters", "textViewResults",
+        {"Hypothesis Test of Means",
+         "Sleep (hours)",
+         "No filters",
+         "textViewResults",
          {{"labelType", "Hypothesis Test of Means: t-test"}}},
         // R: summary(lm) of Weight (kg) on Height (cm) and Age (screen-regression.out, "example").
-        {"Linear Regression Model", "Weight (kg), Age, Height (cm)", "No filters", "textViewEquation",
-         {{"textViewStats", "Obs = 195\nRMSE = " + eight(10.1347976986494) + "\nR² = " + eight(0.51583325264674) +
-                                "\nAdjusted R² = " + eight(0.510789849028477)}}},
+        {"Linear Regression Model",
+         "Weight (kg), Age, Height (cm)",
+         "No filters",
+         "textViewEquation",
+         {{"textViewStats", "Obs = 195\nRMSE = " + eight(10.1347976986494) + "\nR² = " +
+                                eight(0.51583325264674) + "\nAdjusted R² = " + eight(0.510789849028477)}}},
         // R: glm of Smoker (Yes counted) on Age and Systolic BP (screen-regression.out, "example logistic").
-        {"Logistic Regression Model", "Smoker, Age, Systolic BP", "No filters", "textViewEquation",
-         {{"textViewStats", "Obs = 195\nLog-likelihood: " + eight(-99.6345229499108) + "\nPseudo-R² = " +
-                                eight(0.262860347891416) + "\nAUC: " + eight(0.687607820586544) +
-                                "\nAIC: " + eight(205.269045899822)},
+        {"Logistic Regression Model",
+         "Smoker, Age, Systolic BP",
+         "No filters",
+         "textViewEquation",
+         {{"textViewStats", "Obs = 195\nLog-likelihood: " + eight(-99.6345229499108) +
+                                "\nPseudo-R² = " + eight(0.262860347891416) +
+                                "\nAUC: " + eight(0.687607820586544) + "\nAIC: " + eight(205.269045899822)},
           {"labelLevel1", "proportion of:"}}},
     };
 }
@@ -91,7 +101,8 @@ std::map<std::string, std::vector<std::pair<std::string, std::string>>> exampleP
     return {
         // R: t.test of Sleep (hours) against 7: t, df, p; 196 observations.
         {"Hypothesis Test of Means",
-         {{"textViewResults", "t = " + Model::stringFromNumber(0.915313175158765, 7) + ", degrees of freedom = 195, " +
+         {{"textViewResults", "t = " + Model::stringFromNumber(0.915313175158765, 7) +
+                                  ", degrees of freedom = 195, " +
                                   Model::stringFromPNumber(0.36115772848953)},
           {"textViewResults", "Obs.\t196\n"},
           {"textViewResults", "Fail to reject the null hypothesis"}}},
@@ -118,7 +129,8 @@ TEST_F(ExampleAnalyses, EachSavedAnalysisIsListedAndOpensToItsResult) {
                 list->tableView().scrollToRowAtIndexPath({0, r}, ui::TableViewScrollPosition::Middle, false);
                 host->drain();
                 auto* c = dynamic_cast<AnalysisCell*>(list->tableView().cellForRowAtIndexPath({0, r}));
-                if (c && driver->text(&c->labelType()) == e.type && driver->text(&c->labelDescription()) == e.description)
+                if (c && driver->text(&c->labelType()) == e.type &&
+                    driver->text(&c->labelDescription()) == e.description)
                     cell = c;
             }
             ASSERT_NE(cell, nullptr) << e.description;
@@ -146,4 +158,3 @@ TEST_F(ExampleAnalyses, EachSavedAnalysisIsListedAndOpensToItsResult) {
 }
 
 } // namespace
-

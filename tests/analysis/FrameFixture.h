@@ -6,6 +6,8 @@
 #include "analysis/AnalysisDetailViewController.h"
 #include "analysis/ChartRanges.h"
 #include "app/TextFormat.h"
+#include "platform/foundation/Tr.h"
+#include "platform/host/Services.h"
 #include "plot/axes_plots/CPTXYGraph.h"
 #include "plot/foundation/CPTColor.h"
 #include "plot/foundation/CPTFill.h"
@@ -13,8 +15,6 @@
 #include "plot/graph/CPTPlot.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "platform/foundation/Tr.h"
-#include "platform/host/Services.h"
 #include "plot/hosting/CPTGraphHostingView.h"
 #include "tests/app/PrivateFolderFixture.h"
 
@@ -309,7 +309,9 @@ class FrameTest : public PrivateFolderScreenTest {
         waitForBackgroundWork();
         host->drain();
     }
-    void waitStarted(int n) { ASSERT_TRUE(runUntil([&] { return probe->startedRuns() >= n; })); }
+    void waitStarted(int n) {
+        ASSERT_TRUE(runUntil([&] { return probe->startedRuns() >= n; }));
+    }
     ui::AlertController* shownAlert() const {
         return dynamic_cast<ui::AlertController*>(screen ? screen->presentedViewController() : nullptr);
     }

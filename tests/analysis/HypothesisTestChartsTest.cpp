@@ -80,8 +80,9 @@ class HypothesisCharts : public HypothesisTest {
                               &screen->graphTheoreticalDiff()}) {
             auto space = std::dynamic_pointer_cast<CPTXYPlotSpace>(g->defaultPlotSpace());
             for (const auto& plot : g->allPlots()) {
-                const std::string id = plot->identifier().isNumber() ? std::to_string(plot->identifier().toInt64())
-                                                                      : plot->identifier().string();
+                const std::string id = plot->identifier().isNumber()
+                                           ? std::to_string(plot->identifier().toInt64())
+                                           : plot->identifier().string();
                 const uint64_t n = screen->chartSource().numberOfRecordsForPlot(*plot);
                 for (uint64_t r = 0; r < n; ++r) {
                     SCOPED_TRACE(id + " record " + std::to_string(r));
@@ -110,27 +111,53 @@ TEST_F(HypothesisCharts, OneSampleMeans) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {V("topBox"), 0, 0, 0},          {V("topBox"), 0, 1, 4},           {V("topBox"), 0, 2, 3},
-        {V("bottomBox"), 0, 1, 3},       {V("bottomBox"), 0, 2, 2},        {V("topWhiskerTip"), 0, 1, 5},
-        {V("topWhiskerTip"), 0, 2, 5},   {V("bottomWhiskerTip"), 0, 1, 1}, {V("bottomWhiskerTip"), 0, 2, 1},
-        {V("topWhisker"), 0, 1, 5},      {V("topWhisker"), 0, 2, 4},       {V("bottomWhisker"), 0, 1, 2},
-        {V("bottomWhisker"), 0, 2, 1},   {V("topBox"), 0, 3, std::nullopt},
+        {V("topBox"), 0, 0, 0},
+        {V("topBox"), 0, 1, 4},
+        {V("topBox"), 0, 2, 3},
+        {V("bottomBox"), 0, 1, 3},
+        {V("bottomBox"), 0, 2, 2},
+        {V("topWhiskerTip"), 0, 1, 5},
+        {V("topWhiskerTip"), 0, 2, 5},
+        {V("bottomWhiskerTip"), 0, 1, 1},
+        {V("bottomWhiskerTip"), 0, 2, 1},
+        {V("topWhisker"), 0, 1, 5},
+        {V("topWhisker"), 0, 2, 4},
+        {V("bottomWhisker"), 0, 1, 2},
+        {V("bottomWhisker"), 0, 2, 1},
+        {V("topBox"), 0, 3, std::nullopt},
         // One sample has no second box.
         {V("topBox"), 1, 1, std::nullopt},
-        {V("expectedBox"), 0, 0, -5},    {V("expectedBox"), 1, 0, 5},      {V("expectedBox"), 0, 1, 2},
-        {V("expectedBox"), 1, 1, 2},     {V("expectedBox"), 0, 2, std::nullopt},
-        {V("expectedDensity"), 0, 0, 2}, {V("expectedDensity"), 0, 1, -5}, {V("expectedDensity"), 1, 1, 5},
-        {V("barProportions1"), 0, 0, -0.2}, {V("barProportions1"), 1, 0, 0.8}, {V("barProportions1"), 0, 1, 3},
-        {V("barProportions1"), 1, 1, -2}, {V("barProportions2"), 1, 0, 1}, {V("barProportions2"), 0, 1, 2},
-        {V("barProportions2"), 1, 1, -1}, {V("barProportions1"), 0, 2, std::nullopt},
+        {V("expectedBox"), 0, 0, -5},
+        {V("expectedBox"), 1, 0, 5},
+        {V("expectedBox"), 0, 1, 2},
+        {V("expectedBox"), 1, 1, 2},
+        {V("expectedBox"), 0, 2, std::nullopt},
+        {V("expectedDensity"), 0, 0, 2},
+        {V("expectedDensity"), 0, 1, -5},
+        {V("expectedDensity"), 1, 1, 5},
+        {V("barProportions1"), 0, 0, -0.2},
+        {V("barProportions1"), 1, 0, 0.8},
+        {V("barProportions1"), 0, 1, 3},
+        {V("barProportions1"), 1, 1, -2},
+        {V("barProportions2"), 1, 0, 1},
+        {V("barProportions2"), 0, 1, 2},
+        {V("barProportions2"), 1, 1, -1},
+        {V("barProportions1"), 0, 2, std::nullopt},
         // Density curve 1 is sample 1's, drawn one unit down; curve 0 reads "densityY", absent here.
-        {V(int64_t(1)), 0, 0, 0},        {V(int64_t(1)), 1, 1, 0.4 * 1 - 1}, {V(int64_t(1)), 2, 1, 0.4 * 0.25 - 1},
-        {V(int64_t(0)), 0, 0, std::nullopt}, {V(int64_t(2)), 0, 0, std::nullopt},
+        {V(int64_t(1)), 0, 0, 0},
+        {V(int64_t(1)), 1, 1, 0.4 * 1 - 1},
+        {V(int64_t(1)), 2, 1, 0.4 * 0.25 - 1},
+        {V(int64_t(0)), 0, 0, std::nullopt},
+        {V(int64_t(2)), 0, 0, std::nullopt},
         {V(int64_t(1)), 3, 0, std::nullopt},
-        {V("sample1"), 0, 0, lo},        {V("sample1"), 50, 0, lo + (hi - lo) * 0.5},
-        {V("sample1"), 50, 1, 2 * (lo + (hi - lo) * 0.5)}, {V("sample2"), 100, 1, 3 * hi},
-        {V("diff1"), 25, 0, dlo + (dhi - dlo) * 0.25}, {V("diff1"), 25, 1, dlo + (dhi - dlo) * 0.25 + 1},
-        {V("diff2"), 0, 1, -dlo},        {V("sample1"), 0, 2, std::nullopt},
+        {V("sample1"), 0, 0, lo},
+        {V("sample1"), 50, 0, lo + (hi - lo) * 0.5},
+        {V("sample1"), 50, 1, 2 * (lo + (hi - lo) * 0.5)},
+        {V("sample2"), 100, 1, 3 * hi},
+        {V("diff1"), 25, 0, dlo + (dhi - dlo) * 0.25},
+        {V("diff1"), 25, 1, dlo + (dhi - dlo) * 0.25 + 1},
+        {V("diff2"), 0, 1, -dlo},
+        {V("sample1"), 0, 2, std::nullopt},
         {V("unknown"), 0, 0, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -143,8 +170,10 @@ TEST_F(HypothesisCharts, OneSampleMeans) {
         }
     }
     const std::pair<const char*, uint64_t> counts[] = {
-        {"topBox", 1}, {"bottomWhiskerTip", 1}, {"barProportions1", 2}, {"expectedBox", 2}, {"expectedDensity", 2},
-        {"sample1", 100}, {"diff2", 100}, {"barSample1", screen->resolutionX()}};
+        {"topBox", 1},          {"bottomWhiskerTip", 1},
+        {"barProportions1", 2}, {"expectedBox", 2},
+        {"expectedDensity", 2}, {"sample1", 100},
+        {"diff2", 100},         {"barSample1", screen->resolutionX()}};
     for (const auto& [id, n] : counts)
         EXPECT_EQ(records(V(id)), n) << id;
     EXPECT_EQ(records(V(int64_t(0))), 3u);

@@ -94,13 +94,14 @@ TEST_F(HypothesisTest, ReportsHoldTheTextOnOneLetterPageAtTheirBodySizes) {
         EXPECT_EQ(text.find("One tail less"), std::string::npos);
     }
     const std::string meansText = squeezed(renderChecks::pdfText(means));
-    for (const char* part : {"Hypothesis Test of Means:", "Sample 1: x, Filters:", "Expected value: 2",
-                             "One sample two tail t-test", "Obs.", "0.7071068", "Box Plot", "—Sample", "—Expected"})
+    for (const char* part :
+         {"Hypothesis Test of Means:", "Sample 1: x, Filters:", "Expected value: 2",
+          "One sample two tail t-test", "Obs.", "0.7071068", "Box Plot", "—Sample", "—Expected"})
         EXPECT_NE(meansText.find(part), std::string::npos) << part << "\nin: " << meansText;
     const std::string propsText = squeezed(renderChecks::pdfText(proportions));
-    for (const char* part : {"Hypothesis Test of Proportions:", "Sample 1: Pr(g = yes)", "Sample 2: Pr(h = yes)",
-                             "Sample 2: no", "Sample 2: yes", "Sample 1: no", "Sample 1: yes", "Bar Plot",
-                             "—Sample 1", "—Sample 2"})
+    for (const char* part :
+         {"Hypothesis Test of Proportions:", "Sample 1: Pr(g = yes)", "Sample 2: Pr(h = yes)", "Sample 2: no",
+          "Sample 2: yes", "Sample 1: no", "Sample 1: yes", "Bar Plot", "—Sample 1", "—Sample 2"})
         EXPECT_NE(propsText.find(part), std::string::npos) << part << "\nin: " << propsText;
     // The means report's body is 12 points, the proportions report's 14.
     const double h12 = heightOf(means, "Significance"), h14 = heightOf(proportions, "Significance");
@@ -142,7 +143,8 @@ TEST_F(HypothesisTest, PicturesOfTheScreenOnPadAndPhone) {
         // Every view of the scroll view lies within its width.
         for (const auto& sub : screen->scrollView()->subviews()) {
             if (!sub->isHidden()) {
-                EXPECT_LE(sub->frame().maxX(), screen->scrollView()->bounds().width() + 0.5) << sub->identifier();
+                EXPECT_LE(sub->frame().maxX(), screen->scrollView()->bounds().width() + 0.5)
+                    << sub->identifier();
             }
         }
         EXPECT_GE(screen->scrollView()->contentSize().height, screen->viewGraph(3).frame().maxY());
@@ -153,7 +155,8 @@ TEST_F(HypothesisTest, PicturesOfTheScreenOnPadAndPhone) {
                 table = &item.table.table;
         ASSERT_TRUE(table && table->width);
         EXPECT_LE(*table->width, screen->textViewResults().bounds().width() - 10);
-        const std::string file = renderChecks::scratchPath(std::string("hypothesis-screen-") + idiom.name + ".png");
+        const std::string file =
+            renderChecks::scratchPath(std::string("hypothesis-screen-") + idiom.name + ".png");
         EXPECT_TRUE(driver->saveScreenshot(file));
         // The result text with its table, scrolled into view.
         screen->scrollView()->setContentOffset({0, screen->textViewResults().frame().minY() + 150}, false);

@@ -15,7 +15,8 @@ std::string sevenDigits(double x) {
 }
 
 std::string statistic(const std::string& name, double t, double df, double p) {
-    return name + " = " + sevenDigits(t) + ", degrees of freedom = " + sevenDigits(df) + ", " + Model::stringFromPNumber(p);
+    return name + " = " + sevenDigits(t) + ", degrees of freedom = " + sevenDigits(df) + ", " +
+           Model::stringFromPNumber(p);
 }
 
 class HypothesisRoad : public AnalysisRoad {
@@ -85,7 +86,8 @@ TEST_F(HypothesisRoad, MeansFromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(text("textViewResults"), "Enter an expected value.");
     typeExpected("5");
 
-    // R (screen-hypothesis.out): t.test(a, mu = 5) with each alternative; the segments are less, two, greater.
+    // R (screen-hypothesis.out): t.test(a, mu = 5) with each alternative; the segments are less, two,
+    // greater.
     struct Tails {
         size_t segment;
         double p;
@@ -111,20 +113,21 @@ TEST_F(HypothesisRoad, MeansFromNewAnalysisToTheReportAgainstR) {
 
     Report report = mailed();
     EXPECT_EQ(report.message.subject, "Hypothesis Test of Means");
-    const std::vector<Fields> head{{"Hypothesis Test of Means"},
-                                   {""},
-                                   {"Sample 1: a, Filters: "},
-                                   {"Expected value: 5"},
-                                   {""},
-                                   {"Null hypothesis, H₀: a = 5 (The true mean of a is equal to 5)"},
-                                   {"Alternative hypothesis, H₁: a ≠ 5 (The true mean of a is not equal to 5)"},
-                                   {"One sample two tail t-test"},
-                                   {""},
-                                   {"Sample", "Sample"},
-                                   {"Obs.", "8"},
-                                   {"Mean", sevenDigits(5.35)},
-                                   {"Std Err", sevenDigits(0.248567323447219)},
-                                   {""}};
+    const std::vector<Fields> head{
+        {"Hypothesis Test of Means"},
+        {""},
+        {"Sample 1: a, Filters: "},
+        {"Expected value: 5"},
+        {""},
+        {"Null hypothesis, H₀: a = 5 (The true mean of a is equal to 5)"},
+        {"Alternative hypothesis, H₁: a ≠ 5 (The true mean of a is not equal to 5)"},
+        {"One sample two tail t-test"},
+        {""},
+        {"Sample", "Sample"},
+        {"Obs.", "8"},
+        {"Mean", sevenDigits(5.35)},
+        {"Std Err", sevenDigits(0.248567323447219)},
+        {""}};
     ASSERT_EQ(report.csv.size(), head.size() + 4);
     for (size_t i = 0; i < head.size(); ++i)
         EXPECT_EQ(report.csv[i], head[i]) << "line " << i;
@@ -133,8 +136,9 @@ TEST_F(HypothesisRoad, MeansFromNewAnalysisToTheReportAgainstR) {
     expectNumberLine(report.csv[16], "p", 0.201938094197442);
     EXPECT_EQ(report.csv[17], (Fields{"Fail to reject the null hypothesis"}));
     const std::string pdf = hypothesisTest::squeezed(report.pdfText());
-    for (const char* part : {"Hypothesis Test of Means:", "Sample 1: a", "Expected value: 5", "One sample two tail t-test",
-                             "Fail to reject the null hypothesis", "Box Plot", "Kernal Density Plot"})
+    for (const char* part :
+         {"Hypothesis Test of Means:", "Sample 1: a", "Expected value: 5", "One sample two tail t-test",
+          "Fail to reject the null hypothesis", "Box Plot", "Kernal Density Plot"})
         EXPECT_NE(pdf.find(part), std::string::npos) << part << "\nin: " << pdf;
 
     // Two samples (Welch): R t.test(a, b).
@@ -146,13 +150,16 @@ TEST_F(HypothesisRoad, MeansFromNewAnalysisToTheReportAgainstR) {
     ASSERT_GE(lines.size(), 12u);
     EXPECT_EQ(lines[3], "Welch's two sample two tail t-test");
     EXPECT_EQ(lines.back(), lines.back()); // the conclusion follows the decision
-    EXPECT_EQ(screen->statisticLine(), statistic("t", 2.93010306367539, 11.9990287023085, 0.0126025187899524));
+    EXPECT_EQ(screen->statisticLine(),
+              statistic("t", 2.93010306367539, 11.9990287023085, 0.0126025187899524));
     EXPECT_EQ(screen->decision(), "Reject the null hypothesis");
     // R: length, mean, difference and standard errors of a and b
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", "8", "6", ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(5.35), sevenDigits(4.4), sevenDigits(0.949999999999999)}));
+    EXPECT_EQ(screen->dataTable()[2],
+              (Fields{"Mean", sevenDigits(5.35), sevenDigits(4.4), sevenDigits(0.949999999999999)}));
     EXPECT_EQ(screen->dataTable()[3],
-              (Fields{"Std Err", sevenDigits(0.248567323447219), sevenDigits(0.208166599946613), sevenDigits(0.324220677346538)}));
+              (Fields{"Std Err", sevenDigits(0.248567323447219), sevenDigits(0.208166599946613),
+                      sevenDigits(0.324220677346538)}));
 
     // Paired: R t.test(a, b, paired = TRUE) over the rows both have.
     tapSegment(screen->segmentSamples(), 2);
@@ -208,9 +215,8 @@ TEST_F(HypothesisRoad, ProportionsFromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(resultLines()[3], "Paired two tail McNemar's Chi-squared test");
     EXPECT_EQ(screen->statisticLine(), statistic("χ²", 1.8, 1, 0.179712494879));
     // R: table(g == "M", site == "south"): 13, 7, 13, 6
-    const std::vector<Fields> table{{"", "Sample 2: north", "Sample 2: south"},
-                                    {"Sample 1: F", "13", "7"},
-                                    {"Sample 1: M", "13", "6"}};
+    const std::vector<Fields> table{
+        {"", "Sample 2: north", "Sample 2: south"}, {"Sample 1: F", "13", "7"}, {"Sample 1: M", "13", "6"}};
     EXPECT_EQ(screen->dataTable(), table);
     Report report = mailed();
     EXPECT_EQ(report.message.subject, "Hypothesis Test of Proportions");
@@ -223,8 +229,9 @@ TEST_F(HypothesisRoad, ProportionsFromNewAnalysisToTheReportAgainstR) {
     expectNumberLine(report.csv[14], "degrees of freedom", 1);
     expectNumberLine(report.csv[15], "p", 0.179712494879);
     std::string pdf = hypothesisTest::squeezed(report.pdfText());
-    for (const char* part : {"Hypothesis Test of Proportions:", "Sample 1: Pr(g = M)", "Sample 2: Pr(site = south)",
-                             "Sample 2: north", "Sample 1: F", "Paired two tail McNemar", "Bar Plot"})
+    for (const char* part :
+         {"Hypothesis Test of Proportions:", "Sample 1: Pr(g = M)", "Sample 2: Pr(site = south)",
+          "Sample 2: north", "Sample 1: F", "Paired two tail McNemar", "Bar Plot"})
         EXPECT_NE(pdf.find(part), std::string::npos) << part << "\nin: " << pdf;
 
     // Two samples through the test list: g of site north against g of site south (prop.test, no correction).
@@ -242,9 +249,11 @@ TEST_F(HypothesisRoad, ProportionsFromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(resultLines()[3], "Two sample two tail Chi-square test");
     EXPECT_EQ(screen->statisticLine(), statistic("χ²", 0.0513157894736842, 1, 0.820789317236558));
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", "26", "13", ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(0.5), sevenDigits(0.461538461538462), sevenDigits(0.0384615384615384)}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(0.5), sevenDigits(0.461538461538462),
+                                              sevenDigits(0.0384615384615384)}));
     EXPECT_EQ(screen->dataTable()[3],
-              (Fields{"Std Err", sevenDigits(0.098058067569092), sevenDigits(0.13826415911891), sevenDigits(0.169506230895044)}));
+              (Fields{"Std Err", sevenDigits(0.098058067569092), sevenDigits(0.13826415911891),
+                      sevenDigits(0.169506230895044)}));
     report = mailed();
     ASSERT_GE(report.csv.size(), 4u);
     EXPECT_EQ(report.csv[2], (Fields{"Sample 1: Pr(g = M), Filters: site = north"}));
@@ -327,8 +336,10 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     expectTest("t", reference("means.welch", 3));
     const auto welch = reference("means.welch.table", 8);
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(welch[0]), sevenDigits(welch[1]), ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Mean", sevenDigits(welch[2]), sevenDigits(welch[3]), sevenDigits(welch[4])}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(welch[5]), sevenDigits(welch[6]), sevenDigits(welch[7])}));
+    EXPECT_EQ(screen->dataTable()[2],
+              (Fields{"Mean", sevenDigits(welch[2]), sevenDigits(welch[3]), sevenDigits(welch[4])}));
+    EXPECT_EQ(screen->dataTable()[3],
+              (Fields{"Std Err", sevenDigits(welch[5]), sevenDigits(welch[6]), sevenDigits(welch[7])}));
 
     // Proportions: am counting "1" against 0.5 by the exact test.
     ASSERT_NO_FATAL_FAILURE(startTest("mtcars.csv", "Hypothesis Test of Proportions", "am"));
@@ -347,8 +358,10 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     pickVariables("buttonRight", {"vs"});
     ASSERT_TRUE(waitForTest());
     const auto mcnemar = reference("proportions.mcnemar", 7); // statistic, df, p, then the four counts
-    EXPECT_EQ(screen->dataTable()[1], (Fields{"Sample 1: 0", sevenDigits(mcnemar[3]), sevenDigits(mcnemar[4])}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Sample 1: 1", sevenDigits(mcnemar[5]), sevenDigits(mcnemar[6])}));
+    EXPECT_EQ(screen->dataTable()[1],
+              (Fields{"Sample 1: 0", sevenDigits(mcnemar[3]), sevenDigits(mcnemar[4])}));
+    EXPECT_EQ(screen->dataTable()[2],
+              (Fields{"Sample 1: 1", sevenDigits(mcnemar[5]), sevenDigits(mcnemar[6])}));
     expectTest("χ²", mcnemar);
 
     // Two samples by chi-squared: am of the rows with vs 0 against am of the rows with vs 1. The
@@ -363,9 +376,12 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     ASSERT_TRUE(waitForTest());
     const auto chi = reference("proportions.twosample", 3);
     const auto chiTable = reference("proportions.twosample.table", 8);
-    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(chiTable[0]), sevenDigits(chiTable[1]), ""}));
-    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(chiTable[2]), sevenDigits(chiTable[3]), sevenDigits(chiTable[4])}));
-    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(chiTable[5]), sevenDigits(chiTable[6]), sevenDigits(chiTable[7])}));
+    EXPECT_EQ(screen->dataTable()[1],
+              (Fields{"Obs.", sevenDigits(chiTable[0]), sevenDigits(chiTable[1]), ""}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(chiTable[2]),
+                                              sevenDigits(chiTable[3]), sevenDigits(chiTable[4])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(chiTable[5]), sevenDigits(chiTable[6]),
+                                              sevenDigits(chiTable[7])}));
     for (const char* curve : {"diff1", "diff2"}) {
         SCOPED_TRACE(curve);
         CPTBarPlot plot;
@@ -396,7 +412,8 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     };
     const auto charts = word("Bar");
     ASSERT_TRUE(charts);
-    for (const std::string& cell : {std::string("Diff"), sevenDigits(chiTable[4]), sevenDigits(chiTable[7])}) {
+    for (const std::string& cell :
+         {std::string("Diff"), sevenDigits(chiTable[4]), sevenDigits(chiTable[7])}) {
         const auto shownCell = word(cell);
         ASSERT_TRUE(shownCell) << cell;
         EXPECT_LT(shownCell->xMax, charts->xMin) << cell;

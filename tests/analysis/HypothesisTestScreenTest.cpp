@@ -41,7 +41,8 @@ TEST_F(HypothesisTest, OneSampleMeanReadsAsAReportAgainstR) {
         "",
         "t = 1.414214, degrees of freedom = 4, p = 0.2302",
         "Fail to reject the null hypothesis",
-        "p-value (p = 0.2302) > significance criteria (0.05). We conclude that not enough evidence is available to "
+        "p-value (p = 0.2302) > significance criteria (0.05). We conclude that not enough evidence is "
+        "available to "
         "reject the null hypothesis at the 95% confidence level.",
     };
     EXPECT_EQ(lines(), expected);
@@ -77,7 +78,8 @@ TEST_F(HypothesisTest, ResultTextTableIsPlainCellsWithHeaderRowAndColumn) {
     // At least 300 points wide, and no number broken over two lines.
     ASSERT_TRUE(table->width);
     EXPECT_GE(*table->width, 300.0);
-    const auto layout = gfx::TextLayout::rich(screen->textViewResults().attributedText(), {*table->width + 40, 0});
+    const auto layout =
+        gfx::TextLayout::rich(screen->textViewResults().attributedText(), {*table->width + 40, 0});
     std::vector<std::string> laidOut;
     for (const auto& line : layout.lines())
         laidOut.push_back(line.text);
@@ -118,8 +120,9 @@ TEST_F(HypothesisTest, ResultTextTableIsPlainCellsWithHeaderRowAndColumn) {
     EXPECT_TRUE(sawHeading);
     EXPECT_TRUE(sawBody);
     // Two samples greater: the statements name the samples.
-    EXPECT_EQ(lines()[1], "Null hypothesis, H₀: Sample 1 <= Sample 2 (The true mean of Sample 1 is less than or "
-                          "equal to the true mean of Sample 2)");
+    EXPECT_EQ(lines()[1],
+              "Null hypothesis, H₀: Sample 1 <= Sample 2 (The true mean of Sample 1 is less than or "
+              "equal to the true mean of Sample 2)");
     EXPECT_EQ(screen->labelLegendDiffAlt().text(), "—Sample 1 - Sample 2");
 }
 
@@ -189,26 +192,43 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
         return d;
     };
     const Case cases[] = {
-        {"two samples keep a chi-square test", with(meansTwo, 1, false, 3), segment("samples", 1),
+        {"two samples keep a chi-square test",
+         with(meansTwo, 1, false, 3),
+         segment("samples", 1),
          {2, false, 0, 0, 3, "2"}},
-        {"paired samples drop a chi-square test", with(meansTwo, 2, false, 3), segment("samples", 2),
+        {"paired samples drop a chi-square test",
+         with(meansTwo, 2, false, 3),
+         segment("samples", 2),
          {2, true, 0, 0, std::nullopt, "2"}},
-        {"paired samples keep McNemar's test", with(meansTwo, 2, false, 4), segment("samples", 2),
+        {"paired samples keep McNemar's test",
+         with(meansTwo, 2, false, 4),
+         segment("samples", 2),
          {2, true, 0, 0, 4, "2"}},
-        {"one sample keeps the exact test", with(meansTwo, 2, true, 2), segment("samples", 0),
+        {"one sample keeps the exact test",
+         with(meansTwo, 2, true, 2),
+         segment("samples", 0),
          {1, false, 0, 0, 2, "2"}},
-        {"one sample drops McNemar's test", with(meansTwo, 2, true, 4), segment("samples", 0),
+        {"one sample drops McNemar's test",
+         with(meansTwo, 2, true, 4),
+         segment("samples", 0),
          {1, false, 0, 0, std::nullopt, "2"}},
         {"one tail less", means, segment("tails", 0), {1, false, 0, 1, std::nullopt, "2"}},
         {"one tail greater", means, segment("tails", 2), {1, false, 0, 2, std::nullopt, "2"}},
-        {"two tails", with(means, 1, false, std::nullopt), segment("tails", 1), {1, false, 0, 0, std::nullopt, "2"}},
+        {"two tails",
+         with(means, 1, false, std::nullopt),
+         segment("tails", 1),
+         {1, false, 0, 0, std::nullopt, "2"}},
         {"proportions", means, segment("distribution", 2), {1, false, 2, 0, std::nullopt, "2"}},
         {"means", means, segment("distribution", 1), {1, false, 1, 0, std::nullopt, "2"}},
         {"McNemar's test from the list", props, fromList("McNemar's test"), {2, true, 2, 0, 4, "0.5"}},
         {"chi-square from the list", props, fromList("Chi-squared test"), {2, false, 2, 0, 3, "0.5"}},
-        {"exact test from the list", with(props, 2, true, 4), fromList("Exact binomial test"),
+        {"exact test from the list",
+         with(props, 2, true, 4),
+         fromList("Exact binomial test"),
          {1, false, 2, 0, 2, "0.5"}},
-        {"determined by data from the list", with(props, 1, false, 2), fromList("Determined by data"),
+        {"determined by data from the list",
+         with(props, 1, false, 2),
+         fromList("Determined by data"),
          {1, false, 2, 0, std::nullopt, "0.5"}},
         {"a number typed", means, typeExpected("3.25"), {1, false, 0, 0, std::nullopt, "3.25"}},
         {"a text that is no number", means, typeExpected("abc"), {1, false, 0, 0, std::nullopt, "2"}},
@@ -251,9 +271,12 @@ TEST_F(HypothesisTest, ExpectedDateIsStoredInSecondsAndShownAsADate) {
 }
 
 TEST_F(HypothesisTest, ValidationMessagesInOrder) {
-    const std::vector<ColumnSpec> columns{
-        {"num", {"1", "2", "3"}}, {"num2", {"4", "5", "6"}},  {"cat", {"a", "b", "c"}},
-        {"bin", {"yes", "no", "yes"}}, {"day", {"2024-03-01", "2024-03-02", "2024-03-03"}}, {"empty", {"", "", ""}}};
+    const std::vector<ColumnSpec> columns{{"num", {"1", "2", "3"}},
+                                          {"num2", {"4", "5", "6"}},
+                                          {"cat", {"a", "b", "c"}},
+                                          {"bin", {"yes", "no", "yes"}},
+                                          {"day", {"2024-03-01", "2024-03-02", "2024-03-03"}},
+                                          {"empty", {"", "", ""}}};
     open(columns, {"num", "", 1, false, 0, 0, std::nullopt, std::nullopt});
     show();
     ASSERT_EQ(columnNamed("cat")->type(), 1);
@@ -261,8 +284,10 @@ TEST_F(HypothesisTest, ValidationMessagesInOrder) {
     ASSERT_EQ(columnNamed("day")->type(), 4);
     const std::string numeric = "Sample is a numeric variable. Expected value must be numeric.";
     const std::string date = "Sample is a date variable. Expected value must be a date.";
-    const std::string proportion = "Sample is a categorical variable. Expected value must be a proportion between 0 and 1.";
-    const std::string share = "This is a test of proportions. Expected value must be a proportion between 0 and 1.";
+    const std::string proportion =
+        "Sample is a categorical variable. Expected value must be a proportion between 0 and 1.";
+    const std::string share =
+        "This is a test of proportions. Expected value must be a proportion between 0 and 1.";
     struct Case {
         std::string left, right;
         int64_t samples, distribution;
@@ -380,8 +405,8 @@ TEST_F(HypothesisTest, MeansRunAsTTestWhateverProportionTestIsStored) {
     EXPECT_EQ(screen->buttonTest().currentTitle(), "Determined by data");
     // Back on proportions the stored test is the one used again.
     driver->tap(&screen->segmentDistribution());
-    const ui::Rect r =
-        screen->segmentDistribution().convertRectToView(screen->segmentDistribution().rectForSegment(2), nullptr);
+    const ui::Rect r = screen->segmentDistribution().convertRectToView(
+        screen->segmentDistribution().rectForSegment(2), nullptr);
     driver->tapAt({r.midX(), r.midY()});
     settle();
     EXPECT_EQ(screen->buttonTest().currentTitle(), "McNemar's test");
@@ -418,8 +443,8 @@ TEST_F(HypothesisTest, SuccessLevelDefaultsToTheLastLevelAndKeepsAStoredOne) {
 
     // Picking the column again forgets the level.
     screen->picker(*std::make_shared<ColumnPickerViewController>(ui::TableViewStyle::Plain,
-                                                                  std::vector<std::shared_ptr<Column>>{},
-                                                                  std::nullopt, PickerPositionLeft),
+                                                                 std::vector<std::shared_ptr<Column>>{},
+                                                                 std::nullopt, PickerPositionLeft),
                    {columnNamed("h")}, PickerPositionLeft);
     settle();
     EXPECT_EQ(analysis->leftLevel1(), std::optional<std::string>("yes"));
@@ -427,7 +452,8 @@ TEST_F(HypothesisTest, SuccessLevelDefaultsToTheLastLevelAndKeepsAStoredOne) {
 }
 
 TEST_F(HypothesisTest, LevelSetUpWithoutColumnOrValuesRunsWithoutCrash) {
-    const std::vector<ColumnSpec> columns{{"g", {"yes", "no", "yes"}}, {"none", {"", "", ""}}, {"one", {"yes", "yes", "yes"}}};
+    const std::vector<ColumnSpec> columns{
+        {"g", {"yes", "no", "yes"}}, {"none", {"", "", ""}}, {"one", {"yes", "yes", "yes"}}};
     open(columns, {"", "", 1, false, 2, 0, "0.5", std::nullopt});
     show();
     EXPECT_EQ(text(), "Choose a variable to sample.");
@@ -466,9 +492,9 @@ TEST_F(HypothesisTest, LevelNamesStayPlainTextInTheTableAndTheReport) {
 }
 
 TEST_F(HypothesisTest, UnusableDataGivesAClearResult) {
-    const std::vector<ColumnSpec> columns{{"x", {"1", "2", "3"}},     {"blank", {"", "", ""}, 3},
-                                          {"c", {"4", "4", "4"}},     {"d", {"6", "6", "6"}},
-                                          {"single", {"7", "", ""}}, {"g", {"yes", "yes", "yes"}},
+    const std::vector<ColumnSpec> columns{{"x", {"1", "2", "3"}},      {"blank", {"", "", ""}, 3},
+                                          {"c", {"4", "4", "4"}},      {"d", {"6", "6", "6"}},
+                                          {"single", {"7", "", ""}},   {"g", {"yes", "yes", "yes"}},
                                           {"k", {"yes", "yes", "yes"}}};
     struct Case {
         std::string what;
@@ -480,22 +506,42 @@ TEST_F(HypothesisTest, UnusableDataGivesAClearResult) {
     // screen says why there is no test instead of a decision read off a p-value that is not a number.
     const std::string prefix = "The test cannot be carried out: ";
     const Case cases[] = {
-        {"no observations", {"blank", "", 1, false, 0, 0, "2", std::nullopt}, "0", "the sample has no observations."},
-        {"one observation", {"single", "", 1, false, 0, 0, "2", std::nullopt}, "1",
+        {"no observations",
+         {"blank", "", 1, false, 0, 0, "2", std::nullopt},
+         "0",
+         "the sample has no observations."},
+        {"one observation",
+         {"single", "", 1, false, 0, 0, "2", std::nullopt},
+         "1",
          "the sample has a single observation, too few to estimate its spread."},
-        {"constant away from the expected value", {"c", "", 1, false, 0, 0, "2", std::nullopt}, "3",
-         "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be formed."},
-        {"constant at the expected value", {"c", "", 1, false, 0, 0, "4", std::nullopt}, "3",
-         "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be formed."},
-        {"two constant samples", {"c", "d", 2, false, 0, 0, std::nullopt, std::nullopt}, "3",
-         "the values of both samples are constant, so the standard error is 0 and the test statistic cannot be "
+        {"constant away from the expected value",
+         {"c", "", 1, false, 0, 0, "2", std::nullopt},
+         "3",
+         "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be "
          "formed."},
-        {"every pair the same difference", {"c", "d", 2, true, 0, 0, std::nullopt, std::nullopt}, "3",
-         "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be formed."},
+        {"constant at the expected value",
+         {"c", "", 1, false, 0, 0, "4", std::nullopt},
+         "3",
+         "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be "
+         "formed."},
+        {"two constant samples",
+         {"c", "d", 2, false, 0, 0, std::nullopt, std::nullopt},
+         "3",
+         "the values of both samples are constant, so the standard error is 0 and the test statistic cannot "
+         "be "
+         "formed."},
+        {"every pair the same difference",
+         {"c", "d", 2, true, 0, 0, std::nullopt, std::nullopt},
+         "3",
+         "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be "
+         "formed."},
         // Every value of both samples a success: the standard error of the difference is 0, so a z-test
         // has no statistic.
-        {"all successes, z-test", {"g", "k", 2, false, 2, 0, std::nullopt, 0}, "3",
-         "the values of both samples are constant, so the standard error is 0 and the test statistic cannot be "
+        {"all successes, z-test",
+         {"g", "k", 2, false, 2, 0, std::nullopt, 0},
+         "3",
+         "the values of both samples are constant, so the standard error is 0 and the test statistic cannot "
+         "be "
          "formed."},
     };
     for (const Case& c : cases) {
@@ -509,8 +555,9 @@ TEST_F(HypothesisTest, UnusableDataGivesAClearResult) {
         const auto all = lines();
         ASSERT_GE(all.size(), 2u);
         EXPECT_EQ(all[all.size() - 2], "No decision");
-        EXPECT_EQ(all.back(),
-                  "Without a test statistic there is no p-value to compare with the significance criteria (0.05).");
+        EXPECT_EQ(
+            all.back(),
+            "Without a test statistic there is no p-value to compare with the significance criteria (0.05).");
         // The CSV says the same.
         const auto csv = exportCSV();
         ASSERT_GE(csv.size(), 2u);
@@ -520,8 +567,10 @@ TEST_F(HypothesisTest, UnusableDataGivesAClearResult) {
         for (CPTXYGraph* g : {&screen->graph(), &screen->graphDensity(), &screen->graphTheoretical(),
                               &screen->graphTheoreticalDiff()}) {
             auto space = std::dynamic_pointer_cast<CPTXYPlotSpace>(g->defaultPlotSpace());
-            EXPECT_TRUE(std::isfinite(space->xRange()->lengthDouble()) && space->xRange()->lengthDouble() > 0);
-            EXPECT_TRUE(std::isfinite(space->yRange()->lengthDouble()) && space->yRange()->lengthDouble() > 0);
+            EXPECT_TRUE(std::isfinite(space->xRange()->lengthDouble()) &&
+                        space->xRange()->lengthDouble() > 0);
+            EXPECT_TRUE(std::isfinite(space->yRange()->lengthDouble()) &&
+                        space->yRange()->lengthDouble() > 0);
         }
     }
 }
@@ -535,27 +584,49 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
         std::string line, title;
     };
     const Case cases[] = {
-        {"means (t-test)", {"x", "", 1, false, 0, 0, "2", std::nullopt}, "Hypothesis Test of Means: t-test",
+        {"means (t-test)",
+         {"x", "", 1, false, 0, 0, "2", std::nullopt},
+         "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means: x"},
-        {"means, nothing stored", {"x", "", 1, false, 1, 0, "2", std::nullopt}, "Hypothesis Test of Means: t-test",
+        {"means, nothing stored",
+         {"x", "", 1, false, 1, 0, "2", std::nullopt},
+         "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means: x"},
-        {"means with the z-test stored", {"x", "", 1, false, 1, 0, "2", 0}, "Hypothesis Test of Means: z-test",
+        {"means with the z-test stored",
+         {"x", "", 1, false, 1, 0, "2", 0},
+         "Hypothesis Test of Means: z-test",
          "Hypothesis Test of Means: x"},
-        {"means (t-test) with a z-test stored", {"x", "y", 2, false, 0, 0, std::nullopt, 0},
-         "Hypothesis Test of Means: z-test", "Hypothesis Test of Means: x and y"},
-        {"means with a proportions' test stored", {"x", "y", 2, true, 1, 0, std::nullopt, 4},
-         "Hypothesis Test of Means: t-test", "Hypothesis Test of Means: x and y"},
-        {"one column under two filters", {"x", "x", 2, false, 0, 0, std::nullopt, std::nullopt},
-         "Hypothesis Test of Means: t-test", "Hypothesis Test of Means: x"},
-        {"one proportion", {"g", "", 1, false, 2, 0, "0.5", std::nullopt},
-         "Hypothesis Test of Proportions: Exact binomial test", "Hypothesis Test of Proportions: g"},
-        {"two proportions", {"g", "cat", 2, false, 2, 0, std::nullopt, std::nullopt},
-         "Hypothesis Test of Proportions: Chi-squared test", "Hypothesis Test of Proportions: g and cat"},
-        {"two proportions, z-test", {"g", "cat", 2, false, 2, 0, std::nullopt, 0},
-         "Hypothesis Test of Proportions: z-test", "Hypothesis Test of Proportions: g and cat"},
-        {"paired proportions", {"g", "h", 2, true, 2, 0, std::nullopt, std::nullopt},
-         "Hypothesis Test of Proportions: McNemar's test", "Hypothesis Test of Proportions: g and h"},
-        {"no variable", {"", "", 1, false, 0, 0, std::nullopt, std::nullopt}, "Hypothesis Test of Means: t-test",
+        {"means (t-test) with a z-test stored",
+         {"x", "y", 2, false, 0, 0, std::nullopt, 0},
+         "Hypothesis Test of Means: z-test",
+         "Hypothesis Test of Means: x and y"},
+        {"means with a proportions' test stored",
+         {"x", "y", 2, true, 1, 0, std::nullopt, 4},
+         "Hypothesis Test of Means: t-test",
+         "Hypothesis Test of Means: x and y"},
+        {"one column under two filters",
+         {"x", "x", 2, false, 0, 0, std::nullopt, std::nullopt},
+         "Hypothesis Test of Means: t-test",
+         "Hypothesis Test of Means: x"},
+        {"one proportion",
+         {"g", "", 1, false, 2, 0, "0.5", std::nullopt},
+         "Hypothesis Test of Proportions: Exact binomial test",
+         "Hypothesis Test of Proportions: g"},
+        {"two proportions",
+         {"g", "cat", 2, false, 2, 0, std::nullopt, std::nullopt},
+         "Hypothesis Test of Proportions: Chi-squared test",
+         "Hypothesis Test of Proportions: g and cat"},
+        {"two proportions, z-test",
+         {"g", "cat", 2, false, 2, 0, std::nullopt, 0},
+         "Hypothesis Test of Proportions: z-test",
+         "Hypothesis Test of Proportions: g and cat"},
+        {"paired proportions",
+         {"g", "h", 2, true, 2, 0, std::nullopt, std::nullopt},
+         "Hypothesis Test of Proportions: McNemar's test",
+         "Hypothesis Test of Proportions: g and h"},
+        {"no variable",
+         {"", "", 1, false, 0, 0, std::nullopt, std::nullopt},
+         "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means"},
     };
     for (const Case& c : cases) {
@@ -570,8 +641,8 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
     // Choosing "Means" with the z-test stored shows it at once.
     open(kScreenColumns, {"x", "", 1, false, 0, 0, "2", 0});
     show();
-    const ui::Rect r =
-        screen->segmentDistribution().convertRectToView(screen->segmentDistribution().rectForSegment(1), nullptr);
+    const ui::Rect r = screen->segmentDistribution().convertRectToView(
+        screen->segmentDistribution().rectForSegment(1), nullptr);
     driver->tapAt({r.midX(), r.midY()});
     settle();
     EXPECT_EQ(analysis->distribution(), 1);
@@ -583,7 +654,8 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
 // freedom. R: z <- (3/4 - 1/4) / sqrt(3/4 * 1/4 / 4 + 1/4 * 3/4 / 4); 2 * pnorm(-z) gives z = 1.632993,
 // p = 0.1025 (each sample's own standard error).
 TEST_F(HypothesisTest, ZTestShowsNoDegreesOfFreedom) {
-    const std::vector<ColumnSpec> columns{{"p", {"yes", "yes", "yes", "no"}}, {"q", {"yes", "no", "no", "no"}}};
+    const std::vector<ColumnSpec> columns{{"p", {"yes", "yes", "yes", "no"}},
+                                          {"q", {"yes", "no", "no", "no"}}};
     open(columns, {"p", "q", 2, false, 2, 0, std::nullopt, 0});
     show();
     EXPECT_EQ(lines()[3], "Two sample two tail z-test");

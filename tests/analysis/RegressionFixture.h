@@ -23,8 +23,9 @@ inline std::vector<Row> tableRows(RegressionViewController& screen) {
     auto& table = screen.tableResults();
     for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
         auto cell = screen.cellForRowAtIndexPath(table, ui::IndexPath{0, i});
-        auto* row = cell ? dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(fitparts::kTagRow))
-                         : nullptr;
+        auto* row =
+            cell ? dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(fitparts::kTagRow))
+                 : nullptr;
         if (!row)
             continue;
         Row out;

@@ -32,8 +32,8 @@ TEST_F(RegressionTest, ReportHoldsTheResultsOnOneLetterPage) {
     for (const std::string& line :
          {std::string("Linear Regression Model"), std::string("Linear regression model for variable y"),
           std::string("Filters:"), std::string("Obs = 8"),
-          "RMSE = " + Model::stringFromNumberOfTypeWithSigDigits(*result.rmse, 3, 8), equation, interpretation,
-          std::string("Histogram of Residuals"), std::string("Residuals vs Fitted"),
+          "RMSE = " + Model::stringFromNumberOfTypeWithSigDigits(*result.rmse, 3, 8), equation,
+          interpretation, std::string("Histogram of Residuals"), std::string("Residuals vs Fitted"),
           std::string("Legend for significance")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin: " << text;
     for (const std::string control : {"Choose Variable", "Add / Change", "Add All", "Right-click a variable"})
@@ -71,11 +71,13 @@ TEST_F(RegressionTest, ReportHoldsTheResultsOnOneLetterPage) {
     const ui::Rect table = output->tableResults().frame();
     const gfx::Image page = rasterize(pdf, "regression-page");
     ASSERT_EQ(page.pixelWidth(), 612);
-    const auto inks = inksIn(page, int(table.minX()), int(header.minY()), int(table.maxX()), int(table.maxY()));
+    const auto inks =
+        inksIn(page, int(table.minX()), int(header.minY()), int(table.maxX()), int(table.maxY()));
     EXPECT_EQ(inks.red, 0);
     EXPECT_GT(inks.drawn, 100);
     // Every chart lies on the page.
-    for (ui::View* chart : {static_cast<ui::View*>(&output->hostGraph()), static_cast<ui::View*>(&output->hostGraphRight())}) {
+    for (ui::View* chart :
+         {static_cast<ui::View*>(&output->hostGraph()), static_cast<ui::View*>(&output->hostGraphRight())}) {
         EXPECT_LE(chart->frame().maxY(), 792);
         EXPECT_LE(chart->frame().maxX(), 612);
     }
@@ -114,8 +116,10 @@ TEST_F(RegressionTest, AFitWithoutCoefficientsWritesTheHeaderAlone) {
     screen->setGraphData(empty);
     screen->displayFinal();
     const auto lines = exportCSVLines();
-    const std::vector<std::string> header{"Variable", "Coefficient", "Standard Error", "t", "p > | t |", "Significance"};
-    auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return fields(l) == header; });
+    const std::vector<std::string> header{"Variable", "Coefficient", "Standard Error",
+                                          "t",        "p > | t |",   "Significance"};
+    auto at =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return fields(l) == header; });
     ASSERT_NE(at, lines.end());
     ASSERT_EQ(lines.end() - at, 3);
     EXPECT_EQ(fields(*(at + 1)), std::vector<std::string>{""});

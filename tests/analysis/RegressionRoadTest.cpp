@@ -49,18 +49,21 @@ void expectTable(RegressionViewController& screen, const std::vector<Coefficient
         SCOPED_TRACE(expected[i].row);
         EXPECT_EQ(rows[i].name, expected[i].row);
         EXPECT_FALSE(rows[i].noteShown);
-        EXPECT_EQ(rows[i].cells, (std::vector<std::string>{numberText(expected[i].estimate), numberText(expected[i].t), numberText(expected[i].p),
-                                                          starsOf(expected[i].p), numberText(expected[i].se)}));
+        EXPECT_EQ(rows[i].cells,
+                  (std::vector<std::string>{numberText(expected[i].estimate), numberText(expected[i].t),
+                                            numberText(expected[i].p), starsOf(expected[i].p),
+                                            numberText(expected[i].se)}));
     }
 }
 
 // The CSV's coefficient lines against R, to a relative tolerance.
-void expectCoefficientLines(const std::vector<analysisRoad::Fields>& csv, const std::vector<Coefficient>& expected,
-                            double tolerance) {
+void expectCoefficientLines(const std::vector<analysisRoad::Fields>& csv,
+                            const std::vector<Coefficient>& expected, double tolerance) {
     for (const auto& c : expected) {
         SCOPED_TRACE(c.csvName);
-        auto line = std::find_if(csv.begin(), csv.end(),
-                                 [&](const analysisRoad::Fields& f) { return f.size() == 6 && f[0] == c.csvName; });
+        auto line = std::find_if(csv.begin(), csv.end(), [&](const analysisRoad::Fields& f) {
+            return f.size() == 6 && f[0] == c.csvName;
+        });
         ASSERT_NE(line, csv.end());
         const double reference[] = {c.estimate, c.se, c.t, c.p};
         for (size_t k = 0; k < 4; ++k)
@@ -81,8 +84,9 @@ void expectLines(const std::vector<analysisRoad::Fields>& csv, const std::vector
     for (size_t i = 0; i < csv.size(); ++i) {
         SCOPED_TRACE(i);
         const Line& want = expected[i];
-        auto named = std::find_if(coefficients.begin(), coefficients.end(),
-                                  [&](const Coefficient& c) { return want.texts.size() == 1 && c.csvName == want.texts[0]; });
+        auto named = std::find_if(coefficients.begin(), coefficients.end(), [&](const Coefficient& c) {
+            return want.texts.size() == 1 && c.csvName == want.texts[0];
+        });
         if (named != coefficients.end()) {
             EXPECT_EQ(csv[i].size(), 6u);
             EXPECT_EQ(csv[i][0], named->csvName);
@@ -118,15 +122,16 @@ TEST_F(AnalysisRoad, RegressionLinearFromNewAnalysisToTheReportAgainstR) {
     addFilter("site", "=", "north");
     ASSERT_TRUE(waitForResult("textViewEquation"));
 
-    EXPECT_EQ(text("textViewStats"), "Obs = 24\nRMSE = " + s8(1.33834941518738) + "\nR² = " + s8(0.789072147339199) +
-                                         "\nAdjusted R² = " + s8(0.744666283621136));
-    EXPECT_EQ(text("textViewEquation"), "y =  " + numberText(kLinear[0].estimate) + " * x1 " + numberText(kLinear[1].estimate) +
-                                            " * x2 + " + numberText(kLinear[2].estimate) + " * (g=M) + " +
-                                            numberText(kLinear[3].estimate) + " * smoker + " + numberText(kLinear[4].estimate) +
-                                            " + ϵ");
-    EXPECT_EQ(text("textViewInterpret"),
-              "Model explains most of the variation in y. Try removing variables with insignificant coefficients, or "
-              "adding in variables that haven't been tried yet.");
+    EXPECT_EQ(text("textViewStats"), "Obs = 24\nRMSE = " + s8(1.33834941518738) + "\nR² = " +
+                                         s8(0.789072147339199) + "\nAdjusted R² = " + s8(0.744666283621136));
+    EXPECT_EQ(text("textViewEquation"), "y =  " + numberText(kLinear[0].estimate) + " * x1 " +
+                                            numberText(kLinear[1].estimate) + " * x2 + " +
+                                            numberText(kLinear[2].estimate) + " * (g=M) + " +
+                                            numberText(kLinear[3].estimate) + " * smoker + " +
+                                            numberText(kLinear[4].estimate) + " + ϵ");
+    EXPECT_EQ(text("textViewInterpret"), "Model explains most of the variation in y. Try removing variables "
+                                         "with insignificant coefficients, or "
+                                         "adding in variables that haven't been tried yet.");
     EXPECT_EQ(text("labelSingleTitle"), "Linear regression model for variable y");
     expectTable(*screen, kLinear);
     screenshot("regression-linear-pad");
@@ -159,8 +164,9 @@ TEST_F(AnalysisRoad, RegressionLinearFromNewAnalysisToTheReportAgainstR) {
     const std::string pdfText = report.pdfText();
     std::filesystem::copy_file(report.pdf, renderChecks::scratchPath("regression-linear-report.pdf"),
                                std::filesystem::copy_options::overwrite_existing);
-    for (const std::string expected : {"Linear regression model for variable y", "site = north", "Obs = 24",
-                                       "Model explains most of the variation in y", "(g=M)", "Std Err", "Variable", "Constant"})
+    for (const std::string expected :
+         {"Linear regression model for variable y", "site = north", "Obs = 24",
+          "Model explains most of the variation in y", "(g=M)", "Std Err", "Variable", "Constant"})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
 
     // Reopened from the list: the same fit. The mail's note is closed first.
@@ -199,8 +205,8 @@ TEST_F(AnalysisRoad, RegressionLogisticCountsTheLastLevelAgainstR) {
               (std::vector<std::string>{"Coefficient", "z", "p > | z |", "Significance", "Std Err"}));
     expectTable(*screen, kLogistic);
     EXPECT_EQ(text("textViewStats"), "Obs = 38\nLog-likelihood: " + s8(-25.1060835697227) + "\nPseudo-R² = " +
-                                         s8(0.0468309931004525) + "\nAUC: " + s8(0.645833333333333) + "\nAIC: " +
-                                         s8(56.2121671394454));
+                                         s8(0.0468309931004525) + "\nAUC: " + s8(0.645833333333333) +
+                                         "\nAIC: " + s8(56.2121671394454));
     screenshot("regression-logistic-pad");
     ui::ScrollView& results = *screen->scrollMain();
     results.setContentOffset({0, results.contentSize().height - results.bounds().height()});
@@ -233,10 +239,10 @@ TEST_F(AnalysisRoad, RegressionLogisticCountsTheLastLevelAgainstR) {
 }
 
 // Public data sets against R (public-data.R, .out): mtcars' mpg on wt (lm; the constant's p 8.2e-19) and
-// infert's case on induced and spontaneous (glm, fitted to convergence; the regressors in column order). Texts at the screen's digits, the
-// CSV to 1e-9 relative; the pseudo-R² (1 - LL / (n ln 0.5)) and the AUC of the app's 100 thresholds by those
-// formulas written in R. The residual chart of the linear fit reads observed minus fitted, as R's
-// residuals do: a car 6.9 above its fit is drawn at +6.9.
+// infert's case on induced and spontaneous (glm, fitted to convergence; the regressors in column order).
+// Texts at the screen's digits, the CSV to 1e-9 relative; the pseudo-R² (1 - LL / (n ln 0.5)) and the AUC of
+// the app's 100 thresholds by those formulas written in R. The residual chart of the linear fit reads
+// observed minus fitted, as R's residuals do: a car 6.9 above its fit is drawn at +6.9.
 TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
     using publicData::near;
     using publicData::reference;
@@ -252,12 +258,13 @@ TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
     pickVariables("buttonRight", {"wt"});
     ASSERT_TRUE(waitForResult("textViewEquation"));
     const auto fit = reference("regression.mpg.fit", 4); // n, R², adjusted R², sigma
-    const std::vector<Coefficient> linear = {coefficient("wt", reference("regression.mpg.wt", 4)),
-                                             coefficient("Constant", reference("regression.mpg.constant", 4))};
-    EXPECT_EQ(text("textViewStats"), "Obs = 32\nRMSE = " + s8(fit[3]) + "\nR² = " + s8(fit[1]) +
-                                         "\nAdjusted R² = " + s8(fit[2]));
-    EXPECT_EQ(text("textViewEquation"),
-              "mpg =  " + numberText(linear[0].estimate) + " * wt + " + numberText(linear[1].estimate) + " + ϵ");
+    const std::vector<Coefficient> linear = {
+        coefficient("wt", reference("regression.mpg.wt", 4)),
+        coefficient("Constant", reference("regression.mpg.constant", 4))};
+    EXPECT_EQ(text("textViewStats"),
+              "Obs = 32\nRMSE = " + s8(fit[3]) + "\nR² = " + s8(fit[1]) + "\nAdjusted R² = " + s8(fit[2]));
+    EXPECT_EQ(text("textViewEquation"), "mpg =  " + numberText(linear[0].estimate) + " * wt + " +
+                                            numberText(linear[1].estimate) + " + ϵ");
     expectTable(*screen, linear);
     const auto residuals = reference("regression.mpg.residuals", 32);
     const auto fitted = reference("regression.mpg.fitted", 32);
@@ -268,7 +275,8 @@ TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
         EXPECT_TRUE(near(across[i], fitted[i], 1e-9)) << i;
         EXPECT_NEAR(up[i], residuals[i], 1e-9 * fitted[i]) << i;
     }
-    EXPECT_LE(screen->arrayResults().edges.front(), *std::min_element(residuals.begin(), residuals.end()) + 1e-9);
+    EXPECT_LE(screen->arrayResults().edges.front(),
+              *std::min_element(residuals.begin(), residuals.end()) + 1e-9);
     screenshot("regression-mtcars");
     Report report = emailReport();
     expectLines(report.csv,
@@ -301,11 +309,12 @@ TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
     ASSERT_TRUE(waitForResult("textViewEquation"));
     // n, pseudo-R², LL0, LL, AIC, AICc, AUC
     const auto logit = reference("regression.case.fit", 7);
-    const std::vector<Coefficient> logistic = {coefficient("induced", reference("regression.case.induced", 4)),
-                                               coefficient("spontaneous", reference("regression.case.spontaneous", 4)),
-                                               coefficient("Constant", reference("regression.case.constant", 4))};
-    EXPECT_EQ(text("textViewStats"), "Obs = 248\nLog-likelihood: " + s8(logit[3]) + "\nPseudo-R² = " + s8(logit[1]) +
-                                         "\nAUC: " + s8(logit[6]) + "\nAIC: " + s8(logit[4]));
+    const std::vector<Coefficient> logistic = {
+        coefficient("induced", reference("regression.case.induced", 4)),
+        coefficient("spontaneous", reference("regression.case.spontaneous", 4)),
+        coefficient("Constant", reference("regression.case.constant", 4))};
+    EXPECT_EQ(text("textViewStats"), "Obs = 248\nLog-likelihood: " + s8(logit[3]) + "\nPseudo-R² = " +
+                                         s8(logit[1]) + "\nAUC: " + s8(logit[6]) + "\nAIC: " + s8(logit[4]));
     expectTable(*screen, logistic);
     screenshot("regression-infert");
     report = emailReport();

@@ -8,8 +8,8 @@
 #include "tests/analysis/RegressionFixture.h"
 
 #include <cmath>
-#include <set>
 #include <cstdlib>
+#include <set>
 
 using namespace regressionTest;
 
@@ -22,7 +22,8 @@ const std::vector<ColumnSpec> kRegressionColumns{
     {"x1", {"1", "2", "1.5", "4", "3", "5", "2.5", "6", "4.5", "7", "2", "5.5"}},
     {"x2", {"0.5", "0.1", "0.9", "0.3", "0.7", "0.2", "0.8", "0.6", "0.4", "0.3", "0.9", "0.1"}},
     {"yn", {"yes", "no", "no", "yes", "no", "yes", "no", "yes", "yes", "yes", "no", "no"}},
-    {"words", {"red", "blue", "green", "red", "blue", "green", "red", "blue", "green", "red", "blue", "green"}},
+    {"words",
+     {"red", "blue", "green", "red", "blue", "green", "red", "blue", "green", "red", "blue", "green"}},
     {"three", {"1", "2", "3", "1", "2", "3", "1", "2", "3", "1", "2", "3"}},
     {"bits", {"0", "1", "0", "1", "1", "0", "0", "1", "1", "0", "1", "0"}},
     {"sex", {"F", "M", "M", "F", "F", "M", "M", "F", "M", "F", "M", "F"}},
@@ -45,14 +46,12 @@ TEST_F(RegressionTest, ValidationCorrectsTheDependentAndTheModelKind) {
         int64_t distributionAfter;
     };
     const Case cases[] = {
-        {"words", 0, false, 0}, // words only: neither model can use it
-        {"words", 2, false, 2},
-        {"three", 2, true, 0}, // three values: no logistic model
-        {"yn", 0, true, 2},    // yes/no without numbers: no linear model
-        {"yn", 1, true, 1},    // any other stored kind stays
-        {"bits", 0, true, 0},  // two numeric values fit either model
-        {"bits", 2, true, 2},
-        {"y", 0, true, 0},
+        {"words", 0, false, 0},                        // words only: neither model can use it
+        {"words", 2, false, 2}, {"three", 2, true, 0}, // three values: no logistic model
+        {"yn", 0, true, 2},                            // yes/no without numbers: no linear model
+        {"yn", 1, true, 1},                            // any other stored kind stays
+        {"bits", 0, true, 0},                          // two numeric values fit either model
+        {"bits", 2, true, 2},   {"y", 0, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dependent + " stored as " + std::to_string(c.distribution));
@@ -82,7 +81,8 @@ TEST_F(RegressionTest, LogisticCountsTheLastLevelAndFollowsANewDependent) {
     EXPECT_EQ(rows().back().name, " Constant");
 
     // A new dependent through the picker: its own levels, the last counted.
-    ColumnPickerViewController picker(ui::TableViewStyle::Plain, {columnNamed("sex")}, {}, PickerPositionLeft);
+    ColumnPickerViewController picker(ui::TableViewStyle::Plain, {columnNamed("sex")}, {},
+                                      PickerPositionLeft);
     screen->picker(picker, {columnNamed("sex")}, PickerPositionLeft);
     waitShown();
     EXPECT_EQ(analysis->left()->name(), "sex");
@@ -165,11 +165,13 @@ TEST_F(RegressionTest, HeaderRowsAndNoteStripsScrollTogether) {
     ASSERT_TRUE(rows()[1].noteShown);
     auto innerOf = [&](int row) {
         return dynamic_cast<ui::TableView*>(
-            screen->tableResults().cellForRowAtIndexPath({0, row})->contentView().viewWithTag(fitparts::kTagInner));
+            screen->tableResults().cellForRowAtIndexPath({0, row})->contentView().viewWithTag(
+                fitparts::kTagInner));
     };
     auto stripOf = [&](int row) {
         return dynamic_cast<ui::ScrollView*>(
-            screen->tableResults().cellForRowAtIndexPath({0, row})->contentView().viewWithTag(fitparts::kTagNote));
+            screen->tableResults().cellForRowAtIndexPath({0, row})->contentView().viewWithTag(
+                fitparts::kTagNote));
     };
     struct Case {
         std::string what;
@@ -177,9 +179,21 @@ TEST_F(RegressionTest, HeaderRowsAndNoteStripsScrollTogether) {
         ui::Point turnedOffset; // in the turned tables' coordinates
     };
     const Case cases[] = {
-        {"the header", [&] { screen->header().horizontalTable().setContentOffset({0, 40}, false); }, {0, 40}},
-        {"a row", [&] { innerOf(0)->setContentOffset({0, 70}, false); }, {0, 70}},
-        {"a note strip", [&] { stripOf(1)->setContentOffset({25, 0}, false); }, {0, 25}},
+        {"the header",
+         [&] {
+             screen->header().horizontalTable().setContentOffset({0, 40}, false);
+         },
+         {0, 40}},
+        {"a row",
+         [&] {
+             innerOf(0)->setContentOffset({0, 70}, false);
+         },
+         {0, 70}},
+        {"a note strip",
+         [&] {
+             stripOf(1)->setContentOffset({25, 0}, false);
+         },
+         {0, 25}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,8 +222,8 @@ TEST_F(RegressionTest, HistogramAndResidualChartRanges) {
     EXPECT_NEAR(screen->barPlot().barWidth().toDouble(), length / n, 1e-9);
     EXPECT_NEAR(screen->barPlot().barOffset().toDouble(), length / n / 2, 1e-9);
     EXPECT_EQ(left.yRange()->locationDouble(), 0.0);
-    const double tallest = *std::max_element(screen->arrayResults().contents.begin(),
-                                             screen->arrayResults().contents.end());
+    const double tallest =
+        *std::max_element(screen->arrayResults().contents.begin(), screen->arrayResults().contents.end());
     EXPECT_GE(left.yRange()->lengthDouble(), tallest);
 
     const auto& result = *screen->graphData().result;
@@ -302,10 +316,12 @@ TEST_F(RegressionTest, ChartTitlesPerModelKind) {
         {"when", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10", "2024-03-12"}, 4},
         {"x", {"1", "4", "2", "8", "7", "9"}}};
     const Case cases[] = {
-        {"linear", kRegressionColumns, "y", 0, "Residual", "Predicted y", "Residual", "Residuals vs Fitted", false},
-        {"logistic", kRegressionColumns, "yn", 2, "Residual", "False Positive Rate", "True Positive Rate", "ROC Curve", false},
-        {"date", dates, "when", 0, "Residual (seconds)", "Predicted when", "Residual (seconds)", "Residuals vs Fitted",
-         true},
+        {"linear", kRegressionColumns, "y", 0, "Residual", "Predicted y", "Residual", "Residuals vs Fitted",
+         false},
+        {"logistic", kRegressionColumns, "yn", 2, "Residual", "False Positive Rate", "True Positive Rate",
+         "ROC Curve", false},
+        {"date", dates, "when", 0, "Residual (seconds)", "Predicted when", "Residual (seconds)",
+         "Residuals vs Fitted", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,8 +334,8 @@ TEST_F(RegressionTest, ChartTitlesPerModelKind) {
         EXPECT_EQ(axesOf(screen->graphRight()).yAxis()->title(), c.rightY);
         EXPECT_EQ(driver->text("labelROC"), c.rightTitle);
         EXPECT_EQ(driver->text("labelHistogram"), "Histogram of Residuals");
-        const bool time =
-            dynamic_cast<const CPTTimeFormatter*>(axesOf(screen->graphRight()).xAxis()->labelFormatter().get());
+        const bool time = dynamic_cast<const CPTTimeFormatter*>(
+            axesOf(screen->graphRight()).xAxis()->labelFormatter().get());
         EXPECT_EQ(time, c.timeAxis);
     }
 }
@@ -361,20 +377,43 @@ TEST_F(RegressionTest, UnusableDataGivesItsTextNeverACrash) {
     // A perfectly separated logistic fit: the engine's iterations stop with fitted probabilities just
     // short of 0 and 1, which count as perfect predictions.
     const Case cases[] = {
-        {"no rows in common", {{"y", {"1", "2", "3", "", "", ""}}, {"x", {"", "", "", "4", "5", "6"}}}, "y", {"x"}, 0,
-         "No observations in model.", true},
-        {"constant dependent", {{"y", {"5", "5", "5", "5"}}, {"x", {"1", "2", "3", "4"}}}, "y", {"x"}, 0,
-         "Dependent variable y is constant", true},
-        {"one row", {{"y", {"5", "", "", ""}}, {"x", {"1", "", "", ""}}, {"z", {"", "1", "2", "3"}}}, "y", {"x"}, 0,
-         "Model doesn't explain variation in y very well.", false},
+        {"no rows in common",
+         {{"y", {"1", "2", "3", "", "", ""}}, {"x", {"", "", "", "4", "5", "6"}}},
+         "y",
+         {"x"},
+         0,
+         "No observations in model.",
+         true},
+        {"constant dependent",
+         {{"y", {"5", "5", "5", "5"}}, {"x", {"1", "2", "3", "4"}}},
+         "y",
+         {"x"},
+         0,
+         "Dependent variable y is constant",
+         true},
+        {"one row",
+         {{"y", {"5", "", "", ""}}, {"x", {"1", "", "", ""}}, {"z", {"", "1", "2", "3"}}},
+         "y",
+         {"x"},
+         0,
+         "Model doesn't explain variation in y very well.",
+         false},
         {"perfect separation",
          {{"y", {"0", "0", "0", "0", "0", "1", "1", "1", "1", "1"}},
           {"x", {"1", "2", "3", "4", "5", "10000", "10001", "10002", "10003", "10004"}}},
-         "y", {"x"}, 2,
-         "Predicted probabilities exactly 0 or 1 for 10 observations. Coefficients may not be trustworthy.", true},
+         "y",
+         {"x"},
+         2,
+         "Predicted probabilities exactly 0 or 1 for 10 observations. Coefficients may not be trustworthy.",
+         true},
         {"long names",
-         {{longName, {"3", "1", "4", "1", "5", "9", "2", "6"}}, {longName + "x", {"1", "2", "3", "4", "5", "6", "7", "8"}}},
-         longName, {longName + "x"}, 0, "Model", false},
+         {{longName, {"3", "1", "4", "1", "5", "9", "2", "6"}},
+          {longName + "x", {"1", "2", "3", "4", "5", "6", "7", "8"}}},
+         longName,
+         {longName + "x"},
+         0,
+         "Model",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,15 +423,16 @@ TEST_F(RegressionTest, UnusableDataGivesItsTextNeverACrash) {
             show(idiom);
             const std::string text = screen->textViewInterpret().text();
             // No statistic reads as an infinity (a constant dependent's R² is not a number).
-            EXPECT_EQ(screen->textViewStats().text().find("inf"), std::string::npos) << screen->textViewStats().text();
+            EXPECT_EQ(screen->textViewStats().text().find("inf"), std::string::npos)
+                << screen->textViewStats().text();
             if (c.textStart.empty()) {
                 // Whatever the fit says, it says something.
                 EXPECT_FALSE(text.empty());
                 continue;
             }
             EXPECT_EQ(text.rfind(c.textStart, 0), 0u)
-                << text << " perfect " << screen->graphData().result->numPerfectPredict.value_or(-1) << " converged "
-                << screen->graphData().result->converged.value_or(false);
+                << text << " perfect " << screen->graphData().result->numPerfectPredict.value_or(-1)
+                << " converged " << screen->graphData().result->converged.value_or(false);
             const auto& runs = screen->textViewInterpret().attributedText().items();
             ASSERT_FALSE(runs.empty());
             EXPECT_EQ(runs[0].run.attributes.color, (c.red ? gfx::Color{1, 0, 0, 1} : gfx::Color::black()));
@@ -400,7 +440,8 @@ TEST_F(RegressionTest, UnusableDataGivesItsTextNeverACrash) {
             EXPECT_FALSE(exportCSVLines().empty());
             exportPDF();
             if (const char* folder = std::getenv("OVRIDA_PICTURES")) {
-                driver->screenshot().writePNG(std::string(folder) + "/regression-" + c.what + "-" + idiom.name + ".png");
+                driver->screenshot().writePNG(std::string(folder) + "/regression-" + c.what + "-" +
+                                              idiom.name + ".png");
             }
         }
     }
@@ -431,8 +472,8 @@ TEST_F(RegressionTest, MoreRegressorsThanRowsAndARemovedColumn) {
     std::vector<ColumnSpec> columns{{"y", {"3", "1", "4", "1", "5"}}};
     for (int i = 0; i < 500; ++i)
         columns.push_back({"c" + std::to_string(i),
-                           {std::to_string(i % 7), std::to_string(i % 3), std::to_string(i % 5), std::to_string(i),
-                            std::to_string(i % 11)}});
+                           {std::to_string(i % 7), std::to_string(i % 3), std::to_string(i % 5),
+                            std::to_string(i), std::to_string(i % 11)}});
     open(columns, "y", {});
     show();
     driver->tap("buttonAll");

@@ -12,16 +12,17 @@
 
 namespace {
 
-const std::string kImprove =
-    " Try removing variables with insignificant coefficients, or adding in variables that haven't been tried yet.";
+const std::string kImprove = " Try removing variables with insignificant coefficients, or adding in "
+                             "variables that haven't been tried yet.";
 const std::string kPoor = "Model doesn't explain variation in y very well." + kImprove;
 const std::string kSome = "Model explains some of the variation in y." + kImprove;
 const std::string kMost = "Model explains most of the variation in y." + kImprove;
 const std::string kGood = "Model does a good job explaining variation in y. Consider removing variables with "
                           "insignificant coefficients as they may hurt more than they help.";
-const std::string kOverfit = "The model appears to explain variation in y very well. However, the small number of "
-                             "observations mean this may be overfitting. Try finding more observations for your "
-                             "dataset.";
+const std::string kOverfit =
+    "The model appears to explain variation in y very well. However, the small number of "
+    "observations mean this may be overfitting. Try finding more observations for your "
+    "dataset.";
 
 RegressionResult fit(int64_t n, double r2adj, double varianceDep = 1.0) {
     RegressionResult r;
@@ -56,10 +57,13 @@ TEST(RegressionInterpretation, FirstCaseThatHoldsWithItsColour) {
          "improve try removing variables that have none or few numeric observations.",
          true},
         {"constant dependent", fit(10, NAN, 0.0), false, 1,
-         "Dependent variable y is constant on all rows in regression. There is no variation to explain.", true},
-        {"not converged", notConverged, true, 1, "Model did not converge. Coefficients may not be trustworthy.", true},
+         "Dependent variable y is constant on all rows in regression. There is no variation to explain.",
+         true},
+        {"not converged", notConverged, true, 1,
+         "Model did not converge. Coefficients may not be trustworthy.", true},
         {"perfect predictions", perfect, true, 1,
-         "Predicted probabilities exactly 0 or 1 for 3 observations. Coefficients may not be trustworthy. One or "
+         "Predicted probabilities exactly 0 or 1 for 3 observations. Coefficients may not be trustworthy. "
+         "One or "
          "more variables may be causing this.",
          true},
         {"perfect predictions of a linear fit", linearPerfect, false, 1, kMost, false},
@@ -89,9 +93,9 @@ TEST(RegressionInterpretation, FirstCaseThatHoldsWithItsColour) {
 }
 
 TEST(RegressionStars, UpToEachBoundInclusive) {
-    const std::pair<double, std::string> cases[] = {
-        {0.2, ""}, {0.0500001, ""}, {0.05, "* "}, {0.011, "* "}, {0.01, "** "}, {0.002, "** "},
-        {0.001, "*** "}, {0.0, "*** "}, {NAN, ""}};
+    const std::pair<double, std::string> cases[] = {{0.2, ""},       {0.0500001, ""}, {0.05, "* "},
+                                                    {0.011, "* "},   {0.01, "** "},   {0.002, "** "},
+                                                    {0.001, "*** "}, {0.0, "*** "},   {NAN, ""}};
     for (const auto& [p, expected] : cases) {
         EXPECT_EQ(fitparts::stars(p), expected) << p;
     }
@@ -115,7 +119,8 @@ TEST(RegressionEquation, TermsOfNumbersJoinedByTheirSigns) {
     const Case cases[] = {
         {"a negative coefficient brings its minus sign", result({1.5, -0.5, 2}, {"x1", "x2"}), false, 2,
          "y =  1.5 * x1 -0.5 * x2 + 2 + ϵ"},
-        {"a negative first term", result({-1.5, 0.5, -2}, {"x1", "x2"}), false, 2, "y =  -1.5 * x1 + 0.5 * x2 -2 + ϵ"},
+        {"a negative first term", result({-1.5, 0.5, -2}, {"x1", "x2"}), false, 2,
+         "y =  -1.5 * x1 + 0.5 * x2 -2 + ϵ"},
         {"a dropped regressor is left out", result({NAN, 0.25, 3}, {"x1", "x2"}), false, 2,
          "y =  0.25 * x2 + 3 + ϵ"},
         {"every regressor dropped", result({NAN, NAN, 4}, {"x1", "x2"}), false, 2, "y =  4 + ϵ"},
@@ -123,11 +128,13 @@ TEST(RegressionEquation, TermsOfNumbersJoinedByTheirSigns) {
         {"no coefficients", result({}, {"x1"}), false, 1, "y = "},
         {"a coefficient of -0 reads 0", result({-0.0, 2}, {"x1"}), false, 1, "y =  0 * x1 + 2 + ϵ"},
         {"logistic: the coded response", result({0.125, -1}, {"x1"}), true, 1, "(g=M) ~  0.125 * x1 -1 + ϵ"},
-        {"four significant digits", result({1.23456, 9.87654}, {"x"}), false, 1, "y =  1.235 * x + 9.877 + ϵ"},
+        {"four significant digits", result({1.23456, 9.87654}, {"x"}), false, 1,
+         "y =  1.235 * x + 9.877 + ϵ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(RegressionViewController::equationText(c.result, c.logistic, "y", c.regressors), c.expected);
+        EXPECT_EQ(RegressionViewController::equationText(c.result, c.logistic, "y", c.regressors),
+                  c.expected);
     }
 }
 
@@ -145,8 +152,9 @@ TEST(RegressionStatistics, LinesOfEightDigitsAndAPlainCount) {
     logistic.r2adj = 0.0468309931004525;
     logistic.AUC = 0.645833333333333;
     logistic.AIC = 56.2121671394454;
-    EXPECT_EQ(RegressionViewController::statisticsText(logistic, true),
-              "Obs = 38\nLog-likelihood: -25.106084\nPseudo-R² = 0.046830993\nAUC: 0.64583333\nAIC: 56.212167");
+    EXPECT_EQ(
+        RegressionViewController::statisticsText(logistic, true),
+        "Obs = 38\nLog-likelihood: -25.106084\nPseudo-R² = 0.046830993\nAUC: 0.64583333\nAIC: 56.212167");
 }
 
 TEST(RegressionCSV, CoefficientLinesWriteNegativeZeroAsZero) {

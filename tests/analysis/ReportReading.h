@@ -20,8 +20,8 @@ inline std::vector<std::string> fields(const std::string& line) {
 // The first page at 72 dots per inch (one pixel per point).
 inline gfx::Image rasterize(const std::string& pdf, const std::string& name = "report-page") {
     const std::string prefix = renderChecks::scratchPath(name);
-    renderChecks::runCommand("pdftoppm -png -singlefile -r 72 -f 1 -l 1 " + renderChecks::shellQuoted(pdf) + " " +
-                             renderChecks::shellQuoted(prefix));
+    renderChecks::runCommand("pdftoppm -png -singlefile -r 72 -f 1 -l 1 " + renderChecks::shellQuoted(pdf) +
+                             " " + renderChecks::shellQuoted(prefix));
     auto image = gfx::Image::loadPNG(prefix + ".png");
     return image ? *image : gfx::Image();
 }
@@ -61,7 +61,8 @@ inline Inks inksIn(const gfx::Image& page, int minX, int minY, int maxX, int max
 
 // Ligatures as the letters they join.
 inline std::string unligatured(std::string text) {
-    const std::pair<const char*, const char*> ligatures[] = {{"ﬃ", "ffi"}, {"ﬄ", "ffl"}, {"ﬁ", "fi"}, {"ﬂ", "fl"}, {"ﬀ", "ff"}};
+    const std::pair<const char*, const char*> ligatures[] = {
+        {"ﬃ", "ffi"}, {"ﬄ", "ffl"}, {"ﬁ", "fi"}, {"ﬂ", "fl"}, {"ﬀ", "ff"}};
     for (auto [from, to] : ligatures)
         for (size_t at = 0; (at = text.find(from, at)) != std::string::npos;)
             text.replace(at, std::string(from).size(), to);

@@ -80,8 +80,9 @@ class TabSummarizeRoad : public AnalysisRoad {
     // then F, both degrees of freedom and p.
     void expectCSVAgainstR(const Report& report, const Summary& r) {
         const auto& csv = report.csv;
-        auto head = std::find(csv.begin(), csv.end(),
-                              Fields{"Level", "Obs", "Mean", "Std Dev", "Minimum", "25%", "Median", "75%", "Maximum"});
+        auto head = std::find(
+            csv.begin(), csv.end(),
+            Fields{"Level", "Obs", "Mean", "Std Dev", "Minimum", "25%", "Median", "75%", "Maximum"});
         ASSERT_NE(head, csv.end());
         for (size_t k = 0; k < r.groups.size(); ++k) {
             const auto& line = *(head + 1 + std::ptrdiff_t(k));
@@ -95,11 +96,13 @@ class TabSummarizeRoad : public AnalysisRoad {
                     EXPECT_EQ(line[i + 1], "") << i;
                     continue;
                 }
-                EXPECT_NEAR(std::stod(line[i + 1]), g.values[i], 1e-9 * std::max(1.0, std::fabs(g.values[i]))) << i;
+                EXPECT_NEAR(std::stod(line[i + 1]), g.values[i], 1e-9 * std::max(1.0, std::fabs(g.values[i])))
+                    << i;
             }
         }
         auto number = [&](const std::string& name) {
-            auto line = std::find_if(csv.begin(), csv.end(), [&](const Fields& f) { return f.size() == 2 && f[0] == name; });
+            auto line = std::find_if(csv.begin(), csv.end(),
+                                     [&](const Fields& f) { return f.size() == 2 && f[0] == name; });
             return line == csv.end() ? NAN : std::stod((*line)[1]);
         };
         EXPECT_NEAR(number("F") / r.F, 1, 1e-9);
@@ -123,9 +126,10 @@ TEST_F(TabSummarizeRoad, FromNewAnalysisToTheMailedReportAgainstR) {
     std::vector<std::string> kinds;
     for (const auto& kind : chooser->kinds())
         kinds.push_back(kind.title);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"Two way table", "Summaries by Group", "Correlation",
-                                               "Linear Regression Model", "Logistic Regression Model",
-                                               "Hypothesis Test of Means", "Hypothesis Test of Proportions"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"Two way table", "Summaries by Group", "Correlation",
+                                        "Linear Regression Model", "Logistic Regression Model",
+                                        "Hypothesis Test of Means", "Hypothesis Test of Proportions"}));
 
     auto* shown = newAnalysis<TabSummarizeViewController>("Summaries by Group");
     ASSERT_NE(shown, nullptr);
@@ -174,7 +178,8 @@ TEST_F(TabSummarizeRoad, FromNewAnalysisToTheMailedReportAgainstR) {
     const std::string pdfText = reportReading::squeezed(report.pdfText());
     for (const std::string& expected :
          {std::string("Summaries of mpg by trans"), "F = " + numberText(r.F) + ", p < 0.001***",
-          std::string("Degrees of freedom: 1 between groups, 30 within groups"), std::string("Density Curves of mpg by trans"),
+          std::string("Degrees of freedom: 1 between groups, 30 within groups"),
+          std::string("Density Curves of mpg by trans"),
           std::string("automatic 19 " + seven(r.groups[0].values[1])), std::string("Maximum")})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
     // The chart is drawn in vectors: the page holds no image.
@@ -209,15 +214,29 @@ TEST_F(TabSummarizeRoad, SummariesOfEveryKindAgainstR) {
     };
     const Case cases[] = {
         // Numeric levels in numeric order (50, 100, ..., 300); two groups of one value have no sd.
-        {"mpg by hp band (numeric levels)", "mpg", "hp band", {}, "Mean of mpg is significantly different by hp band"},
+        {"mpg by hp band (numeric levels)",
+         "mpg",
+         "hp band",
+         {},
+         "Mean of mpg is significantly different by hp band"},
         // 0/1 values: the means are the proportions of 1, the sds sqrt(m (1 - m)), F is aov's.
         {"am by cyl (binary)", "am", "cyl", {}, "Proportion of am is significantly different by cyl"},
         // 22 makes: the 19 most frequent (ties by name), then "Others".
-        {"mpg by make (more than 20 levels)", "mpg", "make", {}, "Mean of mpg is significantly different by make"},
-        {"mpg by trans where cyl is not 6", "mpg", "trans", {{"cyl", "≠", "6"}},
+        {"mpg by make (more than 20 levels)",
+         "mpg",
+         "make",
+         {},
+         "Mean of mpg is significantly different by make"},
+        {"mpg by trans where cyl is not 6",
+         "mpg",
+         "trans",
+         {{"cyl", "≠", "6"}},
          "Mean of mpg is significantly different by trans"},
         // The six-cylinder cars have no tested mpg: their group shows its count 0 and blanks.
-        {"tested mpg by cyl (six-cylinder cars without values)", "tested mpg", "cyl", {},
+        {"tested mpg by cyl (six-cylinder cars without values)",
+         "tested mpg",
+         "cyl",
+         {},
          "Mean of tested mpg is significantly different by cyl"},
     };
     openApp();
@@ -235,8 +254,9 @@ TEST_F(TabSummarizeRoad, SummariesOfEveryKindAgainstR) {
         const Summary& r = reference.at(c.reference);
         EXPECT_EQ(tableRows(), expectedRows(r));
         EXPECT_EQ(text("labelInterpret"), c.interpretation);
-        EXPECT_EQ(text("labelDF"), "Degrees of freedom: " + std::to_string(int(r.dfBetween)) + " between groups, " +
-                                       std::to_string(int(r.dfWithin)) + " within groups");
+        EXPECT_EQ(text("labelDF"), "Degrees of freedom: " + std::to_string(int(r.dfBetween)) +
+                                       " between groups, " + std::to_string(int(r.dfWithin)) +
+                                       " within groups");
         Report report = emailReport();
         expectCSVAgainstR(report, r);
         if (!c.filters.empty()) {
@@ -272,7 +292,8 @@ TEST_F(TabSummarizeRoad, DatesShowAsDates) {
         std::vector<std::string> texts;
         axis.relabel();
         for (const auto& label : axis.axisLabels())
-            if (auto* layer = dynamic_cast<CPTTextLayer*>(label->contentLayer().get()); layer && layer->text())
+            if (auto* layer = dynamic_cast<CPTTextLayer*>(label->contentLayer().get());
+                layer && layer->text())
                 texts.push_back(*layer->text());
         return texts;
     };
@@ -288,7 +309,9 @@ TEST_F(TabSummarizeRoad, DatesShowAsDates) {
     ASSERT_NE(automatic, report.csv.end());
     EXPECT_EQ(*automatic, rows[1]);
     EXPECT_NEAR(std::stod(std::find_if(report.csv.begin(), report.csv.end(),
-                                       [](const Fields& f) { return f.size() == 2 && f[0] == "F"; })->at(1)) / r.F,
+                                       [](const Fields& f) { return f.size() == 2 && f[0] == "F"; })
+                              ->at(1)) /
+                    r.F,
                 1, 1e-9);
 
     tapSegment(screen()->segmentChart(), 1);
@@ -321,8 +344,9 @@ TEST_F(TabSummarizeRoad, MessagesInPlaceOfTheTest) {
     pickVariables("buttonRight", {"hp band"});
     addFilter("hp band", "≥", "250");
     ASSERT_TRUE(waitForSummary());
-    EXPECT_EQ(text("labelInterpret"), "The test cannot be made: every group has a single value, so there is no "
-                                      "spread within the groups to compare the means with.");
+    EXPECT_EQ(text("labelInterpret"),
+              "The test cannot be made: every group has a single value, so there is no "
+              "spread within the groups to compare the means with.");
     EXPECT_EQ(text("labelDF"), "Degrees of freedom: 1 between groups, 0 within groups");
     EXPECT_TRUE(screen()->labelF().isHidden());
 
@@ -330,7 +354,8 @@ TEST_F(TabSummarizeRoad, MessagesInPlaceOfTheTest) {
     setColumnType("mpg", 1);
     screen()->viewWillAppear(false);
     ASSERT_TRUE(waitForSummary());
-    EXPECT_EQ(text("labelInterpret"), "mpg is not numeric, a date or binary: choose a variable to summarise.");
+    EXPECT_EQ(text("labelInterpret"),
+              "mpg is not numeric, a date or binary: choose a variable to summarise.");
     EXPECT_TRUE(screen()->tableResults().isHidden());
 }
 

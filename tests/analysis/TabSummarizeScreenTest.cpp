@@ -112,7 +112,8 @@ TEST_F(TabSummarizeTest, TwentyGroupsOfLongNamesStayReadableOnPadAndPhone) {
         analysis->setTwoWayPercDisplay(1);
         screen->viewWillAppear(false);
         waitShown();
-        const auto withValues = std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.obs > 0; });
+        const auto withValues =
+            std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.obs > 0; });
         EXPECT_EQ(withValues, 19);
         ASSERT_EQ(screen->graph().allPlots().size(), size_t(withValues));
         auto legend = screen->graph().legend();
@@ -173,7 +174,8 @@ TEST_F(TabSummarizeTest, TheReportRepeatsTheChosenChartAndRunsOnOverPages) {
         int pages;
     };
     for (const Case c : {Case{3, false, 1}, Case{3, true, 1}, Case{21, false, 2}, Case{21, true, 2}}) {
-        const std::string name = "group-summary-report-" + std::to_string(c.groups) + (c.density ? "-density" : "-box");
+        const std::string name =
+            "group-summary-report-" + std::to_string(c.groups) + (c.density ? "-density" : "-box");
         SCOPED_TRACE(name);
         open(districts(c.groups, 3), c.density);
         show();

@@ -80,7 +80,8 @@ class TwoWayTest : public AnalysisScreenTest<TwoWayTabController> {
         auto& table = screen->tableResults();
         for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
             auto* cell = table.cellForRowAtIndexPath(ui::IndexPath{0, i});
-            auto* row = cell ? dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(66)) : nullptr;
+            auto* row =
+                cell ? dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(66)) : nullptr;
             if (!row)
                 continue;
             std::vector<std::string> out{row->labelRowHeader().text()};

@@ -18,8 +18,8 @@ namespace {
 
 gfx::Image rasterizeAndKeep(const std::string& pdf, const std::string& name) {
     const std::string prefix = renderChecks::scratchPath(name);
-    renderChecks::runCommand("pdftoppm -png -singlefile -r 72 -f 1 -l 1 " + renderChecks::shellQuoted(pdf) + " " +
-                             renderChecks::shellQuoted(prefix));
+    renderChecks::runCommand("pdftoppm -png -singlefile -r 72 -f 1 -l 1 " + renderChecks::shellQuoted(pdf) +
+                             " " + renderChecks::shellQuoted(prefix));
     std::filesystem::copy_file(pdf, prefix + ".pdf", std::filesystem::copy_options::overwrite_existing);
     std::cout << "report page: " << prefix << ".png and .pdf\n";
     auto image = gfx::Image::loadPNG(prefix + ".png");
@@ -44,17 +44,22 @@ TEST_F(TwoWayTest, ReportGridAtThePageMetrics) {
         ASSERT_NE(output, nullptr);
         EXPECT_NE(dynamic_cast<TwoWayTabController_PDF*>(output.get()), nullptr);
         EXPECT_FALSE(output->viewTable().isHidden()) << "the report draws the grid, never the compact rows";
-        const ui::Rect grid = output->viewTable().convertRectToView(output->viewTable().bounds(), &output->view());
+        const ui::Rect grid =
+            output->viewTable().convertRectToView(output->viewTable().bounds(), &output->view());
         const auto words = renderChecks::pdfWords(pdf);
         // Rows M, F, Total; columns no, yes, Total; each count in its 30 x 25 cell from 72 down.
-        const std::vector<std::vector<std::string>> counts = {{"1", "2", "3"}, {"2", "0", "2"}, {"3", "2", "5"}};
+        const std::vector<std::vector<std::string>> counts = {
+            {"1", "2", "3"}, {"2", "0", "2"}, {"3", "2", "5"}};
         for (size_t i = 0; i < 3; ++i)
             for (size_t j = 0; j < 3; ++j) {
-                const ui::Rect cell{grid.origin.x + 100 + 30 * double(j), grid.origin.y + 72 + 25 * double(i), 30, 25};
-                const auto found = std::find_if(words.begin(), words.end(), [&](const renderChecks::PdfWord& w) {
-                    return w.text == counts[i][j] && w.xMin >= cell.minX() - 0.5 && w.xMax <= cell.maxX() + 0.5 &&
-                           w.yMin >= cell.minY() - 0.5 && w.yMax <= cell.minY() + 12.5 + 0.5;
-                });
+                const ui::Rect cell{grid.origin.x + 100 + 30 * double(j), grid.origin.y + 72 + 25 * double(i),
+                                    30, 25};
+                const auto found =
+                    std::find_if(words.begin(), words.end(), [&](const renderChecks::PdfWord& w) {
+                        return w.text == counts[i][j] && w.xMin >= cell.minX() - 0.5 &&
+                               w.xMax <= cell.maxX() + 0.5 && w.yMin >= cell.minY() - 0.5 &&
+                               w.yMax <= cell.minY() + 12.5 + 0.5;
+                    });
                 ASSERT_NE(found, words.end()) << i << ", " << j;
                 // 10-point type: pdftotext's box is the font's ascent to descent.
                 EXPECT_NEAR(found->yMax - found->yMin, 10 * 1.16, 1.5) << i << ", " << j;
@@ -69,13 +74,15 @@ TEST_F(TwoWayTest, ReportGridAtThePageMetrics) {
     // about its middle, reaches above the place its frame had.
     const std::string pdf = exportPDF("report-turned.pdf");
     auto output = std::dynamic_pointer_cast<TwoWayTabController>(screen->makeOutputController());
-    const ui::Rect grid = output->viewTable().convertRectToView(output->viewTable().bounds(), &output->view());
+    const ui::Rect grid =
+        output->viewTable().convertRectToView(output->viewTable().bounds(), &output->view());
     const gfx::Image page = rasterizeAndKeep(pdf, "two-way-report-turned");
     ASSERT_EQ(page.pixelWidth(), 612);
     // The frame: x from 100 - 24 = 76, y from 72 - 50 = 22, 100 x 22; its centre turned by 45 degrees puts
     // the name's far end above and right of the frame's top right corner.
     const double cx = grid.origin.x + 76 + 50, cy = grid.origin.y + 22 + 11;
-    const gfx::Point beyond{cx + 35 * std::cos(std::numbers::pi / 4), cy - 35 * std::sin(std::numbers::pi / 4) - 2};
+    const gfx::Point beyond{cx + 35 * std::cos(std::numbers::pi / 4),
+                            cy - 35 * std::sin(std::numbers::pi / 4) - 2};
     EXPECT_LT(beyond.y, grid.origin.y + 22) << "the probe lies outside the unturned frame";
     EXPECT_TRUE(near(page.pixel(int(beyond.x), int(beyond.y)), {1.0, 0.8, 0.4, 1}))
         << "at " << beyond.x << ", " << beyond.y;
@@ -127,7 +134,8 @@ TEST_F(TwoWayTest, ReportLegendBesideTheBarsChartOnThePage) {
         ASSERT_NE(output, nullptr);
         CPTXYGraph& graph = output->graph();
         ASSERT_EQ(graph.allPlots().size(), size_t(c.levels));
-        const ui::Rect chart = output->viewGraph().convertRectToView(output->viewGraph().bounds(), &output->view());
+        const ui::Rect chart =
+            output->viewGraph().convertRectToView(output->viewGraph().bounds(), &output->view());
         EXPECT_LE(chart.maxY(), 792);
         EXPECT_EQ(chart.height() == 260, c.fullHeight) << chart.height();
         // The legend's box lies right of the plot area, within the chart.
@@ -141,15 +149,16 @@ TEST_F(TwoWayTest, ReportLegendBesideTheBarsChartOnThePage) {
         rasterizeAndKeep(pdf, "two-way-report-series-" + std::to_string(c.levels));
         EXPECT_EQ(renderChecks::pdfInfo(pdf).pages, 1);
         const std::string text = renderChecks::pdfText(pdf);
-        for (const std::string& word :
-             std::vector<std::string>{"Stacked Bar Plot", "answer " + std::to_string(c.levels - 1), "Percent"})
+        for (const std::string& word : std::vector<std::string>{
+                 "Stacked Bar Plot", "answer " + std::to_string(c.levels - 1), "Percent"})
             EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }
 
 TEST_F(TwoWayTest, ReportCountsWiderThanACellPrintWhole) {
     // 100,000 rows of one pair: a six-digit count in a 30-point cell.
-    open({{"a", std::vector<std::string>(100000, "x")}, {"b", std::vector<std::string>(100000, "p")}}, "a", "b");
+    open({{"a", std::vector<std::string>(100000, "x")}, {"b", std::vector<std::string>(100000, "p")}}, "a",
+         "b");
     show();
     const std::string pdf = exportPDF();
     const auto words = renderChecks::pdfWords(pdf);

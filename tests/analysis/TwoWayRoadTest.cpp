@@ -85,8 +85,9 @@ TEST_F(TwoWayRoad, FromNewAnalysisToTheReportAgainstR) {
     EXPECT_EQ(report.csv[12], (Fields{"Total", "27", "13", "40"}));
     EXPECT_EQ(report.message.subject, "Two way table of frequencies for g and site");
     const std::string pdfText = report.pdfText();
-    for (const std::string& expected : {"Chi-squared = " + numberText(0.545808966861598), "Cramer's V = " + numberText(0.11681277400841),
-                                       std::string("Stacked Bar Plot"), std::string("north"), std::string("Total")})
+    for (const std::string& expected :
+         {"Chi-squared = " + numberText(0.545808966861598), "Cramer's V = " + numberText(0.11681277400841),
+          std::string("Stacked Bar Plot"), std::string("north"), std::string("Total")})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
 
     // Reopened from the list: the same choices.
@@ -96,7 +97,8 @@ TEST_F(TwoWayRoad, FromNewAnalysisToTheReportAgainstR) {
     host->drain();
     auto* list = analysesList();
     ASSERT_NE(list, nullptr);
-    std::cout << "rows " << list->tableView().numberOfRowsInSection(0) << " sel " << list->tableView().allowsSelection() << "\n";
+    std::cout << "rows " << list->tableView().numberOfRowsInSection(0) << " sel "
+              << list->tableView().allowsSelection() << "\n";
     ASSERT_TRUE(tapRow(list->tableView(), "g, site"));
     host->advance(1);
     auto* reopened = dynamic_cast<TwoWayTabController*>(analysisTab().topViewController());
@@ -133,7 +135,8 @@ TEST_F(TwoWayRoad, SiteByOkOnAPhoneAgainstR) {
     EXPECT_EQ(report.csv[11], (Fields{"Total", "20", "18", "1", "39"}));
     // The report of a phone is the wide grid all the same.
     const std::string pdfText = report.pdfText();
-    for (const std::string& expected : {"Chi-squared = " + numberText(1.15), std::string("north"), std::string("south"), std::string("12"), std::string("Total")})
+    for (const std::string& expected : {"Chi-squared = " + numberText(1.15), std::string("north"),
+                                        std::string("south"), std::string("12"), std::string("Total")})
         EXPECT_NE(pdfText.find(expected), std::string::npos) << expected;
 }
 
@@ -164,8 +167,8 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
         EXPECT_EQ(text("labelChi"), "Chi-squared = " + numberText(r[0]));
         EXPECT_EQ(text("labelP"), TwoWayTabController::pText(r[2]));
         EXPECT_EQ(text("labelV"), "Cramer's V = " + numberText(r[3]));
-        EXPECT_EQ(text("labelInterpret"), "Distribution of " + std::string(c.left) +
-                                              " is significantly different by " + c.right);
+        EXPECT_EQ(text("labelInterpret"),
+                  "Distribution of " + std::string(c.left) + " is significantly different by " + c.right);
         const Report report = emailReport();
         expectNumber(report, "Chi-squared", r[0]);
         expectNumber(report, "p", r[2]);
@@ -182,7 +185,8 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
                 EXPECT_EQ(report.csv[8 + i], counts[i]);
         }
         screenshot(std::string("two-way-") + c.key);
-        std::filesystem::copy_file(report.pdf, renderChecks::scratchPath(std::string("two-way-report-") + c.key + ".pdf"),
+        std::filesystem::copy_file(report.pdf,
+                                   renderChecks::scratchPath(std::string("two-way-report-") + c.key + ".pdf"),
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
@@ -199,8 +203,9 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
     EXPECT_EQ(text("labelChi"), "Chi-squared = not available");
     EXPECT_EQ(text("labelP"), "p = not available");
     EXPECT_EQ(text("labelV"), "Cramer's V = not available");
-    EXPECT_EQ(text("labelInterpret"),
-              "The chi-squared test is not available: each variable needs at least two levels under the filters.");
+    EXPECT_EQ(
+        text("labelInterpret"),
+        "The chi-squared test is not available: each variable needs at least two levels under the filters.");
     screenshot("two-way-one-level");
     const Report report = emailReport();
     ASSERT_GE(report.csv.size(), 6u);
@@ -208,6 +213,7 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
     EXPECT_EQ(report.csv[4], (Fields{"p", "not available"}));
     EXPECT_EQ(report.csv[5], (Fields{"Cramer's V", "not available"}));
     const std::string pdf = report.pdfText();
-    for (const std::string expected : {"Chi-squared = not available", "p = not available", "each variable needs"})
+    for (const std::string expected :
+         {"Chi-squared = not available", "p = not available", "each variable needs"})
         EXPECT_NE(pdf.find(expected), std::string::npos) << expected << "\n" << pdf;
 }

@@ -46,7 +46,7 @@ TwoWayTableResult twoByThree(int64_t mode) {
     for (size_t i = 0; i < 2; ++i) {
         r.percs.emplace_back();
         for (size_t j = 0; j < 3; ++j) {
-            const double denominator = mode == 1 ? double(r.arrayA.counts[i])
+            const double denominator = mode == 1   ? double(r.arrayA.counts[i])
                                        : mode == 2 ? double(r.arrayB.counts[j])
                                                    : r.sumTotal;
             r.percs[i].push_back(double(r.freqs[i][j]) / denominator);
@@ -75,8 +75,9 @@ TEST(TwoWayTexts, PLineStarsAndSentence) {
         {0.05, "p = " + Model::stringFromNumber(0.05) + " *", notDifferent},
         {0.2, "p = " + Model::stringFromNumber(0.2), notDifferent},
         // No test (a variable with fewer than two levels): nothing to read as a finding.
-        {NAN, "p = not available", "The chi-squared test is not available: each variable needs at least two levels "
-                                   "under the filters."},
+        {NAN, "p = not available",
+         "The chi-squared test is not available: each variable needs at least two levels "
+         "under the filters."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TwoWayTabController::pText(c.p), c.line) << c.p;
@@ -91,11 +92,8 @@ TEST(TwoWayTexts, PhiForTwoByTwoOnlyOtherwiseCramersV) {
         std::string expected;
     };
     const Case cases[] = {
-        {2, 2, "Phi = -0.5"},
-        {2, 3, "Cramer's V = 0.25"},
-        {3, 2, "Cramer's V = 0.25"},
-        {1, 2, "Cramer's V = 0.25"},
-        {0, 0, "Cramer's V = 0.25"},
+        {2, 2, "Phi = -0.5"},        {2, 3, "Cramer's V = 0.25"}, {3, 2, "Cramer's V = 0.25"},
+        {1, 2, "Cramer's V = 0.25"}, {0, 0, "Cramer's V = 0.25"},
     };
     for (const Case& c : cases) {
         TwoWayTableResult r;
@@ -172,8 +170,10 @@ TEST(TwoWayChart, TipsAndBasesAreRunningSumsTotalLast) {
         const TwoWayTableResult r = twoByThree(c.mode);
         const TwoWayStackedBars bars(r, c.mode);
         EXPECT_EQ(bars.records(), (c.mode == 1 ? 2u : 3u) + 1) << c.mode;
-        EXPECT_NEAR(bars.base(c.series, c.record), c.base, 1e-12) << c.mode << " " << c.series << " " << c.record;
-        EXPECT_NEAR(bars.tip(c.series, c.record), c.tip, 1e-12) << c.mode << " " << c.series << " " << c.record;
+        EXPECT_NEAR(bars.base(c.series, c.record), c.base, 1e-12)
+            << c.mode << " " << c.series << " " << c.record;
+        EXPECT_NEAR(bars.tip(c.series, c.record), c.tip, 1e-12)
+            << c.mode << " " << c.series << " " << c.record;
     }
     EXPECT_EQ(TwoWayStackedBars(twoByThree(0), 0).records(), 0u);
 }
@@ -192,7 +192,8 @@ TEST_F(TwoWayTest, SmokersTextsAndGrid) {
     EXPECT_EQ(screen->labelChi().text(), "Chi-squared = 2.222");
     EXPECT_EQ(screen->labelP().text(), "p = 0.136");
     EXPECT_EQ(screen->labelV().text(), "Phi = -0.6667");
-    EXPECT_EQ(screen->labelInterpret().text(), "Distribution of sex is not significantly different by smoker");
+    EXPECT_EQ(screen->labelInterpret().text(),
+              "Distribution of sex is not significantly different by smoker");
     EXPECT_EQ(screen->labelSingleTitle()->text(), "Two way table of frequencies for sex and smoker");
     EXPECT_EQ(screen->labelType()->text(), "Two way table of:");
     EXPECT_EQ(screen->buttonLeft().displayedText(), "sex");
@@ -281,7 +282,8 @@ TEST_F(TwoWayTest, RowModeChart) {
     // The chart scrolled into view, for a reader to look at.
     auto* scroll = screen->scrollMain();
     ASSERT_NE(scroll, nullptr);
-    scroll->setContentOffset({0, std::max(0.0, scroll->contentSize().height - scroll->bounds().height())}, false);
+    scroll->setContentOffset({0, std::max(0.0, scroll->contentSize().height - scroll->bounds().height())},
+                             false);
     host->drain();
     const std::string picture = renderChecks::scratchPath("two-way-chart-pad.png");
     EXPECT_TRUE(driver->saveScreenshot(picture));
@@ -337,8 +339,9 @@ TEST_F(TwoWayTest, UnusableChoicesAndData) {
     show();
     EXPECT_EQ(screen->labelChi().text(), "Chi-squared = not available");
     EXPECT_EQ(screen->labelP().text(), "p = not available");
-    EXPECT_EQ(screen->labelInterpret().text(),
-              "The chi-squared test is not available: each variable needs at least two levels under the filters.");
+    EXPECT_EQ(
+        screen->labelInterpret().text(),
+        "The chi-squared test is not available: each variable needs at least two levels under the filters.");
     EXPECT_EQ(cellText(0, 0), "0");
 
     // One level on a side; eleven levels on the other become nine and "Others".
@@ -461,12 +464,14 @@ TEST_F(TwoWayTest, CompactRowsOnAPhone) {
     auto& table = screen->tableResults();
     auto* cell = table.cellForRowAtIndexPath({0, 0});
     ASSERT_NE(cell, nullptr);
-    auto* row = dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(TwoWayTabController::kTagRow));
+    auto* row =
+        dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(TwoWayTabController::kTagRow));
     ASSERT_NE(row, nullptr);
     auto* first = row->horizontalTable().cellForRowAtIndexPath({0, 0});
     ASSERT_NE(first, nullptr);
     auto* count = dynamic_cast<ui::Label*>(first->contentView().viewWithTag(TwoWayTabController::kTagCount));
-    auto* percent = dynamic_cast<ui::Label*>(first->contentView().viewWithTag(TwoWayTabController::kTagPercent));
+    auto* percent =
+        dynamic_cast<ui::Label*>(first->contentView().viewWithTag(TwoWayTabController::kTagPercent));
     ASSERT_TRUE(count && percent);
     EXPECT_EQ(count->text(), "1 ");
     EXPECT_EQ(percent->text(), "33%");
@@ -487,7 +492,8 @@ TEST_F(TwoWayTest, CompactRowsOnAPhone) {
         host->drain();
         EXPECT_DOUBLE_EQ(screen->header().horizontalTable().contentOffset().y, offset) << s.what;
         for (ui::TableViewCell* visible : table.visibleCells()) {
-            auto* r = dynamic_cast<HorizontalTableView*>(visible->contentView().viewWithTag(TwoWayTabController::kTagRow));
+            auto* r = dynamic_cast<HorizontalTableView*>(
+                visible->contentView().viewWithTag(TwoWayTabController::kTagRow));
             ASSERT_NE(r, nullptr);
             EXPECT_DOUBLE_EQ(r->horizontalTable().contentOffset().y, offset) << s.what;
         }
@@ -498,7 +504,8 @@ TEST_F(TwoWayTest, CompactRowsOnAPhone) {
 TEST_F(TwoWayTest, LongNamesCutOnTheChartWholeInTheGrid) {
     const std::string longLevel = "a level of three hundred characters " + std::string(264, 'x');
     const std::string longColumn = "a variable with a long name " + std::string(60, 'v');
-    open({{longColumn, {longLevel, "short", longLevel, "short"}}, {"b", {"p", "q", "q", "p"}}}, longColumn, "b");
+    open({{longColumn, {longLevel, "short", longLevel, "short"}}, {"b", {"p", "q", "q", "p"}}}, longColumn,
+         "b");
     analysis->setTwoWayPercAgg(1);
     analysis->setTwoWayPercDisplay(1);
     model().saveContext();
@@ -519,7 +526,8 @@ TEST_F(TwoWayTest, LongNamesCutOnTheChartWholeInTheGrid) {
                 EXPECT_LE(t.frame.maxX(), screen->rowHeaderWidth() - 0.8 * screen->cellWidth() + 0.5);
             }
         EXPECT_EQ(names, 1);
-        const std::string picture = renderChecks::scratchPath(std::string("two-way-long-") + idiom.name + ".png");
+        const std::string picture =
+            renderChecks::scratchPath(std::string("two-way-long-") + idiom.name + ".png");
         EXPECT_TRUE(driver->saveScreenshot(picture));
         std::cout << "screenshot: " << picture << "\n";
     }
@@ -558,7 +566,8 @@ TEST_F(TwoWayTest, MissingValuesLevelIsNamed) {
                                    [](const foundation::Value& v) { return v.string() == "(missing)"; }),
                       header.end());
         }
-        const std::string picture = renderChecks::scratchPath(std::string("two-way-missing-") + idiom.name + ".png");
+        const std::string picture =
+            renderChecks::scratchPath(std::string("two-way-missing-") + idiom.name + ".png");
         EXPECT_TRUE(driver->saveScreenshot(picture));
         std::cout << "screenshot: " << picture << "\n";
     }
@@ -605,7 +614,8 @@ TEST_F(TwoWayTest, NumbersKeepClearOfTheRightBorder) {
     show(kIdioms[1]);
     int lines = 0;
     for (ui::TableViewCell* row : screen->tableResults().visibleCells()) {
-        auto* inner = dynamic_cast<ui::TableView*>(row->contentView().viewWithTag(TwoWayTabController::kTagInner));
+        auto* inner =
+            dynamic_cast<ui::TableView*>(row->contentView().viewWithTag(TwoWayTabController::kTagInner));
         ASSERT_NE(inner, nullptr);
         for (ui::TableViewCell* cell : inner->visibleCells())
             for (int tag : {TwoWayTabController::kTagCount, TwoWayTabController::kTagPercent}) {
@@ -622,8 +632,10 @@ TEST_F(TwoWayTest, NumbersKeepClearOfTheRightBorder) {
 // On a pad the verdict wraps onto the lines a long variable name needs, above the significance legend;
 // and with row percentages a small table has its chart beside the grid, in the first screenful.
 TEST_F(TwoWayTest, LongVerdictWrapsAndTheChartShowsBesideASmallGrid) {
-    const std::string longColumn = "the respondent's preferred means of daily commuting to work " + std::string(40, 'w');
-    open({{longColumn, {"car", "bus", "car", "bike", "bus"}}, {"b", {"p", "q", "q", "p", "p"}}}, longColumn, "b");
+    const std::string longColumn =
+        "the respondent's preferred means of daily commuting to work " + std::string(40, 'w');
+    open({{longColumn, {"car", "bus", "car", "bike", "bus"}}, {"b", {"p", "q", "q", "p", "p"}}}, longColumn,
+         "b");
     analysis->setTwoWayPercAgg(1);
     analysis->setTwoWayPercDisplay(1);
     model().saveContext();
@@ -714,7 +726,8 @@ TEST_F(TwoWayTest, AGridShownAgainDrawsWhatAFreshGridDraws) {
         const auto diff = renderChecks::compareImages(again.picture, fresh[i].picture, 0);
         EXPECT_EQ(diff.off, 0);
         if (diff.off > 0) {
-            const std::string where = renderChecks::scratchPath("two-way-grid-again-" + std::to_string(i) + ".png");
+            const std::string where =
+                renderChecks::scratchPath("two-way-grid-again-" + std::to_string(i) + ".png");
             EXPECT_TRUE(diff.picture.writePNG(where));
             std::cout << "pixels off: " << where << "\n";
         }

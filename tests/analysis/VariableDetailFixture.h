@@ -91,11 +91,14 @@ class VariableDetailTest : public PrivateFolderScreenTest {
     CPTXYPlotSpace& space(CPTXYGraph& graph) {
         return *std::dynamic_pointer_cast<CPTXYPlotSpace>(graph.defaultPlotSpace());
     }
-    CPTXYAxisSet& axes(CPTXYGraph& graph) { return *std::dynamic_pointer_cast<CPTXYAxisSet>(graph.axisSet()); }
+    CPTXYAxisSet& axes(CPTXYGraph& graph) {
+        return *std::dynamic_pointer_cast<CPTXYAxisSet>(graph.axisSet());
+    }
 
     // The page's chart records as its data source answers them.
     VariableDetailViewController::ChartData charts() {
-        return {page->column() ? page->column()->type().value_or(0) : 0, page->results(), page->frequenciesGraph()};
+        return {page->column() ? page->column()->type().value_or(0) : 0, page->results(),
+                page->frequenciesGraph()};
     }
 
     std::vector<std::string> exportCSVLines() {

@@ -23,13 +23,19 @@ TEST_F(VariableDetailTest, CSVOfNumbersLineByLine) {
     show("x");
     const Lines csv = exportCSVLines();
     ASSERT_GE(csv.size(), 20u);
-    const Lines head{"Variable,x", "Filters:,", "", "Type,Numeric", "Observations,5", "Unique Values,5", "Mean,22"};
+    const Lines head{"Variable,x",     "Filters:,",       "",       "Type,Numeric",
+                     "Observations,5", "Unique Values,5", "Mean,22"};
     EXPECT_EQ(Lines(csv.begin(), csv.begin() + long(head.size())), head);
     // R: sprintf("%.17g", sd(c(1, 2, 3, 4, 100)))
     ASSERT_EQ(csv[7].rfind("Standard Deviation,", 0), 0u) << csv[7];
     const double sd = std::stod(csv[7].substr(std::string("Standard Deviation,").size()));
     EXPECT_NEAR(sd, 43.617656975128774, 43.617656975128774 * 1e-12);
-    const Lines rest{"Minimum,1", "1st Quartile,2", "Median,3", "3rd Quartile,4", "Maximum,100", "",
+    const Lines rest{"Minimum,1",
+                     "1st Quartile,2",
+                     "Median,3",
+                     "3rd Quartile,4",
+                     "Maximum,100",
+                     "",
                      "Value,Observations,%,cum. %"};
     EXPECT_EQ(Lines(csv.begin() + 8, csv.begin() + 15), rest);
     EXPECT_EQ(csv.size(), 20u);
@@ -47,9 +53,10 @@ TEST_F(VariableDetailTest, CSVOfDatesAndOfABinaryColumn) {
         // comma between date and time quotes the field.
         {{"d", {"2021-01-01", "2021-01-03", "2021-01-10"}, 4},
          {"Variable,d", "Filters:,", "", "Type,Date / Time", "Observations,3", "Unique Values,3",
-          "Mean,\"1/4/21, 4:00\u202FPM\"", "Minimum,\"1/1/21, 12:00\u202FAM\"", "1st Quartile,\"1/2/21, 12:00\u202FAM\"",
-          "Median,\"1/3/21, 12:00\u202FAM\"", "3rd Quartile,\"1/6/21, 12:00\u202FPM\"",
-          "Maximum,\"1/10/21, 12:00\u202FAM\"", "", "Value,Observations,%,cum. %"}},
+          "Mean,\"1/4/21, 4:00\u202FPM\"", "Minimum,\"1/1/21, 12:00\u202FAM\"",
+          "1st Quartile,\"1/2/21, 12:00\u202FAM\"", "Median,\"1/3/21, 12:00\u202FAM\"",
+          "3rd Quartile,\"1/6/21, 12:00\u202FPM\"", "Maximum,\"1/10/21, 12:00\u202FAM\"", "",
+          "Value,Observations,%,cum. %"}},
         // Values minutes apart keep their minutes.
         {{"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, 4},
          {"Variable,t", "Filters:,", "", "Type,Date / Time", "Observations,3", "Unique Values,3",
@@ -75,7 +82,8 @@ TEST_F(VariableDetailTest, CSVOfDatesAndOfABinaryColumn) {
 TEST_F(VariableDetailTest, CSVOfAFilteredPageSharesOfItsRows) {
     open({kReportNumbers, {"site", {"north", "south", "north", "south", "north"}}});
     show("x");
-    page->wheres()->insert(std::make_shared<WhereClauseObj>(columnNamed("site")->num(), FilterEqual, "north"));
+    page->wheres()->insert(
+        std::make_shared<WhereClauseObj>(columnNamed("site")->num(), FilterEqual, "north"));
     page->viewWillAppear(false);
     waitShown();
     const Lines csv = exportCSVLines();

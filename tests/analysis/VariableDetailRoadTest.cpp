@@ -14,14 +14,43 @@ namespace {
 
 // R's values of the numbers of y (screen-variable-detail.out).
 struct Reference {
-    double n, mean, sd, var, q0, q25, q50, q75, q100, sum, mad, rms, range, midrange, coeffvar, skew, kurtosis;
+    double n, mean, sd, var, q0, q25, q50, q75, q100, sum, mad, rms, range, midrange, coeffvar, skew,
+        kurtosis;
 };
-const Reference kAll{39, 4.0105128205128207, 2.4314052128433539, 5.9117313090418353, -2.91, 2.96, 4.05, 5.695,
-                     8.36, 156.41, 1.841499013806706, 4.6737951964609596, 11.27, 2.7249999999999996,
-                     0.60625793300230679, -0.56032813218732358, 0.54565430744840748};
-const Reference kNorth{26, 3.493846153846154, 2.5512037581080458, 6.5086406153846159, -2.91, 2.12, 3.29, 5.39,
-                       7.44, 90.84, 1.9772189349112426, 4.2971233669478508, 10.35, 2.265, 0.73019922623083644,
-                       -0.56941042071989934, 0.052469318159263256};
+const Reference kAll{39,
+                     4.0105128205128207,
+                     2.4314052128433539,
+                     5.9117313090418353,
+                     -2.91,
+                     2.96,
+                     4.05,
+                     5.695,
+                     8.36,
+                     156.41,
+                     1.841499013806706,
+                     4.6737951964609596,
+                     11.27,
+                     2.7249999999999996,
+                     0.60625793300230679,
+                     -0.56032813218732358,
+                     0.54565430744840748};
+const Reference kNorth{26,
+                       3.493846153846154,
+                       2.5512037581080458,
+                       6.5086406153846159,
+                       -2.91,
+                       2.12,
+                       3.29,
+                       5.39,
+                       7.44,
+                       90.84,
+                       1.9772189349112426,
+                       4.2971233669478508,
+                       10.35,
+                       2.265,
+                       0.73019922623083644,
+                       -0.56941042071989934,
+                       0.052469318159263256};
 
 std::vector<std::string> textLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -55,7 +84,9 @@ class VariableDetailRoad : public AnalysisRoad {
         host->drain();
         return shownPage();
     }
-    ui::PageViewController* pager() { return dynamic_cast<ui::PageViewController*>(variablesTab().topViewController()); }
+    ui::PageViewController* pager() {
+        return dynamic_cast<ui::PageViewController*>(variablesTab().topViewController());
+    }
     VariableDetailViewController* shownPage() {
         auto* pages = pager();
         if (!pages || pages->viewControllers().empty())
@@ -162,8 +193,8 @@ class VariableDetailRoad : public AnalysisRoad {
                 line[0] != "Type")
                 values[line[0]] = std::stod(line[1]);
         const std::pair<const char*, double> expected[] = {
-            {"Mean", r.mean},       {"Standard Deviation", r.sd}, {"Minimum", r.q0},      {"1st Quartile", r.q25},
-            {"Median", r.q50},      {"3rd Quartile", r.q75},     {"Maximum", r.q100}};
+            {"Mean", r.mean},  {"Standard Deviation", r.sd}, {"Minimum", r.q0},  {"1st Quartile", r.q25},
+            {"Median", r.q50}, {"3rd Quartile", r.q75},      {"Maximum", r.q100}};
         for (const auto& [name, value] : expected) {
             ASSERT_TRUE(values.count(name)) << name;
             EXPECT_NEAR(values[name], value, 1e-9 * std::max(1.0, std::fabs(value))) << name;
@@ -197,9 +228,9 @@ TEST_F(VariableDetailRoad, NumbersOfYAgainstRWithAndWithoutAFilter) {
     EXPECT_EQ(report.csv[3], (Fields{"Type", "Numeric"}));
     EXPECT_EQ(report.csv[4], (Fields{"Observations", "39"}));
     const std::string pdf = report.pdfText();
-    for (const std::string& text : {std::string("Variable: y"), std::string("Type: Numeric"),
-                                    std::string("Most Frequent Values"), "Mean: " + n7(kAll.mean),
-                                    "Standard Deviation: " + n7(kAll.sd), "Maximum: " + n7(kAll.q100)}) {
+    for (const std::string& text :
+         {std::string("Variable: y"), std::string("Type: Numeric"), std::string("Most Frequent Values"),
+          "Mean: " + n7(kAll.mean), "Standard Deviation: " + n7(kAll.sd), "Maximum: " + n7(kAll.q100)}) {
         EXPECT_NE(pdf.find(text), std::string::npos) << text << "\n" << pdf;
     }
 
@@ -264,8 +295,8 @@ TEST_F(VariableDetailRoad, PublicDataAgainstR) {
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(waitForPage(*page));
         if (*c.op) {
-            ASSERT_NO_FATAL_FAILURE(
-                filterEditor::addFilter(*driver, *host, *page, page->buttonWhere(), c.column, c.op, c.constant));
+            ASSERT_NO_FATAL_FAILURE(filterEditor::addFilter(*driver, *host, *page, page->buttonWhere(),
+                                                            c.column, c.op, c.constant));
             ASSERT_TRUE(waitForPage(*page));
         }
         const std::string key = c.key;
@@ -279,26 +310,29 @@ TEST_F(VariableDetailRoad, PublicDataAgainstR) {
             return name + ": [" + n7(low) + "," + n7(high) + "]";
         };
         EXPECT_EQ(page->textViewLeft().text(),
-                  "Observations: " + n7(counts[1]) + "\nUnique Values: " + n7(counts[2]) + "\nMean: " + n7(m[0]) +
-                      "\n" + interval("95% CI of Mean", ci[0], ci[1]) + "\nMedian: " + n7(five[2]) +
-                      "\nRoot Mean Square: " + n7(m[3]) + "\nMode: " + n7(m[9]) + "\nSum: " + n7(m[8]));
+                  "Observations: " + n7(counts[1]) + "\nUnique Values: " + n7(counts[2]) +
+                      "\nMean: " + n7(m[0]) + "\n" + interval("95% CI of Mean", ci[0], ci[1]) +
+                      "\nMedian: " + n7(five[2]) + "\nRoot Mean Square: " + n7(m[3]) + "\nMode: " + n7(m[9]) +
+                      "\nSum: " + n7(m[8]));
         EXPECT_EQ(page->textViewCenter().text(),
                   "Minimum: " + n7(five[0]) + "\n1st Quartile: " + n7(five[1]) + "\nMedian: " + n7(five[2]) +
-                      "\n3rd Quartile: " + n7(five[3]) + "\nMaximum: " + n7(five[4]) + "\n\nRange: " + n7(five[5]) +
-                      "\nMid-Range: " + n7(five[6]));
+                      "\n3rd Quartile: " + n7(five[3]) + "\nMaximum: " + n7(five[4]) +
+                      "\n\nRange: " + n7(five[5]) + "\nMid-Range: " + n7(five[6]));
         EXPECT_EQ(page->textViewRight().text(),
                   "Variance: " + n7(m[2]) + "\n" + interval("95% CI of Variance", ci[2], ci[3]) +
-                      "\nStandard Deviation: " + n7(m[1]) + "\n" + interval("95% CI of Std Dev", ci[4], ci[5]) +
-                      "\nMean Abs Dev: " + n7(m[4]) + "\nCoeff. Variation: " + n7(m[5]) + "\nSkew: " + n7(m[6]) +
+                      "\nStandard Deviation: " + n7(m[1]) + "\n" +
+                      interval("95% CI of Std Dev", ci[4], ci[5]) + "\nMean Abs Dev: " + n7(m[4]) +
+                      "\nCoeff. Variation: " + n7(m[5]) + "\nSkew: " + n7(m[6]) +
                       "\nExcess Kurtosis: " + n7(m[7]));
 
         Report report = mailPage(*page);
         ASSERT_GE(report.csv.size(), 13u);
         EXPECT_EQ(report.csv[4], (Fields{"Observations", n7(counts[1])}));
         EXPECT_EQ(report.csv[5], (Fields{"Unique Values", n7(counts[2])}));
-        const std::pair<const char*, double> numbers[] = {
-            {"Mean", m[0]},       {"Standard Deviation", m[1]}, {"Minimum", five[0]}, {"1st Quartile", five[1]},
-            {"Median", five[2]},  {"3rd Quartile", five[3]},    {"Maximum", five[4]}};
+        const std::pair<const char*, double> numbers[] = {{"Mean", m[0]},       {"Standard Deviation", m[1]},
+                                                          {"Minimum", five[0]}, {"1st Quartile", five[1]},
+                                                          {"Median", five[2]},  {"3rd Quartile", five[3]},
+                                                          {"Maximum", five[4]}};
         for (size_t i = 0; i < std::size(numbers); ++i) {
             SCOPED_TRACE(numbers[i].first);
             ASSERT_EQ(report.csv[6 + i].size(), 2u);
@@ -312,7 +346,8 @@ TEST_F(VariableDetailRoad, PublicDataAgainstR) {
                                         interval("95% CI of Std Dev", ci[4], ci[5])})
             EXPECT_NE(pdf.find(line), std::string::npos) << line << "\n" << pdf;
         screenshot(std::string("variable-detail-") + c.key);
-        std::filesystem::copy_file(report.pdf, renderChecks::scratchPath(std::string("variable-detail-report-") + c.key + ".pdf"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            report.pdf, renderChecks::scratchPath(std::string("variable-detail-report-") + c.key + ".pdf"),
+            std::filesystem::copy_options::overwrite_existing);
     }
 }

@@ -3,13 +3,13 @@
 // data that holds nothing, one value, or a column that is gone.
 #include "app/GlossaryViewController.h"
 #include "app/WhereColumnViewController.h"
+#include "platform/ui/TextField.h"
 #include "plot/axes_plots/CPTPieChart.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/foundation/CPTFill.h"
 #include "plot/graph/CPTAxisLabel.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTTextLayer.h"
-#include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
 #include "tests/analysis/FilterEditor.h"
 #include "tests/analysis/VariableDetailFixture.h"
@@ -42,7 +42,8 @@ Interval intervalOf(const std::string& line) {
     // Greedy matching puts grouping commas of the upper bound into the lower one: split again at the
     // comma that leaves well-formed groups on both sides.
     const std::string both = std::string(m[2]) + "," + std::string(m[3]);
-    static const std::regex grouped(R"((-?[0-9]{1,3}(?:,[0-9]{3})*(?:\.[0-9]+)?),(-?[0-9]{1,3}(?:,[0-9]{3})*(?:\.[0-9]+)?))");
+    static const std::regex grouped(
+        R"((-?[0-9]{1,3}(?:,[0-9]{3})*(?:\.[0-9]+)?),(-?[0-9]{1,3}(?:,[0-9]{3})*(?:\.[0-9]+)?))");
     std::smatch g;
     if (std::regex_match(both, g, grouped))
         return {m[1], number(g[1]), number(g[2])};
@@ -113,8 +114,8 @@ TEST_F(VariableDetailTest, NumericChartRecords) {
         const char* plot;
         double tip, base;
     };
-    const Box boxes[] = {{"topBox", 4, 3},        {"bottomBox", 3, 2},        {"topWhisker", 4, 4},
-                         {"bottomWhisker", 2, 1}, {"topWhiskerTip", 4, 4},    {"bottomWhiskerTip", 1, 1}};
+    const Box boxes[] = {{"topBox", 4, 3},        {"bottomBox", 3, 2},     {"topWhisker", 4, 4},
+                         {"bottomWhisker", 2, 1}, {"topWhiskerTip", 4, 4}, {"bottomWhiskerTip", 1, 1}};
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.plot);
         EXPECT_EQ(data.count(b.plot), 1u);
@@ -127,7 +128,8 @@ TEST_F(VariableDetailTest, NumericChartRecords) {
     EXPECT_EQ(recordOf(data, "outliers", CPTScatterPlotFieldY, 0), 0.5);
     ASSERT_EQ(data.count("qqplot"), 5u);
     for (uint64_t i = 1; i < 5; ++i) {
-        EXPECT_LT(recordOf(data, "qqplot", CPTScatterPlotFieldX, i - 1), recordOf(data, "qqplot", CPTScatterPlotFieldX, i));
+        EXPECT_LT(recordOf(data, "qqplot", CPTScatterPlotFieldX, i - 1),
+                  recordOf(data, "qqplot", CPTScatterPlotFieldX, i));
     }
     EXPECT_EQ(recordOf(data, "qqplot", CPTScatterPlotFieldY, 4), 100);
     EXPECT_EQ(data.count("qqline"), 2u);
@@ -157,7 +159,8 @@ TEST_F(VariableDetailTest, NumericChartRecords) {
     // From the first bin's start to the last one's end, widened 5 % on either side; one bar per bin.
     EXPECT_NEAR(main->locationDouble(), first - 0.05 * span, 1e-9);
     EXPECT_NEAR(main->lengthDouble(), span * 1.1, 1e-9);
-    auto histogram = std::dynamic_pointer_cast<CPTBarPlot>(page->graph().plotWithIdentifier(foundation::Value("barPlot")));
+    auto histogram =
+        std::dynamic_pointer_cast<CPTBarPlot>(page->graph().plotWithIdentifier(foundation::Value("barPlot")));
     ASSERT_NE(histogram, nullptr);
     EXPECT_NEAR(histogram->barWidth().toDouble(), span / double(bins.edges.size()), 1e-9);
     EXPECT_NEAR(histogram->barOffset().toDouble(), 0.5 * span / double(bins.edges.size()), 1e-9);
@@ -174,8 +177,9 @@ TEST_F(VariableDetailTest, FrequencyTableSharesOfTheCountedRows) {
     open({{"g", {"a", "b", "a", "c", "a", "b"}}});
     show("g");
     EXPECT_EQ(page->labelType().text(), "Type: Categorical");
-    EXPECT_EQ(tableRows(), (std::vector<TableRow>{{"a", "3 ", "50%", "50%"}, {"b", "2 ", "33%", "83%"},
-                                                   {"c", "1 ", "17%", "100%"}}));
+    EXPECT_EQ(tableRows(),
+              (std::vector<TableRow>{
+                  {"a", "3 ", "50%", "50%"}, {"b", "2 ", "33%", "83%"}, {"c", "1 ", "17%", "100%"}}));
     EXPECT_EQ(page->labelPerc().text(), "%");
     EXPECT_EQ(page->labelCumPerc().text(), "cum. %");
     EXPECT_EQ(page->labelValue().text(), "Value");
@@ -207,12 +211,13 @@ TEST_F(VariableDetailTest, LevelsShowBarsAndPie) {
         EXPECT_EQ(page->labelHistogram().text(), "Bar Plot of " + k.column.name);
         EXPECT_EQ(page->labelQQPlot().text(), "Pie Chart of " + k.column.name);
         // Pictures of the page, its top and its end, for a reader to look at.
-        EXPECT_TRUE(driver->saveScreenshot(renderChecks::scratchPath("variable-detail-" + k.column.name + ".png")));
-        page->scrollMain()->setContentOffset({0, page->scrollMain()->contentSize().height -
-                                                     page->scrollMain()->bounds().height()},
-                                             false);
+        EXPECT_TRUE(
+            driver->saveScreenshot(renderChecks::scratchPath("variable-detail-" + k.column.name + ".png")));
+        page->scrollMain()->setContentOffset(
+            {0, page->scrollMain()->contentSize().height - page->scrollMain()->bounds().height()}, false);
         host->drain();
-        EXPECT_TRUE(driver->saveScreenshot(renderChecks::scratchPath("variable-detail-" + k.column.name + "-end.png")));
+        EXPECT_TRUE(driver->saveScreenshot(
+            renderChecks::scratchPath("variable-detail-" + k.column.name + "-end.png")));
         const auto data = charts();
         EXPECT_FALSE(data.numericLike());
         ASSERT_EQ(data.count("barPlot"), k.levels.size());
@@ -245,7 +250,8 @@ TEST_F(VariableDetailTest, LevelsShowBarsAndPie) {
         EXPECT_EQ(bars.xRange()->lengthDouble(), double(k.levels.size()) + 0.5);
         EXPECT_EQ(bars.yRange()->locationDouble(), 0);
         EXPECT_GE(bars.yRange()->lengthDouble(), 1.05 * k.counts[0] - 1e-9);
-        auto pie = std::dynamic_pointer_cast<CPTPieChart>(page->graphQQ().plotWithIdentifier(foundation::Value("piePlot")));
+        auto pie = std::dynamic_pointer_cast<CPTPieChart>(
+            page->graphQQ().plotWithIdentifier(foundation::Value("piePlot")));
         ASSERT_NE(pie, nullptr);
         EXPECT_EQ(pie->pieRadius(), 100);
         EXPECT_DOUBLE_EQ(pie->startAngle(), M_PI / 4);
@@ -307,15 +313,18 @@ TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
          // Days 0, 2 and 9: mean 3.67, t(0.975, 2) * sd / sqrt(3) = 11.74 days either side.
          {"Observations: 3", "Unique Values: 3", "Mean: 1/4/21", "95% CI of Mean: [12/23/20,1/16/21]",
           "Median: 1/3/21", "Root Mean Square: 1/4/21", "Mode: 1/1/21"},
-         {"Minimum: 1/1/21", "1st Quartile: 1/2/21", "Median: 1/3/21", "3rd Quartile: 1/6/21", "Maximum: 1/10/21",
-          "", "Mid-Range: 1/5/21"},
+         {"Minimum: 1/1/21", "1st Quartile: 1/2/21", "Median: 1/3/21", "3rd Quartile: 1/6/21",
+          "Maximum: 1/10/21", "", "Mid-Range: 1/5/21"},
          // Every third day: ticks 2.3 days apart read as gaps of two and three days.
-         86400, {"1/3/21", "1/6/21", "1/9/21"}},
+         86400,
+         {"1/3/21", "1/6/21", "1/9/21"}},
         {{"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, 4},
          {},
-         {"Minimum: 1/1/21, 10:00\u202FAM", "1st Quartile: 1/1/21, 10:02\u202FAM", "Median: 1/1/21, 10:05\u202FAM",
-          "3rd Quartile: 1/1/21, 10:17\u202FAM", "Maximum: 1/1/21, 10:30\u202FAM", "", "Mid-Range: 10:15\u202FAM"},
-         60, {}},
+         {"Minimum: 1/1/21, 10:00\u202FAM", "1st Quartile: 1/1/21, 10:02\u202FAM",
+          "Median: 1/1/21, 10:05\u202FAM", "3rd Quartile: 1/1/21, 10:17\u202FAM",
+          "Maximum: 1/1/21, 10:30\u202FAM", "", "Mid-Range: 10:15\u202FAM"},
+         60,
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.column.name);
@@ -330,8 +339,8 @@ TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
         ASSERT_EQ(r.size(), 2u) << page->textViewRight().text();
         EXPECT_EQ(r[0].rfind("Skew: ", 0), 0u);
         EXPECT_EQ(r[1].rfind("Excess Kurtosis: ", 0), 0u);
-        for (const std::string& text : {page->textViewLeft().text(), page->textViewCenter().text(),
-                                        page->textViewRight().text()}) {
+        for (const std::string& text :
+             {page->textViewLeft().text(), page->textViewCenter().text(), page->textViewRight().text()}) {
             for (const char* absent : {"Standard Deviation", "Variance", "Sum", "Range:", "Coeff"}) {
                 if (std::string(absent) == "Range:") {
                     EXPECT_EQ(text.find("\nRange:"), std::string::npos);
@@ -340,7 +349,8 @@ TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
                 }
             }
         }
-        EXPECT_NE(dynamic_cast<CPTTimeFormatter*>(axes(page->graph()).xAxis()->labelFormatter().get()), nullptr);
+        EXPECT_NE(dynamic_cast<CPTTimeFormatter*>(axes(page->graph()).xAxis()->labelFormatter().get()),
+                  nullptr);
         EXPECT_FALSE(page->graphViewBox().isHidden());
 
         // The histogram's ticks stand a whole calendar step apart, counted from midnight, so their dates
@@ -360,14 +370,16 @@ TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
             // axis has labelled its ticks.
             const gfx::Image shot = driver->screenshot();
             if (const char* folder = std::getenv("OVRIDA_PICTURES"))
-                shot.writePNG(std::string(folder) + "/variable-dates-" + k.column.name + "-" + idiom.name + ".png");
+                shot.writePNG(std::string(folder) + "/variable-dates-" + k.column.name + "-" + idiom.name +
+                              ".png");
             auto chart = gfx::BitmapContext::pointsContext(page->graphView().bounds().size, 1);
             page->graphView().layer().renderInContext(chart->context());
             if (!k.tickLabels.empty()) {
                 std::vector<std::pair<double, std::string>> labels;
                 for (const auto& label : axis.axisLabels()) {
                     auto text = std::dynamic_pointer_cast<CPTTextLayer>(label->contentLayer());
-                    labels.emplace_back(label->tickLocation().toDouble(), text && text->text() ? *text->text() : "");
+                    labels.emplace_back(label->tickLocation().toDouble(),
+                                        text && text->text() ? *text->text() : "");
                 }
                 std::sort(labels.begin(), labels.end());
                 Lines texts;
@@ -464,11 +476,12 @@ TEST_F(VariableDetailTest, PageReleasedMidRunTakesNoResult) {
 TEST_F(VariableDetailTest, GlossaryTermsInOrder) {
     open({kNumbers});
     show("x");
-    EXPECT_EQ(VariableDetailViewController::glossaryTerms(),
-              (std::vector<std::string>{"observations", "levels", "mean", "meanCI", "median", "rms", "mode", "sum",
-                                        "minimum", "pc25", "pc75", "maximum", "range", "midrange", "variance",
-                                        "varianceCI", "sd", "sdCI", "mad", "coeffvar", "skew", "kurtosis",
-                                        "qqplot"}));
+    EXPECT_EQ(
+        VariableDetailViewController::glossaryTerms(),
+        (std::vector<std::string>{"observations", "levels",   "mean",     "meanCI",     "median", "rms",
+                                  "mode",         "sum",      "minimum",  "pc25",       "pc75",   "maximum",
+                                  "range",        "midrange", "variance", "varianceCI", "sd",     "sdCI",
+                                  "mad",          "coeffvar", "skew",     "kurtosis",   "qqplot"}));
     driver->tap(page->glossaryItem()->view().get());
     host->drain();
     auto* nav = dynamic_cast<ui::NavigationController*>(page->presentedViewController());
@@ -610,7 +623,8 @@ TEST_F(VariableDetailTest, ProvisionalTextsFromTheColumnsCache) {
         {{"d", {"2021-01-01", "2021-01-10"}, 4},
          {"Observations: 2", "Unique Values: 2", "", "", "", "", "", "", "", "", "", ""},
          {"Minimum: 1/1/21", "", "", "", "Maximum: 1/10/21", "", ""}},
-        {{"g", {"a", "b", "a"}, 1}, {"Observations: 3", "Unique Values: 2", "", "", "", "", "", "", "", "", "", ""},
+        {{"g", {"a", "b", "a"}, 1},
+         {"Observations: 3", "Unique Values: 2", "", "", "", "", "", "", "", "", "", ""},
          {"", "", "", "", "", "", ""}},
     };
     for (const Case& k : cases) {
@@ -663,7 +677,8 @@ TEST_F(VariableDetailTest, AxisTitlesStandClearOfTheirLabels) {
         SCOPED_TRACE(column.name);
         open({column});
         show(column.name);
-        ASSERT_TRUE(driver->saveScreenshot(renderChecks::scratchPath("variable-detail-titles-" + column.name + ".png")));
+        ASSERT_TRUE(driver->saveScreenshot(
+            renderChecks::scratchPath("variable-detail-titles-" + column.name + ".png")));
         const bool numbers = charts().numericLike();
         std::vector<CPTXYGraph*> graphs{&page->graph()};
         if (numbers)
@@ -692,8 +707,10 @@ TEST_F(VariableDetailTest, AxisTitlesStandClearOfTheirLabels) {
             }
         }
         if (numbers) {
-            EXPECT_EQ(page->graphBox().plotAreaFrame()->paddingLeft(), page->graph().plotAreaFrame()->paddingLeft());
-            EXPECT_EQ(page->graphBox().plotAreaFrame()->paddingRight(), page->graph().plotAreaFrame()->paddingRight());
+            EXPECT_EQ(page->graphBox().plotAreaFrame()->paddingLeft(),
+                      page->graph().plotAreaFrame()->paddingLeft());
+            EXPECT_EQ(page->graphBox().plotAreaFrame()->paddingRight(),
+                      page->graph().plotAreaFrame()->paddingRight());
         }
     }
 }
@@ -705,7 +722,8 @@ TEST_F(VariableDetailTest, EveryChartDrawsWithinItsFrame) {
     std::vector<std::string> numbers, levels, days;
     for (int i = 0; i < 60; ++i) {
         numbers.push_back(std::to_string(i * 1.5 + (i % 7) * 40000.25));
-        levels.push_back(std::string(i % 3 ? "a level with a rather long name " : "short ") + std::to_string(i % 13));
+        levels.push_back(std::string(i % 3 ? "a level with a rather long name " : "short ") +
+                         std::to_string(i % 13));
         days.push_back(std::to_string(1700000000 + i * 86400 * 3));
     }
     numbers.push_back("-250000");
@@ -721,13 +739,15 @@ TEST_F(VariableDetailTest, EveryChartDrawsWithinItsFrame) {
             SCOPED_TRACE(column.name);
             open({column});
             show(column.name, idiom);
-            for (CPTGraphHostingView* view : {&page->graphView(), &page->graphViewBox(), &page->graphViewQQ()}) {
+            for (CPTGraphHostingView* view :
+                 {&page->graphView(), &page->graphViewBox(), &page->graphViewQQ()}) {
                 SCOPED_TRACE(view->identifier());
                 EXPECT_TRUE(view->clipsToBounds());
                 if (view->isHidden() || !view->hostedGraph())
                     continue;
                 const gfx::Size size = view->bounds().size;
-                auto bitmap = gfx::BitmapContext::pointsContext({size.width + 2 * kRoom, size.height + 2 * kRoom}, 1);
+                auto bitmap =
+                    gfx::BitmapContext::pointsContext({size.width + 2 * kRoom, size.height + 2 * kRoom}, 1);
                 bitmap->context().translateCTM(kRoom, kRoom);
                 view->setClipsToBounds(false);
                 view->layer().renderInContext(bitmap->context());
@@ -736,7 +756,8 @@ TEST_F(VariableDetailTest, EveryChartDrawsWithinItsFrame) {
                 int outside = 0, inside = 0;
                 for (int y = 0; y < image.pixelHeight(); ++y)
                     for (int x = 0; x < image.pixelWidth(); ++x) {
-                        const bool within = x >= kRoom && y >= kRoom && x < kRoom + int(std::ceil(size.width)) &&
+                        const bool within = x >= kRoom && y >= kRoom &&
+                                            x < kRoom + int(std::ceil(size.width)) &&
                                             y < kRoom + int(std::ceil(size.height));
                         if (image.pixel(x, y).alpha > 0)
                             ++(within ? inside : outside);

@@ -78,7 +78,8 @@ struct About : ::testing::Test {
         driver.reset();
         host = std::make_unique<host::HeadlessHost>(size, idiom);
         driver = std::make_unique<Driver>(host->window(), *host);
-        about = std::make_shared<AboutViewController>(launcher, mail, nib, [now] { return now; }, contacts);
+        about = std::make_shared<AboutViewController>(
+            launcher, mail, nib, [now] { return now; }, contacts);
         host->window().setRootViewController(about);
         host->drain();
     }
@@ -132,8 +133,10 @@ TEST_F(About, AReadmeNoProgramOpensIsSaidWithWhereItIsAndCanBeSaved) {
     auto* alert = dynamic_cast<AlertController*>(about->presentedViewController());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), "Not Opened");
-    EXPECT_EQ(alert->message(), "No program opened \u201cREADME.md\u201d: no program is set up for text/markdown. "
-                                "The file is at:\n" + readme);
+    EXPECT_EQ(alert->message(),
+              "No program opened \u201cREADME.md\u201d: no program is set up for text/markdown. "
+              "The file is at:\n" +
+                  readme);
     ASSERT_NE(driver->tapText("Save\u2026"), nullptr);
     ASSERT_TRUE(host->runUntil([&] {
         auto* field = dynamic_cast<TextField*>(driver->find("fieldPath"));
@@ -162,8 +165,8 @@ TEST_F(About, WithoutAddressesNoMailIsOfferedAndTheGapCloses) {
     View* page = about->view().viewWithIdentifier("buttonSupportPage");
     EXPECT_NEAR(about->labelCopyright().frame().origin.y, page->frame().maxY() + 28, 1e-9);
     // The store and the related app have no place here.
-    for (const char* gone : {"buttonReview", "labelReview", "btnReview", "labelRelatedApp", "labelRelatedAppName",
-                             "viewRelatedApp", "imageRelatedApp", "shopRelatedApp"})
+    for (const char* gone : {"buttonReview", "labelReview", "btnReview", "labelRelatedApp",
+                             "labelRelatedAppName", "viewRelatedApp", "imageRelatedApp", "shopRelatedApp"})
         EXPECT_EQ(about->view().viewWithIdentifier(gone), nullptr) << gone;
     EXPECT_TRUE(mail.sent.empty());
     driver->saveScreenshot(renderChecks::scratchPath("about-as-built.png"));
@@ -196,9 +199,16 @@ TEST_F(About, WhatBecameOfTheMessageIsTold) {
         std::vector<std::string> actions;
     };
     const Case cases[] = {
-        {"saved, nothing took it", {true, false, "/home/user/Ovrida/message.eml", ""}, "Message Saved",
-         "No mail program took the message. It was saved as:\n/home/user/Ovrida/message.eml", {"OK", "Save\u2026"}},
-        {"could not be written", {false, false, "", "The disk is full."}, "Mail Failed", "The disk is full.", {"OK"}},
+        {"saved, nothing took it",
+         {true, false, "/home/user/Ovrida/message.eml", ""},
+         "Message Saved",
+         "No mail program took the message. It was saved as:\n/home/user/Ovrida/message.eml",
+         {"OK", "Save\u2026"}},
+        {"could not be written",
+         {false, false, "", "The disk is full."},
+         "Mail Failed",
+         "The disk is full.",
+         {"OK"}},
         {"handed over", {true, true, "/tmp/x.eml", ""}, nullptr, "", {}},
     };
     for (const Case& c : cases) {

@@ -2,8 +2,8 @@
 // handed over in each state of the app, the store-error alert, the end of the app, and the headless
 // script's steps.
 #include "ScreenFixture.h"
-#include "tests/app/FileBytes.h"
 #include "WorkspaceFile.h"
+#include "tests/app/FileBytes.h"
 
 #include "analysis/AnalysesViewController.h"
 #include "app/AboutViewController.h"
@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool isGrey(gfx::Color c, double level) {
-    return std::abs(c.red - level) < 0.01 && std::abs(c.green - level) < 0.01 && std::abs(c.blue - level) < 0.01;
+    return std::abs(c.red - level) < 0.01 && std::abs(c.green - level) < 0.01 &&
+           std::abs(c.blue - level) < 0.01;
 }
 
 class ApplicationTest : public ScreenTest {
@@ -71,7 +72,8 @@ class ApplicationTest : public ScreenTest {
         delegate = std::make_unique<OvridaAppDelegate>();
         for (const auto& file : handOverFirst)
             delegate->handOver(file, "command line");
-        tabs = MainStoryboard::instantiateInitialViewController({icons, launcher, mail, FileOperations::standard()});
+        tabs = MainStoryboard::instantiateInitialViewController(
+            {icons, launcher, mail, FileOperations::standard()});
         assembleApplication(*delegate, host->window(), tabs);
         settle();
     }
@@ -143,7 +145,8 @@ TEST_F(ApplicationTest, TheFiveTabsInTheirOrderUnderOpaqueWhiteBars) {
 
     EXPECT_EQ(tabs->tabBar().backgroundColor(), ui::Color::gray(0.95));
     auto after = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    for (auto* nav : {before.get(), after.get(), dynamic_cast<ui::NavigationController*>(tabs->viewControllers()[1].get())})
+    for (auto* nav : {before.get(), after.get(),
+                      dynamic_cast<ui::NavigationController*>(tabs->viewControllers()[1].get())})
         EXPECT_EQ(nav->navigationBar().backgroundColor(), ui::Color::gray(0.9));
     // The bars show those colours on the screen.
     tabs->setSelectedIndex(2);
@@ -258,7 +261,8 @@ TEST_F(ApplicationTest, EachHandOverIsRoutedByItsKindOnceTheAppIsFree) {
              // The second waits through the status screen and the import.
              ASSERT_TRUE(t.host->runUntil([&] { return t.tabs->selectedIndex() == 1u || t.sheet(); }, 60));
              t.settle();
-             EXPECT_TRUE(t.model().currentStore() && fs::equivalent(*t.model().currentStore(), t.doc("first.ov")));
+             EXPECT_TRUE(t.model().currentStore() &&
+                         fs::equivalent(*t.model().currentStore(), t.doc("first.ov")));
              EXPECT_EQ(t.tabs->selectedIndex(), 0u);
              EXPECT_EQ(t.sheetFile(), t.doc("Inbox/second.csv"));
              EXPECT_EQ(t.delegate->pendingHandOvers(), 0u);
@@ -366,7 +370,8 @@ TEST_F(ApplicationTest, TheWindowsTitleNamesTheOpenWorkspace) {
     EXPECT_EQ(host->window().title(), "Quarter 2, final \u2014 Ovrida");
     handOver(out("survey.csv"));
     ASSERT_TRUE(driver->tapText("Create"));
-    ASSERT_TRUE(host->runUntil([&] { return tabs->selectedIndex() == 1u && !files().presentedViewController(); }, 60));
+    ASSERT_TRUE(host->runUntil(
+        [&] { return tabs->selectedIndex() == 1u && !files().presentedViewController(); }, 60));
     settle();
     EXPECT_EQ(host->window().title(), "survey \u2014 Ovrida");
 
@@ -423,7 +428,8 @@ TEST_F(ApplicationTest, OpenChoosesAFileInTheDialogAndHandsItOver) {
              auto open = t.model().currentStore();
              EXPECT_TRUE(open && fs::equivalent(*open, t.doc("sales.ov")));
          }},
-        {"no such file", out("nothing.csv"), "There is no file \u201c" + out("nothing.csv") + "\u201d.", nullptr},
+        {"no such file", out("nothing.csv"), "There is no file \u201c" + out("nothing.csv") + "\u201d.",
+         nullptr},
         {"a folder", outside, "\u201c" + outside + "\u201d is a folder, not a file.", nullptr},
         {"cancel", "", "", nullptr},
     };
@@ -479,7 +485,8 @@ TEST_F(ApplicationTest, AFailedSaveShowsOneErrorAlertOverWhatIsPresented) {
     auto* shown = dynamic_cast<ui::AlertController*>(over->presentedViewController());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->title(), "Error!");
-    EXPECT_EQ(shown->message(), "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.");
+    EXPECT_EQ(shown->message(),
+              "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.");
     ASSERT_EQ(shown->actions().size(), 1u);
     EXPECT_EQ(shown->actions()[0].title, "OK");
     // A second failure while it shows is logged only.
@@ -537,7 +544,8 @@ TEST_F(ApplicationTest, ASurveyGoesFromItsFileThroughTheSheetAndAFilterToItsVari
     ASSERT_TRUE(driver->tapText("Create"));
 
     // 2. The status screen comes and goes; Browse shows the file's rows.
-    ASSERT_TRUE(host->runUntil([&] { return tabs->selectedIndex() == 1u && !files().presentedViewController(); }, 60));
+    ASSERT_TRUE(host->runUntil(
+        [&] { return tabs->selectedIndex() == 1u && !files().presentedViewController(); }, 60));
     settle();
     EXPECT_EQ(alert(), nullptr);
     ui::CollectionView& grid = browse().collectionView();
@@ -587,17 +595,21 @@ TEST_F(ApplicationTest, ASurveyGoesFromItsFileThroughTheSheetAndAFilterToItsVari
     auto& nav = dynamic_cast<ui::NavigationController&>(*tabs->viewControllers()[2]);
     auto& variables = dynamic_cast<VariablesViewController&>(*nav.viewControllers().front());
     ASSERT_EQ(variables.tableView().numberOfRowsInSection(0), 3);
-    auto row = [&](int r) { return dynamic_cast<VariableCell*>(variables.tableView().cellForRowAtIndexPath({0, r})); };
+    auto row = [&](int r) {
+        return dynamic_cast<VariableCell*>(variables.tableView().cellForRowAtIndexPath({0, r}));
+    };
     const char* types[] = {"Type: Numeric", "Type: Categorical", "Type: Date / Time"};
     for (int r = 0; r < 3; ++r) {
         ASSERT_NE(row(r), nullptr);
         EXPECT_EQ(driver->text(&row(r)->labelType()), types[r]);
     }
     using G = VariableCell::Grid;
-    ASSERT_TRUE(host->runUntil([&] {
-        return driver->text(&row(0)->grid(G::R3C2)).find("...") == std::string::npos &&
-               driver->text(&row(1)->grid(G::Max)).find("...") == std::string::npos;
-    }, 30));
+    ASSERT_TRUE(host->runUntil(
+        [&] {
+            return driver->text(&row(0)->grid(G::R3C2)).find("...") == std::string::npos &&
+                   driver->text(&row(1)->grid(G::Max)).find("...") == std::string::npos;
+        },
+        30));
     // The figures of the whole file, computed here from its values.
     std::vector<double> ages;
     for (const auto& r : rows)
@@ -631,7 +643,8 @@ TEST_F(ApplicationTest, ASurveyGoesFromItsFileThroughTheSheetAndAFilterToItsVari
     for (int i = 0; i < workspaces.numberOfItemsInSection(0); ++i)
         if (auto* cell = dynamic_cast<WorkspaceCell*>(workspaces.cellForItemAtIndexPath({0, i})))
             listed.push_back(driver->text(&cell->labelTitle()));
-    EXPECT_NE(std::find(listed.begin(), listed.end(), "survey.ov"), listed.end()) << ::testing::PrintToString(listed);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "survey.ov"), listed.end())
+        << ::testing::PrintToString(listed);
     EXPECT_EQ(readAll(doc("survey.csv")), csv);
 }
 

@@ -110,7 +110,8 @@ TEST_F(BrowseExportTest, MailCarriesTheFileNamedAfterTheWorkspace) {
 TEST_F(BrowseExportTest, TheMenuOffersTheFilteredExportsOnlyWithAFilter) {
     openWorkspace({numbered("n", 5)});
     show();
-    EXPECT_EQ(openMenu(), (std::vector<std::string>{"Cancel", "Email full data", "Open full data in...", "Save full data\u2026"}));
+    EXPECT_EQ(openMenu(), (std::vector<std::string>{"Cancel", "Email full data", "Open full data in...",
+                                                    "Save full data\u2026"}));
     driver->tapText("Cancel");
     host->drain();
     EXPECT_EQ(browse->presentedViewController(), nullptr);
@@ -137,8 +138,9 @@ TEST_F(BrowseExportTest, ProgressEveryHundredLinesAndAFilteredExportWritesItsRow
     model().managedObjectContext()->deleteObjects("Row", "\"num\" > 250");
     model().saveContext();
     exportBy("Open full data in...");
-    EXPECT_EQ(shown, (std::vector<std::string>{"Exporting dataset...", "Exporting dataset...\nLine 100 of 250",
-                                               "Exporting dataset...\nLine 200 of 250"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Exporting dataset...", "Exporting dataset...\nLine 100 of 250",
+                                        "Exporting dataset...\nLine 200 of 250"}));
     EXPECT_EQ(linesOf(readFile(launcher.opened.back())).size(), 251u);
 
     // Filtered to three rows: three data lines and no progress line.
@@ -147,12 +149,14 @@ TEST_F(BrowseExportTest, ProgressEveryHundredLinesAndAFilteredExportWritesItsRow
     host->drain();
     exportBy("Open filtered data in...");
     EXPECT_EQ(shown, std::vector<std::string>{"Exporting dataset..."});
-    EXPECT_EQ(linesOf(readFile(launcher.opened.back())), (std::vector<std::string>{"n,half", "7,", "150,", "250,"}));
+    EXPECT_EQ(linesOf(readFile(launcher.opened.back())),
+              (std::vector<std::string>{"n,half", "7,", "150,", "250,"}));
 
     // The writing step puts rows given out of order in ascending order.
     Model background;
     background.setPersistentStoreCoordinator(model().persistentStoreCoordinator());
-    background.setManagedObjectContext(std::make_shared<store::Context>(model().persistentStoreCoordinator()));
+    background.setManagedObjectContext(
+        std::make_shared<store::Context>(model().persistentStoreCoordinator()));
     const std::string out = path("order.csv");
     int progress = 0;
     EXPECT_FALSE(writeWorkspaceCSV(background, out, std::vector<int64_t>{250, 7, 150},
@@ -266,7 +270,8 @@ TEST_F(BrowseExportTest, SaveWritesTheDataWhereTheUserChoosesAndAsksBeforeReplac
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(driver->text("alertTitle"), "Export Failed");
-    EXPECT_EQ(driver->text("alertMessage").rfind("\u201csales.csv\u201d could not be saved in \u201c" + out + "\u201d: ", 0),
+    EXPECT_EQ(driver->text("alertMessage")
+                  .rfind("\u201csales.csv\u201d could not be saved in \u201c" + out + "\u201d: ", 0),
               0u)
         << driver->text("alertMessage");
     EXPECT_EQ(readFile(csv), "Region,Total\nNorth,10\nSouth,12\n");
@@ -297,15 +302,18 @@ TEST_F(BrowseExportTest, EachLineIsTheRowAsReadAloneWhateverRunsTheRowsFallIn) {
     ColumnSpec gaps{"gaps", {}, 1};
     for (int r = 1; r <= kRows; ++r)
         gaps.texts.push_back(r % 3 ? "g" + std::to_string(r) : "");
-    openWorkspace({numbered("n", kRows), gaps, {"word, quoted", std::vector<std::string>(kRows, "a \"b\", c"), 1}});
+    openWorkspace(
+        {numbered("n", kRows), gaps, {"word, quoted", std::vector<std::string>(kRows, "a \"b\", c"), 1}});
     show();
     Model background;
     background.setPersistentStoreCoordinator(model().persistentStoreCoordinator());
-    background.setManagedObjectContext(std::make_shared<store::Context>(model().persistentStoreCoordinator()));
+    background.setManagedObjectContext(
+        std::make_shared<store::Context>(model().persistentStoreCoordinator()));
 
     // The row as read alone, one query for the row, its fields as the writer quotes them.
     auto rowAlone = [&](int64_t row) {
-        store::FetchRequest request{Cell::entityName, "\"rowNum\" = ?", {store::Value(row)}, {{"colNum", true}}, 0};
+        store::FetchRequest request{
+            Cell::entityName, "\"rowNum\" = ?", {store::Value(row)}, {{"colNum", true}}, 0};
         std::vector<std::string> fields(3);
         const auto& context = background.managedObjectContext();
         const auto colNums = context->fetchValues(request, "colNum", false);
@@ -335,7 +343,8 @@ TEST_F(BrowseExportTest, EachLineIsTheRowAsReadAloneWhateverRunsTheRowsFallIn) {
     };
     const Case cases[] = {
         {"every row", std::nullopt, {}},
-        {"both sides of the runs' border, unsorted, twice", std::vector<int64_t>{5000, 4096, 1, 4095, 7, 4096},
+        {"both sides of the runs' border, unsorted, twice",
+         std::vector<int64_t>{5000, 4096, 1, 4095, 7, 4096},
          {1, 7, 4095, 4096, 5000}},
         {"the second run only", std::vector<int64_t>{4100, 4097}, {4097, 4100}},
         {"a row past the last", std::vector<int64_t>{6, 9000}, {6, 9000}},
@@ -349,7 +358,8 @@ TEST_F(BrowseExportTest, EachLineIsTheRowAsReadAloneWhateverRunsTheRowsFallIn) {
             std::vector<std::string> expected{"n,gaps,\"word, quoted\""};
             // Every row: as many as the workspace counts (the second cell's row is counted too).
             std::vector<int64_t> rows = c.expected;
-            for (auto r = static_cast<int64_t>(rows.size()) + 1; !c.rows && r <= int64_t(background.countRows()); ++r)
+            for (auto r = static_cast<int64_t>(rows.size()) + 1;
+                 !c.rows && r <= int64_t(background.countRows()); ++r)
                 rows.push_back(r);
             for (int64_t r : rows)
                 expected.push_back(rowAlone(r));
@@ -358,8 +368,8 @@ TEST_F(BrowseExportTest, EachLineIsTheRowAsReadAloneWhateverRunsTheRowsFallIn) {
             // The first line that differs, rather than thousands.
             const auto part = std::mismatch(lines.begin(), lines.end(), expected.begin(), expected.end());
             if (part.first != lines.end() && part.second != expected.end()) {
-                ADD_FAILURE() << "line " << (part.first - lines.begin()) << ": " << *part.first << " instead of "
-                              << *part.second;
+                ADD_FAILURE() << "line " << (part.first - lines.begin()) << ": " << *part.first
+                              << " instead of " << *part.second;
             }
         }
     };

@@ -43,26 +43,31 @@ struct GridSource : CollectionViewDataSource, SpreadsheetLayoutDelegate {
         const int s = ip.section, c = ip.row;
         std::shared_ptr<CollectionViewCell> cell;
         if (c == 0) {
-            auto row = std::static_pointer_cast<RowHeaderCell>(view.dequeueReusableCellWithReuseIdentifier("RowHeader", ip));
+            auto row = std::static_pointer_cast<RowHeaderCell>(
+                view.dequeueReusableCellWithReuseIdentifier("RowHeader", ip));
             row->label().setText(s == 0 ? "" : cells->sectionName(size_t(s - 1)));
             cell = row;
         } else if (s == 0 && !editing) {
-            auto head = std::static_pointer_cast<ColHeaderCell>(view.dequeueReusableCellWithReuseIdentifier("ColHeader", ip));
+            auto head = std::static_pointer_cast<ColHeaderCell>(
+                view.dequeueReusableCellWithReuseIdentifier("ColHeader", ip));
             head->label().setText(columns[size_t(c - 1)]->name());
             head->button().setTag(c - 1);
             cell = head;
         } else if (s == 0) {
-            auto head = std::static_pointer_cast<EditColumnCell>(view.dequeueReusableCellWithReuseIdentifier("EditColumn", ip));
+            auto head = std::static_pointer_cast<EditColumnCell>(
+                view.dequeueReusableCellWithReuseIdentifier("EditColumn", ip));
             head->field().setText(columns[size_t(c - 1)]->name());
             head->setColumnIndex(uint64_t(c - 1));
             head->setIndexPath(ip);
             cell = head;
         } else if (!editing) {
-            auto data = std::static_pointer_cast<RowHeaderCell>(view.dequeueReusableCellWithReuseIdentifier("Data", ip));
+            auto data = std::static_pointer_cast<RowHeaderCell>(
+                view.dequeueReusableCellWithReuseIdentifier("Data", ip));
             data->label().setText(cells->objectAt<Cell>(size_t(c - 1), size_t(s - 1))->data());
             cell = data;
         } else {
-            auto data = std::static_pointer_cast<EditDataCell>(view.dequeueReusableCellWithReuseIdentifier("EditData", ip));
+            auto data = std::static_pointer_cast<EditDataCell>(
+                view.dequeueReusableCellWithReuseIdentifier("EditData", ip));
             data->field().setText(cells->objectAt<Cell>(size_t(c - 1), size_t(s - 1))->data());
             data->setDataIndex({s - 1, c - 1});
             data->setIndexPath(ip);
@@ -95,7 +100,9 @@ class BrowseGridTest : public StoreTest, public ::testing::WithParamInterface<Sc
         std::vector<std::vector<std::string>> texts(12);
         for (size_t k = 0; k < texts.size(); ++k)
             for (int r = 1; r <= 300; ++r)
-                texts[k].push_back(k == 2 && r % 3 == 0 ? "" : std::to_string(r * 10 + int(k)) + (k == 3 ? " kg of a long text" : ""));
+                texts[k].push_back(k == 2 && r % 3 == 0 ? ""
+                                                        : std::to_string(r * 10 + int(k)) +
+                                                              (k == 3 ? " kg of a long text" : ""));
         workspaceOf(*model, texts);
         model->columns()[1]->setName("a column name far longer than its cell");
         source = std::make_unique<GridSource>(*model);
@@ -103,22 +110,29 @@ class BrowseGridTest : public StoreTest, public ::testing::WithParamInterface<Sc
         layout->setDelegate(source.get());
         grid = std::make_shared<CollectionView>(host.window().bounds(), layout);
         grid->setBackgroundColor(Color::white());
-        grid->registerCellFactory("RowHeader", [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
-        grid->registerCellFactory("Data", [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
-        grid->registerCellFactory("ColHeader", [](const std::string& id) { return std::make_shared<ColHeaderCell>(id); });
-        grid->registerCellFactory("EditColumn", [](const std::string& id) { return std::make_shared<EditColumnCell>(id); });
-        grid->registerCellFactory("EditData", [](const std::string& id) { return std::make_shared<EditDataCell>(id); });
+        grid->registerCellFactory("RowHeader",
+                                  [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
+        grid->registerCellFactory("Data",
+                                  [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
+        grid->registerCellFactory("ColHeader",
+                                  [](const std::string& id) { return std::make_shared<ColHeaderCell>(id); });
+        grid->registerCellFactory("EditColumn",
+                                  [](const std::string& id) { return std::make_shared<EditColumnCell>(id); });
+        grid->registerCellFactory("EditData",
+                                  [](const std::string& id) { return std::make_shared<EditDataCell>(id); });
         host.window().addSubview(grid);
         grid->setDataSource(source.get());
         host.drain();
     }
     std::string shot(const std::string& what) {
-        auto file = renderChecks::scratchPath(std::string("browse-grid-") + GetParam().name + "-" + what + ".png");
+        auto file =
+            renderChecks::scratchPath(std::string("browse-grid-") + GetParam().name + "-" + what + ".png");
         EXPECT_TRUE(driver.saveScreenshot(file, 2));
         return file;
     }
     static bool near(Color a, Color b) {
-        return std::abs(a.red - b.red) < 0.02 && std::abs(a.green - b.green) < 0.02 && std::abs(a.blue - b.blue) < 0.02;
+        return std::abs(a.red - b.red) < 0.02 && std::abs(a.green - b.green) < 0.02 &&
+               std::abs(a.blue - b.blue) < 0.02;
     }
     Color at(double x, double y) { return driver.screenshot().pixel(int(x), int(y)); }
 };

@@ -29,11 +29,12 @@ class BrowseRenderTest : public BrowseTest, public ::testing::WithParamInterface
   protected:
     void showHere() {
         model().setUserInterfaceIdiom(GetParam().idiom == ui::UserInterfaceIdiom::Pad ? Model::Idiom::Pad
-                                                                                        : Model::Idiom::Phone);
+                                                                                      : Model::Idiom::Phone);
         show(GetParam().screen, GetParam().idiom);
     }
     std::string shot(const std::string& what) {
-        const auto path = renderChecks::scratchPath(std::string("browse-") + what + "-" + GetParam().name + ".png");
+        const auto path =
+            renderChecks::scratchPath(std::string("browse-") + what + "-" + GetParam().name + ".png");
         EXPECT_TRUE(driver->saveScreenshot(path));
         std::cout << what << ": " << path << "\n";
         return path;
@@ -56,7 +57,8 @@ class BrowseRenderTest : public BrowseTest, public ::testing::WithParamInterface
     }
     ui::Color at(double x, double y) { return driver->screenshot().pixel(int(x), int(y)); }
     static bool near(ui::Color a, ui::Color b) {
-        return std::abs(a.red - b.red) < 0.03 && std::abs(a.green - b.green) < 0.03 && std::abs(a.blue - b.blue) < 0.03;
+        return std::abs(a.red - b.red) < 0.03 && std::abs(a.green - b.green) < 0.03 &&
+               std::abs(a.blue - b.blue) < 0.03;
     }
 };
 
@@ -64,8 +66,10 @@ const std::vector<ColumnSpec> kPeople = {
     {"Age", {"34", "51", "27", "45", "62", "38", "29", "71", "55", "40", "33", "48"}, 3},
     {"Sex", {"f", "m", "f", "f", "m", "m", "f", "m", "f", "m", "f", "m"}, 2},
     {"Town", {"Ely", "Ware", "Ely", "Diss", "Ware", "Ely", "Diss", "Ely", "Ware", "Diss", "Ely", "Ware"}, 1},
-    {"Visit", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20", "2021-05-02", "2021-05-09",
-               "2021-06-01", "2021-06-11", "2021-07-04", "2021-07-21", "2021-08-08", "2021-09-30"}, 4},
+    {"Visit",
+     {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20", "2021-05-02", "2021-05-09", "2021-06-01",
+      "2021-06-11", "2021-07-04", "2021-07-21", "2021-08-08", "2021-09-30"},
+     4},
     {"Weight", {"70", "81.5", "64", "92", "77", "68", "59", "83", "71", "66", "90", "75"}, 3},
     {"Notes", {"first visit", "", "referred, \"urgent\"", "", "", "", "", "", "", "", "", ""}, 1},
 };
@@ -108,11 +112,13 @@ TEST_P(BrowseRenderTest, Editing) {
         host->window().layoutIfNeeded();
         auto bitmap = gfx::BitmapContext::pointsContext(GetParam().screen, 1, ui::Color::white());
         host->window().layer().renderInContext(bitmap->context());
-        const auto path = renderChecks::scratchPath(std::string("browse-processing-") + GetParam().name + ".png");
+        const auto path =
+            renderChecks::scratchPath(std::string("browse-processing-") + GetParam().name + ".png");
         EXPECT_TRUE(bitmap->image().writePNG(path));
         std::cout << "processing: " << path << "\n";
-        EXPECT_TRUE(browse->overlay() && inWindow(*browse->overlay()).intersection({{0, 0}, GetParam().screen}) ==
-                                             inWindow(*browse->overlay()));
+        EXPECT_TRUE(browse->overlay() &&
+                    inWindow(*browse->overlay()).intersection({{0, 0}, GetParam().screen}) ==
+                        inWindow(*browse->overlay()));
     });
     tapDone();
     EXPECT_TRUE(pictured);
@@ -174,7 +180,6 @@ TEST_P(BrowseRenderTest, LongNames) {
     shot("long-names");
 }
 
-
 // The grid scrolled to (500, 300): the corner, the names and the row numbers stay pinned over the body,
 // as the view tree says and as a picture against a golden shows.
 TEST_F(BrowseTest, ScrolledTheHeadersStayPinnedInTheTreeAndThePicture) {
@@ -196,11 +201,12 @@ TEST_F(BrowseTest, ScrolledTheHeadersStayPinnedInTheTreeAndThePicture) {
     const std::string tree = driver->dumpTree();
     // Corner at the offset; the name of column 5 (x 650) at y 300; row 8's number (y 330) at x 500;
     // row 8's value of column 5 (804) where it always is.
-    for (const char* line : {"RowHeaderCell (500 300; 50 50)", "ColHeaderCell (650 300; 150 50)",
-                             "RowHeaderCell (500 330; 50 40)", "RowHeaderCell (650 330; 150 40)",
-                             "ColHeaderCell (650 300; 150 50)\n                ui::Label (6 0; 114 50) id=label \"Column 5\"",
-                             "RowHeaderCell (500 330; 50 40)\n                ui::Label (3 0; 44 40) id=label \"8\"",
-                             "RowHeaderCell (650 330; 150 40)\n                ui::Label (8 0; 134 40) id=label \"804\""})
+    for (const char* line :
+         {"RowHeaderCell (500 300; 50 50)", "ColHeaderCell (650 300; 150 50)",
+          "RowHeaderCell (500 330; 50 40)", "RowHeaderCell (650 330; 150 40)",
+          "ColHeaderCell (650 300; 150 50)\n                ui::Label (6 0; 114 50) id=label \"Column 5\"",
+          "RowHeaderCell (500 330; 50 40)\n                ui::Label (3 0; 44 40) id=label \"8\"",
+          "RowHeaderCell (650 330; 150 40)\n                ui::Label (8 0; 134 40) id=label \"804\""})
         EXPECT_NE(tree.find(line), std::string::npos) << line;
     EXPECT_TRUE(renderChecks::matchesGolden(driver->screenshot(), "tests/fixtures/ui/browse-scrolled.png"));
 }

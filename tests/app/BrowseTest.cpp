@@ -42,8 +42,8 @@ std::optional<std::string> storedValue(const std::string& file, const std::strin
     std::optional<std::string> out;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_type(st, 0) != SQLITE_NULL)
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
             out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
     }
@@ -61,13 +61,19 @@ TEST_F(BrowseTest, TheGridHasARowPerFetchedRowAndEditModeAddsTheAddItems) {
         std::vector<std::vector<std::string>> identifiers;
     };
     const Case cases[] = {
-        {false, 3, {4, 4, 4}, {{"RowHeader", "ColHeader", "ColHeader", "ColHeader"},
-                               {"RowHeader", "Data", "Data", "Data"},
-                               {"RowHeader", "Data", "Data", "Data"}}},
-        {true, 4, {5, 4, 4, 1}, {{"RowHeader", "EditColumn", "EditColumn", "EditColumn", "AddColumn"},
-                                 {"RowHeader", "EditData", "EditData", "EditData"},
-                                 {"RowHeader", "EditData", "EditData", "EditData"},
-                                 {"AddRow"}}},
+        {false,
+         3,
+         {4, 4, 4},
+         {{"RowHeader", "ColHeader", "ColHeader", "ColHeader"},
+          {"RowHeader", "Data", "Data", "Data"},
+          {"RowHeader", "Data", "Data", "Data"}}},
+        {true,
+         4,
+         {5, 4, 4, 1},
+         {{"RowHeader", "EditColumn", "EditColumn", "EditColumn", "AddColumn"},
+          {"RowHeader", "EditData", "EditData", "EditData"},
+          {"RowHeader", "EditData", "EditData", "EditData"},
+          {"AddRow"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.editing ? "editing" : "browsing");
@@ -103,7 +109,8 @@ TEST_F(BrowseTest, TheGridHasARowPerFetchedRowAndEditModeAddsTheAddItems) {
 }
 
 TEST_F(BrowseTest, AFilterLeavesOnlyItsRowsAndAnUnsavedRowShowsAfterTheRefresh) {
-    openWorkspace({{"n", {"1", "2", "3", "4", "5", "6"}, 3}, {"even", {"no", "yes", "no", "no", "yes", "no"}, 2}});
+    openWorkspace(
+        {{"n", {"1", "2", "3", "4", "5", "6"}, 3}, {"even", {"no", "yes", "no", "no", "yes", "no"}, 2}});
     show();
     browse->where(WhereClauseObj(1, FilterEqual, "yes"));
     host->drain();
@@ -129,8 +136,8 @@ TEST_F(BrowseTest, ReturnMovesTheEditingOnButNeverIntoTheAddItems) {
     show();
     tapEdit();
     struct Case {
-        IndexPath from;                  // section, item
-        std::optional<IndexPath> next;   // nothing: the editing ends
+        IndexPath from;                // section, item
+        std::optional<IndexPath> next; // nothing: the editing ends
     };
     const Case cases[] = {
         {{0, 1}, IndexPath{0, 2}},
@@ -191,7 +198,8 @@ TEST_F(BrowseTest, ANameIsTakenUnlessEmptyOrAnyColumnsAndOnlyChangedValuesMarkTh
 }
 
 TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFieldsText) {
-    openWorkspace({{"Age", {"34", "51", "27"}, 3}, {"Town", {"Ely", "Ware", "Ely"}, 1}, {"n", {"1", "2", "3"}, 3}});
+    openWorkspace(
+        {{"Age", {"34", "51", "27"}, 3}, {"Town", {"Ely", "Ware", "Ely"}, 1}, {"n", {"1", "2", "3"}, 3}});
     show();
     std::vector<std::string> shown;
     browse->setProgressHook([&](const std::string& text) { shown.push_back(text); });
@@ -255,7 +263,8 @@ TEST_F(BrowseTest, AtTheEndOfTheAppEditsAreStoredAndTheEditedColumnsStatisticsCl
     EXPECT_EQ(storedValue(file, "SELECT data FROM Cell WHERE rowNum = 1 AND colNum = 0"), "40");
     for (const char* attribute : {"obs", "obsNumeric", "levels", "mean", "min", "pc50"}) {
         SCOPED_TRACE(attribute);
-        EXPECT_EQ(storedValue(file, std::string("SELECT ") + attribute + " FROM \"Column\" WHERE num = 0"), std::nullopt);
+        EXPECT_EQ(storedValue(file, std::string("SELECT ") + attribute + " FROM \"Column\" WHERE num = 0"),
+                  std::nullopt);
     }
     // The type stays until a Done recomputes it; the other column keeps its statistics.
     EXPECT_EQ(storedValue(file, "SELECT type FROM \"Column\" WHERE num = 0"), "3");
@@ -307,13 +316,15 @@ TEST_F(BrowseTest, AtFiveHundredColumnsBothPlusesAreRefusedWithTheLimitAlert) {
         std::function<void()> tap;
     };
     const Plus pluses[] = {
-        {"grid", [&] {
+        {"grid",
+         [&] {
              grid().setContentOffset(grid().clampedOffset({1e7, 0}));
              auto* add = item<AddCell>(0, 501);
              ASSERT_NE(add, nullptr);
              driver->tap(&add->button());
          }},
-        {"header strip", [&] {
+        {"header strip",
+         [&] {
              browse->header().setHidden(false);
              ui::TableView& strip = browse->header().horizontalTableView();
              strip.scrollToRowAtIndexPath({0, 500}, ui::TableViewScrollPosition::None, false);
@@ -331,7 +342,8 @@ TEST_F(BrowseTest, AtFiveHundredColumnsBothPlusesAreRefusedWithTheLimitAlert) {
         p.tap();
         host->drain();
         EXPECT_EQ(driver->text("alertTitle"), "500 Variable Limit Reached");
-        EXPECT_EQ(driver->text("alertMessage"), "To make room for a new variable please delete an existing one.");
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "To make room for a new variable please delete an existing one.");
         driver->tapText("OK");
         host->drain();
         EXPECT_EQ(model().countColumns(), 500u);
@@ -452,7 +464,6 @@ TEST_F(BrowseTest, AnInitialEditOpensInEditModeOnce) {
     EXPECT_EQ(item(0, 1)->reuseIdentifier(), "EditColumn");
 }
 
-
 TEST_F(BrowseTest, TheFilterChangesOnlyForADifferentClauseAndColoursItsHeader) {
     openWorkspace({{"Age", {"34", "51", "27"}, 3}, {"Town", {"Ely", "Ware", "Diss"}, 1}});
     show();
@@ -471,7 +482,8 @@ TEST_F(BrowseTest, TheFilterChangesOnlyForADifferentClauseAndColoursItsHeader) {
         {"another operator, the same constant", less, true, less},
         {"an empty constant", WhereClauseObj(age, FilterLess, ""), true, std::nullopt},
         {"levels", in, true, in},
-        {"the same levels in another order", WhereClauseObj(age, FilterIn, std::nullopt, {"27", "34"}), false, in},
+        {"the same levels in another order", WhereClauseObj(age, FilterIn, std::nullopt, {"27", "34"}), false,
+         in},
         {"no levels", WhereClauseObj(age, FilterIn, std::nullopt, {}), true, std::nullopt},
         {"a cleared condition", WhereClauseObj(age, FilterEqual, std::nullopt), true, std::nullopt},
     };
@@ -521,7 +533,9 @@ TEST_F(BrowseTest, ARemovedColumnTakesItsFilterWithIt) {
 }
 
 TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader) {
-    openWorkspace({{"n", {"1", "2", "3", "4", "5"}, 3}, {"even", {"no", "yes", "no", "no", "yes"}, 2}, {"t", {"a", "b", "c", "d", "e"}, 1}});
+    openWorkspace({{"n", {"1", "2", "3", "4", "5"}, 3},
+                   {"even", {"no", "yes", "no", "no", "yes"}, 2},
+                   {"t", {"a", "b", "c", "d", "e"}, 1}});
     show();
     ui::TableView& rows = browse->tableView();
     rows.setHidden(false);
@@ -562,7 +576,8 @@ TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader
     ASSERT_EQ(strip.numberOfRowsInSection(0), 4);
     strip.scrollToRowAtIndexPath({0, 3}, ui::TableViewScrollPosition::None, false);
     host->drain();
-    auto* stripPlus = strip.cellForRowAtIndexPath({0, 3})->contentView().viewWithTag(BrowseHeader::kAddButtonTag);
+    auto* stripPlus =
+        strip.cellForRowAtIndexPath({0, 3})->contentView().viewWithTag(BrowseHeader::kAddButtonTag);
     ASSERT_NE(stripPlus, nullptr);
     EXPECT_FALSE(stripPlus->isHidden());
     // The insertion row adds a row.
@@ -591,8 +606,9 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     std::filesystem::create_directories(path("home"));
     std::filesystem::create_directories(path("tmp"));
     {
-        std::ofstream(path("other.txt")) << "wait-idle\ntap Edit\nwait-idle\ntap bob\ntap bob\ntype bob-other\n"
-                                            "return\nwait-idle\ntap Done\nwait-idle\n";
+        std::ofstream(path("other.txt"))
+            << "wait-idle\ntap Edit\nwait-idle\ntap bob\ntap bob\ntype bob-other\n"
+               "return\nwait-idle\ntap Done\nwait-idle\n";
     }
     programs::Child other({"--headless", "--documents", folder, "--script", path("other.txt"), file},
                           {{"HOME", path("home")}, {"TMPDIR", path("tmp")}, {"QT_QPA_PLATFORM", "offscreen"}},
@@ -603,8 +619,9 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     retype(2, 1, "bob-mine");
     host->window().endEditing(true);
     host->drain();
-    EXPECT_EQ(driver->text("alertMessage"), "Ovrida did not save your change to “Test.ov”: the cell was changed in "
-                                            "another window. It now shows what that window saved.");
+    EXPECT_EQ(driver->text("alertMessage"),
+              "Ovrida did not save your change to “Test.ov”: the cell was changed in "
+              "another window. It now shows what that window saved.");
     driver->tapText("OK");
     host->drain();
     EXPECT_EQ(textAt(2, 1), "bob-other");
@@ -636,7 +653,8 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
         const char* message;
     };
     const Case cases[] = {
-        {"full disk", ENOSPC, "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved."},
+        {"full disk", ENOSPC,
+         "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved."},
         {"read-only file", EROFS,
          "Ovrida cannot save “Test.ov”: the file is read-only.\nYour last changes were not saved."},
         {"failing disk", EIO, "Ovrida can't continue.\nPlease close Ovrida and start it again."},

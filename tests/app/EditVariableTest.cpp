@@ -222,8 +222,9 @@ TEST_F(EditVariableTest, DerivedValuesReadAsUsersWriteThem) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {312, {"0.3", "2.1", "3", "-1.05"}},                                     // x * 3
-        {311, {"0.0333333333333333", "0.233333333333333", "0.333333333333333", "-0.116666666666667"}}, // x / 3
+        {312, {"0.3", "2.1", "3", "-1.05"}}, // x * 3
+        {311,
+         {"0.0333333333333333", "0.233333333333333", "0.333333333333333", "-0.116666666666667"}}, // x / 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -557,8 +558,9 @@ TEST_F(EditVariableTest, ANewVariableThatCannotBeSavedIsToldAndTheEditorStays) {
         waitForBackgroundWork();
     }
     host->drain();
-    EXPECT_EQ(driver->text("alertMessage"), "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were "
-                                            "not saved.");
+    EXPECT_EQ(driver->text("alertMessage"),
+              "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were "
+              "not saved.");
     driver->tapText("OK");
     host->drain();
     EXPECT_EQ(nav->topViewController(), editor.get()) << "the editor stays";

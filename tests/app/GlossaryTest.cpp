@@ -123,7 +123,8 @@ struct Harness : ::testing::Test {
     std::shared_ptr<ViewController> screen;
     std::shared_ptr<BarButtonItem> help;
     std::shared_ptr<GlossaryViewController> glossary;
-    std::vector<std::string> terms{"mean", "meanCI", "median", "sd", "sdCI", "varianceCI", "coefficient", "AIC"};
+    std::vector<std::string> terms{"mean", "meanCI",     "median",      "sd",
+                                   "sdCI", "varianceCI", "coefficient", "AIC"};
 
     void open(Size size = {1024, 768}, UserInterfaceIdiom idiom = UserInterfaceIdiom::Pad) {
         driver.reset();
@@ -176,7 +177,8 @@ TEST_F(Harness, APopoverFromTheHelpButtonListsTheScreensTerms) {
 TEST_F(Harness, SearchingCancellingAndAnEmptyTextShowTheRightTerms) {
     open();
     ASSERT_TRUE(driver->typeInto(driver->find("searchField"), "ci"));
-    EXPECT_EQ(glossary->searchTerms(), (std::vector<std::string>{"meanCI", "sdCI", "varianceCI", "coefficient"}));
+    EXPECT_EQ(glossary->searchTerms(),
+              (std::vector<std::string>{"meanCI", "sdCI", "varianceCI", "coefficient"}));
     EXPECT_EQ(rows(), titles(glossary->searchTerms()));
     driver->tap("searchCancel");
     EXPECT_EQ(glossary->searchTerms(), terms);
@@ -217,8 +219,8 @@ TEST(GlossaryPage, ImageReferencesBecomeAttachmentsOfTheAppsImages) {
     ui::Environment& env = ui::Environment::shared();
     ui::Environment saved = env;
     env.resourcesFolder = std::string(OVRIDA_SOURCE_DIR) + "/resources";
-    DCAttributedString out =
-        GlossaryViewController::detailTextEngine()->parse("A ![spreadsheet](csv) and ![gone](no-such-image).");
+    DCAttributedString out = GlossaryViewController::detailTextEngine()->parse(
+        "A ![spreadsheet](csv) and ![gone](no-such-image).");
     EXPECT_EQ(out.string(), "A \uFFFC and \uFFFC.");
     const DCTextAttributes* found = out.attributesAt(2);
     const DCTextAttributes* missing = out.attributesAt(8);
@@ -239,7 +241,8 @@ TEST_F(Harness, RendersOnAPadAndAPhone) {
         Size size;
         UserInterfaceIdiom idiom;
     };
-    for (Idiom i : {Idiom{"pad", {1024, 768}, UserInterfaceIdiom::Pad}, Idiom{"phone", {375, 667}, UserInterfaceIdiom::Phone}}) {
+    for (Idiom i : {Idiom{"pad", {1024, 768}, UserInterfaceIdiom::Pad},
+                    Idiom{"phone", {375, 667}, UserInterfaceIdiom::Phone}}) {
         SCOPED_TRACE(i.name);
         open(i.size, i.idiom);
         View& list = glossary->navigationController()->view();
@@ -248,7 +251,8 @@ TEST_F(Harness, RendersOnAPadAndAPhone) {
         driver->saveScreenshot(renderChecks::scratchPath(std::string("glossary-") + i.name + ".png"));
         driver->tapText("Mean");
         host->waitUntilIdle();
-        auto* text = dynamic_cast<TextView*>(glossary->navigationController()->topViewController()->view().viewWithIdentifier("glossaryText"));
+        auto* text = dynamic_cast<TextView*>(
+            glossary->navigationController()->topViewController()->view().viewWithIdentifier("glossaryText"));
         ASSERT_TRUE(text);
         Rect t = text->convertRectToView(text->bounds(), nullptr);
         EXPECT_TRUE(inside(host->window().bounds(), t));

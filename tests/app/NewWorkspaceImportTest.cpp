@@ -66,11 +66,10 @@ class NewWorkspaceImportTest : public WorkspacesTest {
     void runImport(const std::string& out, const std::string& in) {
         status.reset();
         files->createWorkspace(out, in, true, 0, ',', ".");
-        ASSERT_TRUE(host->runUntil([&] { return status && status->gone && !files->presentedViewController(); },
-                                   600));
+        ASSERT_TRUE(
+            host->runUntil([&] { return status && status->gone && !files->presentedViewController(); }, 600));
         host->advance(1);
     }
-
 
     // The import a user asks for: the sheet of `file` (as from the Workspaces screen), `beforeCreate` while
     // it shows, the name typed over the proposed one, Create (and Replace when the name is taken); then
@@ -94,8 +93,8 @@ class NewWorkspaceImportTest : public WorkspacesTest {
         if (driver->findByText("Replace")) {
             ASSERT_TRUE(driver->tapText("Replace"));
         }
-        ASSERT_TRUE(host->runUntil([&] { return status && status->gone && !files->presentedViewController(); },
-                                   3600));
+        ASSERT_TRUE(host->runUntil(
+            [&] { return status && status->gone && !files->presentedViewController(); }, 3600));
         host->advance(1);
     }
 
@@ -132,21 +131,22 @@ class NewWorkspaceImportTest : public WorkspacesTest {
 
 TEST_F(NewWorkspaceImportTest, AHandedOverFileIsImportedWithEachReportInOrderAndOpensOnBrowse) {
     fs::create_directories(doc("Inbox"));
-    writeFile(doc("Inbox/visits.csv"), "age,town\n" + [] {
-        std::string rows;
-        for (int r = 1; r <= 250; ++r)
-            rows += std::to_string(20 + r % 50) + ",T" + std::to_string(r % 7) + "\n";
-        return rows;
-    }());
+    writeFile(
+        doc("Inbox/visits.csv"), "age,town\n" + [] {
+            std::string rows;
+            for (int r = 1; r <= 250; ++r)
+                rows += std::to_string(20 + r % 50) + ",T" + std::to_string(r % 7) + "\n";
+            return rows;
+        }());
     showRecording();
     runImport(doc("visits.ov"), doc("Inbox/visits.csv"));
 
     EXPECT_EQ(status->labelStatus().text(), "Successfully created new workspace.");
-    EXPECT_EQ(status->reports, (std::vector<std::string>{"Importing file...", "Importing file. 100 rows read.",
-                                                         "Importing file. 200 rows read.",
-                                                         "Determining Variable Types...", "Processing variable age",
-                                                         "Processing variable town",
-                                                         "Successfully created new workspace."}));
+    EXPECT_EQ(status->reports,
+              (std::vector<std::string>{"Importing file...", "Importing file. 100 rows read.",
+                                        "Importing file. 200 rows read.", "Determining Variable Types...",
+                                        "Processing variable age", "Processing variable town",
+                                        "Successfully created new workspace."}));
     EXPECT_FALSE(status->activityStatus().isAnimating());
     EXPECT_EQ(alert(), nullptr);
     EXPECT_TRUE(samePath(model().currentStore(), doc("visits.ov")));
@@ -172,9 +172,11 @@ TEST_F(NewWorkspaceImportTest, EachOutcomeHasItsAlertOnceTheStatusScreenHasGone)
         const char* alertMessage;
         size_t rows, columns;
     };
-    const std::string rowLimit = "Successfully created new workspace. Importing stopped after 100,000 rows so that "
-                                 "we don't run out of memory.";
-    const std::string failure = "Some rows and columns may be missing, or wrong delimiter may have been used.";
+    const std::string rowLimit =
+        "Successfully created new workspace. Importing stopped after 100,000 rows so that "
+        "we don't run out of memory.";
+    const std::string failure =
+        "Some rows and columns may be missing, or wrong delimiter may have been used.";
     const std::string success = "Successfully created new workspace.";
     auto data = [this](const std::string& name, const std::string& text) {
         return [this, name, text] {
@@ -184,8 +186,8 @@ TEST_F(NewWorkspaceImportTest, EachOutcomeHasItsAlertOnceTheStatusScreenHasGone)
     };
     const Case cases[] = {
         {"100,000 rows", data("full.csv", table(100000, 2)), success.c_str(), "", "", 100000, 2},
-        {"100,001 rows", data("over.csv", table(100001, 2)), success.c_str(), "Row Limit Reached", rowLimit.c_str(),
-         100000, 2},
+        {"100,001 rows", data("over.csv", table(100001, 2)), success.c_str(), "Row Limit Reached",
+         rowLimit.c_str(), 100000, 2},
         {"a delimiter error", data("broken.csv", "a,b\n1,2\n\"3,4\n5,6\n"), "Error While Importing",
          "Error While Importing", failure.c_str(), 2, 2},
     };
@@ -235,7 +237,8 @@ TEST_F(NewWorkspaceImportTest, LimitsOfColumnsAndRowsAreNamedInTheirAlert) {
     writeFile(doc("wide.csv"), table(3, 600));
     const Case cases[] = {
         {"600 columns", [&] { runImport(doc("wide.ov"), doc("wide.csv")); }, "Column Limit Reached",
-         "Successfully created new workspace. Only the first 500 columns were imported so that we don't run out "
+         "Successfully created new workspace. Only the first 500 columns were imported so that we don't run "
+         "out "
          "of memory."},
         // Both limits take fifty million cells to reach: the end the worker hands over, as the importer
         // reports it.
@@ -245,14 +248,17 @@ TEST_F(NewWorkspaceImportTest, LimitsOfColumnsAndRowsAreNamedInTheirAlert) {
              host->advance(1);
          },
          "Row and Column Limits Reached",
-         "Successfully created new workspace. Only the first 500 columns were imported, and importing stopped "
+         "Successfully created new workspace. Only the first 500 columns were imported, and importing "
+         "stopped "
          "after 100,000 rows, so that we don't run out of memory."},
-        {"rows, named", [&] {
+        {"rows, named",
+         [&] {
              files->endImport({FileImporter::codeLimitReached, "rows", ""});
              host->advance(1);
          },
          "Row Limit Reached",
-         "Successfully created new workspace. Importing stopped after 100,000 rows so that we don't run out of "
+         "Successfully created new workspace. Importing stopped after 100,000 rows so that we don't run out "
+         "of "
          "memory."},
     };
     for (const auto& c : cases) {
@@ -298,8 +304,9 @@ TEST_F(NewWorkspaceImportTest, AnImportPastBothLimitsKeepsTheFirst500ColumnsOf10
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(status->gone);
     EXPECT_EQ(shown->title(), "Row and Column Limits Reached");
-    EXPECT_EQ(shown->message(), "Successfully created new workspace. Only the first 500 columns were imported, and "
-                                "importing stopped after 100,000 rows, so that we don't run out of memory.");
+    EXPECT_EQ(shown->message(),
+              "Successfully created new workspace. Only the first 500 columns were imported, and "
+              "importing stopped after 100,000 rows, so that we don't run out of memory.");
     shown->choose(0);
     host->advance(1);
     EXPECT_EQ(tabs->selectedIndex(), 1u);
@@ -321,7 +328,8 @@ TEST_F(NewWorkspaceImportTest, AFailedImportLeavesTheOldWorkspaceAndReopensThePr
         int code;                  // the importer's
         std::string message;       // the alert's
     };
-    const std::string gone = "The file \"" + doc("gone.csv") + "\" could not be opened: No such file or directory";
+    const std::string gone =
+        "The file \"" + doc("gone.csv") + "\" could not be opened: No such file or directory";
     const Case cases[] = {
         {"a corrupt xlsx",
          [this] {
@@ -335,8 +343,8 @@ TEST_F(NewWorkspaceImportTest, AFailedImportLeavesTheOldWorkspaceAndReopensThePr
              importThroughSheet(doc("gone.csv"), "target", [this] { fs::remove(doc("gone.csv")); });
          },
          FileImporter::codeUnreadableFile, gone},
-        {"a file gone by the time the import is asked for", [this] { runImport(doc("target.ov"), doc("gone.csv")); },
-         FileImporter::codeUnreadableFile, gone},
+        {"a file gone by the time the import is asked for",
+         [this] { runImport(doc("target.ov"), doc("gone.csv")); }, FileImporter::codeUnreadableFile, gone},
     };
     makeWorkspace(doc("previous.ov"), {"p1", "p2", "p3"});
     showRecording();
@@ -446,17 +454,26 @@ TEST_F(NewWorkspaceImportTest, RowsLongerThanTheHeaderAreCountedInTheCompletionA
         std::vector<std::string> lastRow;
     };
     const Case cases[] = {
-        {"two rows longer", "a,b,c\n1,2,3\n6,7,8,9,10\n4,5,6,7\n", "Some Fields Not Imported",
-         "Successfully created new workspace. 2 rows had more fields than the header: their extra fields were not "
+        {"two rows longer",
+         "a,b,c\n1,2,3\n6,7,8,9,10\n4,5,6,7\n",
+         "Some Fields Not Imported",
+         "Successfully created new workspace. 2 rows had more fields than the header: their extra fields "
+         "were not "
          "imported.",
          {"4", "5", "6"}},
-        {"one row longer", "a,b\n1,2,3\n4,5\n", "Some Fields Not Imported",
-         "Successfully created new workspace. 1 row had more fields than the header: its extra fields were not "
+        {"one row longer",
+         "a,b\n1,2,3\n4,5\n",
+         "Some Fields Not Imported",
+         "Successfully created new workspace. 1 row had more fields than the header: its extra fields were "
+         "not "
          "imported.",
          {"4", "5"}},
         {"shorter rows are no loss", "a,b,c\n1\n2,3\n", "", "", {"2", "3", ""}},
-        {"with a delimiter error after them", "a,b\n1,2,3\n\"4,5\n", "Error While Importing",
-         "Some rows and columns may be missing, or wrong delimiter may have been used. 1 row had more fields than "
+        {"with a delimiter error after them",
+         "a,b\n1,2,3\n\"4,5\n",
+         "Error While Importing",
+         "Some rows and columns may be missing, or wrong delimiter may have been used. 1 row had more fields "
+         "than "
          "the header: its extra fields were not imported.",
          // The line of the error is kept with the fields read before it: none.
          {"", ""}},
@@ -579,10 +596,12 @@ TEST_F(NewWorkspaceImportTest, TheStatusScreenAndTheCompletionAlertFitOnPadAndPh
         auto* shown = dynamic_cast<FileImportViewController*>(files->presentedViewController());
         ASSERT_NE(shown, nullptr);
         shown->activityStatus().startAnimating();
-        shown->showStatus("Processing variable Systolic blood pressure at the second visit, seated, after five "
-                          "minutes of rest");
+        shown->showStatus(
+            "Processing variable Systolic blood pressure at the second visit, seated, after five "
+            "minutes of rest");
         host->advance(1);
-        const std::string status = renderChecks::scratchPath(std::string("import-status-") + idiom.name + ".png");
+        const std::string status =
+            renderChecks::scratchPath(std::string("import-status-") + idiom.name + ".png");
         ASSERT_TRUE(driver->saveScreenshot(status));
         std::cout << "status: " << status << "\n";
         ui::Label& label = shown->labelStatus();
@@ -601,7 +620,8 @@ TEST_F(NewWorkspaceImportTest, TheStatusScreenAndTheCompletionAlertFitOnPadAndPh
         files->endImport({FileImporter::codeLimitReached, "columns,rows", ""});
         host->advance(1);
         ASSERT_NE(alert(), nullptr);
-        const std::string shot = renderChecks::scratchPath(std::string("import-alert-") + idiom.name + ".png");
+        const std::string shot =
+            renderChecks::scratchPath(std::string("import-alert-") + idiom.name + ".png");
         ASSERT_TRUE(driver->saveScreenshot(shot));
         std::cout << "alert: " << shot << "\n";
         const ui::Rect panel = alert()->view().convertRectToView(alert()->view().bounds(), nullptr);

@@ -86,10 +86,10 @@ class NewWorkspaceSheetTest : public WorkspacesTest {
 
 TEST_F(NewWorkspaceSheetTest, EachDataFileProposesItsNameAndOptions) {
     struct Case {
-        std::string source;        // copied into the documents folder under `name`
+        std::string source; // copied into the documents folder under `name`
         std::string name;
-        std::string proposed;      // the name field
-        std::string advanced;      // the advanced button once the inspection reported
+        std::string proposed; // the name field
+        std::string advanced; // the advanced button once the inspection reported
         bool decimalOffered;
     };
     writeFile(doc("report.csv"), "a,b\n1,2\n");
@@ -120,17 +120,17 @@ TEST_F(NewWorkspaceSheetTest, EachDataFileProposesItsNameAndOptions) {
             if (!c.decimalOffered) {
                 EXPECT_EQ(sheet->buttonAdvanced().currentTitle(), "Finding sheets...");
             }
-            for (ui::View* v : std::initializer_list<ui::View*>{&sheet->labelOptions(), &sheet->labelHeader(),
-                                                               &sheet->switchHeader(), &sheet->horizontalRule(),
-                                                               &sheet->buttonAdvanced()})
+            for (ui::View* v : std::initializer_list<ui::View*>{
+                     &sheet->labelOptions(), &sheet->labelHeader(), &sheet->switchHeader(),
+                     &sheet->horizontalRule(), &sheet->buttonAdvanced()})
                 EXPECT_TRUE(shown(*v)) << v->identifier();
             EXPECT_EQ(shown(sheet->buttonAdvOptions()), c.decimalOffered);
         }
         ASSERT_TRUE(waitInspected(*sheet));
         EXPECT_EQ(sheet->buttonAdvanced().currentTitle(), c.advanced);
         EXPECT_TRUE(sheet->buttonCreate().isEnabled());
-        for (ui::View* v : std::initializer_list<ui::View*>{&sheet->labelDecimal(), &sheet->labelDecimalExplain(),
-                                                           &sheet->segmentDecimal()})
+        for (ui::View* v : std::initializer_list<ui::View*>{
+                 &sheet->labelDecimal(), &sheet->labelDecimalExplain(), &sheet->segmentDecimal()})
             EXPECT_FALSE(shown(*v)) << v->identifier();
         driver->tap(sheet->navigationItem().leftBarButtonItems.front()->view().get());
         host->advance(1);
@@ -159,9 +159,10 @@ TEST_F(NewWorkspaceSheetTest, BlankAndExampleHaveTheirTextsAndNoImportOptions) {
         EXPECT_EQ(sheet->labelPromptName().text(), "Name your new workspace:");
         EXPECT_EQ(sheet->buttonCreate().currentTitle(), "Create");
         for (ui::View* v : std::initializer_list<ui::View*>{
-                 &sheet->labelOptions(), &sheet->labelHeader(), &sheet->buttonAdvanced(), &sheet->switchHeader(),
-                 &sheet->horizontalRule(), &sheet->buttonAdvOptions(), &sheet->labelDecimal(),
-                 &sheet->segmentDecimal(), &sheet->labelDecimalExplain(), &sheet->labelNameProblem()})
+                 &sheet->labelOptions(), &sheet->labelHeader(), &sheet->buttonAdvanced(),
+                 &sheet->switchHeader(), &sheet->horizontalRule(), &sheet->buttonAdvOptions(),
+                 &sheet->labelDecimal(), &sheet->segmentDecimal(), &sheet->labelDecimalExplain(),
+                 &sheet->labelNameProblem()})
             EXPECT_FALSE(shown(*v)) << v->identifier();
         EXPECT_TRUE(shown(sheet->buttonCreate()));
         files->dismissViewController(false);
@@ -189,12 +190,13 @@ TEST_F(NewWorkspaceSheetTest, TheDecimalOptionFollowsTheLocaleAndComesOnlyWithAd
         EXPECT_EQ(sheet->buttonAdvOptions().currentTitle(), "Advanced options");
         driver->tap(&sheet->buttonAdvOptions());
         EXPECT_FALSE(shown(sheet->buttonAdvOptions()));
-        for (ui::View* v : std::initializer_list<ui::View*>{&sheet->labelDecimal(), &sheet->labelDecimalExplain(),
-                                                           &sheet->segmentDecimal()})
+        for (ui::View* v : std::initializer_list<ui::View*>{
+                 &sheet->labelDecimal(), &sheet->labelDecimalExplain(), &sheet->segmentDecimal()})
             EXPECT_TRUE(shown(*v)) << v->identifier();
         EXPECT_EQ(sheet->labelDecimal().text(), "Decimal point:");
-        EXPECT_EQ(sheet->labelDecimalExplain().text(), "Set decimal point for this dataset. Ovrida defaults to the "
-                                                       "region format of your system settings.");
+        EXPECT_EQ(sheet->labelDecimalExplain().text(),
+                  "Set decimal point for this dataset. Ovrida defaults to the "
+                  "region format of your system settings.");
         // The other separator by a tap on its segment.
         ui::SegmentedControl& segment = sheet->segmentDecimal();
         const ui::Rect other = segment.rectForSegment(size_t(1 - c.segment));
@@ -212,9 +214,15 @@ TEST_F(NewWorkspaceSheetTest, ANameThatCannotNameAFileKeepsCreateOffAndSaysWhy) 
         bool accepted;
     };
     const Case cases[] = {
-        {"", false}, {"a/b", false}, {"..", false}, {".x", false}, {std::string(300, 'n'), false},
+        {"", false},
+        {"a/b", false},
+        {"..", false},
+        {".x", false},
+        {std::string(300, 'n'), false},
         // The name, ".ov" and the store's "-journal" beside it within 255 bytes.
-        {std::string(244, 'n'), true}, {std::string(245, 'n'), false}, {"Ünïcode name", true},
+        {std::string(244, 'n'), true},
+        {std::string(245, 'n'), false},
+        {"Ünïcode name", true},
     };
     show();
     auto* sheet = openSheet("newBlank");
@@ -226,8 +234,9 @@ TEST_F(NewWorkspaceSheetTest, ANameThatCannotNameAFileKeepsCreateOffAndSaysWhy) 
         EXPECT_EQ(sheet->buttonCreate().isEnabled(), c.accepted);
         EXPECT_EQ(shown(sheet->labelNameProblem()), !c.accepted);
         if (!c.accepted) {
-            EXPECT_EQ(sheet->labelNameProblem().text(), "A name cannot be empty, start with a period, contain a "
-                                                        "slash or be longer than 244 bytes.");
+            EXPECT_EQ(sheet->labelNameProblem().text(),
+                      "A name cannot be empty, start with a period, contain a "
+                      "slash or be longer than 244 bytes.");
         }
         if (!c.accepted) {
             // A tap on a disabled Create does nothing.
@@ -404,7 +413,9 @@ TEST_F(NewWorkspaceSheetTest, ASemicolonFileImportsWithTheProposedDelimiter) {
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitInspected(*sheet));
     driver->tap(&sheet->buttonCreate());
-    ASSERT_TRUE(runUntil([&] { return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] {
+        return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr;
+    }));
     ASSERT_TRUE(runUntil([&] { return !files->presentedViewController(); }));
     host->advance(1);
     EXPECT_EQ(alert(), nullptr);
@@ -416,7 +427,8 @@ TEST_F(NewWorkspaceSheetTest, ASemicolonFileImportsWithTheProposedDelimiter) {
 
 TEST_F(NewWorkspaceSheetTest, TheDelimiterIndexGivesItsCharacter) {
     // Indexes 0 to 2 keep the meaning they have always had; semicolon came later as 3.
-    const std::pair<size_t, std::uint16_t> cases[] = {{0, ','}, {1, '\t'}, {2, ' '}, {3, ';'}, {4, '\t'}, {99, '\t'}};
+    const std::pair<size_t, std::uint16_t> cases[] = {{0, ','}, {1, '\t'}, {2, ' '},
+                                                      {3, ';'}, {4, '\t'}, {99, '\t'}};
     for (auto [index, delimiter] : cases)
         EXPECT_EQ(NewFileViewController::delimiterForIndex(index), delimiter) << index;
 }
@@ -435,12 +447,14 @@ TEST_F(NewWorkspaceSheetTest, DataFilesOfEachKindBecomeWorkspacesThroughTheStatu
     const Case cases[] = {
         {"", "people.csv", {}, "name", {"Ada", "Bob"}},
         // Space-delimited, no header, decimal comma.
-        {"", "semi.txt",
+        {"",
+         "semi.txt",
          [this](NewFileViewController& sheet) {
              driver->tap(&sheet.switchHeader());
              driver->tap(&sheet.buttonAdvanced());
              host->advance(1);
-             auto* chooser = dynamic_cast<ui::TableViewController*>(sheet.navigationController()->topViewController());
+             auto* chooser =
+                 dynamic_cast<ui::TableViewController*>(sheet.navigationController()->topViewController());
              driver->tap(chooser->tableView().cellForRowAtIndexPath({0, 2}));
              host->advance(1);
              driver->tap(&sheet.buttonAdvOptions());
@@ -448,7 +462,8 @@ TEST_F(NewWorkspaceSheetTest, DataFilesOfEachKindBecomeWorkspacesThroughTheStatu
              const ui::Rect comma = segment.rectForSegment(1);
              driver->tapAt(segment.convertPointToView({comma.midX(), comma.midY()}, nullptr));
          },
-         "Var1", {"x", "1,5", "3"}},
+         "Var1",
+         {"x", "1,5", "3"}},
         {"xlsx/openpyxl_basic.xlsx", "book.xlsx", {}, "", {}},
         {"xls/xlwt_basic.xls", "old.xls", {}, "", {}},
     };
@@ -463,7 +478,9 @@ TEST_F(NewWorkspaceSheetTest, DataFilesOfEachKindBecomeWorkspacesThroughTheStatu
             c.options(*sheet);
         driver->tap(&sheet->buttonCreate());
         // The status screen follows the sheet, and goes once the workspace is open.
-        ASSERT_TRUE(runUntil([&] { return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr; }));
+        ASSERT_TRUE(runUntil([&] {
+            return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr;
+        }));
         ASSERT_TRUE(runUntil([&] { return !files->presentedViewController(); }));
         host->advance(1);
         EXPECT_EQ(alert(), nullptr);
@@ -516,7 +533,8 @@ TEST_F(NewWorkspaceSheetTest, AFailedWriteStopsTheBlankAndExampleRequestsAndReop
         const char* message;
     };
     const Case cases[] = {
-        {"newBlank", "Untitled", Kind::write, ENOSPC, "There is not enough free space to create “Untitled.ov”."},
+        {"newBlank", "Untitled", Kind::write, ENOSPC,
+         "There is not enough free space to create “Untitled.ov”."},
         {"example", "example", Kind::write, ENOSPC, "There is not enough free space to create “example.ov”."},
         {"newBlank", "Untitled", Kind::rename, EACCES,
          "“Untitled.ov” cannot be created: the folder “Documents” cannot be written to."},
@@ -581,7 +599,8 @@ TEST_F(NewWorkspaceSheetTest, TheExampleReplacesTheOpenWorkspaceWithUnsavedChang
 // --- pictures
 
 TEST_F(NewWorkspaceSheetTest, TheSheetFitsOnPadAndPhone) {
-    copyFixture("xlsx/openpyxl_basic.xlsx", "measurements_from_the_second_field_season_2023_final_version.xlsx");
+    copyFixture("xlsx/openpyxl_basic.xlsx",
+                "measurements_from_the_second_field_season_2023_final_version.xlsx");
     writeFile(doc("survey.csv"), "a\n1\n");
     for (const auto& idiom : kIdioms) {
         SCOPED_TRACE(idiom.name);
@@ -594,7 +613,8 @@ TEST_F(NewWorkspaceSheetTest, TheSheetFitsOnPadAndPhone) {
         };
         const Shot shots[] = {
             {"csv", "import", doc("survey.csv"), true, ""},
-            {"xlsx", "import", doc("measurements_from_the_second_field_season_2023_final_version.xlsx"), false, ""},
+            {"xlsx", "import", doc("measurements_from_the_second_field_season_2023_final_version.xlsx"),
+             false, ""},
             {"blank", "newBlank", "", false, "a/b"},
         };
         for (const auto& s : shots) {
@@ -635,7 +655,8 @@ TEST_F(NewWorkspaceSheetTest, TheSheetFitsOnPadAndPhone) {
                         << parts[i]->identifier();
                 }
                 for (size_t j = i + 1; j < parts.size(); ++j)
-                    EXPECT_TRUE(parts[j]->convertRectToView(parts[j]->bounds(), nullptr).intersection(r).isEmpty())
+                    EXPECT_TRUE(
+                        parts[j]->convertRectToView(parts[j]->bounds(), nullptr).intersection(r).isEmpty())
                         << parts[i]->identifier() << " and " << parts[j]->identifier();
             }
             files->dismissViewController(false);

@@ -2,7 +2,6 @@
 // signal (edits kept, nothing written without changes, the temporary folder gone), and the desktop
 // entry's installer.
 #include "ProgramChild.h"
-#include "tests/app/FileBytes.h"
 #include "WorkspaceFile.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
@@ -10,6 +9,7 @@
 #include "platform/host/SingleInstance.h"
 #include "platform/store/FaultLayer.h"
 #include "tests/RenderChecks.h"
+#include "tests/app/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -60,7 +60,8 @@ class ProgramTest : public ::testing::Test {
     std::string doc(const std::string& name) const { return (fs::path(documents) / name).string(); }
 
     // A headless run over the scratch documents folder, with a home and a temporary folder of its own.
-    std::unique_ptr<Child> start(std::vector<std::string> arguments, std::map<std::string, std::string> env = {}) {
+    std::unique_ptr<Child> start(std::vector<std::string> arguments,
+                                 std::map<std::string, std::string> env = {}) {
         env.emplace("HOME", path("home"));
         env.emplace("TMPDIR", path("tmp"));
         env.emplace("XDG_CONFIG_HOME", path("home/.config"));
@@ -70,7 +71,8 @@ class ProgramTest : public ::testing::Test {
     std::unique_ptr<Child> headless(const std::string& script, std::vector<std::string> more = {},
                                     std::map<std::string, std::string> env = {}) {
         writeFile(path("script.txt"), script);
-        std::vector<std::string> arguments{"--headless", "--documents", documents, "--script", path("script.txt")};
+        std::vector<std::string> arguments{"--headless", "--documents", documents, "--script",
+                                           path("script.txt")};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return start(arguments, std::move(env));
     }
@@ -94,12 +96,18 @@ TEST_F(ProgramTest, ArgumentsThatCannotRun) {
         int status;
         const char* says;
     } cases[] = {
-        {"no display", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 1,
+        {"no display",
+         {},
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+         1,
          "No display found. For scripted use, run: ./run --headless (see README)."},
         {"an unknown option", {"--colour"}, {}, 2, "Usage: ovrida"},
         {"a size that is none", {"--headless", "--size", "wide"}, {}, 2, "--size takes WIDTHxHEIGHT"},
         {"an option without its value", {"--headless", "--script"}, {}, 2, "--script needs a value"},
-        {"failures to make that cannot be read", {"--headless"}, {{"OVRIDA_FAULTS", "write:1:FULL"}}, 2,
+        {"failures to make that cannot be read",
+         {"--headless"},
+         {{"OVRIDA_FAULTS", "write:1:FULL"}},
+         2,
          "ovrida: OVRIDA_FAULTS: unknown error \"FULL\" (ENOSPC, EIO, EROFS, EACCES or KILL)"},
     };
     for (const auto& c : cases) {
@@ -118,10 +126,11 @@ TEST_F(ProgramTest, AScriptRunsItsStepsAndStopsAtTheFirstThatDoesNotHold) {
         const char* says; // on standard error
     } cases[] = {
         {"every step holds",
-         "# the Workspaces screen\n\nexpect-text labelOpen Open Existing Workspace\ndump " + path("tree.txt") +
-             "\ntap Variables\nwait-idle\nscreenshot " + path("shot.png") + "\n",
+         "# the Workspaces screen\n\nexpect-text labelOpen Open Existing Workspace\ndump " +
+             path("tree.txt") + "\ntap Variables\nwait-idle\nscreenshot " + path("shot.png") + "\n",
          0, ""},
-        {"a failed expectation", "wait-idle\nexpect-text labelOpen Something Else\n", 1, "script.txt:2: expect-text"},
+        {"a failed expectation", "wait-idle\nexpect-text labelOpen Something Else\n", 1,
+         "script.txt:2: expect-text"},
         {"a step that finds nothing", "# first\ntap No Such Button\n", 1, "script.txt:2: tap No Such Button"},
         {"an unknown step", "wait-idle\n\nfly away\n", 1, "script.txt:3: fly away"},
     };
@@ -152,8 +161,10 @@ TEST_F(ProgramTest, AScriptChoosesSegmentsByTitleAndByIndex) {
         const char* says;
     } cases[] = {
         {"by title and by index",
-         "tap One tail less\nwait-idle\nexpect-text segmentTails One tail less\ntap-id segmentSamples:2\nwait-idle\n"
-         "expect-text segmentSamples Paired samples\nexpect-text segmentTails One tail less\ntap-id segmentTails:2\n"
+         "tap One tail less\nwait-idle\nexpect-text segmentTails One tail less\ntap-id "
+         "segmentSamples:2\nwait-idle\n"
+         "expect-text segmentSamples Paired samples\nexpect-text segmentTails One tail less\ntap-id "
+         "segmentTails:2\n"
          "expect-text segmentTails One tail greater\n",
          0, ""},
         {"a segment past the last", "tap-id segmentSamples:3\n", 1,
@@ -222,13 +233,19 @@ TEST_F(ProgramTest, WithNoProgramToTakeAFileTheAppSaysWhereItIsAndSavesIt) {
     const std::string shot = renderChecks::scratchPath("program-not-opened.png");
     const std::string script = "tap Create\nwait-idle\n"
                                "tap Share\ntap Open full data in...\nwait-idle\n"
-                               "expect-text alertTitle Not Opened\nscreenshot " + shot + "\n"
-                               "tap Save\u2026\nwait-idle\ntype " + path("kept.csv") + "\nreturn\nwait-idle\n"
+                               "expect-text alertTitle Not Opened\nscreenshot " +
+                               shot +
+                               "\n"
+                               "tap Save\u2026\nwait-idle\ntype " +
+                               path("kept.csv") +
+                               "\nreturn\nwait-idle\n"
                                "tap Share\ntap Email full data\nwait-idle\n"
                                "expect-text alertTitle Message Saved\n"
-                               "tap Save\u2026\nwait-idle\ntype " + path("mailed.csv") + "\nreturn\nwait-idle\n";
+                               "tap Save\u2026\nwait-idle\ntype " +
+                               path("mailed.csv") + "\nreturn\nwait-idle\n";
     const char* pathBefore = std::getenv("PATH");
-    auto child = headless(script, {path("data.csv")}, {{"PATH", bin + ":" + (pathBefore ? pathBefore : "/usr/bin:/bin")}});
+    auto child = headless(script, {path("data.csv")},
+                          {{"PATH", bin + ":" + (pathBefore ? pathBefore : "/usr/bin:/bin")}});
     EXPECT_EQ(child->wait(), 0) << child->errors;
     std::cout << "picture: " << shot << "\n";
     EXPECT_EQ(readAll(path("kept.csv")), "Name,Score\nAda,3\nBo,4\n");
@@ -252,12 +269,14 @@ std::optional<StoredCell> cellHolding(const std::string& file, const std::string
     }
     sqlite3_stmt* st = nullptr;
     std::optional<StoredCell> out;
-    const char* sql = "SELECT Cell.data, \"Column\".obs IS NULL FROM Cell JOIN \"Column\" ON \"Column\".num = Cell.colNum "
-                      "WHERE Cell.data = ?";
+    const char* sql =
+        "SELECT Cell.data, \"Column\".obs IS NULL FROM Cell JOIN \"Column\" ON \"Column\".num = Cell.colNum "
+        "WHERE Cell.data = ?";
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_ROW)
-            out = StoredCell{reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int(st, 1) != 0};
+            out = StoredCell{reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                             sqlite3_column_int(st, 1) != 0};
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -278,7 +297,8 @@ TEST_F(ProgramTest, ASignalEndsTheAppWithItsEditsKeptAndNothingWrittenWithoutCha
         {"opened and left alone", "wait-idle\ndump " + path("ready.txt") + "\nhold\n", false},
         {"a value typed in edit mode and left open",
          // The first tap on the grid puts the edit tip away, the second reaches the field.
-         "wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz-typed\ndump " + path("ready.txt") + "\nhold\n",
+         "wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz-typed\ndump " + path("ready.txt") +
+             "\nhold\n",
          true},
     };
     for (const auto& c : cases) {
@@ -287,7 +307,8 @@ TEST_F(ProgramTest, ASignalEndsTheAppWithItsEditsKeptAndNothingWrittenWithoutCha
         const std::string bytes = readAll(file);
         const auto modified = fs::last_write_time(file);
         auto child = headless(c.script, {file});
-        ASSERT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120)) << readAll(path("errors.txt"));
+        ASSERT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120))
+            << readAll(path("errors.txt"));
         ::kill(child->pid, SIGTERM);
         EXPECT_EQ(child->wait(), 0) << child->errors;
         EXPECT_TRUE(leftInTmp().empty());
@@ -298,7 +319,8 @@ TEST_F(ProgramTest, ASignalEndsTheAppWithItsEditsKeptAndNothingWrittenWithoutCha
         }
         auto typed = cellHolding(file, "n3zz-typed"); // typed over the field's text, which entering selects
         ASSERT_TRUE(typed) << "the open field's text is stored";
-        EXPECT_TRUE(typed->statisticsCleared) << "its column's statistics are computed again on their next use";
+        EXPECT_TRUE(typed->statisticsCleared)
+            << "its column's statistics are computed again on their next use";
     }
 }
 
@@ -312,10 +334,12 @@ std::optional<std::vector<std::string>> columnsOf(const std::string& file) {
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok") {
+            sqlite3_step(st) == SQLITE_ROW &&
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok") {
             sqlite3_finalize(st);
             st = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT name FROM \"Column\" ORDER BY \"order\"", -1, &st, nullptr) == SQLITE_OK) {
+            if (sqlite3_prepare_v2(db, "SELECT name FROM \"Column\" ORDER BY \"order\"", -1, &st, nullptr) ==
+                SQLITE_OK) {
                 out.emplace();
                 while (sqlite3_step(st) == SQLITE_ROW)
                     out->push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -354,9 +378,15 @@ TEST_F(ProgramTest, ACrashWhileAWorkspaceIsReplacedLeavesTheOldOrTheNewOneWhole)
     const Request requests[] = {
         // Renamed before: the copy into the Inbox as it takes its name, the move out of the Inbox.
         {"an import", "small.ov", "tap Create\ntap Replace\nwait-idle\n", {"a", "b"}, "rename:3:KILL"},
-        {"a blank workspace", "Untitled.ov", "tap-id buttonEnter\nwait-idle\ntap Create\ntap Replace\nwait-idle\n",
-         {"Var1", "Var2", "Var3"}, "rename:1:KILL"},
-        {"the example", "example.ov", "tap-id buttonExample\nwait-idle\ntap Create\ntap Replace\nwait-idle\n", {},
+        {"a blank workspace",
+         "Untitled.ov",
+         "tap-id buttonEnter\nwait-idle\ntap Create\ntap Replace\nwait-idle\n",
+         {"Var1", "Var2", "Var3"},
+         "rename:1:KILL"},
+        {"the example",
+         "example.ov",
+         "tap-id buttonExample\nwait-idle\ntap Create\ntap Replace\nwait-idle\n",
+         {},
          "rename:1:KILL"},
     };
     struct Fault {
@@ -378,7 +408,8 @@ TEST_F(ProgramTest, ACrashWhileAWorkspaceIsReplacedLeavesTheOldOrTheNewOneWhole)
             makeWorkspaceFile(doc(r.workspace), {"old"}, {{"1"}, {"2"}});
             writeFile(path("small.csv"), "a,b\n5,6\n");
             writeFile(path("script.txt"), r.script);
-            std::vector<std::string> arguments{"--headless", "--documents", documents, "--script", path("script.txt")};
+            std::vector<std::string> arguments{"--headless", "--documents", documents, "--script",
+                                               path("script.txt")};
             if (std::string(r.name) == "an import")
                 arguments.push_back(path("small.csv"));
             std::map<std::string, std::string> env;
@@ -432,8 +463,9 @@ TEST_F(ProgramTest, AHandedOverFileThatCannotBeCopiedSaysWhyAndLeavesNothing) {
         fs::create_directories(documents);
         fs::remove(path("tree.txt"));
         writeFile(path("script.txt"), "wait-idle\ndump " + path("tree.txt") + "\n");
-        auto child = start({"--headless", "--documents", documents, "--script", path("script.txt"), path("big.csv")},
-                           {{"OVRIDA_FAULTS", c.faults}});
+        auto child =
+            start({"--headless", "--documents", documents, "--script", path("script.txt"), path("big.csv")},
+                  {{"OVRIDA_FAULTS", c.faults}});
         EXPECT_EQ(child->wait(60), 0) << child->errors;
         const std::string tree = readAll(path("tree.txt"));
         EXPECT_NE(tree.find("\"Could Not Open File\""), std::string::npos) << tree;
@@ -477,8 +509,9 @@ TEST_F(ProgramTest, AVeryLongDocumentsFolderHoldsWorkspaces) {
         deep += "/a-folder-with-a-long-name-for-its-contents";
     fs::create_directories(deep);
     writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
-    writeFile(path("script.txt"), "tap Create\nwait-idle\nexpect-text labelFilter No filter. Click filter icons in "
-                                  "column headers\n");
+    writeFile(path("script.txt"),
+              "tap Create\nwait-idle\nexpect-text labelFilter No filter. Click filter icons in "
+              "column headers\n");
     auto child = start({"--headless", "--documents", deep, "--script", path("script.txt"), path("data.csv")});
     EXPECT_EQ(child->wait(), 0) << child->errors;
     const std::string made = deep + "/data.ov";
@@ -496,12 +529,17 @@ TEST_F(ProgramTest, TheDesktopEntryIsValidClaimsWorkspacesAndIsWrittenOnce) {
         GTEST_SKIP() << "the desktop's file-type tools are not installed";
     const std::string data = path("data");
     const std::string install = std::string(OVRIDA_SOURCE_DIR) + "/app/desktop/install-desktop-entry";
-    const std::string env = "XDG_DATA_HOME=" + renderChecks::shellQuoted(data) + " XDG_CURRENT_DESKTOP=GNOME ";
+    const std::string env =
+        "XDG_DATA_HOME=" + renderChecks::shellQuoted(data) + " XDG_CURRENT_DESKTOP=GNOME ";
     const std::string program = "/opt/some where/ovrida";
     ASSERT_EQ(renderChecks::runCommand(env + renderChecks::shellQuoted(install) + " " +
-                                       renderChecks::shellQuoted(program)).status, 0);
-    const std::string entry = data + "/applications/ovrida.desktop", types = data + "/mime/packages/ovrida.xml";
-    auto validated = renderChecks::runCommand("desktop-file-validate " + renderChecks::shellQuoted(entry) + " 2>&1");
+                                       renderChecks::shellQuoted(program))
+                  .status,
+              0);
+    const std::string entry = data + "/applications/ovrida.desktop",
+                      types = data + "/mime/packages/ovrida.xml";
+    auto validated =
+        renderChecks::runCommand("desktop-file-validate " + renderChecks::shellQuoted(entry) + " 2>&1");
     EXPECT_EQ(validated.status, 0) << validated.text;
     EXPECT_EQ(validated.text.find("error"), std::string::npos) << validated.text;
     const std::string text = readAll(entry);
@@ -515,14 +553,17 @@ TEST_F(ProgramTest, TheDesktopEntryIsValidClaimsWorkspacesAndIsWrittenOnce) {
 
     // A workspace file is of the workspace type.
     makeWorkspaceFile(path("sample.ov"), {"x"}, {{"1"}});
-    auto type = renderChecks::runCommand(env + "xdg-mime query filetype " + renderChecks::shellQuoted(path("sample.ov")));
+    auto type = renderChecks::runCommand(env + "xdg-mime query filetype " +
+                                         renderChecks::shellQuoted(path("sample.ov")));
     EXPECT_EQ(type.text, "application/x-ovrida-workspace\n");
 
     // A second run rewrites nothing.
     const auto entryTime = fs::last_write_time(entry), typesTime = fs::last_write_time(types);
     const auto cacheTime = fs::last_write_time(data + "/mime/mime.cache");
     ASSERT_EQ(renderChecks::runCommand(env + renderChecks::shellQuoted(install) + " " +
-                                       renderChecks::shellQuoted(program)).status, 0);
+                                       renderChecks::shellQuoted(program))
+                  .status,
+              0);
     EXPECT_EQ(fs::last_write_time(entry), entryTime);
     EXPECT_EQ(fs::last_write_time(types), typesTime);
     EXPECT_EQ(fs::last_write_time(data + "/mime/mime.cache"), cacheTime);
@@ -631,10 +672,12 @@ TEST_F(ProgramTest, AnotherProcesssLockIsWaitedForAFewSecondsAndTheEditStaysOnSc
     auto holder = std::make_unique<LockHolder>(file);
     ASSERT_GT(holder->pid, 0);
     const auto started = std::chrono::steady_clock::now();
-    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz\nreturn\nwait-idle\ndump " +
-                              path("refused.txt") + "\nhold\n",
-                          {file});
-    ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120)) << readAll(path("errors.txt"));
+    auto child =
+        headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz\nreturn\nwait-idle\ndump " +
+                     path("refused.txt") + "\nhold\n",
+                 {file});
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120))
+        << readAll(path("errors.txt"));
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(waited, 60) << "the wait for the lock ends";
     const std::string shown = readAll(path("refused.txt"));
@@ -659,12 +702,16 @@ TEST_F(ProgramTest, AnotherProcesssLockIsWaitedForAFewSecondsAndTheEditStaysOnSc
     holder = std::make_unique<LockHolder>(file);
     fs::remove(path("refused.txt"));
     child = headless("wait-idle\ntap Edit\nwait-idle\ntap n3\ntap n3\ntype n3zz\nreturn\nwait-idle\ndump " +
-                         path("refused.txt") + "\ntap OK\nwait-idle\ntap n4\ntap n4\ntype n4yy\nreturn\nwait-idle\n"
-                         "dump " + path("saved.txt") + "\nhold\n",
+                         path("refused.txt") +
+                         "\ntap OK\nwait-idle\ntap n4\ntap n4\ntype n4yy\nreturn\nwait-idle\n"
+                         "dump " +
+                         path("saved.txt") + "\nhold\n",
                      {file});
-    ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120)) << readAll(path("errors.txt"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("refused.txt")); }, 120))
+        << readAll(path("errors.txt"));
     holder->letGo();
-    ASSERT_TRUE(eventually([&] { return fs::exists(path("saved.txt")); }, 120)) << readAll(path("errors.txt"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("saved.txt")); }, 120))
+        << readAll(path("errors.txt"));
     EXPECT_TRUE(cellHolding(file, "n3zz"));
     EXPECT_TRUE(cellHolding(file, "n4yy"));
     ::kill(child->pid, SIGTERM);
@@ -683,10 +730,13 @@ TEST_F(ProgramTest, EditsCommittedBeforeAKillAreKeptWithTheirStatisticsStale) {
         rows.push_back({std::to_string(20 + r), "n" + std::to_string(r)});
     makeWorkspaceFile(file, {"Age", "Name"}, rows);
     // Return in a row's last field goes on to the first of the next row.
-    auto child = headless("wait-idle\ntap Edit\nwait-idle\ntap n2\ntap n2\ntype n2-a\nreturn\ntype 230\nreturn\n"
-                          "type n3-typing\ndump " + path("ready.txt") + "\nhold\n",
-                          {file});
-    ASSERT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120)) << readAll(path("errors.txt"));
+    auto child =
+        headless("wait-idle\ntap Edit\nwait-idle\ntap n2\ntap n2\ntype n2-a\nreturn\ntype 230\nreturn\n"
+                 "type n3-typing\ndump " +
+                     path("ready.txt") + "\nhold\n",
+                 {file});
+    ASSERT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120))
+        << readAll(path("errors.txt"));
     ::kill(child->pid, SIGKILL);
     EXPECT_EQ(child->wait(), -2) << "ended by the signal";
     for (const char* kept : {"n2-a", "230"}) {

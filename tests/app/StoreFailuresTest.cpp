@@ -35,7 +35,8 @@ void rawSql(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
 }
@@ -195,7 +196,8 @@ TEST_F(StoreFailuresTest, AnInterruptedSaveIsRolledBackWhenTheWorkspaceOpens) {
         {false, 0, true, 0}, [] {},
         [&] {
             Model m;
-            m.setPersistentStoreCoordinator(std::make_shared<store::Coordinator>(Model::managedObjectModel()));
+            m.setPersistentStoreCoordinator(
+                std::make_shared<store::Coordinator>(Model::managedObjectModel()));
             m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
             m.openStore(doc("saved.ov"));
             auto columns = m.columns();
@@ -225,7 +227,8 @@ TEST_F(StoreFailuresTest, AnInterruptedSaveOnADiskThatCannotBeWrittenIsNamedAndL
         {false, 0, true, 0}, [] {},
         [&] {
             Model m;
-            m.setPersistentStoreCoordinator(std::make_shared<store::Coordinator>(Model::managedObjectModel()));
+            m.setPersistentStoreCoordinator(
+                std::make_shared<store::Coordinator>(Model::managedObjectModel()));
             m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
             m.openStore(doc("saved.ov"));
             auto columns = m.columns();
@@ -242,7 +245,8 @@ TEST_F(StoreFailuresTest, AnInterruptedSaveOnADiskThatCannotBeWrittenIsNamedAndL
         foundation::faults::Armed readOnly(foundation::faults::Kind::write, 1, EROFS, true);
         tapWorkspace("saved.ov");
     }
-    EXPECT_EQ(alertShown(), "“saved.ov” cannot be opened: its last save was interrupted and the file is read-only.");
+    EXPECT_EQ(alertShown(),
+              "“saved.ov” cannot be opened: its last save was interrupted and the file is read-only.");
     EXPECT_EQ(folderState(documents), before);
     EXPECT_TRUE(samePath(model().currentStore(), doc("kept.ov")));
     model().closeStores();

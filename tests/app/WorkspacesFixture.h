@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ScreenFixture.h"
-#include "tests/app/FileBytes.h"
 #include "WorkspaceFile.h"
+#include "tests/app/FileBytes.h"
 
 #include "app/FilesViewController.h"
 #include "app/MainStoryboard.h"
@@ -85,10 +85,12 @@ class WorkspacesTest : public ScreenTest {
         files.reset();
         tabs.reset();
         makeHost(screen, idiom);
-        resourceIcons = std::make_unique<host::ResourceFileIconService>(ui::Environment::shared().resourcesFolder);
-        host::FileIconService& chosen = realIcons ? static_cast<host::FileIconService&>(*resourceIcons) : icons;
-        Model::sharedModel().setUserInterfaceIdiom(idiom == ui::UserInterfaceIdiom::Pad ? Model::Idiom::Pad
-                                                                                       : Model::Idiom::Phone);
+        resourceIcons =
+            std::make_unique<host::ResourceFileIconService>(ui::Environment::shared().resourcesFolder);
+        host::FileIconService& chosen =
+            realIcons ? static_cast<host::FileIconService&>(*resourceIcons) : icons;
+        Model::sharedModel().setUserInterfaceIdiom(
+            idiom == ui::UserInterfaceIdiom::Pad ? Model::Idiom::Pad : Model::Idiom::Phone);
         tabs = MainStoryboard::instantiateInitialViewController({chosen, launcher, mail, failing});
         files = std::dynamic_pointer_cast<FilesViewController>(tabs->viewControllers()[0]);
         host->window().setRootViewController(tabs);

@@ -46,15 +46,16 @@ TEST_F(WorkspacesTest, TheTabsComeInTheirOrderWithTheRegistrysAnalysisList) {
 // --- the listing
 
 TEST_F(WorkspacesTest, TheListingKeepsExactExtensionsInTheLocalesCaseBlindOrder) {
-    for (const char* name : {"Report.csv", "apple.csv", "data.CSV", ".hidden.csv", "b.csv", "B.csv", "notes.txt",
-                             "sheet.xlsx", "old.xls", "Zeta.ov", "alpha.ov", "beta.OV", "readme.md", "tabs.tsv"})
+    for (const char* name :
+         {"Report.csv", "apple.csv", "data.CSV", ".hidden.csv", "b.csv", "B.csv", "notes.txt", "sheet.xlsx",
+          "old.xls", "Zeta.ov", "alpha.ov", "beta.OV", "readme.md", "tabs.tsv"})
         writeFile(doc(name));
     fs::create_directories(doc("Inbox"));
     writeFile(doc("Inbox/waiting.csv"));
     show();
     // Names that differ only in case come in byte order: "B" before "b".
-    const std::vector<std::string> texts = {"apple.csv", "B.csv", "b.csv", "notes.txt", "old.xls", "Report.csv",
-                                            "sheet.xlsx", "tabs.tsv"};
+    const std::vector<std::string> texts = {"apple.csv", "B.csv",      "b.csv",      "notes.txt",
+                                            "old.xls",   "Report.csv", "sheet.xlsx", "tabs.tsv"};
     EXPECT_EQ(shownNames(files->collectionTexts()), texts);
     EXPECT_EQ(shownNames(files->collectionWorkspaces()), (std::vector<std::string>{"alpha.ov", "Zeta.ov"}));
     // Whatever the folder holds now: the grids read it again.
@@ -333,9 +334,9 @@ TEST_F(WorkspacesTest, OneBadgeImageServesFortyQuiveringItems) {
 
     // The badge: a black disc with a white ring and cross (28 points drawn at twice the scale).
     EXPECT_EQ(first->size(), (gfx::Size{28, 28}));
-    EXPECT_EQ(first->pixel(28, 28), gfx::Color::white());    // the crossing of the strokes
-    EXPECT_EQ(first->pixel(28, 14).red, 0);                   // the disc between the strokes
-    EXPECT_EQ(first->pixel(1, 1).alpha, 0);                   // outside the disc
+    EXPECT_EQ(first->pixel(28, 28), gfx::Color::white()); // the crossing of the strokes
+    EXPECT_EQ(first->pixel(28, 14).red, 0);               // the disc between the strokes
+    EXPECT_EQ(first->pixel(1, 1).alpha, 0);               // outside the disc
 
     const layers::Animation* quiver = cellAt(grid, 3)->layer().animationForKey("quivering");
     ASSERT_NE(quiver, nullptr);
@@ -409,7 +410,8 @@ TEST_F(WorkspacesTest, EachSegueSetsUpItsDestination) {
     const Case cases[] = {
         {"newBlank", [&] { driver->tap(&files->buttonEnter()); }, resources + "/blank.txt", true, false},
         {"example", [&] { driver->tap(&files->buttonExample()); }, resources + "/example.ov", false, true},
-        {"import", [&] { driver->tap(cellAt(files->collectionTexts(), 0)); }, doc("report.csv"), false, false},
+        {"import", [&] { driver->tap(cellAt(files->collectionTexts(), 0)); }, doc("report.csv"), false,
+         false},
         {"status", [&] { files->performSegueWithIdentifier("status"); }, "", false, false},
     };
     for (const auto& c : cases) {
@@ -496,7 +498,8 @@ TEST_F(WorkspacesTest, TheTipsShowOnTheFirstTwoVisitsAndTheHelpControlTogglesThe
     host->advance(1);
     int exampleTips = 0;
     for (const auto& v : files->view().subviews())
-        if (auto* tip = dynamic_cast<CMPopTipView*>(v.get()); tip && tip->message() == files->ptExample()->message())
+        if (auto* tip = dynamic_cast<CMPopTipView*>(v.get());
+            tip && tip->message() == files->ptExample()->message())
             ++exampleTips;
     EXPECT_EQ(exampleTips, 1);
 }
@@ -520,9 +523,9 @@ TEST_F(WorkspacesTest, TheExampleWorkspaceHoldsTheExampleDataAndCountsAsTheExamp
         names.push_back(c->name());
         types.insert(c->type().value_or(0));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Visit", "Visit date", "Clinic", "Sex", "Age", "Smoker", "Activity",
-                                               "Height (cm)", "Weight (kg)", "Systolic BP", "Resting pulse",
-                                               "Sleep (hours)"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Visit", "Visit date", "Clinic", "Sex", "Age", "Smoker",
+                                               "Activity", "Height (cm)", "Weight (kg)", "Systolic BP",
+                                               "Resting pulse", "Sleep (hours)"}));
     EXPECT_EQ(types, (std::set<int64_t>{1, 2, 3, 4})); // Categorical, Binary, Numeric, Date / Time
     // It comes with saved analyses (the Analysis tab's tests open each).
     EXPECT_FALSE(model().analyses().empty());
@@ -574,8 +577,9 @@ void expectTidyLayout(FilesViewController& files, gfx::Size screen) {
         for (auto* cell : grid->visibleCells()) {
             auto* item = dynamic_cast<WorkspaceCell*>(cell);
             ASSERT_NE(item, nullptr);
-            for (ui::View* part : {static_cast<ui::View*>(&item->labelTitle()), static_cast<ui::View*>(&item->buttonDelete()),
-                                   static_cast<ui::View*>(&item->imageIcon())})
+            for (ui::View* part :
+                 {static_cast<ui::View*>(&item->labelTitle()), static_cast<ui::View*>(&item->buttonDelete()),
+                  static_cast<ui::View*>(&item->imageIcon())})
                 EXPECT_EQ(item->bounds().intersection(part->frame()), part->frame()) << part->identifier();
             // A long name keeps to its two lines.
             EXPECT_LE(item->labelTitle().sizeThatFits({item->bounds().width(), 0}).height,
@@ -597,10 +601,12 @@ TEST_F(WorkspacesTest, TheScreenFitsWithFilesLongNamesAndBadges) {
         std::cout << "workspaces: " << shot << "\n";
         expectTidyLayout(*files, idiom.screen);
         // The icons drawn: the ov band of a workspace's icon is blue.
-        const ui::Rect icon = cellAt(files->collectionWorkspaces(), 0)->imageIcon().convertRectToView(
-            cellAt(files->collectionWorkspaces(), 0)->imageIcon().bounds(), nullptr);
-        const gfx::Color band = driver->screenshot().pixel(static_cast<int>(icon.midX()),
-                                                           static_cast<int>(icon.minY() + icon.height() * 0.72));
+        const ui::Rect icon =
+            cellAt(files->collectionWorkspaces(), 0)
+                ->imageIcon()
+                .convertRectToView(cellAt(files->collectionWorkspaces(), 0)->imageIcon().bounds(), nullptr);
+        const gfx::Color band = driver->screenshot().pixel(
+            static_cast<int>(icon.midX()), static_cast<int>(icon.minY() + icon.height() * 0.72));
         EXPECT_GT(band.blue, 0.6);
         EXPECT_LT(band.red, 0.4);
         longPressAt(middleOf(*cellAt(files->collectionTexts(), 0)));
@@ -618,7 +624,8 @@ TEST_F(WorkspacesTest, TheEmptyScreenFitsWithItsTips) {
         seenTips(0);
         show(idiom.screen, idiom.idiom, true);
         host->advance(1); // the tips' presentation
-        const std::string shot = renderChecks::scratchPath(std::string("workspaces-empty-") + idiom.name + ".png");
+        const std::string shot =
+            renderChecks::scratchPath(std::string("workspaces-empty-") + idiom.name + ".png");
         ASSERT_TRUE(driver->saveScreenshot(shot));
         std::cout << "empty: " << shot << "\n";
         expectTidyLayout(*files, idiom.screen);

@@ -83,16 +83,28 @@ TEST(CMPopTipView, DefaultsAndWhatEachInitialiserAdds) {
 TEST(CMPopTipView, PlacementForTargetsAroundTheContainer) {
     struct Case {
         const char* name;
-        Rect target;                    // in the container (or the window when `besideContainer`)
-        bool besideContainer = false;   // the target is the container's sibling, the container 200 down
+        Rect target;                  // in the container (or the window when `besideContainer`)
+        bool besideContainer = false; // the target is the container's sibling, the container 200 down
         int preferred = 0;
         int direction;
         Rect frame;
         Point tip;
     };
     const Case cases[] = {
-        {"lower half: pointing down, bubble above", {500, 600, 40, 30}, false, 0, 2, {458, 518, 124, 82}, {60, 80}},
-        {"upper half: pointing up, bubble below", {500, 100, 40, 30}, false, 0, 1, {458, 132, 124, 82}, {60, 0}},
+        {"lower half: pointing down, bubble above",
+         {500, 600, 40, 30},
+         false,
+         0,
+         2,
+         {458, 518, 124, 82},
+         {60, 80}},
+        {"upper half: pointing up, bubble below",
+         {500, 100, 40, 30},
+         false,
+         0,
+         1,
+         {458, 132, 124, 82},
+         {60, 0}},
         {"preferred down in the upper half", {500, 100, 40, 30}, false, 2, 2, {458, 18, 124, 82}, {60, 80}},
         {"preferred up in the lower half", {500, 600, 40, 30}, false, 1, 1, {458, 632, 124, 82}, {60, 0}},
         {"wholly above the container", {500, 50, 40, 30}, true, 0, 1, {458, 2, 124, 82}, {60, 0}},
@@ -102,7 +114,8 @@ TEST(CMPopTipView, PlacementForTargetsAroundTheContainer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host::HeadlessHost host{{1024, 768}};
-        auto container = addView(host.window(), c.besideContainer ? Rect{0, 200, 1024, 568} : Rect{0, 0, 1024, 768});
+        auto container =
+            addView(host.window(), c.besideContainer ? Rect{0, 200, 1024, 568} : Rect{0, 0, 1024, 768});
         auto target = addView(c.besideContainer ? host.window() : *container, c.target);
         auto tip = fixedTip();
         tip->setPreferredPointDirection(c.preferred);
@@ -205,9 +218,11 @@ struct Drawn : ::testing::Test {
         tip.drawRect(*rc.context, tip.bounds());
         return rc.recorder->records();
     }
-    static std::vector<gfx::Recorder::Record> of(const std::vector<gfx::Recorder::Record>& all, gfx::Recorder::Op op) {
+    static std::vector<gfx::Recorder::Record> of(const std::vector<gfx::Recorder::Record>& all,
+                                                 gfx::Recorder::Op op) {
         std::vector<gfx::Recorder::Record> out;
-        std::copy_if(all.begin(), all.end(), std::back_inserter(out), [&](const auto& r) { return r.op == op; });
+        std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+                     [&](const auto& r) { return r.op == op; });
         return out;
     }
 };
@@ -295,7 +310,8 @@ TEST_F(Drawn, OnScreenTheBubbleIsFilledAndTheViewAroundItClear) {
     Rect f = tip->frame();
     Rect b = tip->bubbleFrame();
     // Middle of the bubble: the blue fill; beside the pointer, above the bubble: the white behind.
-    gfx::Color middle = shot.pixel(int(f.origin.x + b.midX()), int(f.origin.y + b.origin.y + b.size.height * 0.75));
+    gfx::Color middle =
+        shot.pixel(int(f.origin.x + b.midX()), int(f.origin.y + b.origin.y + b.size.height * 0.75));
     EXPECT_NEAR(middle.blue, 154.0 / 255, 0.1);
     EXPECT_LT(middle.red, 0.4);
     gfx::Color outside = shot.pixel(int(f.origin.x + 3), int(f.origin.y + 3));
@@ -503,7 +519,8 @@ TEST_F(Shown, ABarItemOnABarPointsFromItsWindow) {
     EXPECT_EQ(tip->superview(), &host.window());
     EXPECT_EQ(tip->getPointDirection(), 1); // the bar is at the top
     Rect button = item->view()->convertRectToView(item->view()->bounds(), nullptr);
-    EXPECT_NEAR(tip->frame().origin.x + 2 + tip->targetPoint().x, std::min(button.midX(), 1024 - 2 - 10 - 12.0), 1);
+    EXPECT_NEAR(tip->frame().origin.x + 2 + tip->targetPoint().x,
+                std::min(button.midX(), 1024 - 2 - 10 - 12.0), 1);
 }
 
 } // namespace

@@ -16,10 +16,15 @@ std::vector<std::string> runs(const DCAttributedString& s) {
     std::vector<std::string> out;
     for (const auto& r : s.runs()) {
         std::ostringstream line;
-        line << (r.attributes.attachment ? std::string("[attachment]")
-                                         : DCAttributedString(s.text().substr(r.location, r.length), {}).string());
+        line << (r.attributes.attachment
+                     ? std::string("[attachment]")
+                     : DCAttributedString(s.text().substr(r.location, r.length), {}).string());
         if (const auto& f = r.attributes.font)
-            line << "|" << (f->isBold() && f->isItalic() ? "bold-italic" : f->isBold() ? "bold" : f->isItalic() ? "italic" : "regular")
+            line << "|"
+                 << (f->isBold() && f->isItalic() ? "bold-italic"
+                     : f->isBold()                ? "bold"
+                     : f->isItalic()              ? "italic"
+                                                  : "regular")
                  << " " << f->size();
         else
             line << "|no font";
@@ -28,7 +33,8 @@ std::vector<std::string> runs(const DCAttributedString& s) {
         else if (*r.attributes.color == DCTextEngine::linkColor())
             line << "|link";
         else
-            line << "|" << r.attributes.color->red << "," << r.attributes.color->green << "," << r.attributes.color->blue;
+            line << "|" << r.attributes.color->red << "," << r.attributes.color->green << ","
+                 << r.attributes.color->blue;
         out.push_back(line.str());
     }
     return out;
@@ -55,26 +61,57 @@ TEST(DCTextEngine, MarkdownTextToPlainTextAndRuns) {
     const Case cases[] = {
         {"the bold pair", "**bold** text", {}, "bold text", {"bold|bold 17|-", " text|regular 17|-"}},
         {"underscores also bold", "__bold__ text", {}, "bold text", {"bold|bold 17|-", " text|regular 17|-"}},
-        {"italic", "an *odd* word", {}, "an odd word", {"an |regular 17|-", "odd|italic 17|-", " word|regular 17|-"}},
+        {"italic",
+         "an *odd* word",
+         {},
+         "an odd word",
+         {"an |regular 17|-", "odd|italic 17|-", " word|regular 17|-"}},
         {"a ## header at +8", "## Title\n", {}, " Title\n", {" Title\n|bold 21|-"}},
         {"a # header at +10", "# Big\nrest", {}, " Big\nrest", {" Big\n|bold 23|-", "rest|regular 17|-"}},
         {"a ###### header at +0", "###### Small\n", {}, " Small\n", {" Small\n|bold 13|-"}},
         {"an = underline at +12", "Title\n=====\n", {}, "Title\n", {"Title\n|bold 25|-"}},
         {"a - underline at +10", "Title\n-----\n", {}, "Title\n", {"Title\n|bold 23|-"}},
-        {"the - bullet line", "Intro\n- item\n", {}, "Intro\n  \u2022 item\n", {"Intro\n  \u2022 item\n|regular 17|-"}},
-        {"the + bullet line", "Intro\n+ item", {}, "Intro\n  \u2022 item", {"Intro\n  \u2022 item|regular 17|-"}},
-        {"image and link syntax left alone", "See ![chart](histogram) or [help](page).", {},
-         "See ![chart](histogram) or [help](page).", {"See ![chart](histogram) or [help](page).|regular 17|-"}},
-        {"replacements lose the base colour", "**bold** text", red, "bold text", {"bold|bold 17|-", " text|regular 17|1,0,0"}},
-        {"a bullet in colour loses it too", "a\n- b", red, "a\n  \u2022 b",
+        {"the - bullet line",
+         "Intro\n- item\n",
+         {},
+         "Intro\n  \u2022 item\n",
+         {"Intro\n  \u2022 item\n|regular 17|-"}},
+        {"the + bullet line",
+         "Intro\n+ item",
+         {},
+         "Intro\n  \u2022 item",
+         {"Intro\n  \u2022 item|regular 17|-"}},
+        {"image and link syntax left alone",
+         "See ![chart](histogram) or [help](page).",
+         {},
+         "See ![chart](histogram) or [help](page).",
+         {"See ![chart](histogram) or [help](page).|regular 17|-"}},
+        {"replacements lose the base colour",
+         "**bold** text",
+         red,
+         "bold text",
+         {"bold|bold 17|-", " text|regular 17|1,0,0"}},
+        {"a bullet in colour loses it too",
+         "a\n- b",
+         red,
+         "a\n  \u2022 b",
          {"a|regular 17|1,0,0", "\n  \u2022|regular 17|-", " b|regular 17|1,0,0"}},
-        {"a URL coloured by the detector", "Visit https://example.org/help. Or www.example.org!", {},
+        {"a URL coloured by the detector",
+         "Visit https://example.org/help. Or www.example.org!",
+         {},
          "Visit https://example.org/help. Or www.example.org!",
          {"Visit |regular 17|-", "https://example.org/help|regular 17|link", ". Or |regular 17|-",
           "www.example.org|regular 17|link", "!|regular 17|-"}},
-        {"an e-mail address is a link", "write to help@example.org", {}, "write to help@example.org",
+        {"an e-mail address is a link",
+         "write to help@example.org",
+         {},
+         "write to help@example.org",
          {"write to |regular 17|-", "help@example.org|regular 17|link"}},
-        {"no link inside a word", "awww.example.org", {}, "awww.example.org", {"awww.example.org|regular 17|-"}},
+        {"no link inside a word",
+         "awww.example.org",
+         {},
+         "awww.example.org",
+         {"awww.example.org|regular 17|-"}},
         {"nothing to do", "", {}, "", {}},
     };
     for (const Case& c : cases) {
@@ -89,11 +126,21 @@ TEST(DCTextEngine, MarkdownTextToPlainTextAndRuns) {
 
 TEST(DCTextEngine, TheMarkdownEngineRegistersItsEntriesAsStored) {
     auto engine = DCTextEngine::engineWithMarkdown();
-    const std::vector<std::string> expected = {
-        "!\\[([^\\[]+)\\]\\(([^\\)]+)\\", "\\[([^\\[]+)\\]\\(([^\\)]+)\\",
-        "(\\*\\*|__)(\\w+)(.*?)(\\*\\*|__)", "(\\*|_)(\\w+)(.*?)(\\*|_)",
-        "######.*\n", "#####.*\n", "####.*\n", "###.*\n", "##.*\n", "#.*\n",
-        ".+\n=+\n", ".+\n\\-+\n", "\n(\\w*)-+", "\n(\\w*)\\++", "\n(\\w*)\\*+"};
+    const std::vector<std::string> expected = {"!\\[([^\\[]+)\\]\\(([^\\)]+)\\",
+                                               "\\[([^\\[]+)\\]\\(([^\\)]+)\\",
+                                               "(\\*\\*|__)(\\w+)(.*?)(\\*\\*|__)",
+                                               "(\\*|_)(\\w+)(.*?)(\\*|_)",
+                                               "######.*\n",
+                                               "#####.*\n",
+                                               "####.*\n",
+                                               "###.*\n",
+                                               "##.*\n",
+                                               "#.*\n",
+                                               ".+\n=+\n",
+                                               ".+\n\\-+\n",
+                                               "\n(\\w*)-+",
+                                               "\n(\\w*)\\++",
+                                               "\n(\\w*)\\*+"};
     std::vector<std::string> got;
     for (const auto& p : engine->patterns())
         got.push_back(p.regex);

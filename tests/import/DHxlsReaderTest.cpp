@@ -41,7 +41,7 @@ std::vector<DHcell> allCells(DHxlsReader& reader, size_t sheet) {
 // Every workbook made by a writer other than ours, with the cells xlrd read from it.
 TEST(DHxlsReader, ReadsWorkbooksAsXlrdDoes) {
     const char* names[] = {"xlwt_basic", "xlwt_1904",  "xlwt_sst_continue", "lo_formulas",
-                           "hand_biff5", "hand_biff8", "hand_difat", "gnumeric_basic"};
+                           "hand_biff5", "hand_biff8", "hand_difat",        "gnumeric_basic"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const auto expected = testjson::readFile(kXlsDir + name + ".json");
@@ -280,12 +280,47 @@ TEST(DHxlsReader, NumberTextsAreTheShortestRoundTripDigits) {
         return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     };
     using limits = std::numeric_limits<double>;
-    const double cases[] = {
-        0.0, -0.0, 1, -1, 7, 0.5, -0.5, 0.1, 0.25, 0.125, 0.001, -0.001, 0.0001, 0.0005, 1.5, 123.4, -123.45,
-        999.999, 0.1 + 0.2, 1.0 / 3, 43831, 99999, -99990, 100000, -100000, 120000, 123456, 1234560,
-        123456789012345, 999999999999999, 1e15, 1e15 + 1, 123456789012.345, 12345678901234.5, 1e-7, 1e21,
-        5e-324, limits::max(), limits::infinity(), -limits::infinity(), limits::quiet_NaN()
-    };
+    const double cases[] = {0.0,
+                            -0.0,
+                            1,
+                            -1,
+                            7,
+                            0.5,
+                            -0.5,
+                            0.1,
+                            0.25,
+                            0.125,
+                            0.001,
+                            -0.001,
+                            0.0001,
+                            0.0005,
+                            1.5,
+                            123.4,
+                            -123.45,
+                            999.999,
+                            0.1 + 0.2,
+                            1.0 / 3,
+                            43831,
+                            99999,
+                            -99990,
+                            100000,
+                            -100000,
+                            120000,
+                            123456,
+                            1234560,
+                            123456789012345,
+                            999999999999999,
+                            1e15,
+                            1e15 + 1,
+                            123456789012.345,
+                            12345678901234.5,
+                            1e-7,
+                            1e21,
+                            5e-324,
+                            limits::max(),
+                            limits::infinity(),
+                            -limits::infinity(),
+                            limits::quiet_NaN()};
     for (double v : cases)
         EXPECT_EQ(xls::numberText(v), reference(v)) << v;
     // Every whole number and short decimal of a few digits, and random doubles of every size.

@@ -21,8 +21,11 @@ namespace {
 class Transcript final : public SavingDelegate {
   public:
     using SavingDelegate::SavingDelegate;
-    void importerDidStartDocument(FileImporter&, const std::string& file) override { lines.push_back("start " + file); }
-    void importerDidCompleteLineNumber(FileImporter& importer, std::uint64_t row, std::uint64_t same) override {
+    void importerDidStartDocument(FileImporter&, const std::string& file) override {
+        lines.push_back("start " + file);
+    }
+    void importerDidCompleteLineNumber(FileImporter& importer, std::uint64_t row,
+                                       std::uint64_t same) override {
         lines.push_back("row " + std::to_string(row) + " " + std::to_string(same));
         SavingDelegate::importerDidCompleteLineNumber(importer, row, same);
     }
@@ -33,11 +36,13 @@ class Transcript final : public SavingDelegate {
         lines.push_back("column " + name);
         SavingDelegate::importerWillAnalyzeColumnNamed(importer, name);
     }
-    void importerDidCompleteDocument(FileImporter& importer, const std::string& file, const ImportError& e) override {
+    void importerDidCompleteDocument(FileImporter& importer, const std::string& file,
+                                     const ImportError& e) override {
         std::string info;
         for (const auto& [key, value] : e.userInfo)
             info += " " + key + "=" + value;
-        lines.push_back("done " + file + " " + e.domain + " " + std::to_string(e.code) + " " + e.message + info);
+        lines.push_back("done " + file + " " + e.domain + " " + std::to_string(e.code) + " " + e.message +
+                        info);
         SavingDelegate::importerDidCompleteDocument(importer, file, e);
     }
     std::vector<std::string> lines;
@@ -50,7 +55,8 @@ std::vector<std::string> contents(const std::string& file) {
     std::vector<std::string> lines;
     for (const char* sql : {
              "SELECT \"id\", \"colNum\", \"rowNum\", \"data\" FROM \"Cell\" ORDER BY \"id\"",
-             "SELECT \"key\", \"first\", hex(\"ids\"), hex(\"texts\") FROM \"CellRecords\" ORDER BY \"key\", \"first\"",
+             "SELECT \"key\", \"first\", hex(\"ids\"), hex(\"texts\") FROM \"CellRecords\" ORDER BY \"key\", "
+             "\"first\"",
              "SELECT * FROM \"CellLoose\" ORDER BY \"id\"",
              "SELECT * FROM \"Row\" ORDER BY \"id\"",
              "SELECT * FROM \"Column\" ORDER BY \"id\"",
@@ -152,8 +158,8 @@ class FileImporterChunksTest : public StoreTest {
 
 TEST_F(FileImporterChunksTest, EveryFixtureAndCorpusFileStoresTheSame) {
     std::vector<fs::path> files;
-    for (const char* folder : {"tests/fixtures/csv/encodings", "tests/fixtures/csv/differential/corpus",
-                               "fuzz/corpus/csv_reader"})
+    for (const char* folder :
+         {"tests/fixtures/csv/encodings", "tests/fixtures/csv/differential/corpus", "fuzz/corpus/csv_reader"})
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.is_regular_file() && entry.path().extension() != ".sh")
                 files.push_back(entry.path());
@@ -224,11 +230,12 @@ TEST_F(FileImporterChunksTest, TablesCutAtAwkwardPlacesStoreTheSame) {
     const Case cases[] = {
         {"awkward records over two records of cells", awkward},
         {"a stray quote late in the file", awkward.substr(0, 30000) + "a\"b,c\n" + awkward.substr(30000)},
-        {"a byte that is not UTF-8 late in the file", awkward.substr(0, 40000) + "\xff" + awkward.substr(40000)},
+        {"a byte that is not UTF-8 late in the file",
+         awkward.substr(0, 40000) + "\xff" + awkward.substr(40000)},
         {"a NUL late in the file", awkward.substr(0, 50000) + std::string(1, '\0') + awkward.substr(50000)},
         {"a quote left open late in the file", awkward.substr(0, 60000) + "\"open," + awkward.substr(60000)},
-        {"a field longer than a chunk may grow", awkward.substr(0, 20000) + "\"" + std::string(200000, 'z') +
-                                                     "\"\n" + awkward.substr(20000)},
+        {"a field longer than a chunk may grow",
+         awkward.substr(0, 20000) + "\"" + std::string(200000, 'z') + "\"\n" + awkward.substr(20000)},
         {"a byte order mark", "\xef\xbb\xbf" + awkward},
         {"no line break at the end", awkward + "last,line"},
         {"line breaks only at the end", awkward + "\n\n\r\n"},

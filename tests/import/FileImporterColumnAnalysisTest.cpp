@@ -47,10 +47,11 @@ std::string figure(const std::optional<std::string>& v) {
 std::string figures(const Column& c) {
     std::string out;
     for (const std::string& f :
-         {figure(c.obs()), figure(c.obsNumeric()), figure(c.obsDate()), figure(c.levels()), figure(c.levelsDate()),
-          figure(c.min()), figure(c.max()), figure(c.mean()), figure(c.sd()), figure(c.pc25()), figure(c.pc50()),
-          figure(c.pc75()), figure(c.minDate()), figure(c.maxDate()), figure(c.meanDate()), figure(c.sdDate()),
-          figure(c.pc25Date()), figure(c.pc50Date()), figure(c.pc75Date()), figure(c.type())})
+         {figure(c.obs()),        figure(c.obsNumeric()), figure(c.obsDate()),  figure(c.levels()),
+          figure(c.levelsDate()), figure(c.min()),        figure(c.max()),      figure(c.mean()),
+          figure(c.sd()),         figure(c.pc25()),       figure(c.pc50()),     figure(c.pc75()),
+          figure(c.minDate()),    figure(c.maxDate()),    figure(c.meanDate()), figure(c.sdDate()),
+          figure(c.pc25Date()),   figure(c.pc50Date()),   figure(c.pc75Date()), figure(c.type())})
         out += f + " ";
     return out;
 }
@@ -90,7 +91,8 @@ std::string mixedField(int r, int c) {
     case 5:
         return r % 4 ? "" : std::to_string(r); // mostly empty
     case 6:
-        return "2021-" + std::to_string(10 + r % 3) + "-1" + std::to_string(r % 10) + " 14:3" + std::to_string(r % 10);
+        return "2021-" + std::to_string(10 + r % 3) + "-1" + std::to_string(r % 10) + " 14:3" +
+               std::to_string(r % 10);
     default:
         return "";
     }
@@ -99,7 +101,8 @@ std::string mixedField(int r, int c) {
 const Table kTables[] = {
     {"mixed types", ".", [] { return csvOf(150, 8, mixedField); }},
     {"one column", ".", [] { return csvOf(120, 1, [](int r, int) { return std::to_string(r % 9); }); }},
-    {"empty columns", ".", [] { return csvOf(60, 5, [](int r, int c) { return c % 2 ? "" : std::to_string(r); }); }},
+    {"empty columns", ".",
+     [] { return csvOf(60, 5, [](int r, int c) { return c % 2 ? "" : std::to_string(r); }); }},
     {"no rows", ".", [] { return csvOf(0, 4, mixedField); }},
     {"dates", ".",
      [] {
@@ -138,8 +141,8 @@ class FileImporterColumnAnalysisTest : public StoreTest {
   protected:
     // Imports the CSV into a new workspace, the analysis holding at most cellsPerPass cells' texts;
     // answers the importer's completion code.
-    int import(const std::string& csv, const std::string& file, const char* separator, std::uint64_t cellsPerPass,
-               int throwBefore = -1) {
+    int import(const std::string& csv, const std::string& file, const char* separator,
+               std::uint64_t cellsPerPass, int throwBefore = -1) {
         auto m = mainModel();
         m->openStore(file);
         ScreenDelegate delegate(*m);

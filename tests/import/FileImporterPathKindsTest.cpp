@@ -189,16 +189,19 @@ TEST_F(FileImporterPathKinds, EveryRoadEndsWithCodeFourNamingTheFile) {
         Road road;
         const char* extension;
     };
-    const RoadCase roads[] = {{Road::Inspection, ".xls"}, {Road::Inspection, ".xlsx"}, {Road::Text, ".csv"},
-                              {Road::Xls, ".xls"},        {Road::Xlsx, ".xlsx"}};
+    const RoadCase roads[] = {{Road::Inspection, ".xls"},
+                              {Road::Inspection, ".xlsx"},
+                              {Road::Text, ".csv"},
+                              {Road::Xls, ".xls"},
+                              {Road::Xlsx, ".xlsx"}};
     // Others may traverse the folder: the unreadable case runs as another user, and the workspace it
     // writes is theirs to write.
     fs::permissions(folder, fs::perms::all);
     int n = 0;
     for (const Kind& k : kinds) {
         for (const RoadCase& r : roads) {
-            const std::string what = std::string(k.kind) + " on the " + roadName(r.road) + " road (" +
-                                     r.extension + ")";
+            const std::string what =
+                std::string(k.kind) + " on the " + roadName(r.road) + " road (" + r.extension + ")";
             SCOPED_TRACE(what);
             const std::string name = "case" + std::to_string(++n) + r.extension;
             const std::string file = make(k.kind, name, goodFile(r.road, r.extension));
@@ -233,8 +236,7 @@ TEST_F(FileImporterPathKinds, EveryRoadEndsWithCodeFourNamingTheFile) {
                     continue;
                 ASSERT_TRUE(outcome.inspectionError);
                 EXPECT_EQ(outcome.inspectionError->code, 4);
-                EXPECT_EQ(outcome.inspectionError->message,
-                          "The file \"" + file + "\" " + k.message);
+                EXPECT_EQ(outcome.inspectionError->message, "The file \"" + file + "\" " + k.message);
                 continue;
             }
             if (good) {
@@ -255,8 +257,8 @@ TEST_F(FileImporterPathKinds, EveryRoadEndsWithCodeFourNamingTheFile) {
 // importer: the import ends with the road's failure code, and the last callback comes exactly once.
 TEST_F(FileImporterPathKinds, AnExceptionEndsTheImportWithTheReadersCode) {
     // 150 rows: a progress report comes from inside the reading of the worksheet.
-    const std::string rows = xlsxpackage::writePackage(
-        path("rows.xlsx"), xlsxpackage::oneSheet(xlsxpackage::numberedSheet(150)));
+    const std::string rows =
+        xlsxpackage::writePackage(path("rows.xlsx"), xlsxpackage::oneSheet(xlsxpackage::numberedSheet(150)));
     struct Case {
         std::string file;
         const char* throwAt;
@@ -288,8 +290,9 @@ TEST_F(FileImporterPathKinds, AnExceptionEndsTheImportWithTheReadersCode) {
         if (c.code == -1)
             continue;
         // The exception's own text tells what happened.
-        const std::string told = outcome.error.message + " " +
-                                 (outcome.error.userInfo.count("reason") ? outcome.error.userInfo.at("reason") : "");
+        const std::string told =
+            outcome.error.message + " " +
+            (outcome.error.userInfo.count("reason") ? outcome.error.userInfo.at("reason") : "");
         EXPECT_NE(told.find("thrown"), std::string::npos) << told;
     }
 }

@@ -192,7 +192,8 @@ TEST_F(FileImporterWorkbook, EntriesTheReaderDoesNotUseAreNeverWritten) {
     TemporaryFolder redirected(temporary);
     auto parts = xlsxpackage::oneSheet(xlsxpackage::numberedSheet(150));
     for (int i = 0; i < 40; ++i)
-        parts["xl/media/image" + std::to_string(i) + ".png"] = std::string(200000, static_cast<char>('a' + i % 26));
+        parts["xl/media/image" + std::to_string(i) + ".png"] =
+            std::string(200000, static_cast<char>('a' + i % 26));
     parts["xl/media/" + std::string(300, 'n') + ".png"] = "never read";
     const std::string junk = xlsxpackage::writePackage(path("junk.xlsx"), parts);
 

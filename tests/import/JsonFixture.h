@@ -29,9 +29,16 @@ inline Value fromFoundation(const foundation::Value& f) {
     using K = foundation::Value::Kind;
     Value v;
     switch (f.kind()) {
-    case K::Null: break;
-    case K::Bool: v.kind = Value::Bool; v.b = f.toBool(); break;
-    case K::String: v.kind = Value::String; v.s = f.string(); break;
+    case K::Null:
+        break;
+    case K::Bool:
+        v.kind = Value::Bool;
+        v.b = f.toBool();
+        break;
+    case K::String:
+        v.kind = Value::String;
+        v.s = f.string();
+        break;
     case K::Array:
         v.kind = Value::Array;
         for (const auto& e : f.array())
@@ -42,7 +49,10 @@ inline Value fromFoundation(const foundation::Value& f) {
         for (const auto& [k, e] : f.dictionary())
             v.o.emplace(k, fromFoundation(e));
         break;
-    default: v.kind = Value::Number; v.n = f.toDouble(); break;
+    default:
+        v.kind = Value::Number;
+        v.n = f.toDouble();
+        break;
     }
     return v;
 }

@@ -27,8 +27,8 @@ namespace {
 std::vector<std::string> filesIn(const fs::path& folder) {
     std::vector<std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (!it->is_directory())
             files.push_back(fs::relative(it->path(), folder).string());
     std::sort(files.begin(), files.end());
@@ -447,10 +447,12 @@ TEST(XLSXReader, EveryFailureEndsWithACode) {
 // for the file system, a bomb) are never written and fail nothing.
 TEST(XLSXReader, OnlyThePartsReadAreUnpacked) {
     TempDir dir;
-    const std::string row = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>43831</v></c></row>)";
+    const std::string row =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>43831</v></c></row>)";
     Parts parts = basicParts(sheetXml(row));
     for (int i = 0; i < 40; ++i)
-        parts["xl/media/image" + std::to_string(i) + ".png"] = std::string(100000, static_cast<char>('a' + i % 26));
+        parts["xl/media/image" + std::to_string(i) + ".png"] =
+            std::string(100000, static_cast<char>('a' + i % 26));
     parts["xl/media/" + std::string(300, 'n') + ".png"] = "never read";
     parts["docProps/zeros.bin"] = std::string(70 << 20, '\0'); // beyond the size an entry may unpack to
     const Reader reader = readFile(writePackage(dir.path / "junk.xlsx", parts));

@@ -196,7 +196,8 @@ TEST_F(ZipTest, ALinkAlreadyInTheDestinationIsNotFollowed) {
     fs::create_directories(dest);
     fs::create_directory_symlink(outside, dest / "docs");
     ImportError error;
-    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), true, std::nullopt, &error));
+    EXPECT_FALSE(
+        SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), true, std::nullopt, &error));
     EXPECT_EQ(error.code, SSZipArchive::ErrorCodeFailedToWriteFile);
     EXPECT_TRUE(fs::is_empty(outside));
 }
@@ -255,8 +256,8 @@ TEST_F(ZipTest, FailuresEndWithTheirCodeAndNoSuccessCallback) {
 std::map<std::string, std::string> filesUnder(const fs::path& folder) {
     std::map<std::string, std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (!it->is_directory())
             files[fs::relative(it->path(), folder).string()] = slurp(it->path());
     return files;
@@ -282,14 +283,18 @@ TEST_F(ZipTest, UnpacksOnlyTheNamedEntries) {
         {"a folder or a link is no file", {"docs", "link"}, 0, {}},
         {"a bomb asked for", {"zeros.bin"}, SSZipArchive::ErrorCodeArchiveTooLarge, {}},
         {"a damaged entry asked for", {"damaged.txt"}, -1, {}},
-        {"a name too long asked for", {longName}, SSZipArchive::ErrorCodeFailedToWriteFile, {},
+        {"a name too long asked for",
+         {longName},
+         SSZipArchive::ErrorCodeFailedToWriteFile,
+         {},
          "Failed to write file \"" + longName + "\": File name too long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dest);
         ImportError error;
-        const bool ok = SSZipArchive::unzipEntriesAtPath(kZipDir + "selective.zip", dest.string(), c.names, &error);
+        const bool ok =
+            SSZipArchive::unzipEntriesAtPath(kZipDir + "selective.zip", dest.string(), c.names, &error);
         EXPECT_EQ(ok, c.code == 0);
         if (c.code == 0) {
             EXPECT_EQ(filesUnder(dest), c.files);
@@ -317,7 +322,8 @@ TEST_F(ZipTest, OnlyALackOfSpaceIsToldAsOne) {
     if (mknod((dest / "docs/readme.txt").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "no device node can be made here";
     ImportError error;
-    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), true, std::nullopt, &error));
+    EXPECT_FALSE(
+        SSZipArchive::unzipFileAtPath(kZipDir + "good.zip", dest.string(), true, std::nullopt, &error));
     EXPECT_EQ(error.code, SSZipArchive::ErrorCodeFailedToWriteFile);
     EXPECT_EQ(error.message, "Failed to write file (check your free space)");
 }
@@ -349,8 +355,8 @@ TEST_F(ZipTest, DelegateCanStopTheUnpacking) {
 }
 
 TEST_F(ZipTest, NestedArchivesUnpackOnlyWhenAllowed) {
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "nested.zip", dest.string(), true, true, 0, std::nullopt,
-                                              nullptr, nullptr, {}, {}));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "nested.zip", dest.string(), true, true, 0,
+                                              std::nullopt, nullptr, nullptr, {}, {}));
     EXPECT_TRUE(fs::exists(dest / "sub/Inner.ZIP"));
     const fs::path second = root / "second";
     ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "nested.zip", second.string(), true, true, 1,
@@ -384,11 +390,11 @@ TEST_F(ZipTest, PasswordChecks) {
     ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted.zip", dest.string(), true,
                                               std::string("secret"), &error));
     EXPECT_EQ(slurp(dest / "secret.txt").size(), 550u);
-    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted_stored.zip", (root / "stored").string(), true,
-                                              std::string("secret"), &error));
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted_stored.zip", (root / "stored").string(),
+                                              true, std::string("secret"), &error));
     EXPECT_EQ(slurp(root / "stored/secret.txt"), slurp(dest / "secret.txt"));
-    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted_stored.zip", (root / "wrong").string(), true,
-                                               std::string("Secret"), &error));
+    EXPECT_FALSE(SSZipArchive::unzipFileAtPath(kZipDir + "encrypted_stored.zip", (root / "wrong").string(),
+                                               true, std::string("Secret"), &error));
 }
 
 TEST_F(ZipTest, CreatesArchivesThatUnpackAgain) {

@@ -42,7 +42,8 @@ TEST(CellReading, PlainDecimalsAgreeWithTheLocaleReader) {
         foundation::NumberFormatter reader(foundation::NumberFormatter::Style::Decimal, c.locale);
         ASSERT_EQ(reader.decimalSeparator(), std::string(1, c.separator));
         // The workspace's own reader (of this separator) reads plain decimals as this locale's does.
-        ModelText workspace([separator = std::string(1, c.separator)] { return std::optional<std::string>(separator); });
+        ModelText workspace(
+            [separator = std::string(1, c.separator)] { return std::optional<std::string>(separator); });
         std::vector<std::string> texts = {"0",
                                           "-0",
                                           "007",
@@ -68,8 +69,9 @@ TEST(CellReading, OtherFormsGetTheReadersAnswers) {
     for (const char* separator : {".", ","}) {
         SCOPED_TRACE(separator);
         ModelText text([separator] { return std::optional<std::string>(separator); });
-        for (const char* form : {"", "-", "1.", ".5", "1.2.3", "+1", "1 000", "1,000", "1e3", "--1", "1-",
-                                 "1234567890123456", "0.1234567890123456", "12%", "٣", "1\xC2\xA0", "3.5", "3,5"}) {
+        for (const char* form :
+             {"", "-", "1.", ".5", "1.2.3", "+1", "1 000", "1,000", "1e3", "--1", "1-", "1234567890123456",
+              "0.1234567890123456", "12%", "٣", "1\xC2\xA0", "3.5", "3,5"}) {
             SCOPED_TRACE(form);
             EXPECT_EQ(text.decimalNumberForString(form), text.decimalNumberByReaders(form));
         }

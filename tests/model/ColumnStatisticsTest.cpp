@@ -322,7 +322,9 @@ TEST_F(ColumnStatisticsTest, ManyDistinctTextsAndNumbersAreEachCountedOnce) {
     std::vector<std::string> owned;
     for (int i = 0; i < 30000; ++i) {
         const int k = i * 7919 % 3001;
-        owned.push_back(k % 3 == 0 ? "w" + std::to_string(k) : k % 3 == 1 ? std::to_string(k % 1700) : std::to_string(k % 1700) + ".0");
+        owned.push_back(k % 3 == 0   ? "w" + std::to_string(k)
+                        : k % 3 == 1 ? std::to_string(k % 1700)
+                                     : std::to_string(k % 1700) + ".0");
     }
     std::vector<std::string_view> texts(owned.begin(), owned.end());
     std::set<std::string> distinct(owned.begin(), owned.end());

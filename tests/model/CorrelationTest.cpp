@@ -1,8 +1,8 @@
 // Correlation of two columns: Fisher-z interval and p-value, the simple regression with its fitted
 // line, dates in days, rows without both values, and the fixture against R's cor.test.
 #include "AnalysisFixture.h"
-#include "platform/foundation/Value.h"
 #include "model/VariableTypeCodes.h"
+#include "platform/foundation/Value.h"
 
 #include <cmath>
 

@@ -167,7 +167,9 @@ TEST_F(FilterTest, KeptValuesFollowEveryChangeToTheFile) {
     const Step steps[] = {
         {"as written", [] {}, {5, 6, 7}, {9, 10, 11, 1, 1, 2, 6.99, 7}},
         {"read again, nothing changed", [] {}, {5, 6, 7}, {9, 10, 11, 1, 1, 2, 6.99, 7}},
-        {"an unsaved edit here", [&] { scoreCell(*m, 1)->setData("3"); }, {1, 5, 6, 7},
+        {"an unsaved edit here",
+         [&] { scoreCell(*m, 1)->setData("3"); },
+         {1, 5, 6, 7},
          {9, 10, 11, 1, 1, 2, 6.99, 7}},
         {"the edit saved", [&] { m->saveContext(); }, {1, 5, 6, 7}, {3, 10, 11, 1, 1, 2, 6.99, 7}},
         {"the other Model's saved edit",

@@ -1,8 +1,8 @@
 // Hypothesis tests over a fixture workspace, as one table of test x tails x design against R, the
 // approximations of our own pinned, tests that do not apply, and the choice and names of tests.
 #include "AnalysisFixture.h"
-#include "platform/foundation/Value.h"
 #include "model/VariableTypeCodes.h"
+#include "platform/foundation/Value.h"
 
 #include <cmath>
 

@@ -150,25 +150,30 @@ TEST_F(InterruptedSaveTest, AKilledCellEditLosesAtMostTheCellBeingSaved) {
         m->openStore(work());
         for (size_t i = 0; i < count; ++i) {
             const Edit& e = edits[i];
-            const std::string read = m->cellsForColumn(*m->columnNumber(uint64_t(e.colNum)), {},
-                                                       std::vector<int64_t>{e.rowNum})[0]->data();
+            const std::string read =
+                m->cellsForColumn(*m->columnNumber(uint64_t(e.colNum)), {}, std::vector<int64_t>{e.rowNum})[0]
+                    ->data();
             ASSERT_EQ(m->saveCellText(e.colNum, e.rowNum, read, e.text).outcome, Model::CellSave::saved);
         }
     };
     // The writes of the first two edits, then of all four.
     restore();
-    const auto two = runChild(Plan{}, [] {}, [&] { edit(2); });
+    const auto two = runChild(
+        Plan{}, [] {}, [&] { edit(2); });
     restore();
-    const auto three = runChild(Plan{}, [] {}, [&] { edit(3); });
+    const auto three = runChild(
+        Plan{}, [] {}, [&] { edit(3); });
     ASSERT_FALSE(two.failed || three.failed);
     ASSERT_LT(two.writes, three.writes);
     auto textAt = [](Model& m, const Edit& e) {
-        return m.cellsForColumn(*m.columnNumber(uint64_t(e.colNum)), {}, std::vector<int64_t>{e.rowNum})[0]->data();
+        return m.cellsForColumn(*m.columnNumber(uint64_t(e.colNum)), {}, std::vector<int64_t>{e.rowNum})[0]
+            ->data();
     };
     for (uint64_t w = two.writes + 1; w <= three.writes; ++w) {
         SCOPED_TRACE("killed at write " + std::to_string(w));
         restore();
-        const auto run = runChild(Plan{false, w, false, 0}, [] {}, [&] { edit(4); });
+        const auto run = runChild(
+            Plan{false, w, false, 0}, [] {}, [&] { edit(4); });
         ASSERT_TRUE(run.killed);
         alerts = 0;
         auto m = mainModel();

@@ -68,7 +68,8 @@ TEST_F(PackedCellsTest, RowsAtRecordBoundariesReadBackInPlace) {
             EXPECT_EQ(cells[1]->data(), text(r, 1));
         }
         // Rows 1..4095 share the first record with the unused row 0; 4096 starts the next one.
-        EXPECT_EQ(rawInt(path(file), "SELECT count(*) FROM \"CellRecords\" WHERE \"key\" = 0"), c.rows / 4096 + 1);
+        EXPECT_EQ(rawInt(path(file), "SELECT count(*) FROM \"CellRecords\" WHERE \"key\" = 0"),
+                  c.rows / 4096 + 1);
         EXPECT_EQ(rawInt(path(file), "SELECT count(*) FROM \"CellLoose\""), 0);
         EXPECT_EQ(alerts, 0);
     }
@@ -108,7 +109,8 @@ TEST_F(PackedCellsTest, DeletedRowsInsideAndAcrossRecordsLeaveTheOthers) {
             if (!gone.count(r))
                 expected.push_back(std::to_string(r) + ":" + text(r, 0));
         EXPECT_EQ(texts, expected);
-        EXPECT_EQ(rawInt(path(file), "SELECT count(*) FROM \"Cell\""), static_cast<long long>(2 * expected.size()));
+        EXPECT_EQ(rawInt(path(file), "SELECT count(*) FROM \"Cell\""),
+                  static_cast<long long>(2 * expected.size()));
         if (expected.empty()) {
             EXPECT_EQ(rawInt(path(file), "SELECT count(*) FROM \"CellRecords\""), 0) << "empty records go";
         }
@@ -126,7 +128,8 @@ TEST_F(PackedCellsTest, AColumnAddedToManyRowsIsWholeAndKeepsTheOthers) {
     ASSERT_EQ(cells.size(), static_cast<size_t>(kRows));
     EXPECT_EQ(*cells.front()->rowNum(), 1);
     EXPECT_EQ(*cells.back()->rowNum(), kRows);
-    EXPECT_EQ(rawInt(path("Wide.ov"), "SELECT count(*) FROM \"Cell\" WHERE \"colNum\" = 2 AND \"data\" = ''"), kRows);
+    EXPECT_EQ(rawInt(path("Wide.ov"), "SELECT count(*) FROM \"Cell\" WHERE \"colNum\" = 2 AND \"data\" = ''"),
+              kRows);
     auto row = m->rowNumber(50000);
     auto across = m->cellsForRow(*row, {{"colNum", true}});
     ASSERT_EQ(across.size(), 3u);
@@ -148,7 +151,8 @@ TEST_F(PackedCellsTest, AnUnsavedEditIsSeenByItsOwnContextOnlyUntilSaved) {
     EXPECT_EQ(other->cellsForColumn(*other->columnNumber(1), {}, std::vector<int64_t>{4096})[0]->data(),
               text(4096, 1));
     m->saveContext();
-    EXPECT_EQ(other->cellsForColumn(*other->columnNumber(1), {}, std::vector<int64_t>{4096})[0]->data(), "changed");
+    EXPECT_EQ(other->cellsForColumn(*other->columnNumber(1), {}, std::vector<int64_t>{4096})[0]->data(),
+              "changed");
     EXPECT_EQ(columnTexts(*other, 1)[4094], "4095:" + text(4095, 1)) << "the record's other rows stay";
     EXPECT_EQ(alerts, 0);
 }
@@ -179,7 +183,8 @@ TEST_F(PackedCellsTest, AnEditReachesItsCellWhereverItNowIs) {
         other->saveContext();
         cell->setData("edited");
         m->saveContext();
-        EXPECT_EQ(rawRows(path(file), "SELECT \"colNum\" || ':' || \"rowNum\" FROM \"Cell\" WHERE \"data\" = 'edited'"),
+        EXPECT_EQ(rawRows(path(file),
+                          "SELECT \"colNum\" || ':' || \"rowNum\" FROM \"Cell\" WHERE \"data\" = 'edited'"),
                   std::vector<std::string>{std::to_string(c.column) + ":" + std::to_string(c.row)});
         EXPECT_EQ(rawInt(path(file), "SELECT count(*) FROM \"Cell\""), 2 * 8200);
         EXPECT_EQ(alerts, 0);
@@ -194,14 +199,16 @@ TEST_F(PackedCellsTest, AnEditWhoseSaveFailedIsWrittenByTheNextSave) {
     cells[2999]->setData("last");
     m->saveContext();
     EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(rawRows(path("F.ov"), "SELECT \"data\" FROM \"Cell\" WHERE \"colNum\" = 0 AND \"rowNum\" = 3000"),
-              std::vector<std::string>{text(3000, 0)});
+    EXPECT_EQ(
+        rawRows(path("F.ov"), "SELECT \"data\" FROM \"Cell\" WHERE \"colNum\" = 0 AND \"rowNum\" = 3000"),
+        std::vector<std::string>{text(3000, 0)});
     ASSERT_FALSE(m->managedObjectContext()->execute("PRAGMA max_page_count = 1073741823"));
     cells[1]->setData("second");
     m->saveContext();
     EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(rawRows(path("F.ov"), "SELECT \"data\" FROM \"Cell\" WHERE \"colNum\" = 0 AND \"rowNum\" IN (1, 2, 3000) "
-                                    "ORDER BY \"rowNum\""),
+    EXPECT_EQ(rawRows(path("F.ov"),
+                      "SELECT \"data\" FROM \"Cell\" WHERE \"colNum\" = 0 AND \"rowNum\" IN (1, 2, 3000) "
+                      "ORDER BY \"rowNum\""),
               (std::vector<std::string>{std::string(20000, 'x'), "second", "last"}));
 }
 
@@ -326,13 +333,19 @@ struct FailingReads {
             out.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
                 return of(f)->real->pMethods->xWrite(of(f)->real, p, n, o);
             };
-            out.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return of(f)->real->pMethods->xTruncate(of(f)->real, n); };
-            out.xSync = [](sqlite3_file* f, int flags) { return of(f)->real->pMethods->xSync(of(f)->real, flags); };
+            out.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
+                return of(f)->real->pMethods->xTruncate(of(f)->real, n);
+            };
+            out.xSync = [](sqlite3_file* f, int flags) {
+                return of(f)->real->pMethods->xSync(of(f)->real, flags);
+            };
             out.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
                 return of(f)->real->pMethods->xFileSize(of(f)->real, n);
             };
             out.xLock = [](sqlite3_file* f, int l) { return of(f)->real->pMethods->xLock(of(f)->real, l); };
-            out.xUnlock = [](sqlite3_file* f, int l) { return of(f)->real->pMethods->xUnlock(of(f)->real, l); };
+            out.xUnlock = [](sqlite3_file* f, int l) {
+                return of(f)->real->pMethods->xUnlock(of(f)->real, l);
+            };
             out.xCheckReservedLock = [](sqlite3_file* f, int* r) {
                 return of(f)->real->pMethods->xCheckReservedLock(of(f)->real, r);
             };
@@ -382,11 +395,15 @@ TEST_F(PackedCellsTest, ADamagedRecordIsAStoreErrorOnEveryRoadThatReadsIt) {
     const Damage damages[] = {
         {"ids cut short", "UPDATE \"CellRecords\" SET \"ids\" = x'8380' WHERE \"key\" = 0"},
         // Four thousand million cells in a record of 4096 rows: refused before anything is made for them.
-        {"a run longer than its record", "UPDATE \"CellRecords\" SET \"ids\" = x'0080808080100102' WHERE \"key\" = 0"},
-        {"a run past the record's end", "UPDATE \"CellRecords\" SET \"ids\" = x'ff1f050202' WHERE \"key\" = 0"},
+        {"a run longer than its record",
+         "UPDATE \"CellRecords\" SET \"ids\" = x'0080808080100102' WHERE \"key\" = 0"},
+        {"a run past the record's end",
+         "UPDATE \"CellRecords\" SET \"ids\" = x'ff1f050202' WHERE \"key\" = 0"},
         {"ids below one", "UPDATE \"CellRecords\" SET \"ids\" = x'00050001' WHERE \"key\" = 0"},
-        {"ids that overflow", "UPDATE \"CellRecords\" SET \"ids\" = x'0005feffffffffffffffff01feffffffffffffff7f' WHERE \"key\" = 0"},
-        {"texts cut short", "UPDATE \"CellRecords\" SET \"texts\" = substr(\"texts\", 1, 7) WHERE \"key\" = 0"},
+        {"ids that overflow", "UPDATE \"CellRecords\" SET \"ids\" = "
+                              "x'0005feffffffffffffffff01feffffffffffffff7f' WHERE \"key\" = 0"},
+        {"texts cut short",
+         "UPDATE \"CellRecords\" SET \"texts\" = substr(\"texts\", 1, 7) WHERE \"key\" = 0"},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.name);
@@ -411,10 +428,22 @@ TEST_F(PackedCellsTest, ADamagedRecordIsAStoreErrorOnEveryRoadThatReadsIt) {
         store::PackedRows rows;
         store::PackedGroupTexts texts;
         const Road roads[] = {
-            {"fetch of the column", [&] { return fetchFails({"Cell", "\"colNum\" = 0", {}, {{"rowNum", true}}, 0}); }},
-            {"fetch of one cell", [&] { return fetchFails({"Cell", "\"colNum\" = 0 AND \"rowNum\" = 3", {}, {}, 0}); }},
-            {"fetch of a row", [&] { return fetchFails({"Cell", "\"rowNum\" = 2", {}, {{"colNum", true}}, 0}); }},
-            {"fetch by id alone", [&] { return fetchFails({"Cell", "\"id\" = 3", {}, {}, 0}); }},
+            {"fetch of the column",
+             [&] {
+                 return fetchFails({"Cell", "\"colNum\" = 0", {}, {{"rowNum", true}}, 0});
+             }},
+            {"fetch of one cell",
+             [&] {
+                 return fetchFails({"Cell", "\"colNum\" = 0 AND \"rowNum\" = 3", {}, {}, 0});
+             }},
+            {"fetch of a row",
+             [&] {
+                 return fetchFails({"Cell", "\"rowNum\" = 2", {}, {{"colNum", true}}, 0});
+             }},
+            {"fetch by id alone",
+             [&] {
+                 return fetchFails({"Cell", "\"id\" = 3", {}, {}, 0});
+             }},
             {"the column's texts", [&] { return !context.readPackedGroupTexts("Cell", 0, true, texts); }},
             {"rows in order", [&] { return !context.readPackedRows("Cell", nullptr, 0, rows); }},
         };
@@ -437,13 +466,16 @@ TEST_F(PackedCellsTest, AReadErrorWhileAnIdIsLookedUpIsAnErrorNotAMissingCell) {
     ASSERT_EQ(rawInt(path("Disk.ov"), "SELECT count(*) FROM \"Cell\" WHERE \"id\" = 7000"), 1)
         << "the cell is there while the disk reads";
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path("Disk.ov").c_str(), &db, SQLITE_OPEN_READWRITE, FailingReads::name()), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(path("Disk.ov").c_str(), &db, SQLITE_OPEN_READWRITE, FailingReads::name()),
+              SQLITE_OK);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT \"data\" FROM \"Cell\" WHERE \"id\" = ?", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT \"data\" FROM \"Cell\" WHERE \"id\" = ?", -1, &s, nullptr),
+              SQLITE_OK);
     sqlite3_bind_int64(s, 1, 7000);
     // One read transaction: the loose cells read before the failure stay in its cache, the records are
     // read only once the disk fails.
-    ASSERT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM \"CellLoose\";", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM \"CellLoose\";", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     FailingReads::armed() = true;
     const int rc = sqlite3_step(s);
     FailingReads::armed() = false;

@@ -394,13 +394,15 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
                 for (size_t i = 0; i < objects.rows.size(); ++i)
                     if (!objects.texts[i].empty()) {
                         rows.push_back(objects.rows[i]);
-                        const auto v = dates ? m->dateForString(objects.texts[i]) : reader.number(objects.texts[i]);
+                        const auto v =
+                            dates ? m->dateForString(objects.texts[i]) : reader.number(objects.texts[i]);
                         values.push_back(v.value_or(NAN));
                     }
                 EXPECT_EQ(numbers->rows, rows);
                 ASSERT_EQ(numbers->values.size(), values.size());
                 for (size_t i = 0; i < values.size(); ++i)
-                    ASSERT_TRUE(numbers->values[i] == values[i] || (std::isnan(numbers->values[i]) && std::isnan(values[i])))
+                    ASSERT_TRUE(numbers->values[i] == values[i] ||
+                                (std::isnan(numbers->values[i]) && std::isnan(values[i])))
                         << rows[i] << ": " << numbers->values[i] << " against " << values[i];
             }
             // Viewed in place for an analysis, every row or some rows listed in any order.
@@ -461,8 +463,9 @@ TEST_F(PackedReadsTest, ADamagedRecordIsNotReadAsTexts) {
                                               [&](int64_t, std::optional<std::string_view>) { ++handed; }));
         EXPECT_EQ(handed, 0u);
         EXPECT_FALSE(context->readPackedGroupRecords(
-            Cell::entityName, 0,
-            [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>&) { handed += rows.size(); }));
+            Cell::entityName, 0, [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>&) {
+                handed += rows.size();
+            }));
         EXPECT_EQ(handed, 0u);
         ASSERT_TRUE(context->readPackedGroupTexts(Cell::entityName, 1, false, gathered));
         ASSERT_EQ(gathered.texts.size(), 5000u);
@@ -720,8 +723,8 @@ TEST_F(PackedReadsTest, ReadsThatReachADamagedRecordFailAndReadsBeforeTheDamageD
         // Twice: the second read finds the record the first one began to decode.
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(lines(*m, "\"rowNum\" <= 2", error),
-                      (std::vector<std::string>{cellText(1, 0), cellText(1, 1), cellText(1, 2), cellText(2, 0), cellText(2, 1),
-                                                cellText(2, 2)}));
+                      (std::vector<std::string>{cellText(1, 0), cellText(1, 1), cellText(1, 2),
+                                                cellText(2, 0), cellText(2, 1), cellText(2, 2)}));
             EXPECT_FALSE(error);
             lines(*m, "\"colNum\" = 0", error);
             EXPECT_TRUE(error);

@@ -1,8 +1,8 @@
 // Design matrices from stored columns (missing values, binary codes, pairing by row), the bookkeeping
 // of dropped regressors, and linear and logistic fits over a filtered fixture against R.
 #include "AnalysisFixture.h"
-#include "platform/foundation/Value.h"
 #include "model/VariableTypeCodes.h"
+#include "platform/foundation/Value.h"
 
 #include <cmath>
 

@@ -59,9 +59,8 @@ TEST_F(StoreTest, ColumnScanReadsTheColumnsRecordsInRowOrder) {
     EXPECT_EQ(rawInt(path("Plan.ov"), "SELECT count(*) FROM \"CellRecords\" WHERE \"key\" = 1"), 1);
     EXPECT_EQ(rawInt(path("Plan.ov"), "SELECT count(*) FROM \"CellLoose\""), 0);
 
-    for (const char* table :
-         {"Row", "Column", "Cell", "CellRecords", "CellLoose", "Analysis", "WhereClause", "Metadata",
-          "AnalysisColumns"})
+    for (const char* table : {"Row", "Column", "Cell", "CellRecords", "CellLoose", "Analysis", "WhereClause",
+                              "Metadata", "AnalysisColumns"})
         EXPECT_GE(rawInt(path("Plan.ov"), std::string("SELECT count(*) FROM \"") + table + "\""), 0) << table;
     EXPECT_EQ(rawInt(path("Plan.ov"), "SELECT count(*) FROM \"Cell\" WHERE \"colNum\" = 2"), 3);
 }

@@ -284,8 +284,8 @@ TEST_F(SummaryAnalysesTest, DetailEdgeCases) {
     auto other = mainModel();
     other->openStore(path("Words.ov"));
     other->setMetadataValue(".", "decimalSeparator");
-    auto words = workspaceOf(*other, {{"x", "x", "2", "1", "NA", "NA", "NA"}, {"NA", "NA", "NA", "2", "1", "2", "x"}},
-                             {3, 3});
+    auto words = workspaceOf(
+        *other, {{"x", "x", "2", "1", "NA", "NA", "NA"}, {"NA", "NA", "NA", "2", "1", "2", "x"}}, {3, 3});
     const auto wordsFirst = other->varDetailForColumn(*words[0], std::nullopt);
     EXPECT_EQ(wordsFirst.mode, 1.0);
     EXPECT_EQ(wordsFirst.mean, 1.5);

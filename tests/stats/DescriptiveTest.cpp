@@ -196,7 +196,8 @@ TEST(Descriptive, KernelDensityEqualsTheFullSum) {
     }
     cases.push_back({"1,000,000 values", normals(1000000, 50, 12)});
     {
-        // Seconds since 1970 of times within an hour or two of 2021-06-01 12:00, whole seconds as a date column reads them.
+        // Seconds since 1970 of times within an hour or two of 2021-06-01 12:00, whole seconds as a date
+        // column reads them.
         std::vector<double> dates;
         for (double x : normals(30000, 1622548800, 1800))
             dates.push_back(std::round(x));

@@ -123,7 +123,8 @@ TEST(LeastSquares, ExactLineHasZeroResiduals) {
 // A constant response leaves nothing to explain: R² and adjusted R² are undefined (NaN, as R's
 // summary.lm gives; tests/fixtures/stats/separation.R), never minus infinity from a rounding residual.
 TEST(LeastSquares, ConstantResponseHasNoRSquared) {
-    const std::vector<std::vector<double>> responses{{5, 5, 5, 5}, {0.1, 0.1, 0.1, 0.1}, {1e300, 1e300, 1e300, 1e300}};
+    const std::vector<std::vector<double>> responses{
+        {5, 5, 5, 5}, {0.1, 0.1, 0.1, 0.1}, {1e300, 1e300, 1e300, 1e300}};
     for (const auto& y : responses) {
         SCOPED_TRACE(y[0]);
         const OLSResult r = QVStatistics().ols(y, {{1, 2, 3, 4}, {1, 1, 1, 1}});
@@ -224,7 +225,8 @@ TEST(LeastSquares, CoefficientsAreThoseOfDgelsBitForBit) {
         SCOPED_TRACE(c.name);
         std::mt19937_64 random(7);
         std::normal_distribution<double> normal(0, 1);
-        Columns x(static_cast<std::size_t>(c.regressors), std::vector<double>(static_cast<std::size_t>(c.rows)));
+        Columns x(static_cast<std::size_t>(c.regressors),
+                  std::vector<double>(static_cast<std::size_t>(c.rows)));
         std::vector<double> y(static_cast<std::size_t>(c.rows));
         for (int i = 0; i < c.rows; ++i) {
             double v = normal(random);
@@ -254,7 +256,8 @@ TEST(LeastSquares, CoefficientsAreThoseOfDgelsBitForBit) {
         ASSERT_EQ(fit.coeffs.size(), static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j) {
             const double ours = fit.coeffs[std::size_t(j)], lapack = b[std::size_t(j)];
-            EXPECT_TRUE(std::memcmp(&ours, &lapack, sizeof ours) == 0 || (std::isnan(ours) && std::isnan(lapack)))
+            EXPECT_TRUE(std::memcmp(&ours, &lapack, sizeof ours) == 0 ||
+                        (std::isnan(ours) && std::isnan(lapack)))
                 << j << ": " << ours << " against " << lapack;
         }
     }
@@ -347,7 +350,11 @@ TEST(LogisticRegression, SeparatedDataCountsItsPerfectPredictions) {
         split[i] = i >= 50 ? 1 : 0;
     }
     const Case cases[] = {
-        {"two far clusters", {1, 2, 3, 4, 5, 10000, 10001, 10002, 10003, 10004}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 10, 10},
+        {"two far clusters",
+         {1, 2, 3, 4, 5, 10000, 10001, 10002, 10003, 10004},
+         {0, 0, 0, 0, 0, 1, 1, 1, 1, 1},
+         10,
+         10},
         {"four points", {-2, -1, 1, 2}, {0, 0, 1, 1}, 4, 4},
         // Both outcomes at x = 5: those two stay at one half.
         {"quasi-complete", {1, 2, 3, 4, 5, 5, 6, 7, 8, 9}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}, 8, 8},

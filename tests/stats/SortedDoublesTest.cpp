@@ -1,7 +1,7 @@
 // The radix sort of the column statistics orders doubles exactly as std::sort does, bit for bit, and
 // the percentiles of values it sorted are those QVStatistics::percentiles gives for the same values.
-#include "stats/QVStatistics.h"
 #include "stats/SortedDoubles.h"
+#include "stats/QVStatistics.h"
 
 #include <gtest/gtest.h>
 

@@ -147,7 +147,9 @@ class AppWindow : public ::testing::Test {
     ui::ViewController* front() { return tabs().frontmostPresentedViewController(); }
     ui::View* find(const std::string& identifier) const { return driver_->find(identifier); }
     ui::View* findText(const std::string& text) const { return driver_->findByText(text); }
-    std::string doc(const std::string& name) const { return (std::filesystem::path(documents) / name).string(); }
+    std::string doc(const std::string& name) const {
+        return (std::filesystem::path(documents) / name).string();
+    }
 
     // --- waiting: the loop runs (events, the main queue, timers) until the condition holds
     bool until(const std::function<bool()>& condition, double seconds = 10) {
@@ -183,15 +185,19 @@ class AppWindow : public ::testing::Test {
     // Wheel notches at a point: positive turns towards the content's end (down, or right with shift).
     void wheel(ui::Point p, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const QPointF at(p.x, p.y);
-        QWheelEvent e(at, window()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+        QWheelEvent e(at, window()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(window(), &e);
         settle();
     }
     // A new window size, as the user drags the window's edge; answers once the views have it.
     bool resize(int width, int height) {
         window()->resize(width, height);
-        return until([&] { return host_->window().bounds().size == gfx::Size{double(width), double(height)}; }, 10);
+        return until(
+            [&] {
+                return host_->window().bounds().size == gfx::Size{double(width), double(height)};
+            },
+            10);
     }
 
     static ui::Point middle(const ui::View& v) {
@@ -202,7 +208,11 @@ class AppWindow : public ::testing::Test {
 
     // --- pictures: the window as the X server shows it, kept under build/desktop-window/ when named
     QImage grab() const {
-        return window()->screen()->grabWindow(window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return window()
+            ->screen()
+            ->grabWindow(window()->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
     // Once the app is idle and its last frame has reached the server.
     QImage shot(const std::string& keepAs = "") {

@@ -50,10 +50,12 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
     auto& files = *delegate().filesViewController();
     // Drawn once the server shows the tab bar's colour.
     QImage shot;
-    ASSERT_TRUE(until([&] {
-        shot = grab();
-        return distance(at(shot, 3, shot.height() - 3), rgbOf(ui::Color::gray(0.95))) <= 2;
-    }, 30));
+    ASSERT_TRUE(until(
+        [&] {
+            shot = grab();
+            return distance(at(shot, 3, shot.height() - 3), rgbOf(ui::Color::gray(0.95))) <= 2;
+        },
+        30));
     shot = this->shot("workspaces.png");
 
     // The window is its size and not blank.
@@ -66,8 +68,9 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
     EXPECT_GT(colours.size(), 20u);
     // Every text on the screen, the four captions and the five tab titles among them.
     const auto checked = checkTexts(shot, host().window());
-    for (const char* text : {"Enter Data Manually", "Open Example", "Open Existing Workspace", "Import Data Files",
-                             "Workspaces", "Browse", "Variables", "Analysis", "About", "waiting.csv", "example.ov"})
+    for (const char* text :
+         {"Enter Data Manually", "Open Example", "Open Existing Workspace", "Import Data Files", "Workspaces",
+          "Browse", "Variables", "Analysis", "About", "waiting.csv", "example.ov"})
         EXPECT_TRUE(holds(checked, text)) << text << " was not among " << ::testing::PrintToString(checked);
 
     // A file dropped on the window: its sheet.
@@ -75,7 +78,8 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
     QDropEvent drop({500, 400}, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window(), &drop);
-    ASSERT_TRUE(until([&] { return files.presentedViewController() != nullptr && !delegate().copyingHandOvers(); }, 30));
+    ASSERT_TRUE(until(
+        [&] { return files.presentedViewController() != nullptr && !delegate().copyingHandOvers(); }, 30));
     settle();
     auto& sheetNav = dynamic_cast<ui::NavigationController&>(*files.presentedViewController());
     EXPECT_NE(dynamic_cast<NewFileViewController*>(sheetNav.viewControllers().front().get()), nullptr);
@@ -93,7 +97,8 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
     EXPECT_LE(distance(at(shot, 3, 3), rgbOf(ui::Color::gray(0.9))), 2) << describe(at(shot, 3, 3));
     EXPECT_LE(distance(at(shot, 3, 765), rgbOf(ui::Color::gray(0.95))), 2) << describe(at(shot, 3, 765));
     const auto onBrowse = checkTexts(shot, browse.view());
-    for (const char* text : {"Age", "Group", "Note", "34", "Control", "51", "Treated", "seen twice", "1", "2", "3"})
+    for (const char* text :
+         {"Age", "Group", "Note", "34", "Control", "51", "Treated", "seen twice", "1", "2", "3"})
         EXPECT_TRUE(holds(onBrowse, text)) << text << " was not among " << ::testing::PrintToString(onBrowse);
     // Empty cells show no ink inside their borders, and the borders (grey 0.8) lie on the column edges.
     ui::CollectionView& grid = browse.collectionView();
@@ -105,7 +110,8 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
             auto frame = cell ? wholeInWindow(*cell) : std::nullopt;
             if (!frame)
                 continue;
-            const Box inside = boxOf({frame->minX() + 2, frame->minY() + 2, frame->width() - 4, frame->height() - 4}, shot);
+            const Box inside =
+                boxOf({frame->minX() + 2, frame->minY() + 2, frame->width() - 4, frame->height() - 4}, shot);
             ui::View* label = cell->viewWithIdentifier("label");
             if (label && label->displayedText().empty()) {
                 ++emptyCells;
@@ -143,7 +149,8 @@ TEST_F(DesktopWindow, TheProgramStartsOnTheDisplayWithTheSheetOfItsFile) {
         start({1024, 768});
         delegate().handOver(csv, "command line");
         auto& files = *delegate().filesViewController();
-        ASSERT_TRUE(until([&] { return files.presentedViewController() && !delegate().copyingHandOvers(); }, 30));
+        ASSERT_TRUE(
+            until([&] { return files.presentedViewController() && !delegate().copyingHandOvers(); }, 30));
         settle();
         collectTexts(files.presentedViewController()->view(), expected);
         stop();

@@ -163,7 +163,8 @@ TEST_F(FileDialogWindow, SaveWritesAReportThatReadsBack) {
     ASSERT_TRUE(until([&] { return readAll(csv) != "old"; }, 30));
     EXPECT_NE(readAll(csv).find("Observations,6"), std::string::npos);
     for (const auto& entry : fs::directory_iterator(reports))
-        EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file was left: " << entry.path();
+        EXPECT_NE(entry.path().filename().string().front(), '.')
+            << "a temporary file was left: " << entry.path();
 }
 
 // Where no printer is set up (as on this machine), the print sheet says so and offers a PDF file, saved

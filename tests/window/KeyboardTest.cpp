@@ -81,12 +81,15 @@ TEST_F(Keyboard, ReturnOrEscapeAnswersAnAlertWithOneWayOut) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         start();
         bool answered = false;
-        auto alert = std::make_shared<ui::AlertController>("Note", "Something to read.", ui::AlertControllerStyle::Alert);
-        alert->addAction({"OK", ui::AlertActionStyle::Default, [&](const ui::AlertAction&) { answered = true; }});
+        auto alert = std::make_shared<ui::AlertController>("Note", "Something to read.",
+                                                           ui::AlertControllerStyle::Alert);
+        alert->addAction(
+            {"OK", ui::AlertActionStyle::Default, [&](const ui::AlertAction&) { answered = true; }});
         tabs().selectedViewController()->presentViewController(alert, false);
         settle();
         press(key);
-        EXPECT_TRUE(until([&] { return answered && front() == nullptr; })) << (key == Qt::Key_Return ? "Return" : "Escape");
+        EXPECT_TRUE(until([&] { return answered && front() == nullptr; }))
+            << (key == Qt::Key_Return ? "Return" : "Escape");
         stop();
     }
 }

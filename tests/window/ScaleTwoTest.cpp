@@ -27,8 +27,9 @@ QImage asQImage(const gfx::Image& image) {
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x) {
             const gfx::Color c = image.pixel(x, y);
-            out.setPixel(x, y, qRgb(int(std::lround(c.red * 255)), int(std::lround(c.green * 255)),
-                                    int(std::lround(c.blue * 255))));
+            out.setPixel(x, y,
+                         qRgb(int(std::lround(c.red * 255)), int(std::lround(c.green * 255)),
+                              int(std::lround(c.blue * 255))));
         }
     return out;
 }
@@ -71,7 +72,9 @@ TEST_F(ScaleTwo, TextIconsAndChartsAreDrawnAtTheDevicesResolution) {
     const Place page[] = {
         {"the page's title", [&] { return findText("Variable: Age"); }},
         {"a chart's axis", [&] { return find("graphView"); },
-         [](ui::Rect r) { return ui::Rect{r.minX(), r.minY(), std::min(r.width(), 90.0), r.height()}; }},
+         [](ui::Rect r) {
+             return ui::Rect{r.minX(), r.minY(), std::min(r.width(), 90.0), r.height()};
+         }},
     };
     auto check = [&](const Place& place, const std::string& picture) {
         SCOPED_TRACE(place.what);
@@ -80,8 +83,8 @@ TEST_F(ScaleTwo, TextIconsAndChartsAreDrawnAtTheDevicesResolution) {
         const QImage window = shot(picture);
         ASSERT_EQ(window.width(), 2048);
         const QImage ours = asQImage(driver().screenshot(2));
-        const QImage doubled = asQImage(driver().screenshot(1)).scaled(2048, 1536, Qt::IgnoreAspectRatio,
-                                                                        Qt::FastTransformation);
+        const QImage doubled = asQImage(driver().screenshot(1))
+                                   .scaled(2048, 1536, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         const ui::Rect r = place.part(inWindow(*view));
         // Near our drawing at two pixels a point (text placed to a fraction of a pixel may differ at
         // its edges), and far from the one at one pixel a point doubled.

@@ -28,7 +28,8 @@ void openAges(AppWindow& w) {
 }
 
 void showAlert(AppWindow& w) {
-    auto alert = std::make_shared<ui::AlertController>("Note", "An alert over the tabs.", ui::AlertControllerStyle::Alert);
+    auto alert = std::make_shared<ui::AlertController>("Note", "An alert over the tabs.",
+                                                       ui::AlertControllerStyle::Alert);
     alert->addAction({"OK", ui::AlertActionStyle::Default, {}});
     w.tabs().selectedViewController()->presentViewController(alert, false);
     w.settle();
@@ -57,26 +58,50 @@ bool glossaryShown(AppWindow& w) {
 }
 
 const Shortcut kShortcuts[] = {
-    {"Ctrl+2 shows Browse", Qt::Key_2, Qt::ControlModifier, {}, [](AppWindow& w) { return w.tabs().selectedIndex() == 1; }},
-    {"Ctrl+3 shows Variables", Qt::Key_3, Qt::ControlModifier, {}, [](AppWindow& w) { return w.tabs().selectedIndex() == 2; }},
-    {"Ctrl+4 shows Analysis", Qt::Key_4, Qt::ControlModifier, {}, [](AppWindow& w) { return w.tabs().selectedIndex() == 3; }},
-    {"Ctrl+5 shows About", Qt::Key_5, Qt::ControlModifier, {}, [](AppWindow& w) { return w.tabs().selectedIndex() == 4; }},
-    {"Ctrl+1 shows Workspaces", Qt::Key_1, Qt::ControlModifier, [](AppWindow& w) { w.tabs().setSelectedIndex(4); },
+    {"Ctrl+2 shows Browse",
+     Qt::Key_2,
+     Qt::ControlModifier,
+     {},
+     [](AppWindow& w) { return w.tabs().selectedIndex() == 1; }},
+    {"Ctrl+3 shows Variables",
+     Qt::Key_3,
+     Qt::ControlModifier,
+     {},
+     [](AppWindow& w) { return w.tabs().selectedIndex() == 2; }},
+    {"Ctrl+4 shows Analysis",
+     Qt::Key_4,
+     Qt::ControlModifier,
+     {},
+     [](AppWindow& w) { return w.tabs().selectedIndex() == 3; }},
+    {"Ctrl+5 shows About",
+     Qt::Key_5,
+     Qt::ControlModifier,
+     {},
+     [](AppWindow& w) { return w.tabs().selectedIndex() == 4; }},
+    {"Ctrl+1 shows Workspaces", Qt::Key_1, Qt::ControlModifier,
+     [](AppWindow& w) { w.tabs().setSelectedIndex(4); },
      [](AppWindow& w) { return w.tabs().selectedIndex() == 0; }},
     {"Ctrl+3 under an alert changes nothing", Qt::Key_3, Qt::ControlModifier, showAlert,
-     [](AppWindow& w) { return w.tabs().selectedIndex() == 0 && dynamic_cast<ui::AlertController*>(w.front()); }},
+     [](AppWindow& w) {
+         return w.tabs().selectedIndex() == 0 && dynamic_cast<ui::AlertController*>(w.front());
+     }},
     {"F1 opens the glossary of a variable's page", Qt::Key_F1, Qt::NoModifier,
      [](AppWindow& w) {
          openAges(w);
          w.openVariablePage("Age");
      },
      glossaryShown},
-    {"F1 where no screen has a glossary opens nothing", Qt::Key_F1, Qt::NoModifier, {},
+    {"F1 where no screen has a glossary opens nothing",
+     Qt::Key_F1,
+     Qt::NoModifier,
+     {},
      [](AppWindow& w) { return w.front() == nullptr; }},
     {"Ctrl+O opens the file dialog of Open…, from any tab", Qt::Key_O, Qt::ControlModifier,
      [](AppWindow& w) { w.tabs().setSelectedIndex(3); }, fileDialogShown},
     {"Ctrl+O under an alert opens nothing", Qt::Key_O, Qt::ControlModifier, showAlert,
-     [](AppWindow& w) { return dynamic_cast<ui::AlertController*>(w.front()) && !QApplication::activeModalWidget(); }},
+     [](AppWindow& w) {
+         return dynamic_cast<ui::AlertController*>(w.front()) && !QApplication::activeModalWidget();
+     }},
     {"Ctrl+P prints the variable's page shown", Qt::Key_P, Qt::ControlModifier,
      [](AppWindow& w) {
          openAges(w);
@@ -85,7 +110,11 @@ const Shortcut kShortcuts[] = {
      printSheetShown},
     {"Ctrl+P where no result is shown prints nothing", Qt::Key_P, Qt::ControlModifier, openAges,
      [](AppWindow& w) { return w.tabs().selectedIndex() == 1 && w.front() == nullptr; }},
-    {"Ctrl+Q closes the window", Qt::Key_Q, Qt::ControlModifier, {}, [](AppWindow& w) { return !w.window()->isVisible(); }},
+    {"Ctrl+Q closes the window",
+     Qt::Key_Q,
+     Qt::ControlModifier,
+     {},
+     [](AppWindow& w) { return !w.window()->isVisible(); }},
 };
 
 using Shortcuts = AppWindow;

@@ -64,8 +64,8 @@ TEST_F(WindowLayout, APopoverStaysInsideTheWindowAlsoWhenItShrinks) {
     auto inside = [&] {
         const ui::Rect popover = inWindow(front()->view());
         const ui::Rect window = host().window().bounds();
-        return popover.minX() >= window.minX() && popover.minY() >= window.minY() && popover.maxX() <= window.maxX() &&
-               popover.maxY() <= window.maxY();
+        return popover.minX() >= window.minX() && popover.minY() >= window.minY() &&
+               popover.maxX() <= window.maxX() && popover.maxY() <= window.maxY();
     };
     EXPECT_TRUE(inside()) << "at 1024 x 768";
     ASSERT_TRUE(resize(800, 600));

@@ -51,7 +51,8 @@ struct Box {
 
 inline Box boxOf(const ui::Rect& r, const QImage& image) {
     return {std::max(0, int(std::floor(r.minX()))), std::max(0, int(std::floor(r.minY()))),
-            std::min(image.width(), int(std::ceil(r.maxX()))), std::min(image.height(), int(std::ceil(r.maxY())))};
+            std::min(image.width(), int(std::ceil(r.maxX()))),
+            std::min(image.height(), int(std::ceil(r.maxY())))};
 }
 
 // The colour most pixels of the box have: what the text is drawn on.
@@ -209,9 +210,9 @@ inline std::vector<std::string> checkTexts(const QImage& image, const ui::View& 
         if (distance(background, t.colour) < 60)
             continue; // drawn in a colour too near its background to be read apart: not a text a person reads
         const Ink ink = inkIn(image, box, background, t.colour);
-        SCOPED_TRACE("\"" + t.text + "\" in (" + std::to_string(box.x0) + "," + std::to_string(box.y0) + ")-(" +
-                     std::to_string(box.x1) + "," + std::to_string(box.y1) + ") on " + describe(background) +
-                     " in " + describe(t.colour));
+        SCOPED_TRACE("\"" + t.text + "\" in (" + std::to_string(box.x0) + "," + std::to_string(box.y0) +
+                     ")-(" + std::to_string(box.x1) + "," + std::to_string(box.y1) + ") on " +
+                     describe(background) + " in " + describe(t.colour));
         EXPECT_GT(ink.nearTextColour, 0) << "no ink of the text's colour";
         expectWidthOfItsText(ink, t);
         checked.push_back(t.text);

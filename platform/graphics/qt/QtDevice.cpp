@@ -11,9 +11,9 @@
 
 #include <QBuffer>
 #include <QLinearGradient>
-#include <QPaintEngine>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRadialGradient>
@@ -142,8 +142,8 @@ class PainterDevice : public Device {
         // A transform that only moves strokes alike in user and device space: the device path will do.
         const bool moves = st.ctm.a == 1 && st.ctm.b == 0 && st.ctm.c == 0 && st.ctm.d == 1;
         QTransform ctm = moves ? QTransform() : qt::toQt(st.ctm);
-        QPainterPath user = moves ? qt::toQt(devicePath)
-                                  : toQtTransformed(devicePath, FillRule::Winding, qt::toQt(*inverse));
+        QPainterPath user =
+            moves ? qt::toQt(devicePath) : toQtTransformed(devicePath, FillRule::Winding, qt::toQt(*inverse));
         auto box = [&] {
             double grow = st.stroke.width * std::sqrt(std::fabs(st.ctm.determinant())) *
                               std::max(1.0, st.stroke.join == LineJoin::Miter ? st.stroke.miterLimit : 1.0) +
@@ -174,11 +174,12 @@ class PainterDevice : public Device {
     // colour. With one solid colour the order of the copies does not matter, so this is what stroking
     // them one after another paints. Anything else (a page or printer, a shadow, a dash, opacity, a
     // transform that does not keep the copies on whole pixels apart) is left to the caller.
-    bool strokeCopies(const Path& devicePath, std::span<const Point> offsets, const GraphicsState& st) override {
+    bool strokeCopies(const Path& devicePath, std::span<const Point> offsets,
+                      const GraphicsState& st) override {
         QPainter* p = active();
         if (!p || !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Raster ||
-            p->device()->devicePixelRatio() != 1 || offsets.empty() ||
-            devicePath.isEmpty() || st.shadow.isVisible() || st.clears || st.alpha < 1 || !st.stroke.dash.empty() ||
+            p->device()->devicePixelRatio() != 1 || offsets.empty() || devicePath.isEmpty() ||
+            st.shadow.isVisible() || st.clears || st.alpha < 1 || !st.stroke.dash.empty() ||
             base_.m12() != 0 || base_.m21() != 0 || !base_.isAffine())
             return false;
         auto inverse = st.ctm.inverted();
@@ -189,9 +190,10 @@ class PainterDevice : public Device {
         // The first copy alone on a transparent image: its alpha is what one copy covers of what lies
         // under each pixel (where its own lines cross, as often as the pen covers it).
         const Path placed = devicePath.transformed(AffineTransform::translation(first.x, first.y));
-        const double grow = st.stroke.width * std::sqrt(std::fabs(st.ctm.determinant())) *
-                                std::max(1.0, st.stroke.join == LineJoin::Miter ? st.stroke.miterLimit : 1.0) +
-                            2;
+        const double grow =
+            st.stroke.width * std::sqrt(std::fabs(st.ctm.determinant())) *
+                std::max(1.0, st.stroke.join == LineJoin::Miter ? st.stroke.miterLimit : 1.0) +
+            2;
         const QRectF pixelBox = base_.mapRect(qt::toQt(placed.boundingBox().insetBy(-grow, -grow)));
         if (!pixelBox.isValid() || pixelBox.width() * pixelBox.height() > 1 << 20)
             return false;
@@ -246,9 +248,9 @@ class PainterDevice : public Device {
         }
         foundation::clearUpperVectorState();
         struct Cover {
-            int x, y;         // in the stamp
+            int x, y;          // in the stamp
             std::ptrdiff_t at; // y * w + x
-            float keep;       // the share of what lies under the pixel that one copy leaves
+            float keep;        // the share of what lies under the pixel that one copy leaves
         };
         std::vector<Cover> covers;
         for (int y = 0; y < stampHeight; ++y) {
@@ -780,7 +782,8 @@ BitmapContext::~BitmapContext() {
         state_->painter.end();
 }
 
-std::unique_ptr<BitmapContext> BitmapContext::scaledToPoints(std::unique_ptr<BitmapContext> bitmap, double scale) {
+std::unique_ptr<BitmapContext> BitmapContext::scaledToPoints(std::unique_ptr<BitmapContext> bitmap,
+                                                             double scale) {
     bitmap->context().scaleCTM(scale, scale);
     return bitmap;
 }
@@ -789,15 +792,16 @@ std::unique_ptr<BitmapContext> BitmapContext::pointsContext(Size points, double 
                                                             std::optional<Color> background) {
     scale = scale > 0 ? scale : 1;
     return scaledToPoints(std::make_unique<BitmapContext>(int(std::ceil(points.width * scale)),
-                                                          int(std::ceil(points.height * scale)), scale, background),
+                                                          int(std::ceil(points.height * scale)), scale,
+                                                          background),
                           scale);
 }
 
 std::unique_ptr<BitmapContext> BitmapContext::pointsContext(Size points, double scale, Uncleared uncleared) {
     scale = scale > 0 ? scale : 1;
     return scaledToPoints(std::unique_ptr<BitmapContext>(new BitmapContext(
-                              int(std::ceil(points.width * scale)), int(std::ceil(points.height * scale)), scale,
-                              std::nullopt, false, uncleared.kept)),
+                              int(std::ceil(points.width * scale)), int(std::ceil(points.height * scale)),
+                              scale, std::nullopt, false, uncleared.kept)),
                           scale);
 }
 

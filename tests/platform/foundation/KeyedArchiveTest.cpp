@@ -203,8 +203,10 @@ std::shared_ptr<Node> decodeNode(KeyedUnarchiver& coder) {
         if (auto child = coder.decodeSharedObject<Node>("child" + std::to_string(k), {"Node"}, decodeNode))
             node->children.push_back(child);
     Node* self = node.get();
-    coder.decodeConditionalObject<Node>("parent", {"Node"}, [self](const std::shared_ptr<Node>& p) { self->parent = p.get(); });
-    coder.decodeConditionalObject<Node>("buddy", {"Node"}, [self](const std::shared_ptr<Node>& b) { self->buddy = b.get(); });
+    coder.decodeConditionalObject<Node>("parent", {"Node"},
+                                        [self](const std::shared_ptr<Node>& p) { self->parent = p.get(); });
+    coder.decodeConditionalObject<Node>("buddy", {"Node"},
+                                        [self](const std::shared_ptr<Node>& b) { self->buddy = b.get(); });
     return node;
 }
 
@@ -226,7 +228,8 @@ std::shared_ptr<Node> unarchiveNode(std::span<const std::uint8_t> data, std::str
 
 std::size_t occurrences(const std::vector<std::uint8_t>& data, std::string_view text) {
     std::size_t n = 0;
-    for (auto it = data.begin(); (it = std::search(it, data.end(), text.begin(), text.end())) != data.end(); ++it)
+    for (auto it = data.begin(); (it = std::search(it, data.end(), text.begin(), text.end())) != data.end();
+         ++it)
         ++n;
     return n;
 }
@@ -315,8 +318,7 @@ TEST(KeyedArchiveReferences, ConditionalReferencesAndCycles) {
              EXPECT_EQ(root.children.at(0)->buddy, nullptr);
              EXPECT_EQ(root.children.at(0)->parent, &root);
          }},
-        {"a link to itself",
-         [](Node& root) { root.buddy = &root; },
+        {"a link to itself", [](Node& root) { root.buddy = &root; },
          [](const Node& root) { EXPECT_EQ(root.buddy, &root); }},
     };
     for (const Case& c : cases) {
@@ -380,7 +382,8 @@ TEST(KeyedArchiveReferences, HostileGraphsFailWithAClearError) {
     selfHolding[kFirstChildIndex] = 0; // the root's child is the root
     const Case cases[] = {
         {"an object holding itself", selfHolding, "holds itself"},
-        {"a chain one deeper than the limit", chain(KeyedUnarchiver::kMaxObjectDepth + 1), "deeper than 1000"},
+        {"a chain one deeper than the limit", chain(KeyedUnarchiver::kMaxObjectDepth + 1),
+         "deeper than 1000"},
         {"a chain of 100,000 objects", chain(100000), "deeper than 1000"},
         {"a reference where a conditional one belongs",
          [] {
@@ -395,11 +398,13 @@ TEST(KeyedArchiveReferences, HostileGraphsFailWithAClearError) {
          }(),
          "is not a conditional reference"},
         {"a conditional reference where an object belongs", chain(3, 12), "is not an object"},
-        {"a reference past the objects", [] {
+        {"a reference past the objects",
+         [] {
              auto d = chain(2);
              d[kFirstChildIndex] = 7;
              return d;
-         }(), "not a readable"},
+         }(),
+         "not a readable"},
         {"no objects", {'O', 'V', 'K', 'A', 2, 0, 0, 0, 0}, "not a readable"},
         {"an unknown version", {'O', 'V', 'K', 'A', 3, 1, 0, 0, 0}, "not a readable"},
     };
@@ -430,8 +435,8 @@ TEST(KeyedArchiveReferences, HostileGraphsFailWithAClearError) {
         KeyedUnarchiver coder(data);
         auto root = coder.decodeRootObject<Node>({"Node"}, [](KeyedUnarchiver& c) {
             (void)c.decodeSharedObject<Node>("child0", {"Node"}, decodeNode);
-            (void)c.decodeSharedObject<std::string>("child0", {"Node"},
-                                                    [](KeyedUnarchiver&) { return std::make_shared<std::string>(); });
+            (void)c.decodeSharedObject<std::string>(
+                "child0", {"Node"}, [](KeyedUnarchiver&) { return std::make_shared<std::string>(); });
             return std::make_shared<Node>();
         });
         EXPECT_EQ(root, nullptr);
@@ -440,11 +445,13 @@ TEST(KeyedArchiveReferences, HostileGraphsFailWithAClearError) {
     {
         KeyedUnarchiver coder(data);
         std::shared_ptr<Node> root;
-        EXPECT_NO_THROW(root = coder.decodeRootObject<Node>({"Node"}, [](KeyedUnarchiver& c) -> std::shared_ptr<Node> {
-            (void)c.decodeSharedObject<Node>("child0", {"Node"},
-                                             [](KeyedUnarchiver&) -> std::shared_ptr<Node> { throw std::runtime_error("bad width"); });
-            return std::make_shared<Node>();
-        }));
+        EXPECT_NO_THROW(
+            root = coder.decodeRootObject<Node>({"Node"}, [](KeyedUnarchiver& c) -> std::shared_ptr<Node> {
+                (void)c.decodeSharedObject<Node>(
+                    "child0", {"Node"},
+                    [](KeyedUnarchiver&) -> std::shared_ptr<Node> { throw std::runtime_error("bad width"); });
+                return std::make_shared<Node>();
+            }));
         EXPECT_EQ(root, nullptr);
         EXPECT_EQ(coder.error(), "bad width");
     }

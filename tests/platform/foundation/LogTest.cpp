@@ -34,4 +34,6 @@ TEST(Log, LinesFromSeveralThreadsAreAllKept) {
     EXPECT_EQ(capture.lines().size(), 400u);
 }
 
-TEST(Tr, ReturnsItsEnglishKey) { EXPECT_EQ(foundation::tr("Workspaces"), "Workspaces"); }
+TEST(Tr, ReturnsItsEnglishKey) {
+    EXPECT_EQ(foundation::tr("Workspaces"), "Workspaces");
+}

@@ -36,7 +36,7 @@ TEST(NotificationCenter, ObserversRemovedOrAddedDuringDeliveryAreSafe) {
     ObserverToken late;
     auto first = center.observe("n", nullptr, [&](const Notification&) {
         calls.push_back("first");
-        second.reset();  // removes an observer that has not been called yet
+        second.reset(); // removes an observer that has not been called yet
         if (!late.isActive())
             late = center.observe("n", nullptr, [&](const Notification&) { calls.push_back("late"); });
     });

@@ -1,8 +1,8 @@
 // The plain number form: which texts it takes, their values (the compiler's rounding of the same
 // literal is the reference), the texts it leaves to the locale's reader, the digit test, and which
 // parts of the form each locale's reader is trusted with.
-#include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/PlainNumber.h"
+#include "platform/foundation/NumberFormatter.h"
 
 #include <cmath>
 #include <cstring>
@@ -109,9 +109,11 @@ TEST(PlainNumber, TextsLeftToTheReader) {
         {"infinity", dot},
         {"nan", dot},
         {"NaN", dot},
-        {"\xEF\xBC\x91", dot},           // fullwidth 1
-        {"\xD9\xA1\xD9\xA2", dot},       // Arabic-Indic 12
-        {"\xE2\x88\x92" "5", dot},       // U+2212 minus
+        {"\xEF\xBC\x91", dot},     // fullwidth 1
+        {"\xD9\xA1\xD9\xA2", dot}, // Arabic-Indic 12
+        {"\xE2\x88\x92"
+         "5",
+         dot}, // U+2212 minus
         // Overflow, underflow and a zero with an exponent: the reader's answer holds.
         {"1e309", dot},
         {"1.7976931348623159e308", dot},
@@ -142,17 +144,17 @@ TEST(PlainNumber, MayHoldDigit) {
         {"abc", true, false},
         {"NaN", true, false},
         {"next Friday", true, false},
-        {"\xE2\x88\x9E", true, false},         // infinity sign
+        {"\xE2\x88\x9E", true, false},                   // infinity sign
         {"\xC2\xBD \xC2\xB2 \xE2\x85\xAB", true, false}, // one half, superscript two, Roman twelve: not Nd
         {"\xE4\xB8\x80\xE4\xBA\x8C", true, false},       // CJK one, two: letters
         {"\xE4\xB8\x80\xE4\xBA\x8C", false, true},       // ... but a reader of Han digits may take them
         {"\xFF\xFE", true, false},                       // not UTF-8
         {"Group 3", true, true},
         {"a9", true, true},
-        {"\xEF\xBC\x91", true, true},               // fullwidth 1
-        {"x\xD9\xA3", true, true},                  // Arabic-Indic 3
-        {"\xE0\xA5\xA8", true, true},               // Devanagari 2
-        {"abc", false, false},                      // ASCII text: no local digit either
+        {"\xEF\xBC\x91", true, true}, // fullwidth 1
+        {"x\xD9\xA3", true, true},    // Arabic-Indic 3
+        {"\xE0\xA5\xA8", true, true}, // Devanagari 2
+        {"abc", false, false},        // ASCII text: no local digit either
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -177,9 +179,9 @@ TEST(PlainNumber, FormOfEachLocalesReader) {
         {"sv_SE", S::Decimal, {',', false, false}, true},
         // Minus sign U+2212, exponent "E".
         {"nb_NO", S::Decimal, {',', false, false}, true},
-        {"ar_EG", S::Decimal, {}, true},                // Arabic-Indic digits and separator
-        {"zh@numbers=hanidec", S::Decimal, {}, false},  // Han digits are letters, not Nd
-        {"en_US", S::Percent, {}, true},                // only the decimal reader has a plain form
+        {"ar_EG", S::Decimal, {}, true},               // Arabic-Indic digits and separator
+        {"zh@numbers=hanidec", S::Decimal, {}, false}, // Han digits are letters, not Nd
+        {"en_US", S::Percent, {}, true},               // only the decimal reader has a plain form
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

@@ -186,7 +186,8 @@ TEST(Output, ChartPageWithoutShadowsHasNoRasterImage) {
     // Its shapes are vector paths on the page (not glyph outlines in the definitions).
     auto paths = pdfSvgPaths(pdf.string());
     EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const SvgPath& p) {
-        return !p.inDefs && !p.d().empty() && p.styleValue("stroke") != "" && p.styleValue("stroke") != "none";
+        return !p.inDefs && !p.d().empty() && p.styleValue("stroke") != "" &&
+               p.styleValue("stroke") != "none";
     }));
     // A shadow puts exactly its own raster into the page; the shape stays vector.
     fs::path shadowed = scratch("shadowed.pdf");
@@ -406,21 +407,28 @@ TEST(Output, DrawingHandsBackWithTheVectorRegistersUpperHalvesClear) {
     BitmapContext bitmap(400, 300, 1, Color::white());
     EXPECT_FALSE(foundation::upperVectorStateInUse()) << "after the bitmap's fill";
     Context& ctx = bitmap.context();
-    const TextLayout text = TextLayout::plain("Sample 1 and Sample 2", {Font::system(14), Color::black()}, {});
+    const TextLayout text =
+        TextLayout::plain("Sample 1 and Sample 2", {Font::system(14), Color::black()}, {});
     struct Case {
         const char* name;
         std::function<void()> draw;
     };
     const std::vector<Case> cases{
-        {"fill", [&] { ctx.setFillColor({0.2, 0.4, 0.8, 1});
-                    ctx.fillRect(Rect(10, 10, 300, 200)); }},
+        {"fill",
+         [&] {
+             ctx.setFillColor({0.2, 0.4, 0.8, 1});
+             ctx.fillRect(Rect(10, 10, 300, 200));
+         }},
         {"stroke",
          [&] {
              ctx.setStrokeColor({0, 0, 0, 1});
              ctx.setLineWidth(1.5);
              ctx.strokeRect(Rect(20, 20, 250, 150));
          }},
-        {"text", [&] { ctx.drawTextLayout(text, {30, 40}); }},
+        {"text",
+         [&] {
+             ctx.drawTextLayout(text, {30, 40});
+         }},
         {"image", [&] { ctx.drawImage(Rect(40, 60, 64, 32), styleSheet::swatch()); }},
         {"style sheet", [&] { styleSheet::draw(ctx); }},
     };

@@ -451,8 +451,9 @@ TEST(RecorderContext, LayersDrawnInsideThemselvesNeedNoClip) {
     spilling.context().fillRect(Rect(-5, 2, 30, 2));
     f.ctx.drawLayerInRect(Rect(20, 20, 10, 10), inside);
     f.ctx.drawLayerInRect(Rect(40, 20, 10, 10), spilling);
-    EXPECT_EQ(f.lines(), (std::vector<std::string>{"stroke M 22 25 L 28 25 color 0 0 0 1 width 1 cap butt join miter miter 10",
-                                                   "clip winding M 40 20 L 50 20 L 50 30 L 40 30 Z",
-                                                   "fill winding M 35 22 L 65 22 L 65 24 L 35 24 Z color 0 0 0 1"}));
+    EXPECT_EQ(f.lines(), (std::vector<std::string>{
+                             "stroke M 22 25 L 28 25 color 0 0 0 1 width 1 cap butt join miter miter 10",
+                             "clip winding M 40 20 L 50 20 L 50 30 L 40 30 Z",
+                             "fill winding M 35 22 L 65 22 L 65 24 L 35 24 Z color 0 0 0 1"}));
     EXPECT_EQ(inside.recording().paintedBounds(), Rect(1.5, 4.5, 7, 1));
 }

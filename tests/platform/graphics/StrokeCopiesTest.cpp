@@ -63,8 +63,9 @@ TEST(StrokeCopies, ABitmapPaintsWhatStrokingEachCopyPaints) {
     };
     // Copies on whole pixels apart (at scale 2, half points), some on top of one another, some partly or
     // wholly off the bitmap.
-    const std::vector<Point> spread{{10.5, 10.5}, {30.5, 12.5}, {31.5, 13.5}, {31.5, 13.5}, {58.5, 40.5},
-                                    {-2.5, 20.5}, {20.5, 64.5}, {-300.5, 20.5}, {1e12 + 0.5, 10.5}};
+    const std::vector<Point> spread{{10.5, 10.5}, {30.5, 12.5},   {31.5, 13.5},
+                                    {31.5, 13.5}, {58.5, 40.5},   {-2.5, 20.5},
+                                    {20.5, 64.5}, {-300.5, 20.5}, {1e12 + 0.5, 10.5}};
     const std::vector<Point> halves{{10, 10}, {12.5, 11}, {30.5, 20.5}, {31, 21}, {31, 21}, {45.5, 44}};
     const Case cases[] = {
         {"plus, black, scale 1", 1, plusOutline(4), 1, LineCap::Butt, Color::black(), spread, Rect::null()},
@@ -126,9 +127,17 @@ TEST(StrokeCopies, LeavesTheCurrentPathAndDrawsNothingWhenItCannot) {
     };
     const Case refused[] = {
         {"copies a fraction of a pixel apart", [](Context&) {}, {{10.5, 10.5}, {20.25, 20.5}}},
-        {"a shadow", [](Context& c) { c.setShadow({1, 1}, 2, Color::black()); }, points},
+        {"a shadow",
+         [](Context& c) {
+             c.setShadow({1, 1}, 2, Color::black());
+         },
+         points},
         {"an alpha below one", [](Context& c) { c.setAlpha(0.5); }, points},
-        {"a dash", [](Context& c) { c.setLineDash(0, {2, 1}); }, points},
+        {"a dash",
+         [](Context& c) {
+             c.setLineDash(0, {2, 1});
+         },
+         points},
         {"a point that is not finite", [](Context&) {}, {{10.5, 10.5}, {std::nan(""), 3}}},
     };
     for (const Case& c : refused) {

@@ -171,16 +171,37 @@ TEST(PlainText, ALayoutAskedForAgainIsTheLayoutOfItsOwnStyleAndBox) {
     const std::string longText(400, 'x');
     const Case cases[] = {
         {"plain", sentence, base, {120, 60}},
-        {"red", sentence, with([](TextStyle& s) { s.color = Color{1, 0, 0, 1}; }), {120, 60}},
-        {"blue", sentence, with([](TextStyle& s) { s.color = Color{0, 0, 1, 1}; }), {120, 60}},
-        {"see-through", sentence, with([](TextStyle& s) { s.color = Color{0, 0, 1, 0.3}; }), {120, 60}},
+        {"red",
+         sentence,
+         with([](TextStyle& s) {
+             s.color = Color{1, 0, 0, 1};
+         }),
+         {120, 60}},
+        {"blue",
+         sentence,
+         with([](TextStyle& s) {
+             s.color = Color{0, 0, 1, 1};
+         }),
+         {120, 60}},
+        {"see-through",
+         sentence,
+         with([](TextStyle& s) {
+             s.color = Color{0, 0, 1, 0.3};
+         }),
+         {120, 60}},
         {"larger", sentence, with([](TextStyle& s) { s.font = Font::system(20); }), {120, 60}},
         {"bold", sentence, with([](TextStyle& s) { s.font = Font::boldSystem(12); }), {120, 60}},
         {"italic", sentence, with([](TextStyle& s) { s.font = Font::italicSystem(12); }), {120, 60}},
-        {"another family", sentence, with([](TextStyle& s) { s.font = *Font::named("Courier", 12); }), {120, 60}},
+        {"another family",
+         sentence,
+         with([](TextStyle& s) { s.font = *Font::named("Courier", 12); }),
+         {120, 60}},
         {"centred", sentence, with([](TextStyle& s) { s.alignment = TextAlignment::Center; }), {120, 60}},
         {"right", sentence, with([](TextStyle& s) { s.alignment = TextAlignment::Right; }), {120, 60}},
-        {"one line", sentence, with([](TextStyle& s) { s.lineBreak = LineBreakMode::TruncateTail; }), {120, 60}},
+        {"one line",
+         sentence,
+         with([](TextStyle& s) { s.lineBreak = LineBreakMode::TruncateTail; }),
+         {120, 60}},
         {"clipped", sentence, with([](TextStyle& s) { s.lineBreak = LineBreakMode::Clip; }), {120, 60}},
         {"narrower", sentence, base, {80, 60}},
         {"lower", sentence, base, {120, 20}},
@@ -377,11 +398,11 @@ TEST(RichText, ATableKeepsItsRoomWrapsBetweenWordsAndDrawsItsGrid) {
     const int y = int(std::floor(top + 2));
     auto isYellow = [](Color c) { return c.red > 0.9 && c.green > 0.9 && c.blue < 0.1; };
     auto isDark = [](Color c) { return c.red < 0.4 && c.green < 0.4 && c.blue < 0.4; };
-    EXPECT_TRUE(isYellow(picture.pixel(10 + 3, y)));  // the corner cell, a header
-    EXPECT_TRUE(isDark(picture.pixel(10, y)));        // the left border
+    EXPECT_TRUE(isYellow(picture.pixel(10 + 3, y)));                       // the corner cell, a header
+    EXPECT_TRUE(isDark(picture.pixel(10, y)));                             // the left border
     EXPECT_TRUE(isDark(picture.pixel(10 + int(std::ceil(width)) - 1, y))); // the right border
     EXPECT_EQ(picture.pixel(10 + int(std::ceil(width)) + 1, y), Color::white());
-    bool lineBetween = false;                         // a column line inside the header row
+    bool lineBetween = false; // a column line inside the header row
     for (int x = 40; x < int(width) - 10 && !lineBetween; ++x)
         lineBetween = isDark(picture.pixel(10 + x, y)) && isDark(picture.pixel(10 + x, y + 4));
     EXPECT_TRUE(lineBetween);

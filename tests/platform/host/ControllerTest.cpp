@@ -196,7 +196,8 @@ TEST_F(DemoApp, ALongTitleOrMessageGrowsTheAlertInsteadOfBeingCut) {
             auto* label = driver.find<Label>(id);
             if (!label)
                 continue;
-            EXPECT_LE(label->sizeThatFits({label->bounds().width(), 0}).height, label->bounds().height() + 1) << id;
+            EXPECT_LE(label->sizeThatFits({label->bounds().width(), 0}).height, label->bounds().height() + 1)
+                << id;
             EXPECT_LE(label->frame().maxY(), button->frame().minY()) << id;
         }
         EXPECT_LE(button->frame().maxY(), panel->bounds().height());

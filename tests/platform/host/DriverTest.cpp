@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -413,9 +413,10 @@ TEST_F(Animations, ATransformAnimatesFromWhereItIsShownAndTheNextBlockTakesOverM
     auto mid = box->layer().presentationTransform();
     EXPECT_NEAR(mid.a, 1.0, 0.02);
     EXPECT_NEAR(mid.d, 1.0, 0.02);
-    EXPECT_NEAR(mid.ty, 5.0, 0.2);  // the translation is scaled with the transform it is part of
+    EXPECT_NEAR(mid.ty, 5.0, 0.2); // the translation is scaled with the transform it is part of
     // A new block starts from the shown transform, not from the model value.
-    View::animate(1.0, 0, AnimationOptionCurveLinear, [&] { box->setTransform(gfx::AffineTransform::identity()); });
+    View::animate(1.0, 0, AnimationOptionCurveLinear,
+                  [&] { box->setTransform(gfx::AffineTransform::identity()); });
     host.advance(0.5);
     EXPECT_NEAR(box->layer().presentationTransform().a, 1.0, 0.02);
     EXPECT_NEAR(box->layer().presentationTransform().ty, 2.5, 0.2);
@@ -573,12 +574,27 @@ TEST_F(Form, ScreenshotIsTheWindowDrawnOverWhite) {
         double scale;
     };
     const Case cases[] = {
-        {"opaque", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1}); }, 1},
-        {"opaque at 2x", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1}); }, 2},
+        {"opaque",
+         [](Window& w) {
+             w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1});
+         },
+         1},
+        {"opaque at 2x",
+         [](Window& w) {
+             w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1});
+         },
+         2},
         // 320 x 1.01 points leave a column of pixels the window only partly covers.
-        {"opaque at a fractional size", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1}); },
+        {"opaque at a fractional size",
+         [](Window& w) {
+             w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 1});
+         },
          1.01},
-        {"see-through", [](Window& w) { w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 0.4}); }, 1},
+        {"see-through",
+         [](Window& w) {
+             w.setBackgroundColor(gfx::Color{0.2, 0.6, 0.3, 0.4});
+         },
+         1},
         {"clear", [](Window& w) { w.setBackgroundColor(gfx::Color::clear()); }, 1},
         {"half opaque as a whole",
          [](Window& w) {

@@ -66,7 +66,7 @@ TEST(Popover, PadShowsItBesideTheAnchorPhoneFullScreenAndATapOutsideDismissesIt)
             return std::fabs(a.red - b.red) < 0.02 && std::fabs(a.green - b.green) < 0.02 &&
                    std::fabs(a.blue - b.blue) < 0.02;
         };
-        EXPECT_TRUE(near(shot.pixel(340, 140), tint)); // inside the triangle, near its base
+        EXPECT_TRUE(near(shot.pixel(340, 140), tint));           // inside the triangle, near its base
         EXPECT_TRUE(near(shot.pixel(329, 131), Color::white())); // beside its tip
         // A tap inside the popover stays; a tap outside dismisses it and tells the delegate.
         driver.tapAt({frame.midX(), frame.midY()});
@@ -102,14 +102,16 @@ TEST(Popover, AnActionSheetAnchoredAtABarItemIsItsPanelOnAPadAndABottomSheetOnAP
         Driver driver(host.window(), host);
         auto root = std::make_shared<ViewController>();
         auto nav = std::make_shared<NavigationController>(root);
-        auto share = std::make_shared<BarButtonItem>(BarButtonItem::SystemItem::Action, [](BarButtonItem&) {});
+        auto share =
+            std::make_shared<BarButtonItem>(BarButtonItem::SystemItem::Action, [](BarButtonItem&) {});
         root->navigationItem().setRightBarButtonItem(share);
         host.window().setRootViewController(nav);
         host.drain();
         auto sheet = std::make_shared<AlertController>("Export", "", AlertControllerStyle::ActionSheet);
         std::vector<std::string> chosen;
         for (const char* title : {"Cancel", "Email", "Open"})
-            sheet->addAction({title, AlertActionStyle::Default, [&](const AlertAction& a) { chosen.push_back(a.title); }});
+            sheet->addAction(
+                {title, AlertActionStyle::Default, [&](const AlertAction& a) { chosen.push_back(a.title); }});
         sheet->setModalPresentationStyle(ModalPresentationStyle::Popover);
         sheet->popoverPresentationController().barButtonItem = share.get();
         root->presentViewController(sheet, true);

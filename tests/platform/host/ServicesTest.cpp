@@ -82,7 +82,8 @@ TEST_F(Mail, AttachmentNamesOutsideAsciiAreExtendedParameters) {
     const std::string text = host::EmlMailService::compose({"S", {}, "", {named.string()}}, error);
     ASSERT_TRUE(error.empty()) << error;
     // python3: urllib.parse.quote('Résumé a-b.csv') -> R%C3%A9sum%C3%A9%20a-b.csv
-    EXPECT_NE(text.find("Content-Type: text/csv; name*=UTF-8''R%C3%A9sum%C3%A9%20a-b.csv\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Content-Type: text/csv; name*=UTF-8''R%C3%A9sum%C3%A9%20a-b.csv\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find("Content-Disposition: attachment; filename*=UTF-8''R%C3%A9sum%C3%A9%20a-b.csv\r\n"),
               std::string::npos);
     // No raw byte above ASCII anywhere: headers are encoded, parts are base64.
@@ -121,12 +122,16 @@ struct Launch : ::testing::Test {
     // xdg-mime answers `program` for the type (`plain` for text/plain); xdg-open ends with `status`,
     // or runs on (a program kept open in the launcher's foreground) when status is negative.
     void fakes(const std::string& program, const std::string& plain, int status, bool withOpen = true) {
-        script("xdg-mime", "echo \"$*\" >> '" + (folder / "mime.log").string() + "'\n"
-                           "if [ \"$1 $2\" = \"query filetype\" ]; then echo 'application/x-made-up; charset=binary'; exit 0; fi\n"
-                           "if [ \"$3\" = text/plain ]; then echo '" + plain + "'; else echo '" + program + "'; fi\n");
+        script("xdg-mime", "echo \"$*\" >> '" + (folder / "mime.log").string() +
+                               "'\n"
+                               "if [ \"$1 $2\" = \"query filetype\" ]; then echo 'application/x-made-up; "
+                               "charset=binary'; exit 0; fi\n"
+                               "if [ \"$3\" = text/plain ]; then echo '" +
+                               plain + "'; else echo '" + program + "'; fi\n");
         if (withOpen)
             script("xdg-open", "echo \"$*\" >> '" + (folder / "open.log").string() + "'\n" +
-                                   (status < 0 ? std::string("exec /bin/sleep 5\n") : "exit " + std::to_string(status) + "\n"));
+                                   (status < 0 ? std::string("exec /bin/sleep 5\n")
+                                               : "exit " + std::to_string(status) + "\n"));
         ::setenv("PATH", bin.c_str(), 1);
     }
 };
@@ -138,23 +143,29 @@ TEST_F(Launch, TheProgramIsFoundFirstAndTheLaunchersAnswerDecides) {
         int status;
         bool withOpen;
         bool opened;
-        const char* reason;        // part of it
-        const char* asked;         // the type xdg-mime was asked about first
-        bool launched;             // xdg-open ran
+        const char* reason; // part of it
+        const char* asked;  // the type xdg-mime was asked about first
+        bool launched;      // xdg-open ran
     };
     const Case cases[] = {
-        {"a message with a mail program", "/tmp/m.eml", "mail.desktop", "", 0, true, true, "", "query default message/rfc822", true},
+        {"a message with a mail program", "/tmp/m.eml", "mail.desktop", "", 0, true, true, "",
+         "query default message/rfc822", true},
         {"no mail program: xdg-open is never run", "/tmp/m.eml", "", "", 0, true, false,
          "no program is set up for message/rfc822", "query default message/rfc822", false},
-        {"a CSV with only a text editor", "/tmp/d.csv", "", "editor.desktop", 0, true, true, "", "query default text/csv", true},
+        {"a CSV with only a text editor", "/tmp/d.csv", "", "editor.desktop", 0, true, true, "",
+         "query default text/csv", true},
         {"a URL by its scheme", "mailto:help@example.org", "mail.desktop", "", 0, true, true, "",
          "query default x-scheme-handler/mailto", true},
         {"an unknown type is read from the file", "/tmp/blob", "viewer.desktop", "", 0, true, true, "",
          "query filetype /tmp/blob", true},
-        {"the launcher finds nothing", "/tmp/d.pdf", "viewer.desktop", "", 3, true, false, "no program was found", "", true},
-        {"the program fails", "/tmp/d.pdf", "viewer.desktop", "", 4, true, false, "could not open it", "", true},
-        {"the program keeps the launcher waiting", "/tmp/d.pdf", "viewer.desktop", "", -1, true, true, "", "", true},
-        {"no xdg-open at all", "/tmp/d.pdf", "viewer.desktop", "", 0, false, false, "xdg-open is not installed", "", false},
+        {"the launcher finds nothing", "/tmp/d.pdf", "viewer.desktop", "", 3, true, false,
+         "no program was found", "", true},
+        {"the program fails", "/tmp/d.pdf", "viewer.desktop", "", 4, true, false, "could not open it", "",
+         true},
+        {"the program keeps the launcher waiting", "/tmp/d.pdf", "viewer.desktop", "", -1, true, true, "", "",
+         true},
+        {"no xdg-open at all", "/tmp/d.pdf", "viewer.desktop", "", 0, false, false,
+         "xdg-open is not installed", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

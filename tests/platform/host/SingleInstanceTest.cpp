@@ -1,8 +1,8 @@
 // One running app per documents folder, in one process for the test: the first claim listens, a later
 // claim on the same folder hands its files over (made absolute) and gets no instance; another folder
 // has its own; a message that is not a hand-over is ignored and the listener goes on.
-#include "platform/foundation/Dispatch.h"
 #include "platform/host/SingleInstance.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +52,14 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesToTheFirstOfItsFolder) {
     // Another start on the same folder, named through another path to it, from another directory.
     const fs::path before = fs::current_path();
     fs::current_path(folder);
-    auto later = claim(folder + "/Other/../Documents/", {"data one.csv", "/abs/path/ws.ov", "with\nline.csv"});
+    auto later =
+        claim(folder + "/Other/../Documents/", {"data one.csv", "/abs/path/ws.ov", "with\nline.csv"});
     fs::current_path(before);
     EXPECT_EQ(later, nullptr);
     EXPECT_TRUE(handedOver) << error;
     ASSERT_TRUE(dispatch::runUntil([&] { return received.size() == 1; }, 10));
     EXPECT_EQ(received[0], (std::vector<std::string>{folder + "/data one.csv", "/abs/path/ws.ov",
-                                                      folder + "/with\nline.csv"}));
+                                                     folder + "/with\nline.csv"}));
 
     // No files: the window is only to come forward.
     EXPECT_EQ(claim(documents), nullptr);
@@ -70,7 +71,8 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesToTheFirstOfItsFolder) {
     auto other = claim(folder + "/Other");
     EXPECT_NE(other, nullptr) << error;
     EXPECT_FALSE(handedOver);
-    EXPECT_NE(host::SingleInstance::socketName(documents), host::SingleInstance::socketName(folder + "/Other"));
+    EXPECT_NE(host::SingleInstance::socketName(documents),
+              host::SingleInstance::socketName(folder + "/Other"));
 
     // Once the first has gone, the folder can be claimed again.
     first.reset();
@@ -87,7 +89,8 @@ TEST_F(SingleInstanceTest, WhatIsNotAHandOverIsIgnoredAndTheListenerGoesOn) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    for (const std::string& junk : {std::string(), std::string("GET / HTTP/1.0\r\n\r\n"), std::string(5000, 'x')}) {
+    for (const std::string& junk :
+         {std::string(), std::string("GET / HTTP/1.0\r\n\r\n"), std::string(5000, 'x')}) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), length), 0);
         ASSERT_EQ(::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL), ssize_t(junk.size()));

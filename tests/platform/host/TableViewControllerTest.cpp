@@ -83,7 +83,9 @@ struct Chooser : TableViewDataSource, TableViewDelegate {
         cell->textLabel().setText(ip.row == 0 ? "Categorical" : "Numeric");
         return cell;
     }
-    void didSelectRowAtIndexPath(TableView& table, IndexPath ip) override { chosen = table.tag() * 10 + ip.row; }
+    void didSelectRowAtIndexPath(TableView& table, IndexPath ip) override {
+        chosen = table.tag() * 10 + ip.row;
+    }
 };
 
 TEST(TableViewController, ABareOneShowsTheRowsOfAnotherScreen) {

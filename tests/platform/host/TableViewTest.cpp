@@ -195,13 +195,25 @@ TEST(TextViewTest, AnEqualTextKeepsItsLayoutAndAnyDifferenceIsDrawn) {
         std::function<void(gfx::TextAttributes&, gfx::ParagraphStyle&, gfx::TableBlock&, gfx::Image&)> change;
     };
     const std::vector<Case> cases{
-        {"colour", [](auto& a, auto&, auto&, auto&) { a.color = {0, 0, 1, 1}; }},
+        {"colour",
+         [](auto& a, auto&, auto&, auto&) {
+             a.color = {0, 0, 1, 1};
+         }},
         {"bold", [](auto& a, auto&, auto&, auto&) { a.bold = true; }},
-        {"tab stop", [](auto&, auto& p, auto&, auto&) { p.tabStops = {{200, gfx::TextAlignment::Left}}; }},
+        {"tab stop",
+         [](auto&, auto& p, auto&, auto&) {
+             p.tabStops = {{200, gfx::TextAlignment::Left}};
+         }},
         {"table cell", [](auto&, auto&, auto& t, auto&) { t.rows[1][1] = "6"; }},
-        {"header background", [](auto&, auto&, auto& t, auto&) { t.headerBackground = gfx::Color{1, 1, 0, 1}; }},
+        {"header background",
+         [](auto&, auto&, auto& t, auto&) {
+             t.headerBackground = gfx::Color{1, 1, 0, 1};
+         }},
         // Another bitmap of the same size is another image, whatever pixels it has.
-        {"image", [&](auto&, auto&, auto&, auto& image) { image = dot({0, 0.6, 0, 1}); }},
+        {"image",
+         [&](auto&, auto&, auto&, auto& image) {
+             image = dot({0, 0.6, 0, 1});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -199,8 +199,9 @@ std::vector<std::string> shown(const FetchedResultsController& c) {
         out.push_back("section " + c.sectionName(s));
         for (size_t i = 0; i < c.objectCount(s); ++i) {
             auto cell = c.objectAt<Cell>(i, s);
-            out.push_back(std::to_string(cell->objectID().id) + " r" + std::to_string(cell->rowNum().value_or(-1)) +
-                          " c" + std::to_string(cell->colNum().value_or(-1)) + " " + cell->data() +
+            out.push_back(std::to_string(cell->objectID().id) + " r" +
+                          std::to_string(cell->rowNum().value_or(-1)) + " c" +
+                          std::to_string(cell->colNum().value_or(-1)) + " " + cell->data() +
                           (cell->isDeleted() ? " deleted" : ""));
         }
     }
@@ -275,16 +276,31 @@ TEST_F(ResultsControllerTest, BoundsOnRowsAndColumnsAreReadFromTheRecordsAsSqlRe
         bool fromRecords; // read straight from the records, not through SQL
     };
     const Case cases[] = {
-        {"a window across a run's border", "\"rowNum\" BETWEEN ? AND ? AND \"colNum\" < ?", {V(int64_t(4090)), V(int64_t(4110)), V(third)}, 0, true},
+        {"a window across a run's border",
+         "\"rowNum\" BETWEEN ? AND ? AND \"colNum\" < ?",
+         {V(int64_t(4090)), V(int64_t(4110)), V(third)},
+         0,
+         true},
         {"one column", "\"colNum\" = ?", {V(second)}, 0, true},
-        {"columns from the second, the first rows", "colNum >= ? AND rowNum <= ?", {V(second), V(int64_t(10))}, 0, true},
+        {"columns from the second, the first rows",
+         "colNum >= ? AND rowNum <= ?",
+         {V(second), V(int64_t(10))},
+         0,
+         true},
         {"the last rows, with a limit", "rowNum > ?", {V(int64_t(4195))}, 7, true},
-        {"words in any case", "rowNum between ? and ? AND colNum > ?", {V(int64_t(1)), V(int64_t(3)), V(first)}, 0, true},
+        {"words in any case",
+         "rowNum between ? and ? AND colNum > ?",
+         {V(int64_t(1)), V(int64_t(3)), V(first)},
+         0,
+         true},
         {"an empty range", "rowNum BETWEEN ? AND ?", {V(int64_t(50)), V(int64_t(40))}, 0, true},
         {"below every number", "colNum < ?", {V(INT64_MIN)}, 0, true},
         {"above every number", "rowNum > ?", {V(INT64_MAX)}, 0, true},
-        {"a row set within a range", "rowNum IN (SELECT value FROM json_each(?)) AND rowNum BETWEEN ? AND ?",
-         {V(std::string("[4100,1,3,4097,4200]")), V(int64_t(2)), V(int64_t(4099))}, 0, true},
+        {"a row set within a range",
+         "rowNum IN (SELECT value FROM json_each(?)) AND rowNum BETWEEN ? AND ?",
+         {V(std::string("[4100,1,3,4097,4200]")), V(int64_t(2)), V(int64_t(4099))},
+         0,
+         true},
         {"a bound of another type", "rowNum <= ?", {V(2.0)}, 0, false},
         {"a text bound", "rowNum <= ?", {V(std::string("2"))}, 0, false},
         {"either of two bounds", "rowNum < ? OR rowNum > ?", {V(int64_t(3)), V(int64_t(4198))}, 0, false},
@@ -313,7 +329,8 @@ TEST_F(ResultsControllerTest, UnsavedChangesAndLooseCellsAreSeenAsTheSqlFetchSee
     auto context = model->managedObjectContext();
     model->addEmptyRow();
     context->executeChange(Cell::entityName, "UPDATE \"Cell\" SET \"data\" = 'z' WHERE \"rowNum\" = 2");
-    context->deleteObjects(Cell::entityName, "\"rowNum\" = 3 AND \"colNum\" = ?", {store::Value(columns[0]->num())});
+    context->deleteObjects(Cell::entityName, "\"rowNum\" = 3 AND \"colNum\" = ?",
+                           {store::Value(columns[0]->num())});
     EXPECT_EQ(shown(*fetched()), shown(*fetched(throughSql(cellsOfRows()))));
     // A cell kept loose (a second one at a taken place) is merged into the order by the SQL fetch.
     auto loose = context->insertNewObject<Cell>();

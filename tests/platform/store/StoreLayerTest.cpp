@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -218,7 +218,8 @@ TEST_F(CoordinatorTest, AnEndedContextsConnectionIsKeptWithNothingUnderWay) {
     auto writesAtOnce = [&](int n) {
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
-        const std::string text = "INSERT INTO \"Note\" (\"text\", \"n\") VALUES ('other', " + std::to_string(n) + ")";
+        const std::string text =
+            "INSERT INTO \"Note\" (\"text\", \"n\") VALUES ('other', " + std::to_string(n) + ")";
         const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
         return rc == SQLITE_OK;

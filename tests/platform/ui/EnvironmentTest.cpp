@@ -103,7 +103,8 @@ TEST(Environment, ImagesByNameFromTheResourcesIcons) {
     EXPECT_EQ(two->pixelWidth(), 16);
     EXPECT_EQ(two->size(), (gfx::Size{8, 6}));
 
-    for (const char* name : {"nothing", "", "../secret", "..", ".hidden", "icons/../../secret", "/etc/passwd"}) {
+    for (const char* name :
+         {"nothing", "", "../secret", "..", ".hidden", "icons/../../secret", "/etc/passwd"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(ui::imageNamed(name));
     }

@@ -46,7 +46,8 @@ inline Chart chart(double width, double height, std::shared_ptr<CPTPlotRange> xR
     pinLocale();
     Chart c;
     c.graph = CPTXYGraph::graphWithFrame(CGRect(0, 0, width, height), xScale, yScale);
-    for (CPTLayer* layer : {static_cast<CPTLayer*>(c.graph.get()), static_cast<CPTLayer*>(c.graph->plotAreaFrame().get())}) {
+    for (CPTLayer* layer :
+         {static_cast<CPTLayer*>(c.graph.get()), static_cast<CPTLayer*>(c.graph->plotAreaFrame().get())}) {
         layer->setPaddingLeft(0);
         layer->setPaddingTop(0);
         layer->setPaddingRight(0);

@@ -5,8 +5,8 @@
 #include "plot/foundation/CPTAttributedFormatting.h"
 #include "plot/foundation/CPTColor.h"
 #include "plot/foundation/CPTFill.h"
-#include "plot/foundation/CPTTextStyle.h"
 #include "plot/foundation/CPTLineStyle.h"
+#include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTGridLines.h"
 #include "plot/graph/CPTLimitBand.h"
 
@@ -60,40 +60,71 @@ TEST(CPTAxis, EachChangeAsksForExactlyItsEffect) {
     auto nothing = [](CPTXYAxis&) {};
     auto policy = [](CPTAxisLabelingPolicy p) { return [p](CPTXYAxis& a) { a.setLabelingPolicy(p); }; };
     const Case cases[] = {
-        {"preferred ticks under the fixed interval", nothing,
-         [](CPTXYAxis& a) { a.setPreferredNumberOfMajorTicks(7); }, {false, false, false, false}},
-        {"preferred ticks under automatic", policy(CPTAxisLabelingPolicyAutomatic),
-         [](CPTXYAxis& a) { a.setPreferredNumberOfMajorTicks(7); }, {true, false, false, true}},
-        {"preferred ticks under equal divisions stay stale", policy(CPTAxisLabelingPolicyEqualDivisions),
-         [](CPTXYAxis& a) { a.setPreferredNumberOfMajorTicks(7); }, {false, false, false, false}},
-        {"the same interval in a new number", nothing,
-         [](CPTXYAxis& a) { a.setMajorIntervalLength(Value(std::int64_t{1})); }, {false, false, false, false}},
-        {"no interval", nothing, [](CPTXYAxis& a) { a.setMajorIntervalLength(Value()); },
-         {true, false, false, true}, false},
-        {"the same origin as a decimal", nothing,
+        {"preferred ticks under the fixed interval",
+         nothing,
+         [](CPTXYAxis& a) { a.setPreferredNumberOfMajorTicks(7); },
+         {false, false, false, false}},
+        {"preferred ticks under automatic",
+         policy(CPTAxisLabelingPolicyAutomatic),
+         [](CPTXYAxis& a) { a.setPreferredNumberOfMajorTicks(7); },
+         {true, false, false, true}},
+        {"preferred ticks under equal divisions stay stale",
+         policy(CPTAxisLabelingPolicyEqualDivisions),
+         [](CPTXYAxis& a) { a.setPreferredNumberOfMajorTicks(7); },
+         {false, false, false, false}},
+        {"the same interval in a new number",
+         nothing,
+         [](CPTXYAxis& a) { a.setMajorIntervalLength(Value(std::int64_t{1})); },
+         {false, false, false, false}},
+        {"no interval",
+         nothing,
+         [](CPTXYAxis& a) { a.setMajorIntervalLength(Value()); },
+         {true, false, false, true},
+         false},
+        {"the same origin as a decimal",
+         nothing,
          [](CPTXYAxis& a) { a.setLabelingOrigin(Value(foundation::Decimal::fromString("0.00"))); },
          {false, false, false, false}},
-        {"a longer major tick", nothing, [](CPTXYAxis& a) { a.setMajorTickLength(10); }, {false, true, true, true}},
-        {"a longer minor tick", nothing, [](CPTXYAxis& a) { a.setMinorTickLength(10); },
+        {"a longer major tick",
+         nothing,
+         [](CPTXYAxis& a) { a.setMajorTickLength(10); },
+         {false, true, true, true}},
+        {"a longer minor tick",
+         nothing,
+         [](CPTXYAxis& a) { a.setMinorTickLength(10); },
          {false, false, false, true}},
-        {"ticks the other way", nothing, [](CPTXYAxis& a) { a.setTickDirection(CPTSignPositive); },
+        {"ticks the other way",
+         nothing,
+         [](CPTXYAxis& a) { a.setTickDirection(CPTSignPositive); },
          {false, false, true, true}},
         {"a label offset", nothing, [](CPTXYAxis& a) { a.setLabelOffset(9); }, {false, true, true, false}},
-        {"left alignment reaches the labels", nothing, [](CPTXYAxis& a) { a.setLabelAlignment(CPTAlignmentLeft); },
+        {"left alignment reaches the labels",
+         nothing,
+         [](CPTXYAxis& a) { a.setLabelAlignment(CPTAlignmentLeft); },
          {false, false, true, false}},
         {"hidden", nothing, [](CPTXYAxis& a) { a.setHidden(true); }, {true, false, false, true}},
-        {"shown again", [](CPTXYAxis& a) { a.setHidden(true); }, [](CPTXYAxis& a) { a.setHidden(false); },
+        {"shown again",
+         [](CPTXYAxis& a) { a.setHidden(true); },
+         [](CPTXYAxis& a) { a.setHidden(false); },
          {true, false, false, true}},
         // Ranges are stored as copies and compared by value: the repeat gives an equal range in a new
         // object, which is no change.
-        {"a visible range", nothing, [](CPTXYAxis& a) { a.setVisibleRange(range(0, 2)); },
+        {"a visible range",
+         nothing,
+         [](CPTXYAxis& a) { a.setVisibleRange(range(0, 2)); },
          {true, false, false, true}},
-        {"a visible axis range", nothing, [](CPTXYAxis& a) { a.setVisibleAxisRange(range(1, 2)); },
+        {"a visible axis range",
+         nothing,
+         [](CPTXYAxis& a) { a.setVisibleAxisRange(range(1, 2)); },
          {true, false, false, true}},
-        {"another visible range", [](CPTXYAxis& a) { a.setVisibleRange(range(0, 4)); },
-         [](CPTXYAxis& a) { a.setVisibleRange(range(0, 5)); }, {true, false, false, true}},
-        {"no visible range", [](CPTXYAxis& a) { a.setVisibleRange(range(0, 4)); },
-         [](CPTXYAxis& a) { a.setVisibleRange(nullptr); }, {true, false, false, true}},
+        {"another visible range",
+         [](CPTXYAxis& a) { a.setVisibleRange(range(0, 4)); },
+         [](CPTXYAxis& a) { a.setVisibleRange(range(0, 5)); },
+         {true, false, false, true}},
+        {"no visible range",
+         [](CPTXYAxis& a) { a.setVisibleRange(range(0, 4)); },
+         [](CPTXYAxis& a) { a.setVisibleRange(nullptr); },
+         {true, false, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,10 +189,8 @@ TEST(CPTAxis, AnEqualGridLinesRangeGivenAnewRedrawsNothing) {
         bool redraw;
     };
     const Step steps[] = {
-        {"a range", range(0, 2), true},
-        {"the same range in a new object", range(0, 2), false},
-        {"another range", range(0, 1), true},
-        {"none", nullptr, true},
+        {"a range", range(0, 2), true},       {"the same range in a new object", range(0, 2), false},
+        {"another range", range(0, 1), true}, {"none", nullptr, true},
         {"none again", nullptr, false},
     };
     for (const auto& step : steps) {
@@ -196,7 +225,8 @@ class VetoingDelegate : public CPTAxisDelegate {
   public:
     std::optional<bool> axisShouldRelabel(CPTAxis&) override { return allow; }
     void axisDidRelabel(CPTAxis&) override { ++didRelabel; }
-    std::optional<bool> axisShouldUpdateAxisLabelsAtLocations(CPTAxis&, const CPTAxis::TickLocations&) override {
+    std::optional<bool> axisShouldUpdateAxisLabelsAtLocations(CPTAxis&,
+                                                              const CPTAxis::TickLocations&) override {
         return allowLabels;
     }
     bool allow = true;
@@ -308,8 +338,8 @@ namespace {
 // style. It answers none for the locations in `none`, and for zero unless `answersZero`.
 class RedDigits : public foundation::NumberFormatter, public CPTAttributedFormatting {
   public:
-    std::optional<gfx::RichText> attributedStringForObjectValue(const Value& value,
-                                                                const CPTTextAttributes& defaults) const override {
+    std::optional<gfx::RichText>
+    attributedStringForObjectValue(const Value& value, const CPTTextAttributes& defaults) const override {
         if (!value.isNumber())
             return std::nullopt;
         const double v = value.toDouble();
@@ -348,7 +378,11 @@ TEST(CPTAxisLabels, AFormatterWithRichTextForZeroGivesRichLabels) {
     const Case cases[] = {
         {"rich text for every location", true, {}, {"0", "1", "2"}, {true, true, true}},
         {"no rich text for zero: plain labels throughout", false, {}, {"0", "1", "2"}, {false, false, false}},
-        {"no rich text for one location: a label without text", true, {1}, {"0", "", "2"}, {true, false, true}},
+        {"no rich text for one location: a label without text",
+         true,
+         {1},
+         {"0", "", "2"},
+         {true, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +568,8 @@ TEST(CPTAxis, LimitBandsAndBandFills) {
     EXPECT_TRUE(x.backgroundLimitBands().empty());
 
     // Colours become fills; a null entry stays a gap.
-    x.setAlternatingBandFills({CPTColor::blueColor(), nullptr, CPTFill::fillWithColor(CPTColor::greenColor())});
+    x.setAlternatingBandFills(
+        {CPTColor::blueColor(), nullptr, CPTFill::fillWithColor(CPTColor::greenColor())});
     ASSERT_EQ(x.alternatingBandFills().size(), 3u);
     EXPECT_NE(x.alternatingBandFills()[0], nullptr);
     EXPECT_EQ(x.alternatingBandFills()[1], nullptr);

@@ -2,11 +2,11 @@
 // lists and their fallbacks, extents, labels beyond the tips, legend entries, hit tests and the
 // drawing of mismatched fields.
 #include "plot/axes_plots/CPTBarPlot.h"
+#include "platform/foundation/Log.h"
 #include "plot/foundation/CPTColor.h"
-#include "plot/graph/CPTLegend.h"
 #include "plot/foundation/CPTShadow.h"
 #include "plot/foundation/CPTTextStyle.h"
-#include "platform/foundation/Log.h"
+#include "plot/graph/CPTLegend.h"
 #include "tests/plot/graph/FakeDataSource.h"
 #include "tests/plot/graph/GraphFixtures.h"
 
@@ -20,8 +20,8 @@ namespace {
 
 class BarSource : public FakeSource<CPTBarPlotDataSource> {
   public:
-    std::optional<CPTPlotObjectList> fills;                     // the list form
-    std::optional<std::vector<std::shared_ptr<CPTFill>>> fill;  // the single form; null is nil
+    std::optional<CPTPlotObjectList> fills;                    // the list form
+    std::optional<std::vector<std::shared_ptr<CPTFill>>> fill; // the single form; null is nil
     std::optional<std::vector<std::string>> titles;
 
     std::optional<CPTPlotObjectList> barFillsForBarPlot(CPTBarPlot&, NSRange r) override {
@@ -47,7 +47,8 @@ struct BarChart {
     std::shared_ptr<CPTBarPlot> plot = std::make_shared<CPTBarPlot>();
     std::shared_ptr<BarSource> source = std::make_shared<BarSource>();
 
-    BarChart(std::initializer_list<double> locations, std::initializer_list<double> tips, bool horizontal = false) {
+    BarChart(std::initializer_list<double> locations, std::initializer_list<double> tips,
+             bool horizontal = false) {
         graph->xySpace()->setXRange(rangeOf(0, 10));
         graph->xySpace()->setYRange(rangeOf(0, 10));
         graph->addPlot(plot);
@@ -282,7 +283,8 @@ TEST(CPTBarPlot, FillsFromTheSourceAndTheirFallbacks) {
     {
         SCOPED_TRACE("list form: a null entry draws no fill");
         BarChart chart({1, 2, 3}, {1, 2, 3});
-        chart.source->fills = CPTPlotObjectList{CPTPlotObject(red), CPTPlotObject(), CPTPlotObject::nilData()};
+        chart.source->fills =
+            CPTPlotObjectList{CPTPlotObject(red), CPTPlotObject(), CPTPlotObject::nilData()};
         chart.plot->reloadData();
         EXPECT_TRUE(chart.plot->barFillForIndex(0));
         EXPECT_FALSE(chart.plot->barFillForIndex(1));
@@ -423,7 +425,8 @@ TEST(CPTBarPlot, StyleChangesAskTheLegendToRedraw) {
 TEST(CPTBarPlot, LegendSwatchInTheBarsFill) {
     const gfx::Color red{1, 0, 0, 1};
     BarChart chart({1, 2}, {1, 2});
-    chart.plot->setBarFills({CPTPlotObject(CPTFill::fillWithColor(CPTColor::colorWithCGColor(red))), CPTPlotObject()});
+    chart.plot->setBarFills(
+        {CPTPlotObject(CPTFill::fillWithColor(CPTColor::colorWithCGColor(red))), CPTPlotObject()});
     chart.plot->setLineStyle(nullptr);
     CPTLegend legend;
     auto fillsOf = [&](std::uint64_t idx) {

@@ -2,14 +2,14 @@
 // runs and baselines, control points against independent references, hit tests, the curved extent,
 // symbols and labels per record, and the order of drawing.
 #include "plot/axes_plots/CPTScatterPlot.h"
+#include "platform/graphics/Output.h"
 #include "plot/foundation/CPTColor.h"
-#include "plot/graph/CPTLegend.h"
 #include "plot/foundation/CPTShadow.h"
 #include "plot/foundation/CPTTextStyle.h"
-#include "platform/graphics/Output.h"
+#include "plot/graph/CPTLegend.h"
+#include "tests/plot/SpecialNumbers.h"
 #include "tests/plot/graph/FakeDataSource.h"
 #include "tests/plot/graph/GraphFixtures.h"
-#include "tests/plot/SpecialNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,11 @@ using foundation::Value;
 
 namespace {
 
-
 class SymbolSource : public FakeSource<CPTScatterPlotDataSource> {
   public:
     std::optional<std::vector<std::shared_ptr<CPTPlotSymbol>>> symbols; // single form; null is nil
-    std::optional<std::shared_ptr<CPTPlotSymbol>> symbolForScatterPlot(CPTScatterPlot&, std::uint64_t i) override {
+    std::optional<std::shared_ptr<CPTPlotSymbol>> symbolForScatterPlot(CPTScatterPlot&,
+                                                                       std::uint64_t i) override {
         if (!symbols)
             return std::nullopt;
         return i < symbols->size() ? (*symbols)[i] : nullptr;
@@ -49,7 +49,9 @@ struct ScatterChart {
         plot->setDataSource(source);
         plot->reloadData();
     }
-    CPTScatterPlot::Flags flags(bool visibleOnly) { return plot->calculatePointsToDraw(*graph->xySpace(), visibleOnly); }
+    CPTScatterPlot::Flags flags(bool visibleOnly) {
+        return plot->calculatePointsToDraw(*graph->xySpace(), visibleOnly);
+    }
 };
 
 std::string num(double v) {
@@ -124,7 +126,8 @@ TEST(CPTScatterPlot, PointsToDraw) {
     };
     const Case everything[] = {
         {"area fill", [](CPTScatterPlot& p) { p.setAreaFill(CPTFill::fillWithColor(CPTColor::redColor())); }},
-        {"second area fill", [](CPTScatterPlot& p) { p.setAreaFill2(CPTFill::fillWithColor(CPTColor::redColor())); }},
+        {"second area fill",
+         [](CPTScatterPlot& p) { p.setAreaFill2(CPTFill::fillWithColor(CPTColor::redColor())); }},
         {"dashed line",
          [](CPTScatterPlot& p) {
              auto style = CPTMutableLineStyle::lineStyle();
@@ -177,7 +180,8 @@ TEST(CPTScatterPlot, PointsToDrawOfManyRecordsFollowTheRecordByRecordRule) {
             missing[i] = std::isnan(xs[i]) || std::isnan(ys[i]);
         }
         auto inside = [&](std::size_t i) {
-            return xc[i] == CPTPlotRangeComparisonInside && yc[i] == CPTPlotRangeComparisonInside && !missing[i];
+            return xc[i] == CPTPlotRangeComparisonInside && yc[i] == CPTPlotRangeComparisonInside &&
+                   !missing[i];
         };
         CPTScatterPlot::Flags flags(n, 0);
         flags[0] = inside(0);
@@ -224,7 +228,8 @@ TEST(CPTScatterPlot, PointsToDrawOfManyRecordsFollowTheRecordByRecordRule) {
                 continue;
             }
             const double one[2] = {xs[i], ys[i]};
-            EXPECT_EQ(points[i], chart.graph->xySpace()->plotAreaViewPointForDoublePrecisionPlotPoint(one)) << i;
+            EXPECT_EQ(points[i], chart.graph->xySpace()->plotAreaViewPointForDoublePrecisionPlotPoint(one))
+                << i;
         }
     }
 }
@@ -261,7 +266,8 @@ TEST(CPTScatterPlot, StraightPaths) {
         CPTScatterPlot plot;
         plot.setInterpolation(c.interpolation);
         plot.setHistogramOption(c.option);
-        EXPECT_EQ(pathText(plot.newDataLinePathForViewPoints(*c.points, NSMakeRange(0, c.points->size()), c.baseline)),
+        EXPECT_EQ(pathText(plot.newDataLinePathForViewPoints(*c.points, NSMakeRange(0, c.points->size()),
+                                                             c.baseline)),
                   c.path);
     }
     CPTScatterPlot plot;
@@ -271,7 +277,8 @@ TEST(CPTScatterPlot, StraightPaths) {
 
 TEST(CPTScatterPlot, BezierControlPointsMatchADenseSolve) {
     // Expected values: tests/fixtures/plot/axes_plots/bezier_control_points.py (numpy.linalg.solve).
-    std::ifstream expected(std::string(OVRIDA_SOURCE_DIR) + "/tests/fixtures/plot/axes_plots/bezier_control_points.txt");
+    std::ifstream expected(std::string(OVRIDA_SOURCE_DIR) +
+                           "/tests/fixtures/plot/axes_plots/bezier_control_points.txt");
     ASSERT_TRUE(expected.good());
     const std::map<std::string, CPTScatterPlot::ViewPoints> fixtures{
         {"three", pointsOf({{0, 0}, {10, 20}, {20, 5}})},
@@ -332,10 +339,16 @@ TEST(CPTScatterPlot, HermiteControlPoints) {
     };
     const Case cases[] = {
         // Tangent (20, 30) limited to the smaller neighbouring steps (10, 10), then divided by 6.
-        {"monotonic", pointsOf({{0, 0}, {10, 10}, {20, 30}, {30, 35}}), true, {10 - 10 / 6.0, 10 - 10 / 6.0},
+        {"monotonic",
+         pointsOf({{0, 0}, {10, 10}, {20, 30}, {30, 35}}),
+         true,
+         {10 - 10 / 6.0, 10 - 10 / 6.0},
          {10 + 10 / 6.0, 10 + 10 / 6.0}},
         // Tangent (20, 0) as it is.
-        {"not monotonic", pointsOf({{0, 0}, {10, 10}, {20, 0}, {30, 10}}), false, {10 - 20 / 6.0, 10},
+        {"not monotonic",
+         pointsOf({{0, 0}, {10, 10}, {20, 0}, {30, 10}}),
+         false,
+         {10 - 20 / 6.0, 10},
          {10 + 20 / 6.0, 10}},
     };
     for (const Case& c : cases) {
@@ -360,13 +373,15 @@ TEST(CPTScatterPlot, HermiteControlPoints) {
         {pointsOf({{0, 0}, {1, 0}, {0, 1}}), false},
     };
     for (const Mono& m : monos)
-        EXPECT_EQ(CPTScatterPlot::monotonicViewPoints(m.points, NSMakeRange(0, m.points.size())), m.monotonic);
+        EXPECT_EQ(CPTScatterPlot::monotonicViewPoints(m.points, NSMakeRange(0, m.points.size())),
+                  m.monotonic);
 }
 
 TEST(CPTScatterPlot, ACurveWithAMissingPointKeepsBothRuns) {
     const auto points = pointsOf({{0, 0}, {10, 10}, {20, 0}, {kNaN, kNaN}, {40, 0}, {50, 10}, {60, 0}});
-    for (auto option : {CPTScatterPlotCurvedInterpolationNormal, CPTScatterPlotCurvedInterpolationCatmullRomCentripetal,
-                        CPTScatterPlotCurvedInterpolationHermiteCubic}) {
+    for (auto option :
+         {CPTScatterPlotCurvedInterpolationNormal, CPTScatterPlotCurvedInterpolationCatmullRomCentripetal,
+          CPTScatterPlotCurvedInterpolationHermiteCubic}) {
         CPTScatterPlot plot;
         plot.setInterpolation(CPTScatterPlotInterpolationCurved);
         plot.setCurvedInterpolationOption(option);
@@ -397,7 +412,8 @@ TEST(CPTScatterPlot, LineHitsWithinTheMargin) {
         double dy;
         bool hit;
     };
-    for (const Case& c : {Case{0, true}, Case{3.9, true}, Case{-3.9, true}, Case{4.1, false}, Case{-4.1, false}})
+    for (const Case& c :
+         {Case{0, true}, Case{3.9, true}, Case{-3.9, true}, Case{4.1, false}, Case{-4.1, false}})
         EXPECT_EQ(chart.plot->plotWasLineHitByInteractionPoint({100, 50 + c.dy}), c.hit) << c.dy;
     // Round caps reach beyond the ends.
     EXPECT_TRUE(chart.plot->plotWasLineHitByInteractionPoint({-3, 50}));
@@ -481,8 +497,8 @@ TEST(CPTScatterPlot, DrawingOrderInOneTransparencyLayer) {
     chart.plot->setAreaBaseValue(Value(0.0));
     chart.plot->setAreaFill2(CPTFill::fillWithColor(CPTColor::colorWithCGColor(second)));
     chart.plot->setAreaBaseValue2(Value(8.0));
-    chart.plot->addAreaFillBand(
-        CPTLimitBand::limitBandWithRange(rangeOf(4, 2), CPTFill::fillWithColor(CPTColor::colorWithCGColor(band))));
+    chart.plot->addAreaFillBand(CPTLimitBand::limitBandWithRange(
+        rangeOf(4, 2), CPTFill::fillWithColor(CPTColor::colorWithCGColor(band))));
     auto style = CPTMutableLineStyle::lineStyle();
     style->setLineColor(CPTColor::colorWithCGColor(line));
     chart.plot->setDataLineStyle(style);
@@ -560,9 +576,8 @@ TEST(CPTScatterPlot, SymbolsOnABitmapAreThoseDrawnOneByOne) {
         {"filled and outlined ellipse",
          styled(CPTPlotSymbol::ellipsePlotSymbol(), {7, 7}, gfx::Color::black(), 1,
                 CPTFill::fillWithColor(CPTColor::redColor()))},
-        {"filled and outlined star",
-         styled(CPTPlotSymbol::starPlotSymbol(), {10, 10}, gfx::Color{0, 0, 1, 1}, 1.5,
-                CPTFill::fillWithColor(CPTColor::yellowColor()))},
+        {"filled and outlined star", styled(CPTPlotSymbol::starPlotSymbol(), {10, 10}, gfx::Color{0, 0, 1, 1},
+                                            1.5, CPTFill::fillWithColor(CPTColor::yellowColor()))},
     };
     for (const Case& c : cases) {
         for (const double scale : {1.0, 2.0}) {
@@ -627,10 +642,11 @@ TEST(CPTScatterPlot, LegendSwatchShowsTheLineAndTheSymbol) {
             if (r.op != gfx::Recorder::Op::Stroke)
                 continue;
             const CGRect box = r.path.boundingBox();
-            lineAcross = lineAcross || (r.state.strokeColor == line && box.minX() <= 10.5 && box.maxX() >= 39.5 &&
-                                        std::fabs(box.midY() - 25) <= 0.5);
-            symbolAtCentre = symbolAtCentre || (r.state.strokeColor == mark && std::fabs(box.midX() - 25) <= 0.5 &&
-                                                std::fabs(box.midY() - 25) <= 0.5);
+            lineAcross = lineAcross || (r.state.strokeColor == line && box.minX() <= 10.5 &&
+                                        box.maxX() >= 39.5 && std::fabs(box.midY() - 25) <= 0.5);
+            symbolAtCentre =
+                symbolAtCentre || (r.state.strokeColor == mark && std::fabs(box.midX() - 25) <= 0.5 &&
+                                   std::fabs(box.midY() - 25) <= 0.5);
         }
         EXPECT_EQ(lineAcross, decorated);
         EXPECT_EQ(symbolAtCentre, decorated);

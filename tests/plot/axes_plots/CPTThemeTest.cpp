@@ -67,7 +67,8 @@ TEST(CPTThemeRegistry, FindsAThemeByItsExactName) {
 
 TEST(CPTThemeRegistry, RegistersAKindOnce) {
     EXPECT_EQ(raised([] {
-                  CPTTheme::registerTheme({"_CPTSlateTheme", "Slate", [] { return std::make_shared<CPTSlateTheme>(); }});
+                  CPTTheme::registerTheme(
+                      {"_CPTSlateTheme", "Slate", [] { return std::make_shared<CPTSlateTheme>(); }});
               }),
               "CPTException: Theme class already registered: _CPTSlateTheme");
     const CPTThemeClass custom{"CustomTheme", "A custom look", [] { return std::make_shared<CPTXYTheme>(); }};
@@ -97,7 +98,8 @@ TEST(CPTThemeGraphClass, OnlyProperSubclassesOfTheGraph) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::shared_ptr<CPTTheme> theme = c.xyTheme ? std::make_shared<CPTXYTheme>() : std::make_shared<CPTTheme>();
+        std::shared_ptr<CPTTheme> theme =
+            c.xyTheme ? std::make_shared<CPTXYTheme>() : std::make_shared<CPTTheme>();
         EXPECT_EQ(raised([&] { theme->setGraphClass(c.graphClass); }), c.raises);
         EXPECT_EQ(theme->graphClass(), c.after);
     }
@@ -183,7 +185,8 @@ TEST(CPTThemeApply, EachThemesFrameAndAxisLines) {
         EXPECT_EQ(frame.cornerRadius(), c.cornerRadius);
         ASSERT_NE(frame.borderLineStyle(), nullptr);
         EXPECT_EQ(frame.borderLineStyle()->lineWidth(), c.borderWidth);
-        EXPECT_TRUE(sameColor(frame.borderLineStyle()->lineColor(), c.borderGray, c.borderGray, c.borderGray));
+        EXPECT_TRUE(
+            sameColor(frame.borderLineStyle()->lineColor(), c.borderGray, c.borderGray, c.borderGray));
         ASSERT_NE(frame.fill(), nullptr);
         for (const auto& axis : graph->axisSet()->axes()) {
             const auto& major = *axis->majorTickLineStyle();
@@ -195,7 +198,8 @@ TEST(CPTThemeApply, EachThemesFrameAndAxisLines) {
             EXPECT_TRUE(sameColor(minor.lineColor(), c.minorGray, c.minorGray, c.minorGray));
             EXPECT_EQ(minor.lineWidth(), c.minorWidth);
             EXPECT_TRUE(sameColor(axis->labelTextStyle()->color(), c.textGray, c.textGray, c.textGray));
-            EXPECT_TRUE(sameColor(axis->minorTickLabelTextStyle()->color(), c.textGray, c.textGray, c.textGray));
+            EXPECT_TRUE(
+                sameColor(axis->minorTickLabelTextStyle()->color(), c.textGray, c.textGray, c.textGray));
         }
     }
     // The Stocks frame: a plain gradient with two stops at 0.5 and one at 1, at 270 degrees.

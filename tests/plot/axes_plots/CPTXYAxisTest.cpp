@@ -129,7 +129,8 @@ TEST(CPTXYAxis, ViewPointsFollowTheOrthogonalPositionAndConstraints) {
 TEST(CPTXYAxis, ANaNViewPointIsLoggedAndDrawnAtZero) {
     auto chart = axistest::chart(400, 300, range(0, 4), range(0, 3));
     // A constraint without a number places the line nowhere.
-    chart.x->setAxisConstraints(CPTConstraints::constraintWithRelativeOffset(std::numeric_limits<double>::quiet_NaN()));
+    chart.x->setAxisConstraints(
+        CPTConstraints::constraintWithRelativeOffset(std::numeric_limits<double>::quiet_NaN()));
     foundation::LogCapture log;
     const CGPoint p = chart.x->viewPointForCoordinateValue(Value(1.0));
     EXPECT_EQ(p, (CGPoint{100, 0}));
@@ -144,8 +145,10 @@ TEST(CPTXYAxis, CoordinateKeepsTheAlignmentMeaningful) {
         CPTAlignment before, after;
     };
     const Case cases[] = {
-        {"middle becomes centre along x", CPTCoordinateY, CPTCoordinateX, CPTAlignmentMiddle, CPTAlignmentCenter},
-        {"centre becomes middle along y", CPTCoordinateX, CPTCoordinateY, CPTAlignmentCenter, CPTAlignmentMiddle},
+        {"middle becomes centre along x", CPTCoordinateY, CPTCoordinateX, CPTAlignmentMiddle,
+         CPTAlignmentCenter},
+        {"centre becomes middle along y", CPTCoordinateX, CPTCoordinateY, CPTAlignmentCenter,
+         CPTAlignmentMiddle},
         {"left becomes middle along y", CPTCoordinateX, CPTCoordinateY, CPTAlignmentLeft, CPTAlignmentMiddle},
         {"right stays along x", CPTCoordinateY, CPTCoordinateX, CPTAlignmentRight, CPTAlignmentRight},
         {"bottom stays along y", CPTCoordinateX, CPTCoordinateY, CPTAlignmentBottom, CPTAlignmentBottom},
@@ -273,7 +276,7 @@ TEST(CPTXYAxis, GridLinesSpanTheirRange) {
     auto rc = gfx::makeRecordingContext(CGRect(-100, -100, 600, 500));
     x.drawGridLinesInContext(*rc.context, true);
     EXPECT_EQ(segments(*rc.recorder), (std::vector<std::string>{"0 0 0 300", "100 0 100 300", "200 0 200 300",
-                                                                 "300 0 300 300", "400 0 400 300"}));
+                                                                "300 0 300 300", "400 0 400 300"}));
     x.setGridLinesRange(range(1, 1));
     rc.recorder->clear();
     x.drawGridLinesInContext(*rc.context, true);

@@ -1,6 +1,6 @@
 // The XY graph: its plot space carries the scale types it was made with.
-#include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/axes_plots/CPTXYGraph.h"
+#include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/graph/CPTXYPlotSpace.h"
 
 #include <gtest/gtest.h>

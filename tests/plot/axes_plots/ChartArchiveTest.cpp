@@ -2,6 +2,9 @@
 // and the resets decoding makes come back), missing keys and their defaults, values of the wrong type
 // and unknown classes that fail the decode with a clear error, the formatters, and a whole themed chart
 // with every kind of part that decodes into the same picture.
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/graphics/Recorder.h"
+#include "platform/graphics/Screen.h"
 #include "plot/axes_plots/CPTBarPlot.h"
 #include "plot/axes_plots/CPTChartArchive.h"
 #include "plot/axes_plots/CPTPieChart.h"
@@ -31,9 +34,6 @@
 #include "plot/graph/CPTTextLayer.h"
 #include "plot/graph/CPTXYPlotSpace.h"
 #include "plot/hosting/CPTGraphHostingView.h"
-#include "platform/foundation/KeyedArchive.h"
-#include "platform/graphics/Recorder.h"
-#include "platform/graphics/Screen.h"
 #include "tests/PlotGallery.h"
 #include "tests/RenderChecks.h"
 #include "tests/platform/foundation/ArchiveBytes.h"
@@ -93,14 +93,35 @@ struct ClassCase {
 std::vector<ClassCase> classCases() {
     return {
         {"XY axis",
-         {"CPTAxis.coordinate", "CPTAxis.labelingPolicy", "CPTAxis.labelingOrigin", "CPTAxis.majorIntervalLength",
-          "CPTAxis.minorTicksPerInterval", "CPTAxis.majorTickLength", "CPTAxis.minorTickLength", "CPTAxis.tickDirection",
-          "CPTAxis.axisLineStyle", "CPTAxis.majorTickLineStyle", "CPTAxis.majorGridLineStyle", "CPTAxis.gridLinesRange",
-          "CPTAxis.alternatingBandFills", "CPTAxis.mutableBackgroundLimitBands", "CPTAxis.labelFormatter",
-          "CPTAxis.labelTextStyle", "CPTAxis.labelOffset", "CPTAxis.labelRotation", "CPTAxis.labelAlignment",
-          "CPTAxis.axisLabels", "CPTAxis.majorTickLocations", "CPTAxis.title", "CPTAxis.titleOffset",
-          "CPTAxis.titleLocation", "CPTAxis.visibleRange", "CPTAxis.labelExclusionRanges", "CPTAxis.needsRelabel",
-          "CPTXYAxis.orthogonalPosition", "CPTXYAxis.axisConstraints"},
+         {"CPTAxis.coordinate",
+          "CPTAxis.labelingPolicy",
+          "CPTAxis.labelingOrigin",
+          "CPTAxis.majorIntervalLength",
+          "CPTAxis.minorTicksPerInterval",
+          "CPTAxis.majorTickLength",
+          "CPTAxis.minorTickLength",
+          "CPTAxis.tickDirection",
+          "CPTAxis.axisLineStyle",
+          "CPTAxis.majorTickLineStyle",
+          "CPTAxis.majorGridLineStyle",
+          "CPTAxis.gridLinesRange",
+          "CPTAxis.alternatingBandFills",
+          "CPTAxis.mutableBackgroundLimitBands",
+          "CPTAxis.labelFormatter",
+          "CPTAxis.labelTextStyle",
+          "CPTAxis.labelOffset",
+          "CPTAxis.labelRotation",
+          "CPTAxis.labelAlignment",
+          "CPTAxis.axisLabels",
+          "CPTAxis.majorTickLocations",
+          "CPTAxis.title",
+          "CPTAxis.titleOffset",
+          "CPTAxis.titleLocation",
+          "CPTAxis.visibleRange",
+          "CPTAxis.labelExclusionRanges",
+          "CPTAxis.needsRelabel",
+          "CPTXYAxis.orthogonalPosition",
+          "CPTXYAxis.axisConstraints"},
          [] {
              auto axis = std::make_shared<CPTXYAxis>(CGRect(0, 0, 100, 100));
              axis->setCoordinate(CPTCoordinateY);
@@ -118,8 +139,9 @@ std::vector<ClassCase> classCases() {
              axis->setVisibleRange(CPTPlotRange::plotRangeWithLocation(-1.0, 9.0));
              axis->setLabelExclusionRanges({CPTPlotRange::plotRangeWithLocation(0.0, 0.5)});
              axis->setAlternatingBandFills({CPTFill::fillWithColor(CPTColor::greenColor()), nullptr});
-             axis->addBackgroundLimitBand(CPTLimitBand::limitBandWithRange(CPTPlotRange::plotRangeWithLocation(2.0, 1.0),
-                                                                           CPTFill::fillWithColor(CPTColor::yellowColor())));
+             axis->addBackgroundLimitBand(
+                 CPTLimitBand::limitBandWithRange(CPTPlotRange::plotRangeWithLocation(2.0, 1.0),
+                                                  CPTFill::fillWithColor(CPTColor::yellowColor())));
              auto formatter = std::make_shared<foundation::NumberFormatter>();
              formatter->setMaximumFractionDigits(3);
              formatter->setMinimumFractionDigits(2);
@@ -128,7 +150,8 @@ std::vector<ClassCase> classCases() {
              axis->setLabelOffset(6);
              axis->setLabelRotation(0.5);
              axis->setLabelAlignment(CPTAlignmentTop);
-             auto label = std::make_shared<CPTAxisLabel>(std::optional<std::string>("two"), text(9, CPTColor::blackColor()));
+             auto label = std::make_shared<CPTAxisLabel>(std::optional<std::string>("two"),
+                                                         text(9, CPTColor::blackColor()));
              label->setTickLocation(Value(2.0));
              label->setOffset(4);
              axis->setAxisLabels({label});
@@ -165,7 +188,8 @@ std::vector<ClassCase> classCases() {
              EXPECT_TRUE(b.alternatingBandFills()[0]);
              EXPECT_FALSE(b.alternatingBandFills()[1]);
              ASSERT_EQ(b.backgroundLimitBands().size(), 1U);
-             EXPECT_TRUE(b.backgroundLimitBands()[0]->range()->isEqualToRange(a.backgroundLimitBands()[0]->range().get()));
+             EXPECT_TRUE(b.backgroundLimitBands()[0]->range()->isEqualToRange(
+                 a.backgroundLimitBands()[0]->range().get()));
              ASSERT_TRUE(b.labelFormatter());
              EXPECT_EQ(b.labelFormatter()->maximumFractionDigits(), 3);
              EXPECT_EQ(b.labelFormatter()->minimumFractionDigits(), 2);
@@ -191,12 +215,26 @@ std::vector<ClassCase> classCases() {
              EXPECT_EQ(b.plotArea(), nullptr);
          }},
         {"bar plot",
-         {"CPTPlot.title", "CPTPlot.cachePrecision", "CPTPlot.showLabels", "CPTPlot.labelOffset", "CPTPlot.labelField",
-          "CPTPlot.labelIndexRange", "CPTPlot.alignsPointsToPixels", "CPTPlot.drawLegendSwatchDecoration",
-          "CPTBarPlot.lineStyle", "CPTBarPlot.fill", "CPTBarPlot.barWidth", "CPTBarPlot.barOffset",
-          "CPTBarPlot.barCornerRadius", "CPTBarPlot.barBaseCornerRadius", "CPTBarPlot.baseValue",
-          "CPTBarPlot.barsAreHorizontal", "CPTBarPlot.barBasesVary", "CPTBarPlot.barWidthsAreInViewCoordinates",
-          "CPTBarPlot.plotRange", "CPTLayer.identifier"},
+         {"CPTPlot.title",
+          "CPTPlot.cachePrecision",
+          "CPTPlot.showLabels",
+          "CPTPlot.labelOffset",
+          "CPTPlot.labelField",
+          "CPTPlot.labelIndexRange",
+          "CPTPlot.alignsPointsToPixels",
+          "CPTPlot.drawLegendSwatchDecoration",
+          "CPTBarPlot.lineStyle",
+          "CPTBarPlot.fill",
+          "CPTBarPlot.barWidth",
+          "CPTBarPlot.barOffset",
+          "CPTBarPlot.barCornerRadius",
+          "CPTBarPlot.barBaseCornerRadius",
+          "CPTBarPlot.baseValue",
+          "CPTBarPlot.barsAreHorizontal",
+          "CPTBarPlot.barBasesVary",
+          "CPTBarPlot.barWidthsAreInViewCoordinates",
+          "CPTBarPlot.plotRange",
+          "CPTLayer.identifier"},
          [] {
              auto bars = std::make_shared<CPTBarPlot>(CGRect(0, 0, 50, 50));
              bars->setTitle(std::string("Counts"));
@@ -248,11 +286,12 @@ std::vector<ClassCase> classCases() {
              EXPECT_EQ(b.pointingDeviceDownLabelIndex(), foundation::notFound);
          }},
         {"scatter plot",
-         {"CPTScatterPlot.interpolation", "CPTScatterPlot.histogramOption", "CPTScatterPlot.curvedInterpolationOption",
-          "CPTScatterPlot.curvedInterpolationCustomAlpha", "CPTScatterPlot.dataLineStyle", "CPTScatterPlot.plotSymbol",
-          "CPTScatterPlot.areaFill", "CPTScatterPlot.areaFill2", "CPTScatterPlot.mutableAreaFillBands",
-          "CPTScatterPlot.areaBaseValue", "CPTScatterPlot.areaBaseValue2",
-          "CPTScatterPlot.plotSymbolMarginForHitDetection", "CPTScatterPlot.plotLineMarginForHitDetection",
+         {"CPTScatterPlot.interpolation", "CPTScatterPlot.histogramOption",
+          "CPTScatterPlot.curvedInterpolationOption", "CPTScatterPlot.curvedInterpolationCustomAlpha",
+          "CPTScatterPlot.dataLineStyle", "CPTScatterPlot.plotSymbol", "CPTScatterPlot.areaFill",
+          "CPTScatterPlot.areaFill2", "CPTScatterPlot.mutableAreaFillBands", "CPTScatterPlot.areaBaseValue",
+          "CPTScatterPlot.areaBaseValue2", "CPTScatterPlot.plotSymbolMarginForHitDetection",
+          "CPTScatterPlot.plotLineMarginForHitDetection",
           "CPTScatterPlot.allowSimultaneousSymbolAndPlotSelection"},
          [] {
              auto scatter = std::make_shared<CPTScatterPlot>(CGRect(0, 0, 50, 50));
@@ -266,8 +305,9 @@ std::vector<ClassCase> classCases() {
              scatter->setPlotSymbol(symbol);
              scatter->setAreaFill(CPTFill::fillWithColor(CPTColor::cyanColor()));
              scatter->setAreaFill2(CPTFill::fillWithColor(CPTColor::magentaColor()));
-             scatter->addAreaFillBand(CPTLimitBand::limitBandWithRange(CPTPlotRange::plotRangeWithLocation(1.0, 2.0),
-                                                                       CPTFill::fillWithColor(CPTColor::redColor())));
+             scatter->addAreaFillBand(
+                 CPTLimitBand::limitBandWithRange(CPTPlotRange::plotRangeWithLocation(1.0, 2.0),
+                                                  CPTFill::fillWithColor(CPTColor::redColor())));
              scatter->setAreaBaseValue(Value(0.5));
              scatter->setAreaBaseValue2(Value(1.5));
              scatter->setPlotSymbolMarginForHitDetection(5);
@@ -297,9 +337,10 @@ std::vector<ClassCase> classCases() {
              EXPECT_EQ(b.pointingDeviceDownIndex(), foundation::notFound);
          }},
         {"pie chart",
-         {"CPTPieChart.pieRadius", "CPTPieChart.pieInnerRadius", "CPTPieChart.startAngle", "CPTPieChart.endAngle",
-          "CPTPieChart.sliceDirection", "CPTPieChart.centerAnchor.x", "CPTPieChart.borderLineStyle",
-          "CPTPieChart.overlayFill", "CPTPieChart.labelRotationRelativeToRadius"},
+         {"CPTPieChart.pieRadius", "CPTPieChart.pieInnerRadius", "CPTPieChart.startAngle",
+          "CPTPieChart.endAngle", "CPTPieChart.sliceDirection", "CPTPieChart.centerAnchor.x",
+          "CPTPieChart.borderLineStyle", "CPTPieChart.overlayFill",
+          "CPTPieChart.labelRotationRelativeToRadius"},
          [] {
              auto pie = std::make_shared<CPTPieChart>(CGRect(0, 0, 50, 50));
              pie->setPieRadius(40);
@@ -333,7 +374,8 @@ std::vector<ClassCase> classCases() {
              auto area = std::make_shared<CPTPlotArea>(CGRect(0, 0, 80, 60));
              area->setFill(CPTFill::fillWithColor(CPTColor::lightGrayColor()));
              area->setAxisSet(std::make_shared<CPTXYAxisSet>(CGRect(0, 0, 80, 60)));
-             area->setTopDownLayerOrder(std::vector<std::int64_t>{CPTPlotAreaLayerTypePlots, CPTPlotAreaLayerTypeAxisSet});
+             area->setTopDownLayerOrder(
+                 std::vector<std::int64_t>{CPTPlotAreaLayerTypePlots, CPTPlotAreaLayerTypeAxisSet});
              return area;
          },
          [](CPTLayer& o, CPTLayer& d) {
@@ -356,9 +398,9 @@ std::vector<ClassCase> classCases() {
          }},
         {"legend",
          {"CPTLegend.plots", "CPTLegend.legendEntries", "CPTLegend.textStyle", "CPTLegend.swatchSize.width",
-          "CPTLegend.swatchCornerRadius", "CPTLegend.numberOfColumns", "CPTLegend.equalRows", "CPTLegend.columnMargin",
-          "CPTLegend.rowMargin", "CPTLegend.titleOffset", "CPTLegend.swatchLayout", "CPTLegend.entryPaddingLeft",
-          "CPTLegend.layoutChanged"},
+          "CPTLegend.swatchCornerRadius", "CPTLegend.numberOfColumns", "CPTLegend.equalRows",
+          "CPTLegend.columnMargin", "CPTLegend.rowMargin", "CPTLegend.titleOffset", "CPTLegend.swatchLayout",
+          "CPTLegend.entryPaddingLeft", "CPTLegend.layoutChanged"},
          [] {
              auto bars = std::make_shared<CPTBarPlot>();
              bars->setTitle(std::string("Bars"));
@@ -475,12 +517,14 @@ TEST(ChartArchive, MissingKeysTakeTheirDefaults) {
 
 TEST(ChartArchive, WrongValuesFailTheDecodeWithAClearError) {
     const std::vector<refusedArchives::Case> rows = {
-        {"a bar width that is text", "CPTBarPlot", [](KeyedArchiver& c) { c.encodeString("wide", "CPTBarPlot.barWidth"); },
-         "CPTBarPlot.barWidth"},
+        {"a bar width that is text", "CPTBarPlot",
+         [](KeyedArchiver& c) { c.encodeString("wide", "CPTBarPlot.barWidth"); }, "CPTBarPlot.barWidth"},
         {"an unknown interpolation", "CPTScatterPlot",
-         [](KeyedArchiver& c) { c.encodeInteger(9, "CPTScatterPlot.interpolation"); }, "CPTScatterPlot.interpolation"},
+         [](KeyedArchiver& c) { c.encodeInteger(9, "CPTScatterPlot.interpolation"); },
+         "CPTScatterPlot.interpolation"},
         {"a tick length that is not finite", "CPTXYAxis",
-         [](KeyedArchiver& c) { c.encodeDouble(INFINITY, "CPTAxis.majorTickLength"); }, "CPTAxis.majorTickLength"},
+         [](KeyedArchiver& c) { c.encodeDouble(INFINITY, "CPTAxis.majorTickLength"); },
+         "CPTAxis.majorTickLength"},
         {"a band fill of another kind", "CPTXYAxis",
          [](KeyedArchiver& c) {
              c.encodeObject("NSArray", "CPTAxis.alternatingBandFills", [](KeyedArchiver& list) {
@@ -488,20 +532,27 @@ TEST(ChartArchive, WrongValuesFailTheDecodeWithAClearError) {
                  list.encodeObject("CPTLineStyle", "NS.object.0", [](KeyedArchiver&) {});
              });
          },
-         "Alternating band fills must be one or more of the following: CPTFill, CPTColor, CPTGradient, CPTImage, or "
+         "Alternating band fills must be one or more of the following: CPTFill, CPTColor, CPTGradient, "
+         "CPTImage, or "
          "[NSNull null]."},
         {"a plot where a plot area frame belongs", "CPTXYGraph",
-         [](KeyedArchiver& c) { c.encodeObject("CPTBarPlot", "CPTGraph.plotAreaFrame", [](KeyedArchiver&) {}); },
+         [](KeyedArchiver& c) {
+             c.encodeObject("CPTBarPlot", "CPTGraph.plotAreaFrame", [](KeyedArchiver&) {});
+         },
          "CPTGraph.plotAreaFrame"},
         {"a list that counts more entries than it has", "CPTLegend",
          [](KeyedArchiver& c) {
-             c.encodeObject("NSArray", "CPTLegend.plots", [](KeyedArchiver& list) { list.encodeInteger(3, "NS.count"); });
+             c.encodeObject("NSArray", "CPTLegend.plots",
+                            [](KeyedArchiver& list) { list.encodeInteger(3, "NS.count"); });
          },
          "CPTLegend.plots"},
         {"an unknown layer class", "CPTXYGraph",
-         [](KeyedArchiver& c) { c.encodeObject("CPTHeatMap", "CPTGraph.legend", [](KeyedArchiver&) {}); }, "CPTHeatMap"},
+         [](KeyedArchiver& c) { c.encodeObject("CPTHeatMap", "CPTGraph.legend", [](KeyedArchiver&) {}); },
+         "CPTHeatMap"},
         {"an unknown formatter class", "CPTXYAxis",
-         [](KeyedArchiver& c) { c.encodeObject("NSByteCountFormatter", "CPTAxis.labelFormatter", [](KeyedArchiver&) {}); },
+         [](KeyedArchiver& c) {
+             c.encodeObject("NSByteCountFormatter", "CPTAxis.labelFormatter", [](KeyedArchiver&) {});
+         },
          "NSByteCountFormatter"},
         {"a number style that does not exist", "CPTXYAxis",
          [](KeyedArchiver& c) {
@@ -513,7 +564,9 @@ TEST(ChartArchive, WrongValuesFailTheDecodeWithAClearError) {
          [](KeyedArchiver& c) { c.encodeInteger(std::int64_t(1) << 40, "CPTLegend.numberOfRows"); },
          "CPTLegend.numberOfRows"},
         {"a plain layer where the stand-in's bordered layer belongs", "CPTBorderLayer",
-         [](KeyedArchiver& c) { c.encodeObject("CPTLayer", "CPTBorderLayer.maskedLayer", [](KeyedArchiver&) {}); },
+         [](KeyedArchiver& c) {
+             c.encodeObject("CPTLayer", "CPTBorderLayer.maskedLayer", [](KeyedArchiver&) {});
+         },
          "CPTBorderLayer.maskedLayer"},
         {"a label index range that is not a range", "CPTBarPlot",
          [](KeyedArchiver& c) { c.encodeValue(Value(Value::Array{Value(1.0)}), "CPTPlot.labelIndexRange"); },
@@ -623,7 +676,8 @@ struct WholeChart {
         x->setLabelingPolicy(CPTAxisLabelingPolicyNone);
         CPTAxis::AxisLabels labels;
         for (int i = 1; i <= 3; ++i) {
-            auto label = std::make_shared<CPTAxisLabel>(std::optional<std::string>("Q" + std::to_string(i)), sharedStyle);
+            auto label = std::make_shared<CPTAxisLabel>(std::optional<std::string>("Q" + std::to_string(i)),
+                                                        sharedStyle);
             label->setTickLocation(Value(double(i)));
             label->setOffset(x->labelOffset() + x->majorTickLength());
             labels.push_back(label);
@@ -674,7 +728,8 @@ struct WholeChart {
         graph->setLegend(legend);
         graph->setLegendAnchor(CPTRectAnchorBottom);
 
-        auto note = std::make_shared<CPTPlotSpaceAnnotation>(space, std::vector<Value>{Value(3.0), Value(5.5)});
+        auto note =
+            std::make_shared<CPTPlotSpaceAnnotation>(space, std::vector<Value>{Value(3.0), Value(5.5)});
         note->setContentLayer(std::make_shared<CPTTextLayer>(std::string("peak"), sharedStyle));
         graph->plotAreaFrame()->plotArea()->addAnnotation(note);
         auto corner = std::make_shared<CPTLayerAnnotation>(graph->plotAreaFrame());
@@ -743,7 +798,8 @@ TEST(ChartArchive, AWholeChartDecodesIntoTheSamePicture) {
     for (std::size_t i = 0; i < originalLayers.size(); ++i) {
         EXPECT_STREQ(decodedLayers[i]->className(), originalLayers[i]->className());
         const bool toGraph = originalLayers[i]->graph() == chart.graph.get();
-        EXPECT_EQ(decodedLayers[i]->graph(), toGraph ? decoded.get() : nullptr) << originalLayers[i]->className();
+        EXPECT_EQ(decodedLayers[i]->graph(), toGraph ? decoded.get() : nullptr)
+            << originalLayers[i]->className();
         linked += toGraph ? 1 : 0;
     }
     EXPECT_GE(linked, 10);
@@ -754,7 +810,8 @@ TEST(ChartArchive, AWholeChartDecodesIntoTheSamePicture) {
     EXPECT_EQ(decoded->legend()->allPlots()[1], decoded->allPlots()[1]);
     ASSERT_FALSE(decoded->legend()->legendEntries().empty());
     EXPECT_EQ(decoded->legend()->legendEntries()[0]->plot(), decoded->allPlots()[0]);
-    EXPECT_EQ(decoded->legend()->legendEntries()[0]->textStyle(), decoded->legend()->legendEntries()[1]->textStyle());
+    EXPECT_EQ(decoded->legend()->legendEntries()[0]->textStyle(),
+              decoded->legend()->legendEntries()[1]->textStyle());
     EXPECT_EQ(decoded->allPlots()[1]->plotSpace(), decoded->plotSpaceAtIndex(1));
     EXPECT_EQ(decoded->plotSpaceAtIndex(1)->graph(), decoded.get());
 
@@ -774,20 +831,24 @@ TEST(ChartArchive, AWholeChartDecodesIntoTheSamePDFPage) {
     ScreenScale scale(2);
     WholeChart chart;
     std::string error;
-    auto decoded = std::dynamic_pointer_cast<CPTGraph>(CPTUnarchivedLayer(CPTArchivedLayer(*chart.graph), &error));
+    auto decoded =
+        std::dynamic_pointer_cast<CPTGraph>(CPTUnarchivedLayer(CPTArchivedLayer(*chart.graph), &error));
     ASSERT_TRUE(decoded) << error;
     chart.giveSources(*decoded);
     std::string texts[2];
     int page = 0;
     for (CPTGraph* graph : {chart.graph.get(), decoded.get()}) {
         SCOPED_TRACE(page == 0 ? "original" : "decoded");
-        const std::string pdf = renderChecks::scratchPath(std::string("chart_archive_") + std::to_string(page) + ".pdf");
+        const std::string pdf =
+            renderChecks::scratchPath(std::string("chart_archive_") + std::to_string(page) + ".pdf");
         const auto bytes = graph->dataForPDFRepresentationOfLayer();
-        std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(pdf, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         ASSERT_EQ(renderChecks::pdfInfo(pdf).pages, 1);
         EXPECT_TRUE(renderChecks::pdfImages(pdf).empty());
         texts[page] = renderChecks::pdfText(pdf);
-        for (const char* label : {"Whole chart", "Quarter", "Count", "Q1", "Q3", "20.0", "peak", "note", "Points"}) {
+        for (const char* label :
+             {"Whole chart", "Quarter", "Count", "Q1", "Q3", "20.0", "peak", "note", "Points"}) {
             EXPECT_NE(texts[page].find(label), std::string::npos) << label << " in " << texts[page];
         }
         ++page;
@@ -886,14 +947,16 @@ TEST(ChartArchive, WholeChartSeeds) {
     for (const CPTThemeClass& theme : CPTTheme::themeClasses()) {
         std::string name = "themed-graph-" + theme.name;
         std::replace(name.begin(), name.end(), ' ', '-');
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         seeds.emplace_back(name, CPTArchivedLayer(*CPTTheme::themeNamed(theme.name)->newGraph()));
     }
     seeds.emplace_back("sublayer-chain-at-limit", sublayerChain(KeyedUnarchiver::kMaxObjectDepth));
     for (const auto& [name, data] : seeds) {
         SCOPED_TRACE(name);
         std::string error;
-        const bool sound = name.rfind("whole-chart", 0) == 0 ? name == "whole-chart" : name.rfind("themed", 0) == 0;
+        const bool sound =
+            name.rfind("whole-chart", 0) == 0 ? name == "whole-chart" : name.rfind("themed", 0) == 0;
         if (name != "sublayer-chain-at-limit") {
             EXPECT_EQ(CPTUnarchivedLayer(data, &error) != nullptr, sound) << error;
         }

@@ -73,16 +73,27 @@ struct LegendLog : CPTLegendDelegate, Log {
 
 struct Case {
     const char* name;
-    int down, up;  // 0 and 1: the two labels or entries; 2: a point on neither
+    int down, up; // 0 and 1: the two labels or entries; 2: a point on neither
     bool selectionsOnly;
     bool downHandled, upHandled;
-    std::vector<std::pair<std::string, int>> expected;  // operation and which of the two
+    std::vector<std::pair<std::string, int>> expected; // operation and which of the two
 };
 
 const Case kCases[] = {
-    {"down and up on one", 0, 0, false, true, true,
+    {"down and up on one",
+     0,
+     0,
+     false,
+     true,
+     true,
      {{"down", 0}, {"down+event", 0}, {"up", 0}, {"up+event", 0}, {"selected", 0}, {"selected+event", 0}}},
-    {"down on one, up on the other", 0, 1, false, true, true, {{"down", 0}, {"down+event", 0}, {"up", 1}, {"up+event", 1}}},
+    {"down on one, up on the other",
+     0,
+     1,
+     false,
+     true,
+     true,
+     {{"down", 0}, {"down+event", 0}, {"up", 1}, {"up+event", 1}}},
     {"up on neither", 1, 2, false, true, false, {{"down", 1}, {"down+event", 1}}},
     {"a delegate of selections alone", 1, 1, true, false, true, {{"selected", 1}, {"selected+event", 1}}},
 };
@@ -160,9 +171,13 @@ struct LegendChart {
 
 } // namespace
 
-TEST(LabelAndLegendTouches, AxisLabelsTellTheirDelegate) { runCases<AxisChart>("labels"); }
+TEST(LabelAndLegendTouches, AxisLabelsTellTheirDelegate) {
+    runCases<AxisChart>("labels");
+}
 
-TEST(LabelAndLegendTouches, LegendEntriesTellTheirDelegate) { runCases<LegendChart>("entries"); }
+TEST(LabelAndLegendTouches, LegendEntriesTellTheirDelegate) {
+    runCases<LegendChart>("entries");
+}
 
 TEST(LabelAndLegendTouches, HiddenOnesTakeNothing) {
     AxisChart axes;

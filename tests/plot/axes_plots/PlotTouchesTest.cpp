@@ -38,47 +38,64 @@ template <class Delegate, class Plot> struct TouchLog : Delegate {
 };
 
 struct BarLog : TouchLog<CPTBarPlotDelegate, CPTBarPlot> {
-    bool barPlotBarTouchDownAtRecordIndex(CPTBarPlot&, std::uint64_t i) override { return note("down", i, false); }
+    bool barPlotBarTouchDownAtRecordIndex(CPTBarPlot&, std::uint64_t i) override {
+        return note("down", i, false);
+    }
     bool barPlotBarTouchDownAtRecordIndexWithEvent(CPTBarPlot&, std::uint64_t i, const CPTEvent&) override {
         return note("down+event", i, false);
     }
-    bool barPlotBarTouchUpAtRecordIndex(CPTBarPlot&, std::uint64_t i) override { return note("up", i, false); }
+    bool barPlotBarTouchUpAtRecordIndex(CPTBarPlot&, std::uint64_t i) override {
+        return note("up", i, false);
+    }
     bool barPlotBarTouchUpAtRecordIndexWithEvent(CPTBarPlot&, std::uint64_t i, const CPTEvent&) override {
         return note("up+event", i, false);
     }
-    bool barPlotBarWasSelectedAtRecordIndex(CPTBarPlot&, std::uint64_t i) override { return note("selected", i, true); }
+    bool barPlotBarWasSelectedAtRecordIndex(CPTBarPlot&, std::uint64_t i) override {
+        return note("selected", i, true);
+    }
     bool barPlotBarWasSelectedAtRecordIndexWithEvent(CPTBarPlot&, std::uint64_t i, const CPTEvent&) override {
         return note("selected+event", i, true);
     }
 };
 
 struct SliceLog : TouchLog<CPTPieChartDelegate, CPTPieChart> {
-    bool pieChartSliceTouchDownAtRecordIndex(CPTPieChart&, std::uint64_t i) override { return note("down", i, false); }
-    bool pieChartSliceTouchDownAtRecordIndexWithEvent(CPTPieChart&, std::uint64_t i, const CPTEvent&) override {
+    bool pieChartSliceTouchDownAtRecordIndex(CPTPieChart&, std::uint64_t i) override {
+        return note("down", i, false);
+    }
+    bool pieChartSliceTouchDownAtRecordIndexWithEvent(CPTPieChart&, std::uint64_t i,
+                                                      const CPTEvent&) override {
         return note("down+event", i, false);
     }
-    bool pieChartSliceTouchUpAtRecordIndex(CPTPieChart&, std::uint64_t i) override { return note("up", i, false); }
+    bool pieChartSliceTouchUpAtRecordIndex(CPTPieChart&, std::uint64_t i) override {
+        return note("up", i, false);
+    }
     bool pieChartSliceTouchUpAtRecordIndexWithEvent(CPTPieChart&, std::uint64_t i, const CPTEvent&) override {
         return note("up+event", i, false);
     }
     bool pieChartSliceWasSelectedAtRecordIndex(CPTPieChart&, std::uint64_t i) override {
         return note("selected", i, true);
     }
-    bool pieChartSliceWasSelectedAtRecordIndexWithEvent(CPTPieChart&, std::uint64_t i, const CPTEvent&) override {
+    bool pieChartSliceWasSelectedAtRecordIndexWithEvent(CPTPieChart&, std::uint64_t i,
+                                                        const CPTEvent&) override {
         return note("selected+event", i, true);
     }
 };
 
 struct Case {
     const char* name;
-    int down, up;  // which of the chart's points: 0 and 1 hit records 0 and 1, 2 hits nothing
+    int down, up; // which of the chart's points: 0 and 1 hit records 0 and 1, 2 hits nothing
     bool selectionsOnly;
     bool downHandled, upHandled;
     CallLog expected;
 };
 
 const Case kCases[] = {
-    {"down and up on one record", 0, 0, false, true, true,
+    {"down and up on one record",
+     0,
+     0,
+     false,
+     true,
+     true,
      {"down 0", "down+event 0", "up 0", "up+event 0", "selected 0", "selected+event 0"}},
     {"down on one, up on another", 0, 1, false, true, true, {"down 0", "down+event 0", "up 1", "up+event 1"}},
     {"down on none, up on one", 2, 1, false, false, true, {"up 1", "up+event 1"}},
@@ -104,7 +121,8 @@ template <class Chart> void runCases(const char* kind) {
 struct Bars {
     std::shared_ptr<TestGraph> graph = graphWithPlotArea(200, 100);
     std::shared_ptr<CPTBarPlot> plot = std::make_shared<CPTBarPlot>();
-    std::shared_ptr<FakeSource<CPTBarPlotDataSource>> source = std::make_shared<FakeSource<CPTBarPlotDataSource>>();
+    std::shared_ptr<FakeSource<CPTBarPlotDataSource>> source =
+        std::make_shared<FakeSource<CPTBarPlotDataSource>>();
     std::shared_ptr<BarLog> delegate = std::make_shared<BarLog>();
     std::vector<CGPoint> points{{40, 30}, {100, 30}, {160, 30}};
     Bars() {
@@ -124,7 +142,8 @@ struct Bars {
 struct Slices {
     std::shared_ptr<TestGraph> graph = graphWithPlotArea(200, 200);
     std::shared_ptr<CPTPieChart> plot = std::make_shared<CPTPieChart>();
-    std::shared_ptr<FakeSource<CPTPieChartDataSource>> source = std::make_shared<FakeSource<CPTPieChartDataSource>>();
+    std::shared_ptr<FakeSource<CPTPieChartDataSource>> source =
+        std::make_shared<FakeSource<CPTPieChartDataSource>>();
     std::shared_ptr<SliceLog> delegate = std::make_shared<SliceLog>();
     std::vector<CGPoint> points;
     Slices() {
@@ -153,9 +172,13 @@ struct Slices {
 
 } // namespace
 
-TEST(PlotTouches, BarsTellTheirDelegate) { runCases<Bars>("bars"); }
+TEST(PlotTouches, BarsTellTheirDelegate) {
+    runCases<Bars>("bars");
+}
 
-TEST(PlotTouches, SlicesTellTheirDelegate) { runCases<Slices>("slices"); }
+TEST(PlotTouches, SlicesTellTheirDelegate) {
+    runCases<Slices>("slices");
+}
 
 TEST(PlotTouches, HiddenOrDetachedPlotsTakeNothing) {
     Bars bars;

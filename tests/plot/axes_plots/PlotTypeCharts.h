@@ -1,5 +1,5 @@
-// The bar and scatter charts the rendered checks look at, on XY graphs with axes: their data, colours and ranges are spelled
-// out so the checks can say where each bar, label, symbol, line and fill lands.
+// The bar and scatter charts the rendered checks look at, on XY graphs with axes: their data, colours and
+// ranges are spelled out so the checks can say where each bar, label, symbol, line and fill lands.
 #pragma once
 
 #include "tests/plot/ChartStyles.h"
@@ -41,7 +41,8 @@ inline std::shared_ptr<CPTTextStyle> axisText() {
 
 // A white graph with both axes along the plot area's left and bottom edges, ticked every unit and
 // labelled with whole numbers outside the plot area, where they cross nothing the checks look at.
-inline std::shared_ptr<CPTXYGraph> graphWithRanges(std::shared_ptr<CPTPlotRange> x, std::shared_ptr<CPTPlotRange> y) {
+inline std::shared_ptr<CPTXYGraph> graphWithRanges(std::shared_ptr<CPTPlotRange> x,
+                                                   std::shared_ptr<CPTPlotRange> y) {
     auto graph = chartstyles::whiteGraph(kWidth, kHeight, {.left = 24, .top = 8, .right = 10, .bottom = 20});
     graph->plotAreaFrame()->setFill(CPTFill::fillWithColor(CPTColor::colorWithCGColor(kPlotAreaColor)));
     auto space = std::dynamic_pointer_cast<CPTXYPlotSpace>(graph->defaultPlotSpace());
@@ -65,7 +66,8 @@ inline std::shared_ptr<CPTXYGraph> graphWithRanges(std::shared_ptr<CPTPlotRange>
 // Where a plot point lands in the graph's (y-up) coordinates.
 inline CGPoint graphPointOf(CPTGraph& graph, double x, double y) {
     std::array<double, 2> p{x, y};
-    CGPoint v = graph.defaultPlotSpace()->plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double>(p));
+    CGPoint v =
+        graph.defaultPlotSpace()->plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double>(p));
     return graph.plotAreaFrame()->plotArea()->convertPointToLayer(v, &graph);
 }
 
@@ -73,15 +75,19 @@ inline CGPoint graphPointOf(CPTGraph& graph, double x, double y) {
 // (or below) its tip.
 
 inline const std::vector<double> kBarTips{3, 5.5, -2, 4, 1.5};
-inline const std::vector<gfx::Color> kBarColors{
-    {0.85, 0.20, 0.20, 1}, {0.20, 0.55, 0.85, 1}, {0.30, 0.70, 0.30, 1}, {0.90, 0.60, 0.10, 1}, {0.55, 0.30, 0.70, 1}};
+inline const std::vector<gfx::Color> kBarColors{{0.85, 0.20, 0.20, 1},
+                                                {0.20, 0.55, 0.85, 1},
+                                                {0.30, 0.70, 0.30, 1},
+                                                {0.90, 0.60, 0.10, 1},
+                                                {0.55, 0.30, 0.70, 1}};
 constexpr double kBarWidth = 0.5;
 
 class BarChartSource : public CPTBarPlotDataSource {
   public:
     std::uint64_t numberOfRecordsForPlot(CPTPlot&) override { return kBarTips.size(); }
     std::optional<foundation::Value> numberForPlot(CPTPlot&, std::uint64_t field, std::uint64_t i) override {
-        return field == CPTBarPlotFieldBarLocation ? foundation::Value(double(i)) : foundation::Value(kBarTips[i]);
+        return field == CPTBarPlotFieldBarLocation ? foundation::Value(double(i))
+                                                   : foundation::Value(kBarTips[i]);
     }
     std::optional<std::shared_ptr<CPTFill>> barFillForBarPlot(CPTBarPlot&, std::uint64_t i) override {
         return CPTFill::fillWithColor(CPTColor::colorWithCGColor(kBarColors[i]));
@@ -132,7 +138,8 @@ class ScatterChartSource : public CPTScatterPlotDataSource {
         const auto& id = plot.identifier().string();
         return id == "points" ? 50 : id == "fit" ? 2 : kCounts.size();
     }
-    std::optional<foundation::Value> numberForPlot(CPTPlot& plot, std::uint64_t field, std::uint64_t i) override {
+    std::optional<foundation::Value> numberForPlot(CPTPlot& plot, std::uint64_t field,
+                                                   std::uint64_t i) override {
         const auto& id = plot.identifier().string();
         double v;
         if (id == "points")

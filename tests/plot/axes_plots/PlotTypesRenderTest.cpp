@@ -27,13 +27,16 @@ gfx::Color pixelAt(const gfx::Image& image, CGPoint graphPoint) {
     return image.pixel(int(std::floor(graphPoint.x * 2)), int(std::floor((kHeight - graphPoint.y) * 2)));
 }
 
-::testing::AssertionResult near(const gfx::Color& actual, const gfx::Color& expected, double tolerance = 3.0 / 255) {
-    if (std::fabs(actual.red - expected.red) <= tolerance && std::fabs(actual.green - expected.green) <= tolerance &&
-        std::fabs(actual.blue - expected.blue) <= tolerance && std::fabs(actual.alpha - expected.alpha) <= tolerance)
+::testing::AssertionResult near(const gfx::Color& actual, const gfx::Color& expected,
+                                double tolerance = 3.0 / 255) {
+    if (std::fabs(actual.red - expected.red) <= tolerance &&
+        std::fabs(actual.green - expected.green) <= tolerance &&
+        std::fabs(actual.blue - expected.blue) <= tolerance &&
+        std::fabs(actual.alpha - expected.alpha) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour (" << actual.red << ", " << actual.green << ", " << actual.blue
-                                         << ", " << actual.alpha << ") instead of (" << expected.red << ", "
-                                         << expected.green << ", " << expected.blue << ")";
+    return ::testing::AssertionFailure()
+           << "colour (" << actual.red << ", " << actual.green << ", " << actual.blue << ", " << actual.alpha
+           << ") instead of (" << expected.red << ", " << expected.green << ", " << expected.blue << ")";
 }
 
 std::string writePDF(const std::vector<std::uint8_t>& bytes, const std::string& name) {
@@ -61,7 +64,8 @@ bool svgColorIs(const std::string& text, const gfx::Color& color) {
 }
 
 // Counts the shapes drawn on the page (not glyphs or clips) whose style property is the colour.
-int pathsWith(const std::vector<renderChecks::SvgPath>& paths, const char* property, const gfx::Color& color) {
+int pathsWith(const std::vector<renderChecks::SvgPath>& paths, const char* property,
+              const gfx::Color& color) {
     int n = 0;
     for (const auto& p : paths)
         n += !p.inDefs && svgColorIs(p.styleValue(property), color);
@@ -132,7 +136,8 @@ TEST(ScatterChartRendering, PNGByContent) {
         EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, pointX(i), pointY(i))), kSymbolColor, 0.1))
             << "symbol " << i;
     for (double x : {1.0, 3.0, 5.0, 7.0, 9.0})
-        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, fitY(x))), kFitColor, 0.1)) << "fit line at " << x;
+        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, fitY(x))), kFitColor, 0.1))
+            << "fit line at " << x;
     // Under each step its fill, well above it the background: the step into x = i stands at the count
     // of i - 1; the steps into 6 and 7 are missing with the count of 6.
     for (std::size_t i = 1; i < kCounts.size(); ++i) {
@@ -140,7 +145,8 @@ TEST(ScatterChartRendering, PNGByContent) {
         const double x = double(i) - 0.5;
         const double count = kCounts[i - 1];
         if (i == 6 || i == 7) {
-            EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, 0.3)), kPlotAreaColor)) << "the gap";
+            EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, 0.3)), kPlotAreaColor))
+                << "the gap";
             continue;
         }
         EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, count / 2)), kAreaColor));
@@ -173,10 +179,13 @@ TEST(PlotTypesRendering, InThePlotGallery) {
     ScreenScale scale(2);
     BarChart bars;
     ScatterChart scatter;
-    auto pages = plotGallery::render(
-        "plot-axes-plots",
-        {{"axes-plots-bar-chart", {kWidth, kHeight}, [&](gfx::Context& ctx) { drawUpright(*bars.graph, ctx); }},
-         {"axes-plots-scatter-chart", {kWidth, kHeight}, [&](gfx::Context& ctx) { drawUpright(*scatter.graph, ctx); }}});
+    auto pages = plotGallery::render("plot-axes-plots",
+                                     {{"axes-plots-bar-chart",
+                                       {kWidth, kHeight},
+                                       [&](gfx::Context& ctx) { drawUpright(*bars.graph, ctx); }},
+                                      {"axes-plots-scatter-chart", {kWidth, kHeight}, [&](gfx::Context& ctx) {
+                                           drawUpright(*scatter.graph, ctx);
+                                       }}});
     ASSERT_EQ(pages.images.size(), 2u);
     EXPECT_EQ(renderChecks::pdfInfo(pages.pdf).pages, 2);
 }

@@ -170,7 +170,8 @@ using PageChartData = VariableDetailViewController::ChartData;
 // The page's records, keeping the chart data they read.
 class PageRecords : public variableDetailCharts::BarRecords {
   public:
-    explicit PageRecords(std::shared_ptr<const PageChartData> data) : BarRecords(data.get()), kept(std::move(data)) {}
+    explicit PageRecords(std::shared_ptr<const PageChartData> data)
+        : BarRecords(data.get()), kept(std::move(data)) {}
     std::shared_ptr<const PageChartData> kept;
 };
 class PageSlices : public variableDetailCharts::PieRecords {
@@ -216,7 +217,8 @@ inline std::shared_ptr<PageChartData> numbersPage(bool dates) {
         quantiles.push_back(normalQuantile((double(i) + 0.5) / double(values.size())));
     r.sorted = values;
     r.qnorm = quantiles;
-    r.qqline = std::array<std::array<double, 2>, 2>{{{-2.5, 2.5}, {at(3.6 - 2.5 * 1.6), at(3.6 + 2.5 * 1.6)}}};
+    r.qqline =
+        std::array<std::array<double, 2>, 2>{{{-2.5, 2.5}, {at(3.6 - 2.5 * 1.6), at(3.6 + 2.5 * 1.6)}}};
     r.lower_fence = at(kBox.lowerFence);
     r.pc25 = at(kBox.q1);
     r.pc50 = at(kBox.median);
@@ -237,9 +239,12 @@ inline ScreenChart numbersPageChart(bool dates, int which) {
     auto data = numbersPage(dates);
     auto records = std::make_shared<PageRecords>(data);
     const CGSize size = {plotcharts::kWidth, plotcharts::kHeight};
-    auto main = variableDetailCharts::makeGraph({size.width, size.height}, 30, variableDetailCharts::kLeftPadding, 8, false);
-    auto qq = variableDetailCharts::makeGraph({size.width, size.height}, 50, variableDetailCharts::kLeftPadding, 8, false);
-    auto box = variableDetailCharts::makeGraph({size.width, 80}, 0, variableDetailCharts::kLeftPadding, 0, false);
+    auto main = variableDetailCharts::makeGraph({size.width, size.height}, 30,
+                                                variableDetailCharts::kLeftPadding, 8, false);
+    auto qq = variableDetailCharts::makeGraph({size.width, size.height}, 50,
+                                              variableDetailCharts::kLeftPadding, 8, false);
+    auto box =
+        variableDetailCharts::makeGraph({size.width, 80}, 0, variableDetailCharts::kLeftPadding, 0, false);
     variableDetailCharts::drawMain(*main, records);
     const std::string name = dates ? "Visit date" : "Weight";
     variableDetailCharts::drawHistogramAndQQ(*main, *qq, *data, records, name, false);
@@ -258,7 +263,8 @@ inline ScreenChart numbersPageChart(bool dates, int which) {
         const double width = bins.edges[1] - bins.edges[0];
         for (std::size_t i = 0; i < bins.edges.size(); ++i)
             c.probes.push_back({"bar " + std::to_string(i),
-                                graphPointOf(*c.graph, bins.edges[i] + width / 2, bins.contents[i] / 2), bar});
+                                graphPointOf(*c.graph, bins.edges[i] + width / 2, bins.contents[i] / 2),
+                                bar});
         c.words = {"Frequency"};
         if (dates)
             c.words.push_back("1/3/21");
@@ -280,8 +286,8 @@ inline ScreenChart numbersPageChart(bool dates, int which) {
         const auto& line = *r.qqline;
         c.probes.push_back({"line",
                             graphPointOf(*c.graph, (line[0][0] + line[0][1]) / 2 + 0.3,
-                                         (line[1][0] + line[1][1]) / 2 + 0.3 * (line[1][1] - line[1][0]) /
-                                                                             (line[0][1] - line[0][0])),
+                                         (line[1][0] + line[1][1]) / 2 +
+                                             0.3 * (line[1][1] - line[1][0]) / (line[0][1] - line[0][0])),
                             kLineBlue, 0.35});
         c.words = {"Theoretical", "Quantiles", dates ? "Visit" : "Weight"};
     }
@@ -310,7 +316,8 @@ inline ScreenChart levelBarChart() {
     ScreenChart c;
     c.name = "screen-level-bars";
     c.size = {plotcharts::kWidth, plotcharts::kHeight};
-    c.graph = variableDetailCharts::makeGraph({c.size.width, c.size.height}, 30, variableDetailCharts::kLeftPadding, 8, false);
+    c.graph = variableDetailCharts::makeGraph({c.size.width, c.size.height}, 30,
+                                              variableDetailCharts::kLeftPadding, 8, false);
     auto pie = variableDetailCharts::makeGraph({c.size.width, c.size.height}, 0, 0, 8, false);
     c.sources = {records, slices};
     variableDetailCharts::drawMain(*c.graph, records);
@@ -331,22 +338,25 @@ inline ScreenChart levelPieChart() {
     ScreenChart c;
     c.name = "screen-level-pie";
     c.size = {plotcharts::kWidth, plotcharts::kHeight};
-    auto main = variableDetailCharts::makeGraph({c.size.width, c.size.height}, 30, variableDetailCharts::kLeftPadding, 8, false);
+    auto main = variableDetailCharts::makeGraph({c.size.width, c.size.height}, 30,
+                                                variableDetailCharts::kLeftPadding, 8, false);
     c.graph = variableDetailCharts::makeGraph({c.size.width, c.size.height}, 0, 0, 8, false);
     c.sources = {records, slices};
     variableDetailCharts::drawMain(*main, records);
     variableDetailCharts::drawBarsAndPie(*main, *c.graph, *data, slices, kPieRadius);
     settle(*c.graph);
-    auto pie = std::dynamic_pointer_cast<CPTPieChart>(c.graph->plotWithIdentifier(foundation::Value("piePlot")));
+    auto pie =
+        std::dynamic_pointer_cast<CPTPieChart>(c.graph->plotWithIdentifier(foundation::Value("piePlot")));
     CGPoint center;
     if (pie && pie->centerPoint(center)) {
         center = pie->convertPointToLayer(center, c.graph.get());
         for (std::size_t i = 0; i < kLevels.size(); ++i) {
             const double m = pie->medianAngleForPieSliceIndex(i);
             const gfx::Color color = *VariableDetailViewController::sliceColor(i);
-            c.probes.push_back({"slice " + kLevels[i],
-                                {center.x + kPieRadius / 2 * std::cos(m), center.y + kPieRadius / 2 * std::sin(m)},
-                                color});
+            c.probes.push_back(
+                {"slice " + kLevels[i],
+                 {center.x + kPieRadius / 2 * std::cos(m), center.y + kPieRadius / 2 * std::sin(m)},
+                 color});
             c.fills.push_back({color, 1});
             c.words.push_back(kLevels[i]);
         }
@@ -525,8 +535,8 @@ inline ScreenChart residualsChart() {
     // The plot space starts at the smallest residual and fitted value: points there sit on the axes, half
     // hidden, so the probed ones lie inside.
     for (std::size_t i = 1; i < xs.size(); i += 3)
-        c.probes.push_back(
-            {"point " + std::to_string(i), graphPointOf(*c.graph, xs[i], ys[i]), gfx::Color::black(), 0.7, 1});
+        c.probes.push_back({"point " + std::to_string(i), graphPointOf(*c.graph, xs[i], ys[i]),
+                            gfx::Color::black(), 0.7, 1});
     // The first dash runs 3 points from the left end of the line, which starts where the x range does.
     const auto space = std::dynamic_pointer_cast<CPTXYPlotSpace>(c.graph->defaultPlotSpace());
     const CGPoint start = graphPointOf(*c.graph, space->xRange()->locationDouble(), 0);
@@ -584,8 +594,8 @@ inline ScreenChart stackedPercentChart() {
     // The legend stands over the first bar's top: the pieces it covers are not probed.
     auto legend = c.graph->legend();
     const CGPoint corner1 = legend->convertPointToLayer({0, 0}, c.graph.get());
-    const CGPoint corner2 =
-        legend->convertPointToLayer({legend->bounds().size.width, legend->bounds().size.height}, c.graph.get());
+    const CGPoint corner2 = legend->convertPointToLayer(
+        {legend->bounds().size.width, legend->bounds().size.height}, c.graph.get());
     auto underLegend = [&](CGPoint p) {
         return p.x >= std::min(corner1.x, corner2.x) && p.x <= std::max(corner1.x, corner2.x) &&
                p.y >= std::min(corner1.y, corner2.y) && p.y <= std::max(corner1.y, corner2.y);
@@ -594,9 +604,11 @@ inline ScreenChart stackedPercentChart() {
         for (std::size_t g = 0; g < kGroups.size(); ++g) {
             const CGPoint at = graphPointOf(*c.graph, double(g), (bars.base(s, g) + bars.tip(s, g)) / 2);
             if (!underLegend(at))
-                c.probes.push_back({kAnswers[s] + " in " + kGroups[g], at, TwoWayStackedBars::colorOfSeries(s)});
+                c.probes.push_back(
+                    {kAnswers[s] + " in " + kGroups[g], at, TwoWayStackedBars::colorOfSeries(s)});
         }
-        c.fills.push_back({TwoWayStackedBars::colorOfSeries(s), int(kGroups.size()) + 1}); // the bars and the swatch
+        c.fills.push_back(
+            {TwoWayStackedBars::colorOfSeries(s), int(kGroups.size()) + 1}); // the bars and the swatch
     }
     for (const auto& entry : legend->legendEntries()) {
         auto geometry = legend->geometryOfEntry(*entry);
@@ -638,8 +650,10 @@ inline const std::vector<SampleBox> kSampleBoxes{{-1.6, -0.67, 0, 0.67, 1.8}, {-
 // The box parts' records by the screen's identifiers, outlined in the sample's colour.
 class BoxSource : public BarSource {
   public:
-    std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot&, std::uint64_t i) override {
-        return lineOf(i == 0 ? HypothesisTestViewController::colorSample1 : HypothesisTestViewController::colorSample2,
+    std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot&,
+                                                                        std::uint64_t i) override {
+        return lineOf(i == 0 ? HypothesisTestViewController::colorSample1
+                             : HypothesisTestViewController::colorSample2,
                       2);
     }
 };
@@ -674,16 +688,19 @@ inline ScreenChart hypothesisChart() {
     for (const auto& plot : HypothesisTestViewController::makeBoxPlots(bars))
         c.graph->addPlot(plot);
     settle(*c.graph);
-    const gfx::Color colors[] = {HypothesisTestViewController::colorSample1, HypothesisTestViewController::colorSample2};
+    const gfx::Color colors[] = {HypothesisTestViewController::colorSample1,
+                                 HypothesisTestViewController::colorSample2};
     for (size_t i = 0; i < kSampleBoxes.size(); ++i) {
         const SampleBox& b = kSampleBoxes[i];
         const double x = double(i);
         const std::string name = "box " + std::to_string(i + 1);
         c.probes.push_back({name + " inside", graphPointOf(*c.graph, x + 0.1, (b.q1 + b.median) / 2),
                             plotcharts::kPlotAreaColor});
-        c.probes.push_back({name + " outline", graphPointOf(*c.graph, x - 0.2, (b.median + b.q3) / 2), colors[i], 0.15});
+        c.probes.push_back(
+            {name + " outline", graphPointOf(*c.graph, x - 0.2, (b.median + b.q3) / 2), colors[i], 0.15});
         c.probes.push_back({name + " median", graphPointOf(*c.graph, x + 0.1, b.median), colors[i], 0.15});
-        c.probes.push_back({name + " whisker", graphPointOf(*c.graph, x, (b.q3 + b.max) / 2), colors[i], 0.15});
+        c.probes.push_back(
+            {name + " whisker", graphPointOf(*c.graph, x, (b.q3 + b.max) / 2), colors[i], 0.15});
         c.probes.push_back({name + " whisker end", graphPointOf(*c.graph, x + 0.07, b.max), colors[i], 0.15});
     }
     c.words = {"Sample", "Value"};
@@ -706,8 +723,10 @@ inline ScreenChart densitiesChart() {
     digits->setMaximumFractionDigits(1);
     y->setLabelFormatter(digits);
     y->setTitleOffset(30);
-    auto curve1 = HypothesisTestViewController::makeCurve(foundation::Value("sample1"), HypothesisTestViewController::colorSample1, nullptr);
-    auto curve2 = HypothesisTestViewController::makeCurve(foundation::Value("sample2"), HypothesisTestViewController::colorSample2, nullptr);
+    auto curve1 = HypothesisTestViewController::makeCurve(
+        foundation::Value("sample1"), HypothesisTestViewController::colorSample1, nullptr);
+    auto curve2 = HypothesisTestViewController::makeCurve(
+        foundation::Value("sample2"), HypothesisTestViewController::colorSample2, nullptr);
     c.graph->addPlot(curve1);
     c.graph->addPlot(curve2);
     c.graph->layoutIfNeeded();
@@ -716,11 +735,11 @@ inline ScreenChart densitiesChart() {
     c.sources = {f1, f2};
     settle(*c.graph);
     for (double v : {-2.0, -1.0, 0.0})
-        c.probes.push_back(
-            {"density 1 at " + std::to_string(v), graphPointOf(*c.graph, v, sample1(v)), HypothesisTestViewController::colorSample1, 0.15});
+        c.probes.push_back({"density 1 at " + std::to_string(v), graphPointOf(*c.graph, v, sample1(v)),
+                            HypothesisTestViewController::colorSample1, 0.15});
     for (double v : {3.5, 5.0})
-        c.probes.push_back(
-            {"density 2 at " + std::to_string(v), graphPointOf(*c.graph, v, sample2(v)), HypothesisTestViewController::colorSample2, 0.15});
+        c.probes.push_back({"density 2 at " + std::to_string(v), graphPointOf(*c.graph, v, sample2(v)),
+                            HypothesisTestViewController::colorSample2, 0.15});
     c.words = {"Value", "Density"};
     return c;
 }
@@ -750,7 +769,8 @@ inline ScreenChart proportionsChart() {
     for (const auto& plot : HypothesisTestViewController::makeProportionBars(bars))
         c.graph->addPlot(plot);
     settle(*c.graph);
-    const gfx::Color one = HypothesisTestViewController::colorSample1, two = HypothesisTestViewController::colorSample2;
+    const gfx::Color one = HypothesisTestViewController::colorSample1,
+                     two = HypothesisTestViewController::colorSample2;
     c.probes.push_back({"sample 1 successes", graphPointOf(*c.graph, -0.2, kProportions[0] / 2), one});
     c.probes.push_back({"sample 2 successes", graphPointOf(*c.graph, 0, kProportions[1] / 2), two});
     c.probes.push_back({"sample 1 failures", graphPointOf(*c.graph, 0.8, (1 - kProportions[0]) / 2), one});

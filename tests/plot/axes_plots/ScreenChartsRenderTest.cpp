@@ -161,8 +161,7 @@ TEST(ScreenCharts, PNGAndPDFByContent) {
         for (const auto& probe : c.probes)
             EXPECT_TRUE(anyAround(probe, [&](CGPoint at) {
                 return close(pixelAt(image, c.size.height, at), probe.color, probe.tolerance);
-            }))
-                << probe.what;
+            })) << probe.what;
         EXPECT_TRUE(renderChecks::matchesGolden(image, "tests/fixtures/plot/axes_plots/" + c.name + ".png"));
 
         ASSERT_LT(i, info.pageSizes.size());

@@ -2,6 +2,7 @@
 // backend and checked by content (the background near a corner, the plot area frame's fill away from
 // the bars, an axis line), against a golden, and as a vector PDF page with its labels; the pages join
 // the plot gallery.
+#include "platform/graphics/Screen.h"
 #include "plot/axes_plots/CPTBarPlot.h"
 #include "plot/axes_plots/CPTXYTheme.h"
 #include "plot/foundation/CPTColor.h"
@@ -14,7 +15,6 @@
 #include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "platform/graphics/Screen.h"
 #include "tests/PlotGallery.h"
 #include "tests/RenderChecks.h"
 
@@ -67,7 +67,8 @@ struct ThemedChart {
     // A plot point in the graph's (y-up) coordinates.
     CGPoint graphPoint(double x, double y) const {
         std::array<double, 2> p{x, y};
-        const CGPoint v = graph->defaultPlotSpace()->plotAreaViewPointForDoublePrecisionPlotPoint(std::span<const double>(p));
+        const CGPoint v = graph->defaultPlotSpace()->plotAreaViewPointForDoublePrecisionPlotPoint(
+            std::span<const double>(p));
         return graph->plotAreaFrame()->plotArea()->convertPointToLayer(v, graph.get());
     }
 };
@@ -77,12 +78,13 @@ gfx::Color pixelAt(const gfx::Image& image, CGPoint graphPoint) {
 }
 
 ::testing::AssertionResult near(const gfx::Color& actual, const gfx::Color& expected, double tolerance) {
-    if (std::fabs(actual.red - expected.red) <= tolerance && std::fabs(actual.green - expected.green) <= tolerance &&
+    if (std::fabs(actual.red - expected.red) <= tolerance &&
+        std::fabs(actual.green - expected.green) <= tolerance &&
         std::fabs(actual.blue - expected.blue) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour (" << actual.red << ", " << actual.green << ", " << actual.blue
-                                         << ") instead of (" << expected.red << ", " << expected.green << ", "
-                                         << expected.blue << ")";
+    return ::testing::AssertionFailure()
+           << "colour (" << actual.red << ", " << actual.green << ", " << actual.blue << ") instead of ("
+           << expected.red << ", " << expected.green << ", " << expected.blue << ")";
 }
 
 // The colour a fill paints at a height within a rect: a colour fill's colour, or a gradient's
@@ -124,8 +126,8 @@ TEST(ThemeRendering, PNGByContent) {
         ASSERT_EQ(image.pixelWidth(), int(kSide * 2));
         // The background near the lower left and upper left corners.
         for (const CGPoint corner : {CGPoint(3, 3), CGPoint(3, kSide - 3)}) {
-            EXPECT_TRUE(near(pixelAt(image, corner), fillColorAt(*chart.graph->fill(), chart.graph->bounds(), corner.y),
-                             2.0 / 255));
+            EXPECT_TRUE(near(pixelAt(image, corner),
+                             fillColorAt(*chart.graph->fill(), chart.graph->bounds(), corner.y), 2.0 / 255));
         }
         // The frame's fill in the lower left quarter, away from bars, axes and labels.
         const auto& frame = *chart.graph->plotAreaFrame();
@@ -139,12 +141,14 @@ TEST(ThemeRendering, PNGByContent) {
         ::testing::AssertionResult onLine = ::testing::AssertionFailure();
         for (double dx : {-0.6, -0.1, 0.4}) {
             if (!onLine)
-                onLine = near(pixelAt(image, {onAxis.x + dx, onAxis.y}), axisLine.lineColor()->cgColor(), 3.0 / 255);
+                onLine = near(pixelAt(image, {onAxis.x + dx, onAxis.y}), axisLine.lineColor()->cgColor(),
+                              3.0 / 255);
         }
         EXPECT_TRUE(onLine);
         // A bar.
         EXPECT_TRUE(near(pixelAt(image, chart.graphPoint(0.75, 0.5)), kBarColor, 3.0 / 255));
-        EXPECT_TRUE(renderChecks::matchesGolden(image, "tests/fixtures/plot/axes_plots/theme_" + fileName(theme) + ".png"));
+        EXPECT_TRUE(renderChecks::matchesGolden(image, "tests/fixtures/plot/axes_plots/theme_" +
+                                                           fileName(theme) + ".png"));
     }
 }
 
@@ -155,7 +159,8 @@ TEST(ThemeRendering, PDFPagesWithLabelsAndNoImages) {
         ThemedChart chart(theme);
         const std::string pdf = renderChecks::scratchPath("theme_" + fileName(theme) + ".pdf");
         const auto bytes = chart.graph->dataForPDFRepresentationOfLayer();
-        std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(pdf, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         ASSERT_EQ(renderChecks::pdfInfo(pdf).pages, 1);
         EXPECT_TRUE(renderChecks::pdfImages(pdf).empty());
         const std::string text = renderChecks::pdfText(pdf);
@@ -171,7 +176,9 @@ TEST(ThemeRendering, InThePlotGallery) {
     for (const char* theme : kThemes) {
         charts.push_back(std::make_unique<ThemedChart>(theme));
         CPTGraph* graph = charts.back()->graph.get();
-        pages.push_back({"theme-" + fileName(theme), {kSide, kSide}, [graph](gfx::Context& ctx) { drawUpright(*graph, ctx); }});
+        pages.push_back({"theme-" + fileName(theme), {kSide, kSide}, [graph](gfx::Context& ctx) {
+                             drawUpright(*graph, ctx);
+                         }});
     }
     const auto rendered = plotGallery::render("plot-themes", pages);
     ASSERT_EQ(rendered.images.size(), 5u);

@@ -33,8 +33,8 @@ struct AnimatedObject : CPTAnimatable {
         if (name == "range")
             return entry<std::shared_ptr<CPTPlotRange>>(range);
         if (name == "refusing")
-            return CPTAnimationPropertyOf<CGFloat>([this] { return number; },
-                                                   [](const CGFloat&) { throw std::runtime_error("refused"); });
+            return CPTAnimationPropertyOf<CGFloat>(
+                [this] { return number; }, [](const CGFloat&) { throw std::runtime_error("refused"); });
         return std::nullopt;
     }
 

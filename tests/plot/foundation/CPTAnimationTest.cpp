@@ -101,11 +101,12 @@ TEST_F(CPTAnimationEngine, CurvesChooseTheTimingFunction) {
         std::int64_t curve;
         CPTTimingFunction expected;
     };
-    const Case cases[] = {{0, CPTTimingLinear}, {1, CPTTimingLinear}, {24, CPTTimingQuadraticOut},
-                          {31, CPTTimingQuinticInOut}, {32, nullptr}, {-1, nullptr}};
+    const Case cases[] = {{0, CPTTimingLinear},        {1, CPTTimingLinear}, {24, CPTTimingQuadraticOut},
+                          {31, CPTTimingQuinticInOut}, {32, nullptr},        {-1, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.curve);
-        EXPECT_EQ(engine.timingFunctionForAnimationCurve(static_cast<CPTAnimationCurve>(c.curve)), c.expected);
+        EXPECT_EQ(engine.timingFunctionForAnimationCurve(static_cast<CPTAnimationCurve>(c.curve)),
+                  c.expected);
     }
     engine.setDefaultAnimationCurve(CPTAnimationCurveQuadraticIn);
     EXPECT_EQ(engine.timingFunctionForAnimationCurve(CPTAnimationCurveDefault), &CPTTimingQuadraticIn);
@@ -274,7 +275,8 @@ TEST_F(CPTAnimationEngine, TheFinishingTickAlwaysAppliesTheEndValue) {
         SCOPED_TRACE(c.name);
         object->number = 0;
         object->sets.clear();
-        CPTAnimation::animate(object, "number", 0.0, 10.0, c.duration, c.delay, CPTAnimationCurveBounceInOut, nullptr);
+        CPTAnimation::animate(object, "number", 0.0, 10.0, c.duration, c.delay, CPTAnimationCurveBounceInOut,
+                              nullptr);
         ticks(3);
         EXPECT_TRUE(engine.animationOperations().empty());
         ASSERT_EQ(object->sets.size(), 1u);

@@ -3,8 +3,8 @@
 //   python3 -c "from datetime import datetime; from dateutil.relativedelta import relativedelta as r;
 //     b = datetime(2021, 1, 31); print([(b + r(months=n)).date() for n in (1, -1, 2, 13, 3)])"
 //   -> 2021-02-28, 2020-12-31, 2021-03-31, 2022-02-28, 2021-04-30 (the last: one quarter)
-#include "platform/foundation/Locale.h"
 #include "plot/foundation/CPTCalendarFormatter.h"
+#include "platform/foundation/Locale.h"
 #include "plot/foundation/CPTException.h"
 
 #include <cstdlib>
@@ -19,8 +19,8 @@ std::shared_ptr<CPTCalendarFormatter> monthFormatter() {
     setenv("TZ", "UTC", 1);
     foundation::reloadLocalTimeZone();
     foundation::setCurrentLocale("en_US");
-    auto dates = std::make_shared<foundation::DateFormatter>(foundation::DateFormatter::Style::Long,
-                                                             foundation::DateFormatter::Style::None, "en_US", "UTC");
+    auto dates = std::make_shared<foundation::DateFormatter>(
+        foundation::DateFormatter::Style::Long, foundation::DateFormatter::Style::None, "en_US", "UTC");
     auto formatter = std::make_shared<CPTCalendarFormatter>(dates);
     formatter->setReferenceDate(kJanuary31st2021);
     formatter->setReferenceCalendar(foundation::Calendar("gregorian", "UTC"));
@@ -73,7 +73,8 @@ TEST(CPTCalendarFormatter, DefaultsAndCopies) {
     EXPECT_EQ(plain.referenceCalendarUnit(), CPTCalendarUnitEra);
     EXPECT_EQ(plain.referenceDate(), std::nullopt);
     plain.setReferenceCalendarUnit(CPTCalendarUnitDay);
-    EXPECT_EQ(plain.stringForObjectValue(foundation::Value(0)), "January 1, 2001") << "the platform's reference date";
+    EXPECT_EQ(plain.stringForObjectValue(foundation::Value(0)), "January 1, 2001")
+        << "the platform's reference date";
 
     auto copy = formatter->copy();
     EXPECT_EQ(copy->dateFormatter(), formatter->dateFormatter()) << "shared";

@@ -17,9 +17,13 @@ TEST(CPTColor, NamedColoursAreOnceOnlyConstants) {
     const Case cases[] = {
         {"clear", CPTColor::clearColor, {0, 0, 0, 0}},
         {"white", CPTColor::whiteColor, {1, 1, 1, 1}},
-        {"lightGray", CPTColor::lightGrayColor, {0.6666666666666666, 0.6666666666666666, 0.6666666666666666, 1}},
+        {"lightGray",
+         CPTColor::lightGrayColor,
+         {0.6666666666666666, 0.6666666666666666, 0.6666666666666666, 1}},
         {"gray", CPTColor::grayColor, {0.5, 0.5, 0.5, 1}},
-        {"darkGray", CPTColor::darkGrayColor, {0.3333333333333333, 0.3333333333333333, 0.3333333333333333, 1}},
+        {"darkGray",
+         CPTColor::darkGrayColor,
+         {0.3333333333333333, 0.3333333333333333, 0.3333333333333333, 1}},
         {"black", CPTColor::blackColor, {0, 0, 0, 1}},
         {"red", CPTColor::redColor, {1, 0, 0, 1}},
         {"green", CPTColor::greenColor, {0, 1, 0, 1}},
@@ -59,22 +63,26 @@ TEST(CPTColor, EqualityHashAndOpacity) {
     EXPECT_TRUE(CPTColor::clearColor()->isEqual(&transparent));
 
     // red 0.5 x 256 + green 0.25 x 65536 + blue 1 x 16777216 + alpha 0.5 x 4294967296
-    EXPECT_EQ(CPTColor::colorWithComponentRed(0.5, 0.25, 1, 0.5)->hash(), 128u + 16384u + 16777216u + 2147483648u);
+    EXPECT_EQ(CPTColor::colorWithComponentRed(0.5, 0.25, 1, 0.5)->hash(),
+              128u + 16384u + 16777216u + 2147483648u);
     // The exact-values rule: NaN gives 0, too large saturates, never undefined behaviour.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(CPTColor::colorWithComponentRed(nan, 0, 0, 1)->hash(), 0u);
-    EXPECT_EQ(CPTColor::colorWithComponentRed(0, 0, 0, 1e300)->hash(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(CPTColor::colorWithComponentRed(0, 0, 0, 1e300)->hash(),
+              std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(CPTColor::colorWithComponentRed(0, 0, 0, -1)->hash(), 0u);
 
     struct Opacity {
         double alpha;
         bool opaque;
     };
-    for (const Opacity o : {Opacity{1.0, true}, Opacity{0.999, false}, Opacity{0, false}, Opacity{1.5, true}}) {
+    for (const Opacity o :
+         {Opacity{1.0, true}, Opacity{0.999, false}, Opacity{0, false}, Opacity{1.5, true}}) {
         SCOPED_TRACE(o.alpha);
         EXPECT_EQ(CPTColor::colorWithComponentRed(0.2, 0.4, 0.6, o.alpha)->isOpaque(), o.opaque);
     }
-    EXPECT_TRUE(CPTColor::colorWithGenericGray(0.25)->isEqual(CPTColor::colorWithComponentRed(0.25, 0.25, 0.25, 1).get()));
+    EXPECT_TRUE(CPTColor::colorWithGenericGray(0.25)->isEqual(
+        CPTColor::colorWithComponentRed(0.25, 0.25, 0.25, 1).get()));
 }
 
 TEST(CPTColor, NativeColoursStayNativeThroughAlphaAndCopies) {

@@ -119,12 +119,13 @@ TEST(CPTDrawingUtilities, RichTextDrawsIntoItsRect) {
 }
 
 TEST(CPTDrawingUtilities, QuickLookImagesDrawUpwardOnALightBackground) {
-    const gfx::Image image = CPTQuickLookImage(CGRect(0, 0, 100, 50), [](gfx::Context& ctx, CGFloat scale, CGRect rect) {
-        EXPECT_EQ(scale, 1.0);
-        EXPECT_EQ(rect, CGRect(0, 0, 100, 50));
-        ctx.setFillColor(gfx::Color{1, 0, 0, 1});
-        ctx.fillRect(CGRect(0, 0, 10, 10)); // the bottom-left corner, y growing upward
-    });
+    const gfx::Image image =
+        CPTQuickLookImage(CGRect(0, 0, 100, 50), [](gfx::Context& ctx, CGFloat scale, CGRect rect) {
+            EXPECT_EQ(scale, 1.0);
+            EXPECT_EQ(rect, CGRect(0, 0, 100, 50));
+            ctx.setFillColor(gfx::Color{1, 0, 0, 1});
+            ctx.fillRect(CGRect(0, 0, 10, 10)); // the bottom-left corner, y growing upward
+        });
     ASSERT_EQ(image.pixelWidth(), 100);
     ASSERT_EQ(image.pixelHeight(), 50);
     EXPECT_EQ(image.scale(), 1.0);

@@ -13,7 +13,8 @@ std::shared_ptr<CPTImage> checkerImage() {
 } // namespace
 
 TEST(CPTFill, KindsOpacityAndColour) {
-    const auto opaqueGradient = CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
+    const auto opaqueGradient =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
     struct Case {
         const char* kind;
         std::shared_ptr<CPTFill> fill;
@@ -24,8 +25,8 @@ TEST(CPTFill, KindsOpacityAndColour) {
         {"_CPTFillColor", CPTFill::fillWithColor(CPTColor::redColor()), true, gfx::Color{1, 0, 0, 1}},
         {"_CPTFillColor", CPTFill::fillWithColor(CPTColor::clearColor()), false, gfx::Color{0, 0, 0, 0}},
         {"_CPTFillGradient", CPTFill::fillWithGradient(opaqueGradient), true, std::nullopt},
-        {"_CPTFillGradient", CPTFill::fillWithGradient(opaqueGradient->gradientWithAlphaComponent(0.5)), false,
-         std::nullopt},
+        {"_CPTFillGradient", CPTFill::fillWithGradient(opaqueGradient->gradientWithAlphaComponent(0.5)),
+         false, std::nullopt},
         {"_CPTFillImage", CPTFill::fillWithImage(checkerImage()), false, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -110,7 +111,8 @@ TEST(CPTFill, ImageFillsClipToThePathAndDrawIntoItsBox) {
 
 TEST(CPTFill, GradientFillsPaintAsTheGradient) {
     auto rc = gfx::makeRecordingContext();
-    const auto gradient = CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
+    const auto gradient =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
     CPTFill::fillWithGradient(gradient)->fillRect(CGRect(0, 0, 100, 50), *rc.context);
     rc.context->addRect(CGRect(0, 0, 100, 50));
     CPTFill::fillWithGradient(gradient)->fillPathInContext(*rc.context);

@@ -134,8 +134,8 @@ TEST(CPTGradient, HueConversionEdges) {
         gfx::Color rgb;
     };
     // A negative or NaN hue gives black and never reaches an integer conversion; 360 and more wrap.
-    for (const Case c : {Case{-30, {0, 0, 0, 1}}, Case{kNaN, {0, 0, 0, 1}},
-                         Case{360, {1, 0, 0, 1}}, Case{480, {0, 1, 0, 1}}, Case{1e300, {0, 0, 0, 1}}}) {
+    for (const Case c : {Case{-30, {0, 0, 0, 1}}, Case{kNaN, {0, 0, 0, 1}}, Case{360, {1, 0, 0, 1}},
+                         Case{480, {0, 1, 0, 1}}, Case{1e300, {0, 0, 0, 1}}}) {
         SCOPED_TRACE(c.hue);
         CGFloat hsv[3] = {c.hue, 1, 1};
         CPTGradientHSVToRGB(hsv);
@@ -151,7 +151,9 @@ TEST(CPTGradient, HueConversionEdges) {
 
 TEST(CPTGradient, StopsStaySortedWithTiesInInsertionOrder) {
     auto g = CPTGradient::gradientWithBeginningColor(*rgb(1, 0, 0), *rgb(0, 0, 1), 0.8, 0.2);
-    g = g->addColorStop(*rgb(0, 1, 0), 0.5)->addColorStop(*rgb(1, 1, 0), 0.5)->addColorStop(*rgb(0, 1, 1), -1);
+    g = g->addColorStop(*rgb(0, 1, 0), 0.5)
+            ->addColorStop(*rgb(1, 1, 0), 0.5)
+            ->addColorStop(*rgb(0, 1, 1), -1);
     const double positions[] = {-1, 0.2, 0.5, 0.5, 0.8};
     const gfx::Color colours[] = {{0, 1, 1, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}, {1, 0, 0, 1}};
     ASSERT_EQ(g->elementCount(), 5u);
@@ -186,7 +188,8 @@ TEST(CPTGradient, LinearEvaluation) {
 }
 
 TEST(CPTGradient, ChromaticEvaluation) {
-    const auto redToBlue = CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
+    const auto redToBlue =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
     const auto chromatic = redToBlue->gradientWithBlendingMode(CPTChromaticBlendingMode);
     expectColor(chromatic->newColorAtPosition(0.5), {0, 1, 0, 1});
     expectColor(chromatic->newColorAtPosition(0), {1, 0, 0, 1});
@@ -194,22 +197,26 @@ TEST(CPTGradient, ChromaticEvaluation) {
     const auto inverse = redToBlue->gradientWithBlendingMode(CPTInverseChromaticBlendingMode);
     expectColor(inverse->newColorAtPosition(0.5), {1, 0, 1, 1}); // hue 300
     // Blue to red the other way round: hue 240 up to 360, through magenta at 300.
-    const auto blueToRed = CPTGradient::gradientWithBeginningColor(*CPTColor::blueColor(), *CPTColor::redColor())
-                               ->gradientWithBlendingMode(CPTChromaticBlendingMode);
+    const auto blueToRed =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::blueColor(), *CPTColor::redColor())
+            ->gradientWithBlendingMode(CPTChromaticBlendingMode);
     expectColor(blueToRed->newColorAtPosition(0.5), {1, 0, 1, 1});
 
     // From a grey the hue is the colour's: only saturation and value change (hue 0 here, all red).
-    const auto greyToRed = CPTGradient::gradientWithBeginningColor(*CPTColor::grayColor(), *CPTColor::redColor())
-                               ->gradientWithBlendingMode(CPTChromaticBlendingMode);
+    const auto greyToRed =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::grayColor(), *CPTColor::redColor())
+            ->gradientWithBlendingMode(CPTChromaticBlendingMode);
     // s 0.5, v 0.75 at hue 0: (0.75, 0.375, 0.375)
     expectColor(greyToRed->newColorAtPosition(0.5), {0.75, 0.375, 0.375, 1});
-    const auto greenToGrey = CPTGradient::gradientWithBeginningColor(*CPTColor::greenColor(), *CPTColor::blackColor())
-                                 ->gradientWithBlendingMode(CPTChromaticBlendingMode);
+    const auto greenToGrey =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::greenColor(), *CPTColor::blackColor())
+            ->gradientWithBlendingMode(CPTChromaticBlendingMode);
     // s and v halve at hue 120: (0.25, 0.5, 0.25)
     expectColor(greenToGrey->newColorAtPosition(0.5), {0.25, 0.5, 0.25, 1});
     // Two greys: hue 0, a plain grey ramp.
-    const auto greys = CPTGradient::gradientWithBeginningColor(*CPTColor::blackColor(), *CPTColor::whiteColor())
-                           ->gradientWithBlendingMode(CPTChromaticBlendingMode);
+    const auto greys =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::blackColor(), *CPTColor::whiteColor())
+            ->gradientWithBlendingMode(CPTChromaticBlendingMode);
     expectColor(greys->newColorAtPosition(0.25), {0.25, 0.25, 0.25, 1});
 }
 
@@ -227,7 +234,8 @@ TEST(CPTGradient, EditingAnswersNewGradientsAndReportsMissingStops) {
     const Case cases[] = {
         {[&] { g->removeColorStopAtPosition(0.5); },
          "-[CPTGradient removeColorStopAtPosition:]: no such colorStop at position (0.5)"},
-        {[&] { without->removeColorStopAtIndex(1); }, "-[CPTGradient removeColorStopAtIndex:]: index (1) beyond bounds"},
+        {[&] { without->removeColorStopAtIndex(1); },
+         "-[CPTGradient removeColorStopAtIndex:]: index (1) beyond bounds"},
         {[&] { g->newColorStopAtIndex(2); }, "-[CPTGradient colorStopAtIndex:]: index (2) beyond bounds"},
         {[&] { CPTGradient().removeColorStopAtPosition(kNaN); },
          "-[CPTGradient removeColorStopAtPosition:]: no such colorStop at position (nan)"},
@@ -269,7 +277,8 @@ TEST(CPTGradient, CopiesEqualityAndHash) {
     EXPECT_FALSE(g->isEqual(nullptr));
 
     // First stop (0.58, 0.86, 0.98, 1): 0.58 x 256 + 0.86 x 65536 + 0.98 x 16777216 + 4294967296
-    EXPECT_EQ(g->hash(), static_cast<std::uint64_t>(0.58 * 256 + 0.86 * 65536 + 0.98 * 16777216 + 4294967296.0));
+    EXPECT_EQ(g->hash(),
+              static_cast<std::uint64_t>(0.58 * 256 + 0.86 * 65536 + 0.98 * 16777216 + 4294967296.0));
     auto radial = std::make_shared<CPTGradient>();
     radial->setGradientType(CPTGradientTypeRadial);
     EXPECT_EQ(radial->gradientWithBlendingMode(CPTInverseChromaticBlendingMode)->hash(), 3u);
@@ -408,14 +417,24 @@ TEST(CPTGradient, NamedGradients) {
         gfx::Color first;
     };
     const Case cases[] = {
-        {"aquaSelected", CPTGradient::aquaSelectedGradient(), 4, CPTLinearBlendingMode, {0.58, 0.86, 0.98, 1}},
+        {"aquaSelected",
+         CPTGradient::aquaSelectedGradient(),
+         4,
+         CPTLinearBlendingMode,
+         {0.58, 0.86, 0.98, 1}},
         {"aquaNormal", CPTGradient::aquaNormalGradient(), 4, CPTLinearBlendingMode, gfx::Color::gray(0.95)},
         {"aquaPressed", CPTGradient::aquaPressedGradient(), 4, CPTLinearBlendingMode, gfx::Color::gray(0.80)},
-        {"unifiedSelected", CPTGradient::unifiedSelectedGradient(), 2, CPTLinearBlendingMode, gfx::Color::gray(0.85)},
-        {"unifiedNormal", CPTGradient::unifiedNormalGradient(), 2, CPTLinearBlendingMode, gfx::Color::gray(0.75)},
-        {"unifiedPressed", CPTGradient::unifiedPressedGradient(), 2, CPTLinearBlendingMode, gfx::Color::gray(0.60)},
+        {"unifiedSelected", CPTGradient::unifiedSelectedGradient(), 2, CPTLinearBlendingMode,
+         gfx::Color::gray(0.85)},
+        {"unifiedNormal", CPTGradient::unifiedNormalGradient(), 2, CPTLinearBlendingMode,
+         gfx::Color::gray(0.75)},
+        {"unifiedPressed", CPTGradient::unifiedPressedGradient(), 2, CPTLinearBlendingMode,
+         gfx::Color::gray(0.60)},
         {"unifiedDark", CPTGradient::unifiedDarkGradient(), 2, CPTLinearBlendingMode, gfx::Color::gray(0.68)},
-        {"sourceListSelected", CPTGradient::sourceListSelectedGradient(), 2, CPTLinearBlendingMode,
+        {"sourceListSelected",
+         CPTGradient::sourceListSelectedGradient(),
+         2,
+         CPTLinearBlendingMode,
          {0.06, 0.37, 0.85, 1}},
         {"sourceListUnselected", CPTGradient::sourceListUnselectedGradient(), 2, CPTLinearBlendingMode,
          gfx::Color::gray(0.43)},
@@ -438,7 +457,8 @@ TEST(CPTGradient, NamedGradients) {
     const auto h = CPTGradient::hydrogenSpectrumGradient();
     ASSERT_EQ(h->elementCount(), 12u);
     EXPECT_EQ(h->blendingMode(), CPTChromaticBlendingMode);
-    const double positions[] = {0.135, 0.145, 0.155, 0.702, 0.71, 0.718, 0.88, 0.885, 0.89, 0.962, 0.965, 0.968};
+    const double positions[] = {0.135, 0.145, 0.155, 0.702, 0.71,  0.718,
+                                0.88,  0.885, 0.89,  0.962, 0.965, 0.968};
     for (std::size_t i = 0; i < 12; ++i)
         EXPECT_NEAR(h->elementAtIndex(i)->position, positions[i], 1e-12) << i;
     expectColor(h->newColorStopAtIndex(1), {1, 22.0 / 60, 0, 1});
@@ -468,7 +488,8 @@ TEST(CPTGradient, FarAwayGeometryPaintsNothingAndTheContextStillDraws) {
     radial->setEndAnchor({-2.7e154, 0.5});
     auto axial = CPTGradient::aquaSelectedGradient();
     axial->setAngle(45);
-    for (const auto& [gradient, rect] : {std::pair{radial, CGRect(1, 2, 9, 5)}, std::pair{axial, CGRect(0, 0, 1e300, 5)}}) {
+    for (const auto& [gradient, rect] :
+         {std::pair{radial, CGRect(1, 2, 9, 5)}, std::pair{axial, CGRect(0, 0, 1e300, 5)}}) {
         gfx::BitmapContext bitmap(40, 40, 2, gfx::Color::white());
         bitmap.context().scaleCTM(2, -2);
         bitmap.context().translateCTM(0, -20);

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 gfx::Image solid(int w, int h, gfx::Color c) {
     std::vector<std::uint8_t> rgba;
     for (int i = 0; i < w * h; ++i)
@@ -103,10 +102,10 @@ TEST(CPTImage, PNGFilesTakeTheVariantOfTheLargestScreenScale) {
         double scale;
     };
     const Case cases[] = {
-        {"both.png", 1, 4, 1},   {"both.png", 2, 8, 2},    {"both.png", 3, 12, 3},
+        {"both.png", 1, 4, 1},     {"both.png", 2, 8, 2},    {"both.png", 3, 12, 3},
         {"both.png", 2.5, 8, 2.5}, // the whole part names the file; the scale stays the screen's
-        {"plain.png", 2, 4, 1},  {"plain.png", 0.5, 4, 1}, {"upper.PNG", 2, 8, 2},
-        {"named.image", 2, 4, 1}, {"missing.png", 2, 0, 0},
+        {"plain.png", 2, 4, 1},    {"plain.png", 0.5, 4, 1}, {"upper.PNG", 2, 8, 2},
+        {"named.image", 2, 4, 1},  {"missing.png", 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " at " << c.screen);
@@ -127,7 +126,8 @@ TEST(CPTImage, PNGFilesTakeTheVariantOfTheLargestScreenScale) {
 TEST(CPTImage, BadFilesGiveNoImage) {
     const std::string dir = folder();
     const auto good = solid(16, 16, {1, 0, 0, 1}).pngData();
-    writeBytes(dir + "/truncated.png", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2));
+    writeBytes(dir + "/truncated.png",
+               std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2));
     writeBytes(dir + "/text.png", {'h', 'e', 'l', 'l', 'o'});
     writeBytes(dir + "/huge.png", hugePNG());
     writeBytes(dir + "/empty.png", {});
@@ -279,7 +279,9 @@ TEST(CPTImage, ADeviceScaleChangeMovesNothing) {
     const Case cases[] = {
         {"stretched", false, {}, {rect}},
         {"tiled", true, {}, {CGRect(0, 0, 30, 30)}},
-        {"nine parts", false, {10, 10, 10, 10},
+        {"nine parts",
+         false,
+         {10, 10, 10, 10},
          {CGRect(5, 37, 10, 10), CGRect(15, 37, 80, 10), CGRect(95, 37, 10, 10), CGRect(5, 17, 10, 20),
           CGRect(15, 17, 80, 20), CGRect(95, 17, 10, 20), CGRect(5, 7, 10, 10), CGRect(15, 7, 80, 10),
           CGRect(95, 7, 10, 10)}},
@@ -288,12 +290,13 @@ TEST(CPTImage, ADeviceScaleChangeMovesNothing) {
         for (double bitmapScale : {1.0, 2.0, 3.0}) {
             // 30 x 30 points whatever the bitmap's scale.
             const int pixels = static_cast<int>(30 * bitmapScale);
-            auto image = CPTImage::imageWithNativeImage(solid(pixels, pixels, {1, 0, 0, 1}).withScale(bitmapScale));
+            auto image =
+                CPTImage::imageWithNativeImage(solid(pixels, pixels, {1, 0, 0, 1}).withScale(bitmapScale));
             image->setTiled(c.tiled);
             image->setEdgeInsets(c.insets);
             for (double device : {2.0, 1.0, 3.0, 1.0}) {
-                SCOPED_TRACE(testing::Message() << c.name << ", bitmap scale " << bitmapScale << ", device scale "
-                                                << device);
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", bitmap scale " << bitmapScale << ", device scale " << device);
                 auto rc = gfx::makeRecordingContext(CGRect(0, 0, 500, 500), device);
                 rc.context->scaleCTM(device, device);
                 image->drawInRect(rect, *rc.context);
@@ -303,9 +306,8 @@ TEST(CPTImage, ADeviceScaleChangeMovesNothing) {
                 ASSERT_EQ(drawn.size(), c.placed.size());
                 for (std::size_t i = 0; i < drawn.size(); ++i) {
                     const CGRect& p = c.placed[i];
-                    EXPECT_EQ(drawn[i]->deviceRect,
-                              CGRect(p.origin.x * device, p.origin.y * device, p.size.width * device,
-                                     p.size.height * device))
+                    EXPECT_EQ(drawn[i]->deviceRect, CGRect(p.origin.x * device, p.origin.y * device,
+                                                           p.size.width * device, p.size.height * device))
                         << "part " << i;
                 }
                 // Corners keep their pixels: 10 points of a bitmap of this scale.

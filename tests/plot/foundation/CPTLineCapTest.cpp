@@ -12,7 +12,6 @@
 
 namespace {
 
-
 std::vector<CGPoint> points(const gfx::Path& path) {
     std::vector<CGPoint> out;
     for (const auto& e : path.elements())
@@ -66,20 +65,39 @@ TEST(CPTLineCap, OutlinesOfEveryType) {
         {CPTLineCapTypeNone, {}, {}},
         {CPTLineCapTypeOpenArrow, {{-W, -H}, {0, 0}, {W, -H}}, {K::Move, K::Line, K::Line}},
         {CPTLineCapTypeSolidArrow, {{-W, -H}, {0, 0}, {W, -H}}, {K::Move, K::Line, K::Line, K::Close}},
-        {CPTLineCapTypeSweptArrow, {{-W, -H}, {0, 0}, {W, -H}, {0, -0.375 * 6}}, {K::Move, K::Line, K::Line, K::Line, K::Close}},
-        {CPTLineCapTypeRectangle, {{-W, -H}, {W, -H}, {W, H}, {-W, H}}, {K::Move, K::Line, K::Line, K::Line, K::Close}},
-        {CPTLineCapTypeDiamond, {{0, H}, {W, 0}, {0, -H}, {-W, 0}}, {K::Move, K::Line, K::Line, K::Line, K::Close}},
+        {CPTLineCapTypeSweptArrow,
+         {{-W, -H}, {0, 0}, {W, -H}, {0, -0.375 * 6}},
+         {K::Move, K::Line, K::Line, K::Line, K::Close}},
+        {CPTLineCapTypeRectangle,
+         {{-W, -H}, {W, -H}, {W, H}, {-W, H}},
+         {K::Move, K::Line, K::Line, K::Line, K::Close}},
+        {CPTLineCapTypeDiamond,
+         {{0, H}, {W, 0}, {0, -H}, {-W, 0}},
+         {K::Move, K::Line, K::Line, K::Line, K::Close}},
         {CPTLineCapTypePentagon,
-         {{0, H}, {0.9510565163 * W, 0.30901699437 * H}, {0.58778525229 * W, -0.80901699437 * H},
-          {-0.58778525229 * W, -0.80901699437 * H}, {-0.9510565163 * W, 0.30901699437 * H}},
+         {{0, H},
+          {0.9510565163 * W, 0.30901699437 * H},
+          {0.58778525229 * W, -0.80901699437 * H},
+          {-0.58778525229 * W, -0.80901699437 * H},
+          {-0.9510565163 * W, 0.30901699437 * H}},
          {K::Move, K::Line, K::Line, K::Line, K::Line, K::Close}},
         {CPTLineCapTypeHexagon,
-         {{0, H}, {s60 * W, 0.5 * H}, {s60 * W, -0.5 * H}, {0, -H}, {-s60 * W, -0.5 * H}, {-s60 * W, 0.5 * H}},
+         {{0, H},
+          {s60 * W, 0.5 * H},
+          {s60 * W, -0.5 * H},
+          {0, -H},
+          {-s60 * W, -0.5 * H},
+          {-s60 * W, 0.5 * H}},
          {K::Move, K::Line, K::Line, K::Line, K::Line, K::Line, K::Close}},
         {CPTLineCapTypeBar, {{W, 0}, {-W, 0}}, {K::Move, K::Line}},
         {CPTLineCapTypeCross, {{-W, H}, {W, -H}, {W, H}, {-W, -H}}, {K::Move, K::Line, K::Move, K::Line}},
         {CPTLineCapTypeSnow,
-         {{0, H}, {0, -H}, {s60 * W, -0.5 * H}, {-s60 * W, 0.5 * H}, {-s60 * W, -0.5 * H}, {s60 * W, 0.5 * H}},
+         {{0, H},
+          {0, -H},
+          {s60 * W, -0.5 * H},
+          {-s60 * W, 0.5 * H},
+          {-s60 * W, -0.5 * H},
+          {s60 * W, 0.5 * H}},
          {K::Move, K::Line, K::Move, K::Line, K::Move, K::Line}},
         {static_cast<CPTLineCapType>(13), {}, {}},
     };
@@ -154,16 +172,19 @@ TEST(CPTLineCap, WhichPartsDraw) {
     auto solid = CPTLineCap::solidArrowPlotLineCap();
     solid->setFill(CPTFill::fillWithColor(CPTColor::redColor()));
     solid->renderAsVectorInContext(*rc.context, {5, 5}, {0, 1});
-    EXPECT_EQ(drawingOps(*rc.recorder), (std::vector<gfx::Recorder::Op>{gfx::Recorder::Op::Clip, gfx::Recorder::Op::Fill,
-                                                                         gfx::Recorder::Op::Stroke}));
+    EXPECT_EQ(drawingOps(*rc.recorder),
+              (std::vector<gfx::Recorder::Op>{gfx::Recorder::Op::Clip, gfx::Recorder::Op::Fill,
+                                              gfx::Recorder::Op::Stroke}));
     // The fill paints the cap's box, clipped to the outline.
     EXPECT_EQ(firstOf(*rc.recorder, gfx::Recorder::Op::Fill)->path.boundingBox(), CGRect(2.5, 2.5, 5, 5));
-    EXPECT_EQ(firstOf(*rc.recorder, gfx::Recorder::Op::Clip)->path.boundingBox(), CGRect(2.5, 2.5, 2.5 * 2, 2.5));
+    EXPECT_EQ(firstOf(*rc.recorder, gfx::Recorder::Op::Clip)->path.boundingBox(),
+              CGRect(2.5, 2.5, 2.5 * 2, 2.5));
 
     rc.recorder->clear();
     solid->setLineStyle(nullptr);
     solid->renderAsVectorInContext(*rc.context, {5, 5}, {0, 1});
-    EXPECT_EQ(drawingOps(*rc.recorder), (std::vector<gfx::Recorder::Op>{gfx::Recorder::Op::Clip, gfx::Recorder::Op::Fill}));
+    EXPECT_EQ(drawingOps(*rc.recorder),
+              (std::vector<gfx::Recorder::Op>{gfx::Recorder::Op::Clip, gfx::Recorder::Op::Fill}));
     rc.recorder->clear();
     solid->setFill(nullptr);
     solid->renderAsVectorInContext(*rc.context, {5, 5}, {0, 1});
@@ -238,16 +259,21 @@ TEST(CPTLineCap, UnusableNumbersDrawNothingWrong) {
         std::optional<gfx::Path> custom;
     };
     const Case cases[] = {
-        {"NaN size", {kNaN, 5}, 1, std::nullopt},     {"infinite size", {kInf, 5}, 1, std::nullopt},
-        {"negative size", {-5, -5}, 1, std::nullopt}, {"zero size", {0, 0}, 1, std::nullopt},
-        {"NaN width", {5, 5}, kNaN, std::nullopt},    {"infinite width", {5, 5}, kInf, std::nullopt},
-        {"flat custom path", {5, 5}, 1, line},        {"huge custom path", {5, 5}, 1, huge},
+        {"NaN size", {kNaN, 5}, 1, std::nullopt},
+        {"infinite size", {kInf, 5}, 1, std::nullopt},
+        {"negative size", {-5, -5}, 1, std::nullopt},
+        {"zero size", {0, 0}, 1, std::nullopt},
+        {"NaN width", {5, 5}, kNaN, std::nullopt},
+        {"infinite width", {5, 5}, kInf, std::nullopt},
+        {"flat custom path", {5, 5}, 1, line},
+        {"huge custom path", {5, 5}, 1, huge},
         {"custom without a path", {5, 5}, 1, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto cap = c.custom || std::string(c.name) == "custom without a path" ? std::make_shared<CPTLineCap>()
-                                                                               : CPTLineCap::solidArrowPlotLineCap();
+        auto cap = c.custom || std::string(c.name) == "custom without a path"
+                       ? std::make_shared<CPTLineCap>()
+                       : CPTLineCap::solidArrowPlotLineCap();
         if (c.custom || std::string(c.name) == "custom without a path") {
             cap->setLineCapType(CPTLineCapTypeCustom);
             cap->setCustomLineCapPath(c.custom);
@@ -262,7 +288,8 @@ TEST(CPTLineCap, UnusableNumbersDrawNothingWrong) {
         bitmap.context().setFillColor({0, 0, 1, 1});
         bitmap.context().fillRect(CGRect(0, 0, 4, 4));
         EXPECT_EQ(bitmap.image().pixel(1, 1), (gfx::Color{0, 0, 1, 1}));
-        if (std::string(c.name).find("custom") != std::string::npos && std::string(c.name) != "huge custom path") {
+        if (std::string(c.name).find("custom") != std::string::npos &&
+            std::string(c.name) != "huge custom path") {
             auto rc = gfx::makeRecordingContext();
             cap->renderAsVectorInContext(*rc.context, {10, 10}, {0, 1});
             EXPECT_TRUE(rc.recorder->records().empty());

@@ -68,9 +68,10 @@ TEST(CPTLineStyle, AppliesTheDefaultState) {
 }
 
 TEST(CPTLineStyle, Opacity) {
-    const auto translucentGradient =
-        CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor()->colorWithAlphaComponent(0.5));
-    const auto opaqueGradient = CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
+    const auto translucentGradient = CPTGradient::gradientWithBeginningColor(
+        *CPTColor::redColor(), *CPTColor::blueColor()->colorWithAlphaComponent(0.5));
+    const auto opaqueGradient =
+        CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor());
     struct Case {
         const char* name;
         std::vector<CGFloat> dash;
@@ -82,7 +83,12 @@ TEST(CPTLineStyle, Opacity) {
     const auto clearFill = CPTFill::fillWithColor(CPTColor::clearColor());
     const Case cases[] = {
         {"opaque colour", {}, CPTColor::blackColor(), nullptr, nullptr, true},
-        {"translucent colour", {}, CPTColor::blackColor()->colorWithAlphaComponent(0.5), nullptr, nullptr, false},
+        {"translucent colour",
+         {},
+         CPTColor::blackColor()->colorWithAlphaComponent(0.5),
+         nullptr,
+         nullptr,
+         false},
         {"one dash length", {3}, CPTColor::blackColor(), nullptr, nullptr, true},
         {"two dash lengths", {3, 3}, CPTColor::blackColor(), nullptr, nullptr, false},
         {"translucent gradient wins", {}, CPTColor::blackColor(), nullptr, translucentGradient, false},
@@ -105,7 +111,8 @@ TEST(CPTLineStyle, GradientStrokesNarrowByTwoDevicePixels) {
     // Red at the edges (position 0) to blue at the centre line (position 1).
     auto style = CPTMutableLineStyle::lineStyle();
     style->setLineWidth(4);
-    style->setLineGradient(CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor()));
+    style->setLineGradient(
+        CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor()));
     auto rc = gfx::makeRecordingContext();
     rc.context->scaleCTM(2, 2);
     rc.context->moveToPoint(0, 10);
@@ -142,7 +149,8 @@ TEST(CPTLineStyle, GradientStrokesNarrowByTwoDevicePixels) {
 TEST(CPTLineStyle, GradientStrokesEndOnEveryScale) {
     auto style = CPTMutableLineStyle::lineStyle();
     style->setLineWidth(4);
-    style->setLineGradient(CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor()));
+    style->setLineGradient(
+        CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor()));
     struct Case {
         double scale;
         std::size_t attempts; // strokes tried, drawn or refused
@@ -194,8 +202,9 @@ TEST(CPTLineStyle, FillsPaintTheStrokedOutlineAndPlainStylesStroke) {
     plain->strokePathInContext(*rc.context);
     plain->strokeRect(CGRect(0, 0, 4, 4), *rc.context);
     EXPECT_EQ(rc.recorder->lines(),
-              (std::vector<std::string>{"stroke M 0 0 L 10 0 color 0 0 0 1 width 1 cap butt join miter miter 10",
-                                        "stroke M 0 0 L 4 0 L 4 4 L 0 4 Z color 0 0 0 1 width 1 cap butt join miter miter 10"}));
+              (std::vector<std::string>{
+                  "stroke M 0 0 L 10 0 color 0 0 0 1 width 1 cap butt join miter miter 10",
+                  "stroke M 0 0 L 4 0 L 4 4 L 0 4 Z color 0 0 0 1 width 1 cap butt join miter miter 10"}));
 }
 
 TEST(CPTLineStyle, UnusableNumbersDrawNothingWrong) {
@@ -206,8 +215,8 @@ TEST(CPTLineStyle, UnusableNumbersDrawNothingWrong) {
         double phase;
     };
     const Case cases[] = {
-        {"NaN width", kNaN, {}, 0},        {"infinite width", kInf, {}, 0}, {"NaN dash", 1, {kNaN, 2}, 0},
-        {"infinite dash", 1, {kInf}, 0},   {"NaN phase", 1, {2, 2}, kNaN},  {"infinite phase", 1, {2, 2}, kInf},
+        {"NaN width", kNaN, {}, 0},      {"infinite width", kInf, {}, 0}, {"NaN dash", 1, {kNaN, 2}, 0},
+        {"infinite dash", 1, {kInf}, 0}, {"NaN phase", 1, {2, 2}, kNaN},  {"infinite phase", 1, {2, 2}, kInf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +228,8 @@ TEST(CPTLineStyle, UnusableNumbersDrawNothingWrong) {
             if (way == 1)
                 style->setLineFill(CPTFill::fillWithColor(CPTColor::redColor()));
             if (way == 2)
-                style->setLineGradient(CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor()));
+                style->setLineGradient(
+                    CPTGradient::gradientWithBeginningColor(*CPTColor::redColor(), *CPTColor::blueColor()));
             auto rc = gfx::makeRecordingContext();
             rc.context->saveGState();
             style->setLineStyleInContext(*rc.context);
@@ -282,7 +292,8 @@ TEST(CPTLineStyle, RectsAlignForTheirStyle) {
         rc.context->scaleCTM(c.scale, c.scale);
         auto style = CPTMutableLineStyle::lineStyle();
         style->setLineWidth(c.width);
-        const CGRect aligned = CPTRectAlignedForLineStyle(*rc.context, c.width > 0 ? style.get() : nullptr, c.rect);
+        const CGRect aligned =
+            CPTRectAlignedForLineStyle(*rc.context, c.width > 0 ? style.get() : nullptr, c.rect);
         EXPECT_EQ(aligned, c.edge ? CPTRectAlignedToPixelEdge(*rc.context, c.rect)
                                   : CPTRectAlignedToPixelCenter(*rc.context, c.rect));
     }

@@ -16,7 +16,6 @@ using Bytes = CPTNumericData::Bytes;
 
 namespace {
 
-
 template <class T> Bytes bytesOf(std::initializer_list<T> values) {
     Bytes b(values.size() * sizeof(T));
     std::memcpy(b.data(), std::data(values), b.size());

@@ -14,7 +14,6 @@ using foundation::Value;
 
 namespace {
 
-
 Decimal d(const char* text) {
     return Decimal::fromString(text);
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 std::vector<CGPoint> vertices(const gfx::Path& path) {
     std::vector<CGPoint> out;
     for (const auto& e : path.elements())
@@ -70,11 +69,16 @@ TEST(CPTPlotSymbol, Outlines) {
         {CPTPlotSymbol::crossPlotSymbol(), {{-2, 3}, {2, -3}, {2, 3}, {-2, -3}}},
         {CPTPlotSymbol::plusPlotSymbol(), {{0, 3}, {0, -3}, {-2, 0}, {2, 0}}},
         {CPTPlotSymbol::dashPlotSymbol(), {{2, 0}, {-2, 0}}},
-        {CPTPlotSymbol::snowPlotSymbol(), {{0, 3}, {0, -3}, {s60 * 2, -1.5}, {-s60 * 2, 1.5}, {-s60 * 2, -1.5}, {s60 * 2, 1.5}}},
+        {CPTPlotSymbol::snowPlotSymbol(),
+         {{0, 3}, {0, -3}, {s60 * 2, -1.5}, {-s60 * 2, 1.5}, {-s60 * 2, -1.5}, {s60 * 2, 1.5}}},
         {CPTPlotSymbol::pentagonPlotSymbol(),
-         {{0, 3}, {0.9510565163 * 2, 0.30901699437 * 3}, {0.58778525229 * 2, -0.80901699437 * 3},
-          {-0.58778525229 * 2, -0.80901699437 * 3}, {-0.9510565163 * 2, 0.30901699437 * 3}}},
-        {CPTPlotSymbol::hexagonPlotSymbol(), {{0, 3}, {s60 * 2, 1.5}, {s60 * 2, -1.5}, {0, -3}, {-s60 * 2, -1.5}, {-s60 * 2, 1.5}}},
+         {{0, 3},
+          {0.9510565163 * 2, 0.30901699437 * 3},
+          {0.58778525229 * 2, -0.80901699437 * 3},
+          {-0.58778525229 * 2, -0.80901699437 * 3},
+          {-0.9510565163 * 2, 0.30901699437 * 3}}},
+        {CPTPlotSymbol::hexagonPlotSymbol(),
+         {{0, 3}, {s60 * 2, 1.5}, {s60 * 2, -1.5}, {0, -3}, {-s60 * 2, -1.5}, {-s60 * 2, 1.5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol->symbolType());
@@ -147,9 +151,21 @@ TEST(CPTPlotSymbol, SettersDropWhatTheyAffect) {
         {"line style", [&] { symbol->setLineStyle(CPTLineStyle::lineStyle()); }, false, true},
         {"clip rule", [&] { symbol->setUsesEvenOddClipRule(true); }, false, true},
         {"same clip rule", [&] { symbol->setUsesEvenOddClipRule(true); }, false, false},
-        {"anchor", [&] { symbol->setAnchorPoint({0, 1}); }, false, false},
-        {"size", [&] { symbol->setSize({8, 8}); }, true, true},
-        {"same size", [&] { symbol->setSize({8, 8}); }, false, false},
+        {"anchor",
+         [&] {
+             symbol->setAnchorPoint({0, 1});
+         },
+         false, false},
+        {"size",
+         [&] {
+             symbol->setSize({8, 8});
+         },
+         true, true},
+        {"same size",
+         [&] {
+             symbol->setSize({8, 8});
+         },
+         false, false},
         {"type", [&] { symbol->setSymbolType(CPTPlotSymbolTypeDiamond); }, true, true},
         {"custom path", [&] { symbol->setCustomSymbolPath(custom); }, true, true},
         {"same custom path", [&] { symbol->setCustomSymbolPath(custom); }, false, false},
@@ -213,12 +229,14 @@ TEST(CPTPlotSymbol, TheCachedDrawingSitsWhereTheSymbolDoes) {
     // At scale 1, halves of a point go away from zero.
     auto rc = gfx::makeRecordingContext();
     symbol->renderInContext(*rc.context, {10, 10}, 1, true); // 5 + 1 + 2 = 8 pixels: corner 6, 6
-    EXPECT_EQ(recordsOf(*rc.recorder, gfx::Recorder::Op::Clip).front()->path.boundingBox(), CGRect(6, 6, 8, 8));
+    EXPECT_EQ(recordsOf(*rc.recorder, gfx::Recorder::Op::Clip).front()->path.boundingBox(),
+              CGRect(6, 6, 8, 8));
     auto odd = filledEllipse();
     odd->setSize({6, 6});
     rc.recorder->clear();
     odd->renderInContext(*rc.context, {10, 10}, 1, true); // 9 pixels: corner 5.5 goes to 6
-    EXPECT_EQ(recordsOf(*rc.recorder, gfx::Recorder::Op::Clip).front()->path.boundingBox(), CGRect(6, 6, 9, 9));
+    EXPECT_EQ(recordsOf(*rc.recorder, gfx::Recorder::Op::Clip).front()->path.boundingBox(),
+              CGRect(6, 6, 9, 9));
 }
 
 TEST(CPTPlotSymbol, BothDrawingsPutTheAnchorOnThePoint) {
@@ -312,15 +330,20 @@ TEST(CPTPlotSymbol, UnusableNumbersDrawNothingWrong) {
         bool nothing; // recorded nothing at all
     };
     const Case cases[] = {
-        {"NaN size", {kNaN, 5}, 1, std::nullopt, false},   {"infinite size", {5, kInf}, 1, std::nullopt, false},
-        {"negative size", {-5, -5}, 1, std::nullopt, false}, {"zero size", {0, 0}, 1, std::nullopt, false},
-        {"NaN line width", {5, 5}, kNaN, std::nullopt, false}, {"infinite line width", {5, 5}, kInf, std::nullopt, false},
-        {"negative line width", {5, 5}, -3, std::nullopt, false}, {"flat custom path", {5, 5}, 1, flat, true},
+        {"NaN size", {kNaN, 5}, 1, std::nullopt, false},
+        {"infinite size", {5, kInf}, 1, std::nullopt, false},
+        {"negative size", {-5, -5}, 1, std::nullopt, false},
+        {"zero size", {0, 0}, 1, std::nullopt, false},
+        {"NaN line width", {5, 5}, kNaN, std::nullopt, false},
+        {"infinite line width", {5, 5}, kInf, std::nullopt, false},
+        {"negative line width", {5, 5}, -3, std::nullopt, false},
+        {"flat custom path", {5, 5}, 1, flat, true},
         {"huge custom path", {5, 5}, 1, huge, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto symbol = c.custom ? CPTPlotSymbol::customPlotSymbolWithPath(*c.custom) : CPTPlotSymbol::ellipsePlotSymbol();
+        auto symbol = c.custom ? CPTPlotSymbol::customPlotSymbolWithPath(*c.custom)
+                               : CPTPlotSymbol::ellipsePlotSymbol();
         symbol->setSize(c.size);
         auto style = CPTMutableLineStyle::lineStyle();
         style->setLineWidth(c.lineWidth);

@@ -169,7 +169,8 @@ TEST(CPTStyleArchiving, FillsNameThePublicClassAndKeepTheirKind) {
     const std::shared_ptr<CPTFill> fills[] = {CPTFill::fillWithColor(CPTColor::orangeColor()),
                                               CPTFill::fillWithGradient(sampleGradient()),
                                               CPTFill::fillWithImage(image)};
-    const char* keys[] = {"_CPTFillColor.fillColor", "_CPTFillGradient.fillGradient", "_CPTFillImage.fillImage"};
+    const char* keys[] = {"_CPTFillColor.fillColor", "_CPTFillGradient.fillGradient",
+                          "_CPTFillImage.fillImage"};
     for (std::size_t i = 0; i < 3; ++i) {
         const auto& fill = fills[i];
         SCOPED_TRACE(fill->className());
@@ -287,8 +288,9 @@ TEST(CPTStyleArchiving, LineStyles) {
     KeyedArchiver textWidth("CPTLineStyle");
     textWidth.encodeString("2", "CPTLineStyle.lineWidth");
     KeyedArchiver textDashes("CPTLineStyle");
-    textDashes.encodeValue(foundation::Value(foundation::Value::Array{foundation::Value(1.0), foundation::Value("x")}),
-                           "CPTLineStyle.dashPattern");
+    textDashes.encodeValue(
+        foundation::Value(foundation::Value::Array{foundation::Value(1.0), foundation::Value("x")}),
+        "CPTLineStyle.dashPattern");
     KeyedArchiver numberDashes("CPTLineStyle");
     numberDashes.encodeDouble(2, "CPTLineStyle.dashPattern");
     for (KeyedArchiver* coder : {&textWidth, &textDashes, &numberDashes}) {

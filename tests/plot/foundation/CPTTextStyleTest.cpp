@@ -125,7 +125,8 @@ TEST(CPTTextStyle, DrawsOnlyWithAColour) {
     drawInRect("Median", CGRect(5, 6, 100, 30), style.get(), *rc.context);
     drawInRect("Median", CGRect(5, 6, 100, 30), nullptr, *rc.context);
     EXPECT_TRUE(rc.recorder->records().empty());
-    EXPECT_EQ(sizeWithTextStyle("Median", style.get()), sizeWithTextStyle("Median", CPTTextStyle::textStyle().get()));
+    EXPECT_EQ(sizeWithTextStyle("Median", style.get()),
+              sizeWithTextStyle("Median", CPTTextStyle::textStyle().get()));
 }
 
 TEST(CPTTextStyle, PreviewIsAFillerParagraphInTheStyle) {

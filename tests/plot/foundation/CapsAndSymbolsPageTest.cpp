@@ -18,8 +18,9 @@ gfx::Color at(const gfx::Image& page, CGPoint p) {
 }
 
 void expectColor(const gfx::Color& actual, const gfx::Color& expected, const char* what) {
-    const double off = std::max({std::fabs(actual.red - expected.red), std::fabs(actual.green - expected.green),
-                                 std::fabs(actual.blue - expected.blue)});
+    const double off =
+        std::max({std::fabs(actual.red - expected.red), std::fabs(actual.green - expected.green),
+                  std::fabs(actual.blue - expected.blue)});
     EXPECT_LE(off, 3.0 / 255) << what << ": " << actual.red << " " << actual.green << " " << actual.blue;
 }
 
@@ -27,7 +28,8 @@ void expectColor(const gfx::Color& actual, const gfx::Color& expected, const cha
 // the fill or the background, and not far from it.
 void expectLineColour(const gfx::Color& actual, const char* what) {
     auto distance = [&](const gfx::Color& c) {
-        return std::max({std::fabs(actual.red - c.red), std::fabs(actual.green - c.green), std::fabs(actual.blue - c.blue)});
+        return std::max({std::fabs(actual.red - c.red), std::fabs(actual.green - c.green),
+                         std::fabs(actual.blue - c.blue)});
     };
     EXPECT_LT(distance(kLineColor), 0.15) << what;
     EXPECT_LT(distance(kLineColor), distance(kCapFill)) << what;
@@ -94,7 +96,8 @@ TEST(CapsAndSymbolsPage, SymbolsShowTheirFillAndOutline) {
         expectColor(at(page, plus), kLineColor, "plus centre");
         expectColor(at(page, {plus.x - half + 0.5, plus.y + half - 0.5}), gfx::Color::white(), "plus corner");
         if (row < 3)
-            expectColor(at(page, {plus.x + half - 0.5, plus.y - half + 0.5}), gfx::Color::white(), "plus corner");
+            expectColor(at(page, {plus.x + half - 0.5, plus.y - half + 0.5}), gfx::Color::white(),
+                        "plus corner");
     }
     EXPECT_TRUE(renderChecks::matchesGolden(page, "tests/fixtures/plot/caps-and-symbols.png"));
 }
@@ -122,8 +125,8 @@ TEST(CapsAndSymbolsPage, PdfPageStaysVectorButForTheShadows) {
     const auto filledWith = [&](const gfx::Color& colour) {
         return std::count_if(paths.begin(), paths.end(), [&](const renderChecks::SvgPath& p) {
             const gfx::Color c = svgColour(p.styleValue("fill"));
-            return !p.inDefs && std::fabs(c.red - colour.red) < 0.01 && std::fabs(c.green - colour.green) < 0.01 &&
-                   std::fabs(c.blue - colour.blue) < 0.01;
+            return !p.inDefs && std::fabs(c.red - colour.red) < 0.01 &&
+                   std::fabs(c.green - colour.green) < 0.01 && std::fabs(c.blue - colour.blue) < 0.01;
         });
     };
     EXPECT_EQ(filledWith(kSymbolFill), 8 * 4);

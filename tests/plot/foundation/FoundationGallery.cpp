@@ -169,7 +169,8 @@ void draw(gfx::Context& ctx) {
         text(ctx, kAlignmentTexts[i], box, *body);
     }
     body->setTextAlignment(gfx::TextAlignment::Left);
-    const gfx::LineBreakMode truncations[] = {gfx::LineBreakMode::TruncateTail, gfx::LineBreakMode::TruncateMiddle};
+    const gfx::LineBreakMode truncations[] = {gfx::LineBreakMode::TruncateTail,
+                                              gfx::LineBreakMode::TruncateMiddle};
     for (int i = 0; i < 2; ++i) {
         const CGRect box(310, 150 - 24 * i, 170, 18);
         frame->setLineStyleInContext(ctx);
@@ -194,7 +195,8 @@ gfx::Path house() {
 }
 
 std::shared_ptr<CPTLineCap> capOfType(int type) {
-    auto cap = type == CPTLineCapTypeCustom ? CPTLineCap::customLineCapWithPath(house()) : std::make_shared<CPTLineCap>();
+    auto cap = type == CPTLineCapTypeCustom ? CPTLineCap::customLineCapWithPath(house())
+                                            : std::make_shared<CPTLineCap>();
     cap->setLineCapType(static_cast<CPTLineCapType>(type));
     cap->setSize({kCapSize, kCapSize});
     auto style = CPTMutableLineStyle::lineStyle();
@@ -272,13 +274,15 @@ void draw(gfx::Context& ctx) {
 
 const plotGallery::Rendered& rendered() {
     static const plotGallery::Rendered pages = plotGallery::render(
-        "plot-foundation", {{"style-sheet", {styleSheet::kWidth, styleSheet::kHeight}, styleSheet::draw},
-                            {"caps-and-symbols", {capsAndSymbols::kWidth, capsAndSymbols::kHeight}, capsAndSymbols::draw}});
+        "plot-foundation",
+        {{"style-sheet", {styleSheet::kWidth, styleSheet::kHeight}, styleSheet::draw},
+         {"caps-and-symbols", {capsAndSymbols::kWidth, capsAndSymbols::kHeight}, capsAndSymbols::draw}});
     return pages;
 }
 
 gfx::Color at(const gfx::Image& page, double pageHeight, double x, double y) {
-    return page.pixel(static_cast<int>(std::floor(x * kScale)), static_cast<int>(std::floor((pageHeight - y) * kScale)));
+    return page.pixel(static_cast<int>(std::floor(x * kScale)),
+                      static_cast<int>(std::floor((pageHeight - y) * kScale)));
 }
 
 } // namespace foundationGallery

@@ -34,9 +34,9 @@ inline const CGRect kNinePart(20, 200, 200, 100);
 inline const CGRect kShadowed(260, 210, 120, 80);
 
 inline const char* const kAlignmentTexts[] = {"Left aligned", "Centred", "Right aligned", "Justified text",
-                                       "Natural alignment"};
+                                              "Natural alignment"};
 inline const char* const kTruncatedTexts[] = {"Truncated at the tail of a long line of text",
-                                       "Cut in the middle of a long line of text"};
+                                              "Cut in the middle of a long line of text"};
 
 std::shared_ptr<CPTGradient> linearGradient();
 void draw(gfx::Context& ctx);

@@ -82,12 +82,13 @@ TEST(PlotStyleSheet, PdfKeepsTextVectorsAndImages) {
 
     std::string text = renderChecks::pdfText(pdf, 1, 1);
     // The font joins "fi" and "fl" into one glyph, which poppler reports as a ligature character.
-    for (const auto& [ligature, letters] : {std::pair<std::string, std::string>{"\uFB01", "fi"}, {"\uFB02", "fl"}})
+    for (const auto& [ligature, letters] :
+         {std::pair<std::string, std::string>{"\uFB01", "fi"}, {"\uFB02", "fl"}})
         for (std::size_t at; (at = text.find(ligature)) != std::string::npos;)
             text.replace(at, ligature.size(), letters);
-    for (const char* expected : {"Plot styles", "Colour, linear and hue gradient fills", "Nine-part image and a shadow",
-                                 "Left aligned", "Centred", "Right aligned", "Justified text", "Natural alignment",
-                                 "Truncated at the", "of text"})
+    for (const char* expected : {"Plot styles", "Colour, linear and hue gradient fills",
+                                 "Nine-part image and a shadow", "Left aligned", "Centred", "Right aligned",
+                                 "Justified text", "Natural alignment", "Truncated at the", "of text"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // Truncated lines end (or are cut) with an ellipsis and never show their whole text.
     EXPECT_EQ(text.find(kTruncatedTexts[0]), std::string::npos);
@@ -104,11 +105,14 @@ TEST(PlotStyleSheet, PdfKeepsTextVectorsAndImages) {
     EXPECT_GE(drawn("fill", "rgb(100%,0%,0%)"), 1);
     EXPECT_GE(drawn("fill", "rgb(0%,0%,100%)"), 1);
     EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const renderChecks::SvgPath& p) {
-        return !p.inDefs && !p.styleValue("stroke-dasharray").empty() && p.styleValue("stroke-dasharray") != "none";
+        return !p.inDefs && !p.styleValue("stroke-dasharray").empty() &&
+               p.styleValue("stroke-dasharray") != "none";
     }));
     // The gradient stroke: one path per narrower stroke.
     EXPECT_GE(std::count_if(paths.begin(), paths.end(),
-                            [](const renderChecks::SvgPath& p) { return !p.inDefs && p.styleValue("stroke-width") == "16"; }),
+                            [](const renderChecks::SvgPath& p) {
+                                return !p.inDefs && p.styleValue("stroke-width") == "16";
+                            }),
               1);
 
     // The tiled image fills its path with a pattern of the tile.

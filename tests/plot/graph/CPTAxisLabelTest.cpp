@@ -1,7 +1,7 @@
 // Axis labels and titles: placement beside a view point in every direction, and identity by tick
 // location.
-#include "plot/foundation/CPTException.h"
 #include "plot/graph/CPTAxisLabel.h"
+#include "plot/foundation/CPTException.h"
 #include "plot/graph/CPTAxisLabelGroup.h"
 #include "plot/graph/CPTLayer.h"
 #include "plot/graph/CPTTextLayer.h"
@@ -49,7 +49,12 @@ TEST(CPTAxisLabel, PlacesItsLayerBesideThePoint) {
     // A 40 x 10 layer, offset 20, at (100, 50).
     const Case cases[] = {
         {"below an x axis", CPTCoordinateY, CPTSignNegative, CPTAlignmentCenter, {100, 30}, {0.5, 1}},
-        {"no direction acts as negative", CPTCoordinateY, CPTSignNone, CPTAlignmentCenter, {100, 30}, {0.5, 1}},
+        {"no direction acts as negative",
+         CPTCoordinateY,
+         CPTSignNone,
+         CPTAlignmentCenter,
+         {100, 30},
+         {0.5, 1}},
         {"above an x axis", CPTCoordinateY, CPTSignPositive, CPTAlignmentCenter, {100, 70}, {0.5, 0}},
         {"left edge at the tick", CPTCoordinateY, CPTSignNegative, CPTAlignmentLeft, {120, 30}, {0.5, 1}},
         {"right edge at the tick", CPTCoordinateY, CPTSignNegative, CPTAlignmentRight, {80, 30}, {0.5, 1}},
@@ -155,7 +160,7 @@ TEST(CPTAxisLabel, HashIsTheRoundedMagnitudeModulo2To64) {
         {0.5, 1}, // std::round: halves away from zero
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), 0},
-        {36893488147419111424.0, 8192},                                    // 2^65 + 8192
+        {36893488147419111424.0, 8192},                                     // 2^65 + 8192
         {13835058055282163712.0, std::numeric_limits<std::int64_t>::max()}, // 1.5 x 2^63 saturates
     };
     for (const auto& c : cases) {

@@ -53,8 +53,12 @@ class LoggingSpace : public CPTXYPlotSpace {
         : log_(std::move(log)), name_(std::move(name)), answers_(answers) {}
     bool pointingDeviceDownEvent(const CPTEvent&, CGPoint) override { return seen("down", answers_.down); }
     bool pointingDeviceUpEvent(const CPTEvent&, CGPoint) override { return seen("up", answers_.up); }
-    bool pointingDeviceDraggedEvent(const CPTEvent&, CGPoint) override { return seen("dragged", answers_.dragged); }
-    bool pointingDeviceCancelledEvent(const CPTEvent&) override { return seen("cancelled", answers_.cancelled); }
+    bool pointingDeviceDraggedEvent(const CPTEvent&, CGPoint) override {
+        return seen("dragged", answers_.dragged);
+    }
+    bool pointingDeviceCancelledEvent(const CPTEvent&) override {
+        return seen("cancelled", answers_.cancelled);
+    }
 
   private:
     bool seen(const std::string& what, bool answer) {
@@ -89,7 +93,9 @@ struct PlotAreaLog : CPTPlotAreaDelegate {
     std::shared_ptr<CallLog> log;
     explicit PlotAreaLog(std::shared_ptr<CallLog> log) : log(std::move(log)) {}
     void plotAreaTouchDown(CPTPlotArea&) override { log->push_back("area down"); }
-    void plotAreaTouchDownWithEvent(CPTPlotArea&, const CPTEvent&) override { log->push_back("area down+event"); }
+    void plotAreaTouchDownWithEvent(CPTPlotArea&, const CPTEvent&) override {
+        log->push_back("area down+event");
+    }
     void plotAreaTouchUp(CPTPlotArea&) override { log->push_back("area up"); }
     void plotAreaTouchUpWithEvent(CPTPlotArea&, const CPTEvent&) override { log->push_back("area up+event"); }
     void plotAreaWasSelected(CPTPlotArea&) override { log->push_back("area selected"); }
@@ -139,15 +145,31 @@ TEST(CPTGraphEvents, TheOrderOfThePartsAndWhoEndsIt) {
         CallLog expected;
     };
     const Case cases[] = {
-        {"nobody takes a press", {}, {}, {}, {}, false,
-         {"upper down", "lower down", "axis1 down", "axis2 down", "area down", "area down+event", "space1 down",
-          "space2 down"}},
+        {"nobody takes a press",
+         {},
+         {},
+         {},
+         {},
+         false,
+         {"upper down", "lower down", "axis1 down", "axis2 down", "area down", "area down+event",
+          "space1 down", "space2 down"}},
         {"the topmost plot hides it from the rest", {}, {true}, {}, {}, true, {"upper down"}},
         {"the lower plot", {true}, {}, {}, {}, true, {"upper down", "lower down"}},
-        {"the first axis ends the search", {}, {}, {true}, {}, true, {"upper down", "lower down", "axis1 down"}},
-        {"every space hears it even after one took it", {}, {}, {}, {true}, true,
-         {"upper down", "lower down", "axis1 down", "axis2 down", "area down", "area down+event", "space1 down",
-          "space2 down"}},
+        {"the first axis ends the search",
+         {},
+         {},
+         {true},
+         {},
+         true,
+         {"upper down", "lower down", "axis1 down"}},
+        {"every space hears it even after one took it",
+         {},
+         {},
+         {},
+         {true},
+         true,
+         {"upper down", "lower down", "axis1 down", "axis2 down", "area down", "area down+event",
+          "space1 down", "space2 down"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,8 +183,9 @@ TEST(CPTGraphEvents, DragsAndCancelsSkipTheAxesAndTheArea) {
     Dispatch d;
     EXPECT_FALSE(d.graph->pointingDeviceDraggedEvent(at(0), {50, 50}));
     EXPECT_FALSE(d.graph->pointingDeviceCancelledEvent(at(0)));
-    EXPECT_EQ(d.seen(), (CallLog{"upper dragged", "lower dragged", "space1 dragged", "space2 dragged",
-                                 "upper cancelled", "lower cancelled", "space1 cancelled", "space2 cancelled"}));
+    EXPECT_EQ(d.seen(),
+              (CallLog{"upper dragged", "lower dragged", "space1 dragged", "space2 dragged",
+                       "upper cancelled", "lower cancelled", "space1 cancelled", "space2 cancelled"}));
 }
 
 TEST(CPTGraphEvents, ADraggingSpaceGetsTheReleaseEvenWhenAPlotTookIt) {
@@ -208,7 +231,8 @@ TEST(CPTGraphEvents, HiddenOrDetachedPartsTakeNothing) {
     d.graph->plotArea().setHidden(true);
     d.log->clear();
     EXPECT_FALSE(d.graph->pointingDeviceDownEvent(at(0), {50, 50}));
-    EXPECT_EQ(d.seen(), (CallLog{"upper down", "lower down", "axis1 down", "axis2 down", "space1 down", "space2 down"}));
+    EXPECT_EQ(d.seen(), (CallLog{"upper down", "lower down", "axis1 down", "axis2 down", "space1 down",
+                                 "space2 down"}));
     LoggingPlot alone(d.log, "alone", {true, true, true, true});
     EXPECT_FALSE(alone.pointingDeviceDownEvent(at(0), {50, 50}));
 }

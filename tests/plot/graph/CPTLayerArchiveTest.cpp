@@ -2,7 +2,6 @@
 // back, decoding resets what it must (rendering flag, cached paths, layout flag, maximum size), a
 // style held twice decodes as one object, the graph link follows the archive, and damaged values fail.
 #include "GraphFixtures.h"
-#include "tests/platform/foundation/RefusedArchives.h"
 #include "plot/foundation/CPTArchiving.h"
 #include "plot/foundation/CPTColor.h"
 #include "plot/foundation/CPTFill.h"
@@ -10,6 +9,7 @@
 #include "plot/foundation/CPTShadow.h"
 #include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTTextLayer.h"
+#include "tests/platform/foundation/RefusedArchives.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ std::vector<std::uint8_t> archive(const CPTLayer& layer) {
 
 std::shared_ptr<CPTLayer> unarchive(const std::vector<std::uint8_t>& data, std::string* error = nullptr) {
     KeyedUnarchiver coder(data);
-    auto layer =
-        coder.decodeRootObject<CPTLayer>({"CPTLayer", "CPTBorderedLayer", "CPTTextLayer"}, CPTLayer::layerWithCoder);
+    auto layer = coder.decodeRootObject<CPTLayer>({"CPTLayer", "CPTBorderedLayer", "CPTTextLayer"},
+                                                  CPTLayer::layerWithCoder);
     if (error != nullptr)
         *error = coder.error();
     return layer;
@@ -101,7 +101,8 @@ TEST(CPTLayerArchiving, EveryLayerKindRoundTrips) {
         std::function<void(const CPTLayer& original, const CPTLayer& decoded)> check;
     };
     const Case cases[] = {
-        {"a plain layer", [] { return std::make_shared<CPTLayer>(); }, [](const CPTLayer&, const CPTLayer&) {}},
+        {"a plain layer", [] { return std::make_shared<CPTLayer>(); },
+         [](const CPTLayer&, const CPTLayer&) {}},
         {"a bordered layer",
          [] {
              auto layer = std::make_shared<CPTBorderedLayer>();
@@ -166,12 +167,14 @@ TEST(CPTLayerArchiving, AStyleHeldTwiceDecodesAsOne) {
 
     KeyedUnarchiver reader(data);
     std::vector<std::shared_ptr<CPTLayer>> layers;
-    auto root = reader.decodeRootObject<std::vector<std::shared_ptr<CPTLayer>>>({"Labels"}, [](KeyedUnarchiver& c) {
-        auto list = std::make_shared<std::vector<std::shared_ptr<CPTLayer>>>();
-        for (const char* key : {"first", "second"})
-            list->push_back(c.decodeSharedObject<CPTLayer>(key, {"CPTTextLayer"}, CPTLayer::layerWithCoder));
-        return list;
-    });
+    auto root =
+        reader.decodeRootObject<std::vector<std::shared_ptr<CPTLayer>>>({"Labels"}, [](KeyedUnarchiver& c) {
+            auto list = std::make_shared<std::vector<std::shared_ptr<CPTLayer>>>();
+            for (const char* key : {"first", "second"})
+                list->push_back(
+                    c.decodeSharedObject<CPTLayer>(key, {"CPTTextLayer"}, CPTLayer::layerWithCoder));
+            return list;
+        });
     ASSERT_NE(root, nullptr) << reader.error();
     const auto& a = dynamic_cast<const CPTTextLayer&>(*root->at(0));
     const auto& b = dynamic_cast<const CPTTextLayer&>(*root->at(1));
@@ -190,10 +193,12 @@ TEST(CPTLayerArchiving, TheGraphLinkPointsAtTheDecodedGraph) {
                              [&layer](KeyedArchiver& c) { layer->encodeWithCoder(c); });
     KeyedUnarchiver reader(coder.encodedData());
     std::shared_ptr<CPTLayer> decodedLayer;
-    auto decodedGraph = reader.decodeRootObject<CPTLayer>({"CPTXYGraph"}, [&decodedLayer](KeyedUnarchiver& c) {
-        decodedLayer = c.decodeSharedObject<CPTLayer>("layer", {"CPTBorderedLayer"}, CPTLayer::layerWithCoder);
-        return std::shared_ptr<CPTLayer>(graphWithPlotArea(200, 100));
-    });
+    auto decodedGraph =
+        reader.decodeRootObject<CPTLayer>({"CPTXYGraph"}, [&decodedLayer](KeyedUnarchiver& c) {
+            decodedLayer =
+                c.decodeSharedObject<CPTLayer>("layer", {"CPTBorderedLayer"}, CPTLayer::layerWithCoder);
+            return std::shared_ptr<CPTLayer>(graphWithPlotArea(200, 100));
+        });
     ASSERT_NE(decodedGraph, nullptr) << reader.error();
     ASSERT_NE(decodedLayer, nullptr);
     EXPECT_EQ(decodedLayer->graph(), decodedGraph.get());
@@ -210,12 +215,13 @@ TEST(CPTLayerArchiving, DamagedValuesFailTheDecode) {
         {"an infinite padding", "CPTBorderedLayer",
          [](KeyedArchiver& c) { c.encodeDouble(INFINITY, "CPTLayer.paddingTop"); }, "not a finite number"},
         {"a background that is no colour", "CPTLayer",
-         [](KeyedArchiver& c) { c.encodeValue(Value(Value::Array{Value(1.0)}), "Layer.backgroundColor"); }, "not a colour"},
+         [](KeyedArchiver& c) { c.encodeValue(Value(Value::Array{Value(1.0)}), "Layer.backgroundColor"); },
+         "not a colour"},
         {"a fill of another class", "CPTBorderedLayer",
          [](KeyedArchiver& c) { c.encodeSharedObject(&c, "CPTColor", "CPTBorderedLayer.fill", nullptr); },
          "unexpected class"},
-        {"a text of another type", "CPTTextLayer", [](KeyedArchiver& c) { c.encodeInt32(5, "CPTTextLayer.text"); },
-         "not a string"},
+        {"a text of another type", "CPTTextLayer",
+         [](KeyedArchiver& c) { c.encodeInt32(5, "CPTTextLayer.text"); }, "not a string"},
         {"a layer of a class not known", "CPTWidgetLayer", [](KeyedArchiver&) {}, "unexpected class"},
     };
     refusedArchives::expectRefused(cases, unarchive);

@@ -17,7 +17,6 @@ using foundation::Value;
 
 namespace {
 
-
 struct PlotWithSource {
     std::shared_ptr<TestGraph> graph = graphWithPlotArea(200, 100);
     std::shared_ptr<FieldPlot> plot = std::make_shared<FieldPlot>();
@@ -131,19 +130,23 @@ TEST(CPTPlotCache, DecimalsStayDecimalUntilADoubleFieldArrives) {
     p.source->fields = {{0, {Value(Decimal::fromString("1.5")), Value(Decimal::fromString("2.25"))}},
                         {1, {Value(Decimal::fromString("3")), Value(Decimal::fromString("4"))}}};
     p.plot->reloadData();
-    EXPECT_TRUE(CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(0)->dataType(), CPTPlot::decimalDataType()));
+    EXPECT_TRUE(
+        CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(0)->dataType(), CPTPlot::decimalDataType()));
     EXPECT_EQ(p.plot->cachedDecimalForField(0, 1), Decimal::fromString("2.25"));
     // The same values as plain numbers are cached as doubles, and the last field cached decides.
     p.plot->cacheNumbers(Value(numbers({7, 8})), 1);
-    EXPECT_TRUE(CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(0)->dataType(), CPTPlot::doubleDataType()));
+    EXPECT_TRUE(
+        CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(0)->dataType(), CPTPlot::doubleDataType()));
     EXPECT_TRUE(p.plot->doublePrecisionCache());
     EXPECT_EQ(p.plot->cachedDoubleForField(0, 1), 2.25);
     // Decimal precision converts in place; automatic again converts nothing back.
     p.plot->setCachePrecision(CPTPlotCachePrecisionDecimal);
-    EXPECT_TRUE(CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(1)->dataType(), CPTPlot::decimalDataType()));
+    EXPECT_TRUE(
+        CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(1)->dataType(), CPTPlot::decimalDataType()));
     EXPECT_FALSE(p.plot->doublePrecisionCache());
     p.plot->setCachePrecision(CPTPlotCachePrecisionAuto);
-    EXPECT_TRUE(CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(1)->dataType(), CPTPlot::decimalDataType()));
+    EXPECT_TRUE(
+        CPTNumericDataTypeEqual(p.plot->cachedNumbersForField(1)->dataType(), CPTPlot::decimalDataType()));
     EXPECT_EQ(p.plot->cachedDecimalForField(1, 0), Decimal::fromInt64(7));
 }
 
@@ -154,7 +157,8 @@ TEST(CPTPlotCache, TwoDimensionalDataInBothOrders) {
         p.source->records = 4;
         p.source->answers = {Answer::Data2D, Answer::Numbers};
         p.source->order = order;
-        p.source->fields = {{0, numbers({1, 2, 3, 4})}, {1, numbers({5, 6, 7, 8})}, {2, numbers({9, 10, 11, 12})}};
+        p.source->fields = {
+            {0, numbers({1, 2, 3, 4})}, {1, numbers({5, 6, 7, 8})}, {2, numbers({9, 10, 11, 12})}};
         p.plot->reloadData();
         EXPECT_TRUE(p.source->callsStartingWith("numbers").empty());
         expectSamples(doublesOf(*p.plot, 0, 4), {1, 2, 3, 4});
@@ -208,7 +212,8 @@ TEST(CPTPlotCache, DeletingDropsSamplesAndLabels) {
     p.source->answers = {Answer::Numbers, Answer::Label};
     p.source->fields = {{0, numbers({10, 11, 12})}, {1, numbers({20, 21, 22})}};
     for (int i = 0; i < 3; ++i)
-        p.source->labels.push_back(std::make_shared<CPTTextLayer>(std::optional<std::string>("L" + std::to_string(i))));
+        p.source->labels.push_back(
+            std::make_shared<CPTTextLayer>(std::optional<std::string>("L" + std::to_string(i))));
     p.plot->reloadData();
     p.plot->relabel();
     ASSERT_TRUE(p.plot->labelAnnotations());
@@ -279,7 +284,9 @@ TEST(CPTPlotCache, AnswersOfTheWrongKindOrSize) {
     // A string for a list of numbers is refused.
     {
         struct StringSource : FakeDataSource {
-            std::optional<Value> numbersForPlot(CPTPlot&, std::uint64_t, NSRange) override { return Value("1, 2"); }
+            std::optional<Value> numbersForPlot(CPTPlot&, std::uint64_t, NSRange) override {
+                return Value("1, 2");
+            }
         };
         PlotWithSource p;
         auto source = std::make_shared<StringSource>();

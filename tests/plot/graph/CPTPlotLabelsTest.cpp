@@ -65,7 +65,8 @@ TEST(CPTPlotLabels, ATextStyleAloneWritesOneFractionDigit) {
     // A formatter set first is kept.
     LabelledPlot q({2});
     q.plot->setLabelField(1);
-    auto own = std::make_shared<foundation::NumberFormatter>(foundation::NumberFormatter::Style::Percent, "en_US");
+    auto own =
+        std::make_shared<foundation::NumberFormatter>(foundation::NumberFormatter::Style::Percent, "en_US");
     q.plot->setLabelFormatter(own);
     q.plot->setLabelTextStyle(CPTTextStyle::textStyle());
     EXPECT_EQ(q.plot->labelFormatter(), own);
@@ -105,19 +106,18 @@ TEST(CPTPlotLabels, ContentAnchorsFaceAwayFromThePoint) {
         CGPoint anchor;
     };
     const Case cases[] = {
-        {{0, 10}, {0.5, 0}},
-        {{10, 0}, {0, 0.5}},
-        {{0, -10}, {0.5, 1}},
-        {{-10, 0}, {1, 0.5}},
-        {{0, 0}, {0.5, 0}},
+        {{0, 10}, {0.5, 0}},  {{10, 0}, {0, 0.5}}, {{0, -10}, {0.5, 1}},
+        {{-10, 0}, {1, 0.5}}, {{0, 0}, {0.5, 0}},
     };
     CPTPlot plot;
     for (const Case& c : cases) {
         CPTPlotSpaceAnnotation label(std::make_shared<CPTXYPlotSpace>(), std::nullopt);
         label.setDisplacement(c.displacement);
         plot.updateContentAnchorForLabel(&label);
-        EXPECT_NEAR(label.contentAnchorPoint().x, c.anchor.x, 1e-12) << c.displacement.x << "," << c.displacement.y;
-        EXPECT_NEAR(label.contentAnchorPoint().y, c.anchor.y, 1e-12) << c.displacement.x << "," << c.displacement.y;
+        EXPECT_NEAR(label.contentAnchorPoint().x, c.anchor.x, 1e-12)
+            << c.displacement.x << "," << c.displacement.y;
+        EXPECT_NEAR(label.contentAnchorPoint().y, c.anchor.y, 1e-12)
+            << c.displacement.x << "," << c.displacement.y;
     }
 }
 

@@ -2,8 +2,8 @@
 // range stays none, the older momentum key sets both flags, the drag state and categories start
 // anew, the graph link follows the archive, and damaged values fail the decode.
 #include "GraphFixtures.h"
-#include "tests/platform/foundation/RefusedArchives.h"
 #include "plot/graph/CPTXYPlotSpace.h"
+#include "tests/platform/foundation/RefusedArchives.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ std::vector<std::uint8_t> archive(const CPTPlotSpace& space) {
 
 std::shared_ptr<CPTPlotSpace> unarchive(const std::vector<std::uint8_t>& data, std::string* error = nullptr) {
     KeyedUnarchiver coder(data);
-    auto space = coder.decodeRootObject<CPTPlotSpace>({"CPTPlotSpace", "CPTXYPlotSpace"}, CPTPlotSpace::plotSpaceWithCoder);
+    auto space = coder.decodeRootObject<CPTPlotSpace>({"CPTPlotSpace", "CPTXYPlotSpace"},
+                                                      CPTPlotSpace::plotSpaceWithCoder);
     if (error != nullptr)
         *error = coder.error();
     return space;
@@ -81,15 +82,15 @@ TEST(CPTPlotSpaceArchiving, RoundTrips) {
              EXPECT_EQ(d.minimumDisplacementToDrag(), 9.0);
              EXPECT_EQ(d.identifier(), Value("prices"));
              EXPECT_TRUE(d.allowsUserInteraction());
-             EXPECT_FALSE(d.isDragging()); // the drag state starts anew
+             EXPECT_FALSE(d.isDragging());  // the drag state starts anew
              EXPECT_EQ(d.graph(), nullptr); // no graph in the archive
              EXPECT_EQ(d.delegate(), nullptr);
          }},
-        {"the categories, as a copy of their own",
-         [&] { return archive(*full); },
+        {"the categories, as a copy of their own", [&] { return archive(*full); },
          [](const CPTXYPlotSpace& o, const CPTXYPlotSpace& d) {
              auto& decoded = const_cast<CPTXYPlotSpace&>(d);
-             EXPECT_EQ(decoded.categoriesForCoordinate(CPTCoordinateX), (std::vector<std::string>{"north", "south", "Ünter"}));
+             EXPECT_EQ(decoded.categoriesForCoordinate(CPTCoordinateX),
+                       (std::vector<std::string>{"north", "south", "Ünter"}));
              EXPECT_TRUE(decoded.categoriesForCoordinate(CPTCoordinateY).empty());
              decoded.addCategory("east", CPTCoordinateX);
              EXPECT_EQ(decoded.indexOfCategory("east", CPTCoordinateX), 3u);
@@ -159,11 +160,13 @@ TEST(CPTPlotSpaceArchiving, TheGraphLinkFollowsTheArchive) {
 
     std::shared_ptr<CPTPlotSpace> decodedSpace;
     KeyedUnarchiver reader(data);
-    auto decodedGraph = reader.decodeRootObject<CPTLayer>({"CPTXYGraph"}, [&decodedSpace](KeyedUnarchiver& c) {
-        auto g = graphWithPlotArea(200, 100);
-        decodedSpace = c.decodeSharedObject<CPTPlotSpace>("space", {"CPTXYPlotSpace"}, CPTPlotSpace::plotSpaceWithCoder);
-        return std::shared_ptr<CPTLayer>(g);
-    });
+    auto decodedGraph =
+        reader.decodeRootObject<CPTLayer>({"CPTXYGraph"}, [&decodedSpace](KeyedUnarchiver& c) {
+            auto g = graphWithPlotArea(200, 100);
+            decodedSpace = c.decodeSharedObject<CPTPlotSpace>("space", {"CPTXYPlotSpace"},
+                                                              CPTPlotSpace::plotSpaceWithCoder);
+            return std::shared_ptr<CPTLayer>(g);
+        });
     ASSERT_NE(decodedGraph, nullptr) << reader.error();
     ASSERT_NE(decodedSpace, nullptr);
     EXPECT_EQ(decodedSpace->graph(), decodedGraph.get());
@@ -176,24 +179,29 @@ TEST(CPTPlotSpaceArchiving, TheGraphLinkFollowsTheArchive) {
 
 TEST(CPTPlotSpaceArchiving, DamagedValuesFailTheDecode) {
     const std::vector<refusedArchives::Case> cases = {
-        {"an unknown scale type", "CPTXYPlotSpace", [](KeyedArchiver& c) { c.encodeInteger(17, "CPTXYPlotSpace.yScaleType"); },
-         "is not a scale type"},
+        {"an unknown scale type", "CPTXYPlotSpace",
+         [](KeyedArchiver& c) { c.encodeInteger(17, "CPTXYPlotSpace.yScaleType"); }, "is not a scale type"},
         {"categories that are not a dictionary", "CPTXYPlotSpace",
-         [](KeyedArchiver& c) { c.encodeValue(Value("north"), "CPTPlotSpace.categoryNames"); }, "categoryNames"},
+         [](KeyedArchiver& c) { c.encodeValue(Value("north"), "CPTPlotSpace.categoryNames"); },
+         "categoryNames"},
         {"a category that is not a name", "CPTPlotSpace",
          [](KeyedArchiver& c) {
-             c.encodeValue(Value(Value::Dictionary{{"0", Value(Value::Array{Value(1.5)})}}), "CPTPlotSpace.categoryNames");
+             c.encodeValue(Value(Value::Dictionary{{"0", Value(Value::Array{Value(1.5)})}}),
+                           "CPTPlotSpace.categoryNames");
          },
          "categoryNames"},
         {"categories of a third coordinate", "CPTPlotSpace",
          [](KeyedArchiver& c) {
-             c.encodeValue(Value(Value::Dictionary{{"2", Value(Value::Array{Value("a")})}}), "CPTPlotSpace.categoryNames");
+             c.encodeValue(Value(Value::Dictionary{{"2", Value(Value::Array{Value("a")})}}),
+                           "CPTPlotSpace.categoryNames");
          },
          "categoryNames"},
         {"a range of another class", "CPTXYPlotSpace",
-         [](KeyedArchiver& c) { c.encodeObject("CPTColor", "CPTXYPlotSpace.xRange", nullptr); }, "unexpected class"},
+         [](KeyedArchiver& c) { c.encodeObject("CPTColor", "CPTXYPlotSpace.xRange", nullptr); },
+         "unexpected class"},
         {"a flag of another type", "CPTXYPlotSpace",
-         [](KeyedArchiver& c) { c.encodeString("yes", "CPTPlotSpace.allowsUserInteraction"); }, "not a boolean"},
+         [](KeyedArchiver& c) { c.encodeString("yes", "CPTPlotSpace.allowsUserInteraction"); },
+         "not a boolean"},
         {"a plot space of another class", "CPTPolarPlotSpace", [](KeyedArchiver&) {}, "unexpected class"},
     };
     refusedArchives::expectRefused(cases, unarchive);

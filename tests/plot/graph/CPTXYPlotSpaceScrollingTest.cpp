@@ -76,9 +76,9 @@ TEST(CPTXYPlotSpaceScrolling, TheThresholdIsMeasuredFromThePress) {
 TEST(CPTXYPlotSpaceScrolling, PastTheGlobalRangeElasticityDampsEachStep) {
     struct Case {
         const char* name;
-        double startLocation;  // the range before the step; the finger moves 1 unit right
-        double location;       // after the step
-        double displacement;   // of the 10-point step
+        double startLocation; // the range before the step; the finger moves 1 unit right
+        double location;      // after the step
+        double displacement;  // of the 10-point step
     };
     const Case cases[] = {
         {"inside: the whole step", 3, 2, 10},
@@ -115,9 +115,9 @@ TEST(CPTXYPlotSpaceScrolling, WithoutMomentumADragStopsAtTheEdgeAndNothingBounce
 TEST(CPTXYPlotSpaceScrolling, MomentumNeedsAQuickReleaseAfterAMovingDrag) {
     struct Case {
         const char* name;
-        double release;   // timestamp of the release; the last drag is at 0.02
+        double release; // timestamp of the release; the last drag is at 0.02
         bool momentum;
-        double dragTime;  // of the second drag step
+        double dragTime; // of the second drag step
     };
     const Case cases[] = {
         {"0.04 s after", 0.06, true, 0.02},
@@ -148,8 +148,8 @@ TEST(CPTXYPlotSpaceScrolling, MomentumNeedsAQuickReleaseAfterAMovingDrag) {
 TEST(CPTXYPlotSpaceScrolling, AFlingEndsInsideTheGlobalRange) {
     struct Case {
         const char* name;
-        double location;  // where the range starts
-        double step;      // finger movement per 10 ms, in points
+        double location; // where the range starts
+        double step;     // finger movement per 10 ms, in points
     };
     const Case cases[] = {
         {"past the upper end", 5, -20},
@@ -222,9 +222,9 @@ TEST(CPTXYPlotSpaceScrolling, CancelAnimationsStopsMomentum) {
 TEST(CPTXYPlotSpaceScrolling, AnUnusableAccelerationSkipsItsPhase) {
     struct Case {
         double acceleration;
-        bool momentumPhase;  // which acceleration is spoilt
+        bool momentumPhase; // which acceleration is spoilt
     };
-    const Case cases[] = {{0, true}, {-1, true}, {kInf, true}, {kNaN, true},
+    const Case cases[] = {{0, true},  {-1, true},  {kInf, true},  {kNaN, true},
                           {0, false}, {-1, false}, {kInf, false}, {kNaN, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.acceleration << (c.momentumPhase ? " momentum" : " bounce"));
@@ -257,14 +257,10 @@ TEST(CPTXYPlotSpaceScrolling, ScalingKeepsThePointUnderTheFingers) {
         double location, length;
     };
     const Case cases[] = {
-        {"2 about the middle", 2, {50, 50}, 2.5, 5},
-        {"0.5 about the middle", 0.5, {50, 50}, -5, 20},
-        {"2 about a quarter", 2, {25, 50}, 1.25, 5},
-        {"1e-6 does nothing", 1e-6, {50, 50}, 0, 10},
-        {"0 does nothing", 0, {50, 50}, 0, 10},
-        {"NaN does nothing", kNaN, {50, 50}, 0, 10},
-        {"infinity does nothing", kInf, {50, 50}, 0, 10},
-        {"outside the plot area", 2, {150, 50}, 0, 10},
+        {"2 about the middle", 2, {50, 50}, 2.5, 5},      {"0.5 about the middle", 0.5, {50, 50}, -5, 20},
+        {"2 about a quarter", 2, {25, 50}, 1.25, 5},      {"1e-6 does nothing", 1e-6, {50, 50}, 0, 10},
+        {"0 does nothing", 0, {50, 50}, 0, 10},           {"NaN does nothing", kNaN, {50, 50}, 0, 10},
+        {"infinity does nothing", kInf, {50, 50}, 0, 10}, {"outside the plot area", 2, {150, 50}, 0, 10},
         {"at a NaN point", 2, {kNaN, 50}, 0, 10},
     };
     for (const auto& c : cases) {
@@ -299,12 +295,11 @@ TEST(CPTXYPlotSpaceScrolling, SmallestNonNegativeQuadraticRoot) {
         double a, b, c, root;
     };
     const Case cases[] = {
-        {1, -3, 2, 1},       // roots 1 and 2
-        {1, 1, -2, 1},       // roots 1 and -2
-        {1, 3, 2, kNaN},     // roots -1 and -2
-        {1, 0, 1, kNaN},     // no real root
-        {kNaN, 1, 1, kNaN},
-        {2, -4, 0, 0},       // roots 0 and 2
+        {1, -3, 2, 1},                     // roots 1 and 2
+        {1, 1, -2, 1},                     // roots 1 and -2
+        {1, 3, 2, kNaN},                   // roots -1 and -2
+        {1, 0, 1, kNaN},                   // no real root
+        {kNaN, 1, 1, kNaN}, {2, -4, 0, 0}, // roots 0 and 2
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c);

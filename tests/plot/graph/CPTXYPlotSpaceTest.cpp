@@ -207,7 +207,8 @@ TEST(CPTXYPlotSpaceMapping, ManyPointsAtOnceLandWhereEachAloneLands) {
     // Spans of different lengths: the shortest sets the count.
     std::vector<CGPoint> two(2, untouched);
     space->setYScaleType(CPTScaleTypeLinear);
-    space->plotAreaViewPointsForDoublePrecisionPlotPoints(xs, std::span<const double>(ys.data(), 1), wanted, two);
+    space->plotAreaViewPointsForDoublePrecisionPlotPoints(xs, std::span<const double>(ys.data(), 1), wanted,
+                                                          two);
     EXPECT_EQ(two[0], (CGPoint{50, 15}));
     EXPECT_EQ(two[1], untouched);
 }

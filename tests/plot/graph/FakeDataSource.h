@@ -174,8 +174,9 @@ class FieldPlot : public CPTPlot {
             cacheNumbers(numbersFromDataSourceForField(f, r), f, r.location);
     }
     void positionLabelAnnotation(CPTPlotSpaceAnnotation& label, std::uint64_t idx) override {
-        label.setAnchorPlotPoint(std::vector<foundation::Value>{cachedNumberForField(0, idx).value_or(foundation::Value()),
-                                                                cachedNumberForField(1, idx).value_or(foundation::Value())});
+        label.setAnchorPlotPoint(
+            std::vector<foundation::Value>{cachedNumberForField(0, idx).value_or(foundation::Value()),
+                                           cachedNumberForField(1, idx).value_or(foundation::Value())});
         label.setDisplacement({0, labelOffset()});
     }
 };

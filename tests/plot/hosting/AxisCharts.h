@@ -5,6 +5,7 @@
 
 #include "tests/plot/ChartStyles.h"
 
+#include "platform/foundation/Locale.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/axes_plots/CPTXYGraph.h"
@@ -16,7 +17,6 @@
 #include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTXYPlotSpace.h"
-#include "platform/foundation/Locale.h"
 
 #include <cstdlib>
 #include <memory>
@@ -103,8 +103,8 @@ inline Chart ticksChart() {
     x.setLabelFormatter(digits(0));
     x.setTitle(std::string("Score"));
     x.setMajorGridLineStyle(line(kMajorGridColor, 1));
-    x.addBackgroundLimitBand(
-        CPTLimitBand::limitBandWithRange(range(60, 20), CPTFill::fillWithColor(CPTColor::colorWithCGColor(kLimitColor))));
+    x.addBackgroundLimitBand(CPTLimitBand::limitBandWithRange(
+        range(60, 20), CPTFill::fillWithColor(CPTColor::colorWithCGColor(kLimitColor))));
     auto& y = *c.y;
     y.setMajorIntervalLength(foundation::Value(0.25));
     y.setMinorTicksPerInterval(1);

@@ -87,7 +87,8 @@ TEST(AxisChartRendering, TicksGridBandsAndZeroLineInThePixels) {
     const double column = graphPoint(chart, 30, 0).x;
     bool minorGrid = false;
     for (double dy = -1; dy <= 1; dy += 0.5)
-        minorGrid = minorGrid || near(pixelAt(image, {column, graphPoint(chart, 0, 0.125).y + dy}), kMinorGridColor);
+        minorGrid =
+            minorGrid || near(pixelAt(image, {column, graphPoint(chart, 0, 0.125).y + dy}), kMinorGridColor);
     EXPECT_TRUE(minorGrid);
 
     // Bands alternate between consecutive y ticks; the band from the anchor (0) takes the first fill.
@@ -184,7 +185,8 @@ TEST(AxisChartRendering, RotatedCallerLabelsKeepTheirOwnRotationAndStayOnThePage
         EXPECT_GE(inGraph.origin.y, 0) << "on the page";
         EXPECT_LE(inGraph.maxX(), kWidth);
         // The top corner, the one nearest the axis, sits the offset below the line, under its tick.
-        EXPECT_NEAR(inGraph.maxY(), kRotatedBottom - chart.x->labelOffset() - chart.x->majorTickLength(), 1.0);
+        EXPECT_NEAR(inGraph.maxY(), kRotatedBottom - chart.x->labelOffset() - chart.x->majorTickLength(),
+                    1.0);
         EXPECT_LT(inGraph.origin.x, graphPoint(chart, label->tickLocation().toDouble(), 0).x);
         lowest = std::min(lowest, inGraph.origin.y);
     }

@@ -52,7 +52,8 @@ struct Touching : ::testing::TestWithParam<bool> {
     std::shared_ptr<CPTGraphHostingView> view =
         std::make_shared<CPTGraphHostingView>(ui::Rect{50, 40, xychart::kWidth, xychart::kHeight});
     std::shared_ptr<CPTXYGraph> graph = xychart::make();
-    std::shared_ptr<CPTXYPlotSpace> space = std::dynamic_pointer_cast<CPTXYPlotSpace>(graph->defaultPlotSpace());
+    std::shared_ptr<CPTXYPlotSpace> space =
+        std::dynamic_pointer_cast<CPTXYPlotSpace>(graph->defaultPlotSpace());
 
     void SetUp() override {
         host.window().addSubview(parent);
@@ -74,7 +75,8 @@ struct Touching : ::testing::TestWithParam<bool> {
 };
 
 bool near(const gfx::Color& a, const gfx::Color& b) {
-    return std::fabs(a.red - b.red) < 0.08 && std::fabs(a.green - b.green) < 0.08 && std::fabs(a.blue - b.blue) < 0.08;
+    return std::fabs(a.red - b.red) < 0.08 && std::fabs(a.green - b.green) < 0.08 &&
+           std::fabs(a.blue - b.blue) < 0.08;
 }
 
 } // namespace
@@ -153,8 +155,8 @@ TEST_P(Touching, APinchScalesEachInteractiveSpaceOnce) {
     still->setXRange(CPTPlotRange::plotRangeWithLocation(0.0, 10.0));
     graph->addPlotSpace(second);
     graph->addPlotSpace(still);
-    const ui::Point centre = windowPointOf({xychart::kPlotLeft + xychart::kPlotWidth / 2,
-                                            xychart::kPlotBottom + xychart::kPlotHeight / 2});
+    const ui::Point centre = windowPointOf(
+        {xychart::kPlotLeft + xychart::kPlotWidth / 2, xychart::kPlotBottom + xychart::kPlotHeight / 2});
     ASSERT_TRUE(host.window().pinch(centre, 1.2));
     host.drain();
     EXPECT_NEAR(space->xRange()->lengthDouble(), 10 / 1.2, 1e-9);
@@ -211,7 +213,8 @@ TEST_P(Touching, PicturesAfterADragAndAPinch) {
     // Back where it was, then a pinch of 2 about the plot area's middle: (3, 4) and (5, 2) end up
     // twice as far apart.
     space->setXRange(CPTPlotRange::plotRangeWithLocation(0.0, xychart::kXLength));
-    const CGPoint centre{xychart::kPlotLeft + xychart::kPlotWidth / 2, xychart::kPlotBottom + xychart::kPlotHeight / 2};
+    const CGPoint centre{xychart::kPlotLeft + xychart::kPlotWidth / 2,
+                         xychart::kPlotBottom + xychart::kPlotHeight / 2};
     ASSERT_TRUE(host.window().pinch(windowPointOf(centre), 2));
     host.window().endPinch();
     host.drain();
