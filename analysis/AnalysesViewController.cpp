@@ -1,8 +1,9 @@
 // The list of saved analyses and the new-analysis chooser.
 #include "analysis/AnalysesViewController.h"
 
-#include "app/TextFormat.h"
-#include "app/VariablesViewController.h"
+#include "analysis/AnalysisCell.h"
+
+#include "common/TextFormat.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Tr.h"
 

@@ -3,12 +3,13 @@
 
 #include "analysis/QVPDFWriter.h"
 #include "analysis/ReportFiles.h"
-#include "app/GlossaryViewController.h"
-#include "app/MainStoryboard.h"
-#include "app/SaveFiles.h"
-#include "app/ShareAlerts.h"
-#include "app/TextFormat.h"
-#include "app/WheresViewController.h"
+#include "common/DesktopServices.h"
+#include "common/FilterNavigationController.h"
+#include "common/GlossaryViewController.h"
+#include "common/SaveFiles.h"
+#include "common/ShareAlerts.h"
+#include "common/TextFormat.h"
+#include "common/WheresViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/host/PrintSheetViewController.h"
@@ -29,25 +30,6 @@ std::shared_ptr<ui::Label> makeLabel(const char* identifier, ui::Rect frame, dou
     label->setFont(gfx::Font::system(size));
     label->setAutoresizingMask(ui::FlexibleWidth);
     return label;
-}
-
-// The filter editor's container. However it closes (a tap outside the pop-over, its own Done item when
-// shown full screen, or Apply, which closes the whole container), the screen runs again with the
-// filters as they now are; it says so here, once per closing.
-class FilterNavigationController : public ui::NavigationController {
-  public:
-    using ui::NavigationController::NavigationController;
-    std::function<void()> onClosed;
-    void viewDidDisappear(bool animated) override {
-        ui::NavigationController::viewDidDisappear(animated);
-        if (onClosed)
-            onClosed();
-    }
-};
-
-host::PrintService& standardPrintService() {
-    static host::QtPrintService service;
-    return service;
 }
 
 } // namespace
@@ -466,7 +448,7 @@ void AnalysisDetailViewController::mailOutput() {
     host::MailMessage message;
     message.subject = fileNameOutput();
     message.attachments = {pdf, csv};
-    host::MailService& mail = mail_ ? *mail_ : MainStoryboard::Services::standard().mail;
+    host::MailService& mail = mail_ ? *mail_ : standardMailService();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     mail.send(message, mailResultPresenter(*this, [weak] {
                   if (auto self = std::static_pointer_cast<AnalysisDetailViewController>(weak.lock()))

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "analysis/AnalysisRunner.h"
-#include "app/ColumnPickerViewController.h"
-#include "app/PrintableResult.h"
-#include "app/SaveFiles.h"
+#include "common/ColumnPickerViewController.h"
+#include "common/PrintableResult.h"
+#include "common/SaveFiles.h"
 #include "import/CHCSVWriter.h"
 #include "model/Model.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -4,7 +4,7 @@
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "model/VariableTypeCodes.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Tr.h"

@@ -3,8 +3,8 @@
 
 #include "analysis/AnalysisKinds.h"
 #include "analysis/ResultsScrollView.h"
-#include "app/PointerWording.h"
-#include "app/TextFormat.h"
+#include "common/PointerWording.h"
+#include "common/TextFormat.h"
 #include "model/VariableTypeCodes.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"

@@ -2,7 +2,7 @@
 #include "analysis/ReportFiles.h"
 
 #include "analysis/QVPDFWriter.h"
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
 

@@ -7,7 +7,7 @@
 #include "analysis/ResultsScrollView.h"
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailCharts.h"
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "model/VariableTypeCodes.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Tr.h"

@@ -6,7 +6,7 @@
 #include "analysis/QVPDFWriter.h"
 #include "analysis/ResultsScrollView.h"
 
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NumberFormatter.h"

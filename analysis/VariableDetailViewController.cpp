@@ -8,12 +8,13 @@
 #include "analysis/ReportFiles.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/VariableDetailCharts.h"
-#include "app/GlossaryViewController.h"
-#include "app/MainStoryboard.h"
-#include "app/SaveFiles.h"
-#include "app/ShareAlerts.h"
-#include "app/TextFormat.h"
-#include "app/VariableTypeText.h"
+#include "common/DesktopServices.h"
+#include "common/FilterNavigationController.h"
+#include "common/GlossaryViewController.h"
+#include "common/SaveFiles.h"
+#include "common/ShareAlerts.h"
+#include "common/TextFormat.h"
+#include "common/VariableTypeText.h"
 #include "model/CellReading.h"
 #include "model/VariableTypeCodes.h"
 #include "platform/foundation/DisplayFormatters.h"
@@ -94,24 +95,6 @@ std::string joinLines(const std::vector<const std::string*>& lines, bool dropEmp
         first = false;
     }
     return text;
-}
-
-// The filter editor's container: however it closes (a tap outside, Done, or Apply, which closes the
-// whole container), the page runs again with the filters as they now are.
-class FilterNavigationController : public ui::NavigationController {
-  public:
-    using ui::NavigationController::NavigationController;
-    std::function<void()> onClosed;
-    void viewDidDisappear(bool animated) override {
-        ui::NavigationController::viewDidDisappear(animated);
-        if (onClosed)
-            onClosed();
-    }
-};
-
-host::PrintService& standardPrintService() {
-    static host::QtPrintService service;
-    return service;
 }
 
 } // namespace
@@ -1067,7 +1050,7 @@ void VariableDetailViewController::mailOutput() {
         }
         message.attachments.push_back(file);
     }
-    host::MailService& mail = mail_ ? *mail_ : MainStoryboard::Services::standard().mail;
+    host::MailService& mail = mail_ ? *mail_ : standardMailService();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     mail.send(message, mailResultPresenter(*this, [weak] {
                   if (auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()))

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "analysis/AnalysisRunner.h"
-#include "app/PrintableResult.h"
-#include "app/SaveFiles.h"
-#include "app/VariableDetailPage.h"
-#include "app/WheresViewController.h"
+#include "common/PrintableResult.h"
+#include "common/SaveFiles.h"
+#include "common/VariableDetailPage.h"
+#include "common/WheresViewController.h"
 #include "import/CHCSVWriter.h"
 #include "model/SummaryResults.h"
 #include "platform/foundation/NotificationCenter.h"

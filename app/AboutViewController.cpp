@@ -1,8 +1,8 @@
 // The About screen's layouts (pad and phone from one builder), its texts and its buttons.
 #include "app/AboutViewController.h"
 
-#include "app/ShareAlerts.h"
-#include "app/TextFormat.h"
+#include "common/ShareAlerts.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"

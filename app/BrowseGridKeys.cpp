@@ -4,7 +4,7 @@
 #include "app/BrowseCell.h"
 #include "app/BrowseViewController.h"
 
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Pasteboard.h"

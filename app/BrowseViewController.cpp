@@ -6,11 +6,11 @@
 
 #include "app/BrowseExport.h"
 #include "app/HelpTip.h"
-#include "app/PointerWording.h"
-#include "app/SaveFiles.h"
-#include "app/ShareAlerts.h"
-#include "app/TextFormat.h"
-#include "app/WhereColumnViewController.h"
+#include "common/PointerWording.h"
+#include "common/SaveFiles.h"
+#include "common/ShareAlerts.h"
+#include "common/TextFormat.h"
+#include "common/WhereColumnViewController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
@@ -29,7 +29,7 @@ using ui::Rect;
 
 namespace {
 
-constexpr const char* kHelpKey = "browse";
+constexpr const char* kBrowseHelpKey = "browse";
 constexpr double kLabelHeight = 22;
 
 // A background Model of its own on the shared coordinator, for one task on one worker.
@@ -760,7 +760,7 @@ void BrowseViewController::viewDidAppear(bool animated) {
         isInitialEdit_ = false;
         setEditing(true, animated);
     }
-    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kHelpKey) > 1)
+    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kBrowseHelpKey) > 1)
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the edit button has a place to point at.
@@ -777,14 +777,14 @@ bool BrowseViewController::presentTip(bool animated) {
     std::shared_ptr<ui::Button> target = editButton_->view();
     if (!window || window->subviews().empty() || !target->window() || !view().window())
         return false;
-    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kHelpKey) > 1)
+    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kBrowseHelpKey) > 1)
         return true;
     dismissTip(false);
     ptv_ = CMPopTipView::initWithMessage(
         pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
     styleHelpTip(*ptv_);
     ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
-    Model::incrementTimesSeenHelpKey(kHelpKey);
+    Model::incrementTimesSeenHelpKey(kBrowseHelpKey);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "app/BrowseCell.h"
 #include "app/BrowseGridCells.h"
 #include "app/SpreadsheetLayout.h"
-#include "app/WhereColumnViewController.h"
+#include "common/WhereColumnViewController.h"
 #include "model/Model.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/host/Services.h"

@@ -2,9 +2,9 @@
 // background Model.
 #include "app/EditVariableViewController.h"
 
-#include "app/LayoutView.h"
-#include "app/TextFormat.h"
 #include "app/TransformEquations.h"
+#include "common/LayoutView.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
@@ -47,7 +47,7 @@ std::shared_ptr<ui::View> makeContainer(const char* identifier) {
     return view;
 }
 
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size = 17) {
+std::shared_ptr<ui::Label> makeFormLabel(const char* identifier, double size = 17) {
     auto label = std::make_shared<ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(gfx::Font::system(size));
@@ -82,13 +82,13 @@ void EditVariableViewController::loadView() {
     for (const auto& container : {viewChooseVariables_, viewCats_, viewChooseTransformations_, viewOutput_})
         scroll_->addSubview(container);
 
-    labelNewName_ = makeLabel("labelNewName");
+    labelNewName_ = makeFormLabel("labelNewName");
     fieldName_ = std::make_shared<ui::TextField>();
     fieldName_->setIdentifier("fieldName");
     fieldName_->setBorderStyle(ui::TextBorderStyle::RoundedRect);
-    labelChooseVariable_ = makeLabel("labelChooseVariable");
-    labelChooseVariableY_ = makeLabel("labelChooseVariableY");
-    chooseConstantC_ = makeLabel("chooseConstantC");
+    labelChooseVariable_ = makeFormLabel("labelChooseVariable");
+    labelChooseVariableY_ = makeFormLabel("labelChooseVariableY");
+    chooseConstantC_ = makeFormLabel("chooseConstantC");
     buttonVariable_ = std::make_shared<ui::Button>();
     buttonVariable_->setIdentifier("buttonVariable");
     buttonVariable_->setTag(0);
@@ -114,7 +114,7 @@ void EditVariableViewController::loadView() {
         viewCats_->addSubview(categories_[i]);
     }
 
-    labelChooseTransform_ = makeLabel("labelChooseTransform");
+    labelChooseTransform_ = makeFormLabel("labelChooseTransform");
     viewChooseTransformations_->addSubview(labelChooseTransform_);
     static const char* const slotNames[] = {
         "buttonTransformLog",    "buttonTransformLog1", "buttonTransformLn",   "buttonTransformLn1",
@@ -124,17 +124,17 @@ void EditVariableViewController::loadView() {
         slots_[i]->setIdentifier(slotNames[i]);
         viewChooseTransformations_->addSubview(slots_[i]);
     }
-    labelNote_ = makeLabel("labelNote", 15);
+    labelNote_ = makeFormLabel("labelNote", 15);
     labelNote_->setNumberOfLines(2);
     labelNote_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
     labelNote_->setTextColor(ui::Color::gray(0.35));
     viewChooseTransformations_->addSubview(labelNote_);
 
-    labelCurrentTransform_ = makeLabel("labelCurrentTransform");
-    labelPreview_ = makeLabel("labelPreview", 20);
+    labelCurrentTransform_ = makeFormLabel("labelCurrentTransform");
+    labelPreview_ = makeFormLabel("labelPreview", 20);
     labelPreview_->setFont(gfx::Font::boldSystem(20));
     labelPreview_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
-    labelStatusMessage_ = makeLabel("labelStatusMessage", 15);
+    labelStatusMessage_ = makeFormLabel("labelStatusMessage", 15);
     labelStatusMessage_->setTextColor({0.8, 0.1, 0.1, 1});
     labelStatusMessage_->setNumberOfLines(2);
     labelStatusMessage_->setLineBreakMode(gfx::LineBreakMode::WordWrap);

@@ -2,7 +2,7 @@
 #include "app/FileImportViewController.h"
 
 #include "app/FilesViewController.h"
-#include "app/LayoutView.h"
+#include "common/LayoutView.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>

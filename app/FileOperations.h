@@ -3,6 +3,7 @@
 // root, where permissions never refuse a move or a removal.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -39,3 +40,9 @@ class FileOperations {
     // The operations on the real file system (once-only shared object).
     static FileOperations& standard();
 };
+
+// The extension of a file name or path, without its dot ("csv" of "a/b.csv"); empty when it has none.
+inline std::string extensionOf(const std::string& path) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    return ext.empty() ? ext : ext.substr(1);
+}

@@ -6,9 +6,9 @@
 #include "app/FileImportViewController.h"
 #include "app/HelpTip.h"
 #include "app/NewFileViewController.h"
-#include "app/SaveFiles.h"
-#include "app/TextFormat.h"
 #include "app/WorkspaceCell.h"
+#include "common/SaveFiles.h"
+#include "common/TextFormat.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/IcuText.h"
@@ -27,14 +27,9 @@ using ui::Rect;
 
 namespace {
 
-constexpr const char* kHelpKey = "import";
+constexpr const char* kImportHelpKey = "import";
 constexpr const char* kInbox = "Inbox";
 constexpr double kContentWidth = 320, kContentHeight = 474;
-
-std::string extensionOf(const std::string& path) {
-    const std::string ext = fs::path(path).extension().string();
-    return ext.empty() ? ext : ext.substr(1);
-}
 
 std::string nameOf(const std::string& path) {
     return fs::path(path).filename().string();
@@ -341,7 +336,7 @@ void FilesViewController::viewWillAppear(bool animated) {
 }
 
 void FilesViewController::viewDidAppear(bool animated) {
-    if (Model::timesSeenHelpKey(kHelpKey) >= 2)
+    if (Model::timesSeenHelpKey(kImportHelpKey) >= 2)
         return;
     // A tab shown for the first time may hear of it before its view is in the window: the tips then
     // wait for the next turn.
@@ -356,10 +351,10 @@ void FilesViewController::viewDidAppear(bool animated) {
 bool FilesViewController::presentTipsWhenShown() {
     if (!view().window())
         return false;
-    if (Model::timesSeenHelpKey(kHelpKey) >= 2)
+    if (Model::timesSeenHelpKey(kImportHelpKey) >= 2)
         return true;
     displayHelp();
-    Model::incrementTimesSeenHelpKey(kHelpKey);
+    Model::incrementTimesSeenHelpKey(kImportHelpKey);
     return true;
 }
 

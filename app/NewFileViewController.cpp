@@ -3,8 +3,8 @@
 #include "app/NewFileViewController.h"
 
 #include "app/FilesViewController.h"
-#include "app/LayoutView.h"
-#include "app/TextFormat.h"
+#include "common/LayoutView.h"
+#include "common/TextFormat.h"
 #include "import/DelimiterGuess.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Locale.h"
@@ -28,12 +28,7 @@ constexpr std::size_t kMaxFileName = 255;
 constexpr const char* kWorkspaceExtension = ".ov";
 constexpr const char* kLongestCompanion = "-journal";
 
-std::string extensionOf(const std::string& path) {
-    const std::string ext = fs::path(path).extension().string();
-    return ext.empty() ? ext : ext.substr(1);
-}
-
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, gfx::Font font, int lines = 1) {
+std::shared_ptr<ui::Label> makeSheetLabel(const char* identifier, gfx::Font font, int lines = 1) {
     auto label = std::make_shared<ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(std::move(font));
@@ -121,10 +116,10 @@ void NewFileViewController::loadView() {
 
     const bool pad = traitCollection().idiom == ui::UserInterfaceIdiom::Pad;
     const double text = pad ? 17 : 15, small = pad ? 14 : 12;
-    labelDescribeSource_ = makeLabel("labelDescribeSource", gfx::Font::boldSystem(text), 0);
-    labelInput_ = makeLabel("labelInput", gfx::Font::system(text), 0);
+    labelDescribeSource_ = makeSheetLabel("labelDescribeSource", gfx::Font::boldSystem(text), 0);
+    labelInput_ = makeSheetLabel("labelInput", gfx::Font::system(text), 0);
     labelInput_->setTextColor(ui::Color::gray(0.3));
-    labelPromptName_ = makeLabel("labelPromptName", gfx::Font::system(text));
+    labelPromptName_ = makeSheetLabel("labelPromptName", gfx::Font::system(text));
     fieldOutput_ = std::make_shared<ui::TextField>();
     fieldOutput_->setIdentifier("fieldOutput");
     fieldOutput_->setBorderStyle(ui::TextBorderStyle::RoundedRect);
@@ -132,7 +127,7 @@ void NewFileViewController::loadView() {
     fieldOutput_->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
     fieldOutput_->setAutocorrectionType(ui::TextAutocorrectionType::No);
     fieldOutput_->addTarget(ui::EditingChanged, [this](ui::Control&) { updateName(); });
-    labelNameProblem_ = makeLabel("labelNameProblem", gfx::Font::system(small), 0);
+    labelNameProblem_ = makeSheetLabel("labelNameProblem", gfx::Font::system(small), 0);
     labelNameProblem_->setTextColor(ui::Color{0.8, 0.1, 0.1, 1});
 
     buttonCreate_ = std::make_shared<ui::Button>();
@@ -143,8 +138,8 @@ void NewFileViewController::loadView() {
     horizontalRule_ = std::make_shared<ui::View>();
     horizontalRule_->setIdentifier("horizontalRule");
     horizontalRule_->setBackgroundColor(ui::Color::gray(0.8));
-    labelOptions_ = makeLabel("labelOptions", gfx::Font::boldSystem(text));
-    labelHeader_ = makeLabel("labelHeader", gfx::Font::system(text));
+    labelOptions_ = makeSheetLabel("labelOptions", gfx::Font::boldSystem(text));
+    labelHeader_ = makeSheetLabel("labelHeader", gfx::Font::system(text));
     switchHeader_ = std::make_shared<ui::Switch>();
     switchHeader_->setIdentifier("switchHeader");
     switchHeader_->addTarget(ui::ValueChanged, [this](ui::Control&) { toggleHeader(); });
@@ -158,11 +153,11 @@ void NewFileViewController::loadView() {
     buttonAdvOptions_->titleLabel().setFont(gfx::Font::system(text));
     buttonAdvOptions_->titleLabel().setTextAlignment(gfx::TextAlignment::Left);
     buttonAdvOptions_->addTarget(ui::TouchUpInside, [this](ui::Control&) { showAdvOptions(); });
-    labelDecimal_ = makeLabel("labelDecimal", gfx::Font::system(text));
+    labelDecimal_ = makeSheetLabel("labelDecimal", gfx::Font::system(text));
     segmentDecimal_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{".", ","});
     segmentDecimal_->setIdentifier("segmentDecimal");
     segmentDecimal_->addTarget(ui::ValueChanged, [this](ui::Control&) { changeDecimal(); });
-    labelDecimalExplain_ = makeLabel("labelDecimalExplain", gfx::Font::system(small), 0);
+    labelDecimalExplain_ = makeSheetLabel("labelDecimalExplain", gfx::Font::system(small), 0);
     labelDecimalExplain_->setTextColor(ui::Color::gray(0.35));
 
     for (const auto& v : std::initializer_list<ui::View::Ptr>{

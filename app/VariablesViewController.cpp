@@ -1,12 +1,12 @@
 // The Variables screen: its rows with their placeholders, cached figures and background figures, the
 // search, deletion, the Add button with its limit and tip, and the pager's pages.
 #include "app/VariablesViewController.h"
-#include "app/PointerWording.h"
+#include "common/PointerWording.h"
 
 #include "app/EditVariableViewController.h"
 #include "app/HelpTip.h"
-#include "app/TextFormat.h"
-#include "app/VariableTypeText.h"
+#include "common/TextFormat.h"
+#include "common/VariableTypeText.h"
 #include "model/CellReading.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/IcuText.h"
@@ -21,9 +21,9 @@ namespace {
 
 const ui::Color kShaded{1.0, 0.8, 0.4, 1};
 const ui::Color kGridBorder = ui::Color::gray(0.8);
-constexpr const char* kHelpKey = "newVariable";
+constexpr const char* kNewVariableHelpKey = "newVariable";
 
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, gfx::Font font) {
+std::shared_ptr<ui::Label> makeRowLabel(const char* identifier, gfx::Font font) {
     auto label = std::make_shared<ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(std::move(font));
@@ -89,14 +89,14 @@ VariableCell::VariableCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
     viewLeftShaded_ = std::make_shared<ui::View>();
     viewLeftShaded_->setIdentifier("viewLeftShaded");
-    labelName_ = makeLabel("labelName", gfx::Font::boldSystem(17));
-    labelType_ = makeLabel("labelType", gfx::Font::system(14));
-    labelObs_ = makeLabel("labelObs", gfx::Font::system(14));
-    labelLevels_ = makeLabel("labelLevels", gfx::Font::system(14));
+    labelName_ = makeRowLabel("labelName", gfx::Font::boldSystem(17));
+    labelType_ = makeRowLabel("labelType", gfx::Font::system(14));
+    labelObs_ = makeRowLabel("labelObs", gfx::Font::system(14));
+    labelLevels_ = makeRowLabel("labelLevels", gfx::Font::system(14));
     static const char* const gridNames[] = {"labelMin", "labelMed", "labelMax", "label3_1", "label3_2",
                                             "label3_3", "label4_1", "label4_2", "label4_3"};
     for (size_t i = 0; i < grid_.size(); ++i) {
-        grid_[i] = makeLabel(gridNames[i], gfx::Font::system(13));
+        grid_[i] = makeRowLabel(gridNames[i], gfx::Font::system(13));
         // Counts and percentages line up on the right under their level; the rest reads from the left.
         const bool right = i == R3C3 || i == R4C2 || i == R4C3;
         grid_[i]->setTextAlignment(right ? gfx::TextAlignment::Right : gfx::TextAlignment::Left);
@@ -150,26 +150,6 @@ void VariableCell::layoutSubviews() {
                             y0 + cellHeight * static_cast<double>(i / 3), cellWidth, cellHeight});
 }
 
-// --- AnalysisCell
-
-AnalysisCell::AnalysisCell(const std::string& reuseIdentifier)
-    : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
-    labelType_ = makeLabel("labelType", gfx::Font::boldSystem(17));
-    labelDescription_ = makeLabel("labelDescription", gfx::Font::system(15));
-    labelWhere_ = makeLabel("labelWhere", gfx::Font::system(13));
-    labelWhere_->setTextColor(ui::Color::gray(0.4));
-    for (const auto& label : {labelType_, labelDescription_, labelWhere_})
-        contentView().addSubview(label);
-}
-
-void AnalysisCell::layoutSubviews() {
-    ui::TableViewCell::layoutSubviews();
-    const double w = contentView().bounds().width() - 30;
-    labelType_->setFrame({15, 6, w, 24});
-    labelDescription_->setFrame({15, 31, w, 20});
-    labelWhere_->setFrame({15, 52, w, 18});
-}
-
 // --- VariablesViewController
 
 VariablesViewController::VariablesViewController() {
@@ -186,7 +166,7 @@ void VariablesViewController::loadView() {
     ui::ViewController::loadView();
     auto& root = view();
     const double w = root.bounds().width(), h = root.bounds().height();
-    labelFileInfo_ = makeLabel("labelFileInfo", gfx::Font::system(13));
+    labelFileInfo_ = makeRowLabel("labelFileInfo", gfx::Font::system(13));
     labelFileInfo_->setTextColor(ui::Color::gray(0.35));
     labelFileInfo_->setTextAlignment(gfx::TextAlignment::Center);
     labelFileInfo_->setFrame({10, 0, w - 20, 24});
@@ -239,7 +219,7 @@ void VariablesViewController::viewWillAppear(bool animated) {
 }
 
 void VariablesViewController::viewDidAppear(bool animated) {
-    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kHelpKey) > 1)
+    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kNewVariableHelpKey) > 1)
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the Add button has a place to point at.
@@ -256,7 +236,7 @@ bool VariablesViewController::presentTip(bool animated) {
     std::shared_ptr<ui::Button> target = addButton_->view();
     if (!window || window->subviews().empty() || !target->window() || !view().window())
         return false;
-    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kHelpKey) > 1)
+    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kNewVariableHelpKey) > 1)
         return true;
     if (ptv_)
         ptv_->dismissAnimated(false);
@@ -264,7 +244,7 @@ bool VariablesViewController::presentTip(bool animated) {
         pointerWording(*this, "Click to create a new variable", "Tap to create a new variable"));
     styleHelpTip(*ptv_);
     ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
-    Model::incrementTimesSeenHelpKey(kHelpKey);
+    Model::incrementTimesSeenHelpKey(kNewVariableHelpKey);
     return true;
 }
 

@@ -3,7 +3,7 @@
 // to the derived-variable editor within the variable limit, and a pager of variable detail pages.
 #pragma once
 
-#include "app/VariableDetailPage.h"
+#include "common/VariableDetailPage.h"
 #include "model/Model.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageViewController.h"
@@ -62,19 +62,6 @@ class VariableCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> labelName_, labelType_, labelObs_, labelLevels_;
     std::array<std::shared_ptr<ui::Label>, 9> grid_;
     std::optional<int64_t> shownColumn_;
-};
-
-// A row of the list of saved analyses: its kind, its variables and its filter.
-class AnalysisCell : public ui::TableViewCell {
-  public:
-    explicit AnalysisCell(const std::string& reuseIdentifier);
-    ui::Label& labelType() { return *labelType_; }
-    ui::Label& labelDescription() { return *labelDescription_; }
-    ui::Label& labelWhere() { return *labelWhere_; }
-    void layoutSubviews() override;
-
-  private:
-    std::shared_ptr<ui::Label> labelType_, labelDescription_, labelWhere_;
 };
 
 class VariablesViewController : public ui::ViewController,

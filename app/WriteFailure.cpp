@@ -1,7 +1,7 @@
 // The messages of failed writes, by cause.
 #include "app/WriteFailure.h"
 
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <sqlite3.h>

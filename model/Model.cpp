@@ -1,7 +1,7 @@
 // The store stack of a Model: opening (with the one-time cell-index upgrade), saving, metadata,
 // the status line, the fetches, and the import's bulk writes.
 #include "model/Model.h"
-#include "model/RowSetTexts.h"
+#include "model/ColumnValues.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
@@ -9,10 +9,11 @@
 #include "platform/foundation/Tr.h"
 #include "stats/QVStatistics.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <system_error>
-#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -349,28 +350,40 @@ std::vector<std::shared_ptr<Cell>> Model::cellsForColumn(const Column& column,
 }
 
 std::optional<std::vector<std::string>> Model::distinctValuesForColumn(const Column* column) {
+    return distinctValuesForColumn(column, std::nullopt);
+}
+
+// The texts in the order of their first rows, from the column's distinct texts as the filters keep them:
+// a list of the column's levels, or a pass over the kept rows' codes.
+std::optional<std::vector<std::string>>
+Model::distinctValuesForColumn(const Column* column, const std::optional<std::vector<int64_t>>& rows) {
     if (!column)
         return std::nullopt;
     std::vector<std::string> out;
-    if (!context_)
+    const auto levels = context_ ? columnvalues::levels(*this, column->num()) : nullptr;
+    if (!levels)
         return out;
-    store::FetchRequest r{"Cell", "\"colNum\" = ? AND \"data\" != ''", {store::Value(column->num())}, {}, 0};
-    for (auto& v : context_->fetchValues(r, "data", true))
-        if (auto text = store::asText(v))
-            out.push_back(std::move(*text));
-    return out;
-}
-
-std::optional<std::vector<std::string>>
-Model::distinctValuesForColumn(const Column* column, const std::optional<std::vector<int64_t>>& rows) {
-    if (!rows || !column || !context_)
-        return distinctValuesForColumn(column);
-    const RowSetTextViews cells(*context_, column->num(), rows);
-    std::unordered_set<std::string_view> seen;
-    std::vector<std::string> out;
-    for (const auto& text : cells.texts())
-        if (!text.empty() && seen.insert(text).second)
-            out.emplace_back(text);
+    auto nonEmpty = [](const std::string& text) { return !text.empty(); };
+    if (!rows) {
+        std::copy_if(levels->texts.begin(), levels->texts.end(), std::back_inserter(out), nonEmpty);
+        return out;
+    }
+    std::vector<int64_t> wanted(*rows);
+    if (!std::is_sorted(wanted.begin(), wanted.end()))
+        std::sort(wanted.begin(), wanted.end());
+    std::vector<uint8_t> met(levels->texts.size());
+    // Both lists ascend: one merge.
+    size_t w = 0;
+    for (size_t i = 0; i < levels->rows.size() && w < wanted.size(); ++i) {
+        while (w < wanted.size() && wanted[w] < levels->rows[i])
+            ++w;
+        const uint32_t code = levels->codes[i];
+        if (w < wanted.size() && wanted[w] == levels->rows[i] && !met[code]) {
+            met[code] = 1;
+            if (nonEmpty(levels->texts[code]))
+                out.push_back(levels->texts[code]);
+        }
+    }
     return out;
 }
 

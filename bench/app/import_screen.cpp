@@ -3,7 +3,6 @@
 // importer alone on a background Model with the same saves and resets and no hops (the target: the
 // screen road at most 1.2x as long).
 #include "app/FilesViewController.h"
-#include "app/MainStoryboard.h"
 #include "app/NewFileViewController.h"
 #include "bench/BenchImport.h"
 #include "bench/BenchTiming.h"
@@ -14,6 +13,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
+#include "program/MainStoryboard.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,7 +3,8 @@
 #include "tests/app/ScreenFixture.h"
 
 #include "analysis/AnalysesViewController.h"
-#include "app/WheresViewController.h"
+#include "analysis/AnalysisCell.h"
+#include "common/WheresViewController.h"
 
 #include "app/VariablesViewController.h"
 #include "platform/graphics/Recorder.h"

@@ -3,8 +3,8 @@
 // the report's page-layout controller, and the chart range rule.
 #include "tests/analysis/FrameFixture.h"
 
-#include "app/GlossaryViewController.h"
-#include "app/WheresViewController.h"
+#include "common/GlossaryViewController.h"
+#include "common/WheresViewController.h"
 
 #include <cmath>
 

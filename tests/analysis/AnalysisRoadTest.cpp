@@ -3,6 +3,7 @@
 // validation message, a pick and a filter through the pop-overs, the result, the mailed report read
 // back, and the new analysis on top of the list after Back.
 #include "tests/analysis/AnalysisRoad.h"
+#include "analysis/AnalysisCell.h"
 #include "analysis/CorrelationViewController.h"
 #include "analysis/RegressionViewController.h"
 #include "tests/analysis/FrameFixture.h"

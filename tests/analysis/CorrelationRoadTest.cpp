@@ -1,6 +1,7 @@
 // The correlation screen as a user reaches it: the regression fixture imported, "New Analysis",
 // "Correlation", both variables chosen and the rows of site north kept; its texts, table, CSV and report
 // against R (tests/fixtures/analyses/screen-correlation.R and .out).
+#include "analysis/AnalysisCell.h"
 #include "analysis/CorrelationViewController.h"
 #include "tests/analysis/AnalysisRoad.h"
 #include "tests/analysis/CorrelationFixture.h"

@@ -1,6 +1,7 @@
 // The example workspace as a user starts from it: "Example" on the Workspaces screen, "Create", then the
 // Analysis tab lists the saved analyses it comes with, each opening on its own screen to a result. The
 // figures of each come from R on resources/example.csv (see the screen's script beside the fixtures).
+#include "analysis/AnalysisCell.h"
 #include "analysis/CorrelationViewController.h"
 #include "tests/analysis/AnalysisRoad.h"
 
@@ -84,7 +85,8 @@ std::vector<ExampleRow> exampleRows() {
          "textViewEquation",
          {{"textViewStats", "Obs = 195\nRMSE = " + eight(10.1347976986494) + "\nR² = " +
                                 eight(0.51583325264674) + "\nAdjusted R² = " + eight(0.510789849028477)}}},
-        // R: glm of Smoker (Yes counted) on Age and Systolic BP (screen-regression.out, "example logistic").
+        // R: glm of Smoker (Yes counted) on Age and Systolic BP (screen-regression.out, "example
+        // logistic").
         {"Logistic Regression Model",
          "Smoker, Age, Systolic BP",
          "No filters",

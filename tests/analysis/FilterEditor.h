@@ -2,8 +2,8 @@
 // the operator's segment, the constant typed (or, for "IN", the levels ticked in the level list), Apply.
 #pragma once
 
-#include "app/ColumnPickerViewController.h"
-#include "app/WhereColumnViewController.h"
+#include "common/ColumnPickerViewController.h"
+#include "common/WhereColumnViewController.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Driver.h"

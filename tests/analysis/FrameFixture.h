@@ -5,7 +5,7 @@
 
 #include "analysis/AnalysisDetailViewController.h"
 #include "analysis/ChartRanges.h"
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/host/Services.h"
 #include "plot/axes_plots/CPTXYGraph.h"

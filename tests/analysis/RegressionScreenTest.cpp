@@ -1,7 +1,7 @@
 // The regression screen opened on a workspace: validation's corrections, the logistic level set-up and
 // level list, the table's actions (swipe-delete, "Add All", scrolling together), the charts, and what
 // it shows for unusable choices and data.
-#include "app/ColumnPickerViewController.h"
+#include "common/ColumnPickerViewController.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/graph/CPTPlotAreaFrame.h"

@@ -1,8 +1,8 @@
 // The variable detail page shown on a workspace's column: its statistic columns, frequency table and
 // chart records by type, its actions (type chooser, filters, glossary, share), and what it shows for
 // data that holds nothing, one value, or a column that is gone.
-#include "app/GlossaryViewController.h"
-#include "app/WhereColumnViewController.h"
+#include "common/GlossaryViewController.h"
+#include "common/WhereColumnViewController.h"
 #include "platform/ui/TextField.h"
 #include "plot/axes_plots/CPTPieChart.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"

@@ -1,7 +1,7 @@
 // The About tab: its labels for a pinned version and clock, the README buttons, mail only where the
 // build names addresses, what a mail result tells the user, and the pad and phone layouts.
 #include "app/AboutViewController.h"
-#include "app/ShareAlerts.h"
+#include "common/ShareAlerts.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"

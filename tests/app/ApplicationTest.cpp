@@ -10,16 +10,16 @@
 #include "app/BrowseGridCells.h"
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"
-#include "app/HeadlessScript.h"
-#include "app/MainStoryboard.h"
 #include "app/NewFileViewController.h"
-#include "app/OvridaAppDelegate.h"
-#include "app/Program.h"
 #include "app/VariablesViewController.h"
 #include "app/WorkspaceCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TextField.h"
+#include "program/HeadlessScript.h"
+#include "program/MainStoryboard.h"
+#include "program/OvridaAppDelegate.h"
+#include "program/Program.h"
 
 #include <fstream>
 #include <iterator>

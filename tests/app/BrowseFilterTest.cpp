@@ -3,7 +3,7 @@
 // filter with it.
 #include "BrowseFixture.h"
 
-#include "app/WhereColumnViewController.h"
+#include "common/WhereColumnViewController.h"
 
 namespace {
 

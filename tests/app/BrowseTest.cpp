@@ -5,12 +5,12 @@
 #include "ProgramChild.h"
 #include "WorkspaceFile.h"
 
-#include "app/OvridaAppDelegate.h"
 #include "controls/CMPopTipView.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextView.h"
+#include "program/OvridaAppDelegate.h"
 
 #include <sqlite3.h>
 

@@ -3,10 +3,10 @@
 #include "ScreenFixture.h"
 
 #include "app/EditVariableViewController.h"
-#include "app/OvridaAppDelegate.h"
 #include "app/TransformEquations.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/ui/TableViewController.h"
+#include "program/OvridaAppDelegate.h"
 
 #include <atomic>
 #include <cerrno>

@@ -5,10 +5,10 @@
 
 #include "ScreenFixture.h"
 
-#include "app/ColumnLevelChooser.h"
-#include "app/ColumnPickerViewController.h"
-#include "app/WhereColumnViewController.h"
-#include "app/WheresViewController.h"
+#include "common/ColumnLevelChooser.h"
+#include "common/ColumnPickerViewController.h"
+#include "common/WhereColumnViewController.h"
+#include "common/WheresViewController.h"
 
 #include <sqlite3.h>
 

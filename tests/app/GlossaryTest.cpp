@@ -1,7 +1,7 @@
 // The glossary: its table of terms, the search over titles, and the screen as a result screen presents
 // it (a popover from a bar button), with its search, its term pages and their images.
-#include "app/Glossary.h"
-#include "app/GlossaryViewController.h"
+#include "common/Glossary.h"
+#include "common/GlossaryViewController.h"
 
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"

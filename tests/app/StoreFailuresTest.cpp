@@ -3,8 +3,8 @@
 // as it was, nothing is made beside it, and the app goes on with the workspace it had.
 #include "WorkspacesFixture.h"
 
-#include "app/OvridaAppDelegate.h"
 #include "platform/foundation/FaultInjection.h"
+#include "program/OvridaAppDelegate.h"
 #include "tests/SaveInterruption.h"
 
 #include <cerrno>

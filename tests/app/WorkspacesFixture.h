@@ -7,9 +7,9 @@
 #include "tests/app/FileBytes.h"
 
 #include "app/FilesViewController.h"
-#include "app/MainStoryboard.h"
 #include "app/WorkspaceCell.h"
 #include "platform/ui/Environment.h"
+#include "program/MainStoryboard.h"
 
 #include <sqlite3.h>
 

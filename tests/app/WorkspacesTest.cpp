@@ -8,7 +8,6 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
-#include "app/MainStoryboard.h"
 #include "app/NewFileViewController.h"
 #include "app/SpringboardLayout.h"
 #include "app/VariablesViewController.h"
@@ -17,6 +16,7 @@
 #include "import/FileImporter.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
+#include "program/MainStoryboard.h"
 #include "tests/RenderChecks.h"
 
 #include <cmath>

@@ -114,6 +114,19 @@ TEST_F(StoreTest, CellFetchesByColumnRowsAndSort) {
     std::sort(distinct->begin(), distinct->end());
     EXPECT_EQ(*distinct, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(m->distinctValuesForColumn(nullptr));
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(m->distinctValuesForColumn(column.get(), std::nullopt), (Texts{"b", "a", "c"}))
+        << "in the order of their first rows, the empty text left out";
+    EXPECT_EQ(m->distinctValuesForColumn(column.get(), std::vector<int64_t>{5, 2, 99, 2}), (Texts{"a", "c"}));
+    EXPECT_EQ(m->distinctValuesForColumn(column.get(), std::vector<int64_t>{3, 6}), Texts{});
+    EXPECT_EQ(m->distinctValuesForColumn(column.get(), std::vector<int64_t>{}), Texts{});
+    // A changed cell shows in the next read, saved or not.
+    byData[2]->setData("d");
+    EXPECT_EQ(m->distinctValuesForColumn(column.get()), (Texts{"b", "d", "c"}));
+    m->saveContext();
+    EXPECT_EQ(m->distinctValuesForColumn(column.get(), std::vector<int64_t>{1, 2}), (Texts{"b", "d"}));
+    byData[0]->setData("e");
+    EXPECT_EQ(m->distinctValuesForColumn(column.get(), std::vector<int64_t>{3, 4}), (Texts{"e", "b"}));
 
     auto row = m->rowNumber(2);
     auto rowCells = m->cellsForRow(*row);

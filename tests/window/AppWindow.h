@@ -5,9 +5,6 @@
 
 #include "analysis/AnalysisScreens.h"
 #include "analysis/VariableDetailViewController.h"
-#include "app/MainStoryboard.h"
-#include "app/OvridaAppDelegate.h"
-#include "app/Program.h"
 #include "model/Model.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
@@ -15,6 +12,9 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/ViewController.h"
+#include "program/MainStoryboard.h"
+#include "program/OvridaAppDelegate.h"
+#include "program/Program.h"
 #include "tests/app/WorkspaceFile.h"
 
 #include <gtest/gtest.h>

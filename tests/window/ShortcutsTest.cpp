@@ -3,7 +3,7 @@
 // alert, a glossary asked for where there is none) is a row of its own.
 #include "tests/window/AppWindow.h"
 
-#include "app/GlossaryViewController.h"
+#include "common/GlossaryViewController.h"
 #include "platform/host/PrintSheetViewController.h"
 
 #include <QApplication>

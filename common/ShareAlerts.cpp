@@ -1,8 +1,8 @@
 // The alerts after a message was given to the mail service or a file to the desktop.
-#include "app/ShareAlerts.h"
+#include "common/ShareAlerts.h"
 
-#include "app/SaveFiles.h"
-#include "app/TextFormat.h"
+#include "common/SaveFiles.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 

@@ -1,7 +1,7 @@
 // The column picker: single and multi choice, search by name, Save and Add All.
-#include "app/ColumnPickerViewController.h"
+#include "common/ColumnPickerViewController.h"
 
-#include "app/CheckmarkCell.h"
+#include "common/CheckmarkCell.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Tr.h"
 

@@ -3,7 +3,7 @@
 // list. Apply and Clear hand the condition to the delegate and close the popover the editor is in.
 #pragma once
 
-#include "app/ColumnLevelChooser.h"
+#include "common/ColumnLevelChooser.h"
 #include "controls/MLPAutoCompleteTextField.h"
 #include "model/Model.h"
 #include "platform/ui/Control.h"

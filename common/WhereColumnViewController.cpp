@@ -1,9 +1,9 @@
 // The one-column filter editor: loading, the state display, the actions and the level suggestions.
-#include "app/WhereColumnViewController.h"
+#include "common/WhereColumnViewController.h"
 
-#include "app/LayoutView.h"
-#include "app/Presentation.h"
-#include "app/TextFormat.h"
+#include "common/LayoutView.h"
+#include "common/Presentation.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Tr.h"
 

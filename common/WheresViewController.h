@@ -4,8 +4,8 @@
 // at once, a free set is changed in place.
 #pragma once
 
-#include "app/ColumnPickerViewController.h"
-#include "app/WhereColumnViewController.h"
+#include "common/ColumnPickerViewController.h"
+#include "common/WhereColumnViewController.h"
 #include "model/Model.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewController.h"

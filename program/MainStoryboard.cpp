@@ -1,5 +1,5 @@
 // The tab assembly and the segues of the Workspaces screen.
-#include "app/MainStoryboard.h"
+#include "program/MainStoryboard.h"
 
 #include "app/AboutViewController.h"
 #include "app/BrowseViewController.h"
@@ -7,6 +7,7 @@
 #include "app/FilesViewController.h"
 #include "app/NewFileViewController.h"
 #include "app/VariablesViewController.h"
+#include "common/DesktopServices.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
@@ -35,11 +36,7 @@ void registerSegues(FilesViewController& files) {
 } // namespace
 
 MainStoryboard::Services MainStoryboard::Services::standard() {
-    const ui::Environment& env = ui::Environment::shared();
-    static host::ResourceFileIconService icons(env.resourcesFolder, env.scale);
-    static host::XdgLauncher launcher;
-    static host::EmlMailService mail(env.temporaryFolder, launcher);
-    return {icons, launcher, mail, FileOperations::standard()};
+    return {standardIconService(), standardLauncher(), standardMailService(), FileOperations::standard()};
 }
 
 std::shared_ptr<ui::TabBarController> MainStoryboard::instantiateInitialViewController() {

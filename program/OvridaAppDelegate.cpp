@@ -1,5 +1,5 @@
 // The application delegate's launch, hand-over routing, store-error alert and termination.
-#include "app/OvridaAppDelegate.h"
+#include "program/OvridaAppDelegate.h"
 
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"

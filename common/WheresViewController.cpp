@@ -1,8 +1,8 @@
 // The filter list: stored or free clauses, sorted; add, edit, delete; receiving an edited clause.
-#include "app/WheresViewController.h"
+#include "common/WheresViewController.h"
 
-#include "app/Presentation.h"
-#include "app/TextFormat.h"
+#include "common/Presentation.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The level chooser: the background read of the levels, ticks and Done.
-#include "app/ColumnLevelChooser.h"
+#include "common/ColumnLevelChooser.h"
 
-#include "app/CheckmarkCell.h"
+#include "common/CheckmarkCell.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The save dialog's road: the folder used last, the question before a replace, hidden temporary files
 // renamed into place, and the message of a save that failed.
-#include "app/SaveFiles.h"
+#include "common/SaveFiles.h"
 
-#include "app/TextFormat.h"
+#include "common/TextFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/foundation/UserDefaults.h"

@@ -1,7 +1,7 @@
 // The glossary list, its search, and the term pages.
-#include "app/GlossaryViewController.h"
+#include "common/GlossaryViewController.h"
 
-#include "app/Glossary.h"
+#include "common/Glossary.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TextView.h"

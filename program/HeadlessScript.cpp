@@ -1,9 +1,9 @@
 // The steps of a headless script.
-#include "app/HeadlessScript.h"
+#include "program/HeadlessScript.h"
 
-#include "app/OvridaAppDelegate.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/Control.h"
+#include "program/OvridaAppDelegate.h"
 
 #include <atomic>
 #include <filesystem>

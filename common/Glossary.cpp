@@ -1,5 +1,5 @@
 // The glossary's terms and texts, and the search over their titles.
-#include "app/Glossary.h"
+#include "common/Glossary.h"
 
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Tr.h"

@@ -1,10 +1,6 @@
 // The program's arguments, set-up, run and end, in the desktop window or headless.
-#include "app/Program.h"
+#include "program/Program.h"
 
-#include "app/DesktopShortcuts.h"
-#include "app/HeadlessScript.h"
-#include "app/MainStoryboard.h"
-#include "app/OvridaAppDelegate.h"
 #include "model/Model.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/host/DesktopHost.h"
@@ -12,6 +8,10 @@
 #include "platform/host/SingleInstance.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
+#include "program/DesktopShortcuts.h"
+#include "program/HeadlessScript.h"
+#include "program/MainStoryboard.h"
+#include "program/OvridaAppDelegate.h"
 
 #include <fcntl.h>
 #include <signal.h>

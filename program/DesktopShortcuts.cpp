@@ -1,10 +1,10 @@
 // The desktop window's shortcuts and what they do.
-#include "app/DesktopShortcuts.h"
+#include "program/DesktopShortcuts.h"
 
 #include "app/FilesViewController.h"
-#include "app/OvridaAppDelegate.h"
-#include "app/PrintableResult.h"
+#include "common/PrintableResult.h"
 #include "platform/ui/ViewController.h"
+#include "program/OvridaAppDelegate.h"
 
 namespace {
 
