@@ -1,8 +1,9 @@
 // The correlation screen on a 100,000-row workspace of two numeric columns: from the screen's
 // appearance (both columns chosen) to the window's picture after its result is shown, two charts of
 // 100,000 points among it, against the run's computation alone (the filter's rows, the correlation
-// and fit, the residuals' histogram) in a Model of its own (target: at most 2x). Also the report's
-// export time and PDF size.
+// and fit, the residuals' histogram) in a Model of its own (target: at most 2x). Beside it, the ratio against
+// that computation and the floor of the picture: the two charts' points alone, stamped bare as the charts
+// stamp them on a window-sized image. Also the report's export time and PDF size.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/CorrelationViewController.h"
 #include "bench/AnalysisScreenBench.h"
@@ -68,10 +69,24 @@ int main() {
                     shown = host.runUntil([&] { return screen->labelError().isHidden(); }, 120) && shown;
                 },
                 [&] { pixels += driver.screenshot().pixelWidth(); }});
+    // The floor of the picture: the charts' points at their places (worked out beforehand), stamped as a
+    // plus of the screen's symbol on a window-sized image.
+    auto floorResult = alone->correlationResultsForColumn(
+        aloneAnalysis->left().get(), aloneAnalysis->right().get(), alone->rowsWhereAnalysis(*aloneAnalysis));
+    if (!floorResult || floorResult->data.size() < 2) {
+        std::printf("the computation alone gave no result\n");
+        return 1;
+    }
+    const auto scatterPoints =
+        benchscreens::placedInBox(floorResult->data[0], floorResult->data[1], {{60, 100}, {420, 300}});
+    const auto residualPoints =
+        benchscreens::placedInBox(floorResult->yhat, floorResult->residuals, {{560, 100}, {420, 300}});
+    const double floorSeconds =
+        benchscreens::pointsStampedBareSeconds(kRuns, {scatterPoints, residualPoints});
     const std::string pdf = folder.file("report.pdf");
     bool written = true;
     const double exportSeconds = benchtiming::seconds([&] { written = screen->writePDFOutputAtPath(pdf); });
-    if (!shown || !written || pixels == 0) {
+    if (!shown || !written || pixels == 0 || floorSeconds == 0) {
         std::printf("the screen did not show its result or its report was not written\n");
         return 1;
     }
@@ -79,6 +94,11 @@ int main() {
     std::printf("  computation alone %8.1f ms   screen to picture %8.1f ms   ratio %5.2fx (target <= 2x)\n",
                 t[0] * 1e3, (t[1] + t[2]) * 1e3, (t[1] + t[2]) / t[0]);
     std::printf("  (run and display %8.1f ms, picture %8.1f ms)\n", t[1] * 1e3, t[2] * 1e3);
+    std::printf(
+        "  the charts' %zu points stamped bare %8.1f ms: screen to picture against the computation and\n"
+        "  them, ratio %5.2fx\n",
+        scatterPoints.size() + residualPoints.size(), floorSeconds * 1e3,
+        (t[1] + t[2]) / (t[0] + floorSeconds));
     std::printf("  report export %8.1f ms, PDF %ju bytes\n", exportSeconds * 1e3,
                 std::uintmax_t(std::filesystem::file_size(pdf)));
     screen.reset();
