@@ -1,5 +1,6 @@
 // The packed entities' records, their codec and the virtual table that shows them to SQL as rows.
 #include "platform/store/PackedTable.h"
+#include "platform/store/SqliteHandles.h"
 
 #include <sqlite3.h>
 
@@ -424,66 +425,60 @@ struct Vtab : sqlite3_vtab {
     std::map<std::pair<int64_t, int64_t>, std::shared_ptr<ReadRecord>> readCache;
     size_t readBytes = 0;
     ReadStamp readStamp;
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    std::unordered_map<std::string, StatementHandle> statements;
     // The cursors' statements between their uses, by SQL text: each query opens a cursor of its own,
     // and preparing its statements anew would cost more than a small window's read.
-    std::unordered_multimap<std::string, sqlite3_stmt*> idle;
+    std::unordered_multimap<std::string, StatementHandle> idle;
     Vtab* nextOpen = nullptr;
 
     ~Vtab() {
         // A direct reader's error is never handed to the library, which frees only the ones it reports.
         sqlite3_free(zErrMsg);
-        for (auto& [sql, s] : statements)
-            sqlite3_finalize(s);
-        for (auto& [sql, s] : idle)
-            sqlite3_finalize(s);
     }
 
     // Makes `s` a statement of `sql` for a cursor, reset and with no bindings: the one it holds when
     // its text is the same, else one kept idle, else a new one (what it held is kept idle).
-    int borrow(sqlite3_stmt*& s, std::string& current, const std::string& sql) {
+    int borrow(StatementHandle& s, std::string& current, const std::string& sql) {
         if (s && current == sql) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
+            sqlite3_reset(s.get());
+            sqlite3_clear_bindings(s.get());
             return SQLITE_OK;
         }
         giveBack(s, current);
         current = sql;
         if (auto it = idle.find(sql); it != idle.end()) {
-            s = it->second;
+            s = std::move(it->second);
             idle.erase(it);
             return SQLITE_OK;
         }
-        return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        return prepareStatement(db, sql, s, SQLITE_PREPARE_PERSISTENT);
     }
-    void giveBack(sqlite3_stmt*& s, std::string& sql) {
+    // Keeps `s` idle for a later cursor (or finalizes it when enough are kept); `s` is empty after.
+    void giveBack(StatementHandle& s, std::string& sql) {
         if (!s)
             return;
         constexpr size_t kIdleStatements = 32;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        sqlite3_reset(s.get());
+        sqlite3_clear_bindings(s.get());
         if (idle.size() < kIdleStatements)
-            idle.emplace(std::move(sql), s);
-        else
-            sqlite3_finalize(s);
-        s = nullptr;
+            idle.emplace(std::move(sql), std::move(s));
+        s.reset();
         sql.clear();
     }
 
     sqlite3_stmt* statement(const std::string& sql) {
         auto it = statements.find(sql);
         if (it != statements.end()) {
-            sqlite3_reset(it->second);
-            sqlite3_clear_bindings(it->second);
-            return it->second;
+            sqlite3_reset(it->second.get());
+            sqlite3_clear_bindings(it->second.get());
+            return it->second.get();
         }
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        StatementHandle s;
+        if (prepareStatement(db, sql, s, SQLITE_PREPARE_PERSISTENT) != SQLITE_OK) {
             setError(sqlite3_errmsg(db));
             return nullptr;
         }
-        statements.emplace(sql, s);
-        return s;
+        return statements.emplace(sql, std::move(s)).first->second.get();
     }
 
     void setError(const char* message) {
@@ -826,7 +821,7 @@ struct Cursor : sqlite3_vtab_cursor {
     std::vector<Item> items;
     size_t at = 0;
     std::vector<std::shared_ptr<ReadRecord>> held; // the records items point into
-    sqlite3_stmt* records = nullptr;               // the (key, first) of the records to read
+    StatementHandle records;                       // the (key, first) of the records to read
     bool recordsDone = true;
     std::string recordsSql;
     // Position order: the first record of the next run of positions, read ahead, and the records of
@@ -841,17 +836,13 @@ struct Cursor : sqlite3_vtab_cursor {
     };
     std::vector<RunRecord> run;
     // The loose rows.
-    sqlite3_stmt* loose = nullptr;
+    StatementHandle loose;
     std::string looseSql;
     bool looseRow = false;
     bool onLoose = false;
     bool eof = true;
     std::vector<PackedCell> scratch;
 
-    ~Cursor() {
-        sqlite3_finalize(records);
-        sqlite3_finalize(loose);
-    }
     Vtab& vtab() const { return *static_cast<Vtab*>(pVtab); }
 };
 
@@ -931,14 +922,15 @@ int loadRun(Cursor& c, bool& loaded) {
             return rc;
     }
     while (!c.recordsDone) {
-        int rc = sqlite3_step(c.records);
+        int rc = sqlite3_step(c.records.get());
         if (rc == SQLITE_DONE) {
             c.recordsDone = true;
             break;
         }
         if (rc != SQLITE_ROW)
             return rc;
-        const int64_t key = sqlite3_column_int64(c.records, 0), first = sqlite3_column_int64(c.records, 1);
+        const int64_t key = sqlite3_column_int64(c.records.get(), 0),
+                      first = sqlite3_column_int64(c.records.get(), 1);
         if (!c.plan.wants(key, first))
             continue;
         if (runFirst >= 0 && first != runFirst) {
@@ -963,15 +955,15 @@ int fillItems(Cursor& c) {
     c.at = 0;
     if (c.plan.order != kPositionMajor) {
         while (!c.recordsDone && c.items.empty()) {
-            int rc = sqlite3_step(c.records);
+            int rc = sqlite3_step(c.records.get());
             if (rc == SQLITE_DONE) {
                 c.recordsDone = true;
                 break;
             }
             if (rc != SQLITE_ROW)
                 return rc;
-            const int64_t key = sqlite3_column_int64(c.records, 0),
-                          first = sqlite3_column_int64(c.records, 1);
+            const int64_t key = sqlite3_column_int64(c.records.get(), 0),
+                          first = sqlite3_column_int64(c.records.get(), 1);
             if (!c.plan.wants(key, first))
                 continue;
             if (int rc2 = addRecord(c, key, first); rc2 != SQLITE_OK)
@@ -1032,8 +1024,8 @@ int looseAgainst(sqlite3_stmt* loose, int column, int64_t packed) {
 bool packedFirst(Cursor& c) {
     const Shape& shape = *c.vtab().shape;
     const Cursor::Item& i = c.items[c.at];
-    const int byGroup = looseAgainst(c.loose, shape.group, i.key);
-    const int byPosition = looseAgainst(c.loose, shape.position, i.position);
+    const int byGroup = looseAgainst(c.loose.get(), shape.group, i.key);
+    const int byPosition = looseAgainst(c.loose.get(), shape.position, i.position);
     if (c.plan.order == kGroupMajor) {
         if (byGroup != 0)
             return byGroup > 0;
@@ -1045,7 +1037,7 @@ bool packedFirst(Cursor& c) {
         if (byGroup != 0)
             return byGroup > 0;
     }
-    return looseAgainst(c.loose, 0, i.id) > 0;
+    return looseAgainst(c.loose.get(), 0, i.id) > 0;
 }
 
 int settle(Cursor& c) {
@@ -1068,7 +1060,7 @@ int settle(Cursor& c) {
 }
 
 int stepLoose(Cursor& c) {
-    int rc = sqlite3_step(c.loose);
+    int rc = sqlite3_step(c.loose.get());
     c.looseRow = rc == SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return rc;
@@ -1551,13 +1543,13 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
         if (int rc = tab.borrow(c.records, c.recordsSql, sql); rc != SQLITE_OK)
             return rc;
-        sqlite3_bind_int64(c.records, 1, firstLo);
-        sqlite3_bind_int64(c.records, 2, firstHi);
+        sqlite3_bind_int64(c.records.get(), 1, firstLo);
+        sqlite3_bind_int64(c.records.get(), 2, firstHi);
         if (plan.haveKey) {
-            sqlite3_bind_int64(c.records, 3, plan.key);
+            sqlite3_bind_int64(c.records.get(), 3, plan.key);
         } else if (someKeys) {
-            sqlite3_bind_int64(c.records, 3, plan.keyLo);
-            sqlite3_bind_int64(c.records, 4, plan.keyHi);
+            sqlite3_bind_int64(c.records.get(), 3, plan.keyLo);
+            sqlite3_bind_int64(c.records.get(), 4, plan.keyHi);
         }
         c.recordsDone = false;
     }
@@ -1582,9 +1574,9 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
     for (size_t i = 0; i < looseArgs.size(); ++i) {
         const LooseArg& a = looseArgs[i];
         if (a.value)
-            sqlite3_bind_value(c.loose, static_cast<int>(i + 1), a.value);
+            sqlite3_bind_value(c.loose.get(), static_cast<int>(i + 1), a.value);
         else
-            sqlite3_bind_text(c.loose, static_cast<int>(i + 1), a.json.data(),
+            sqlite3_bind_text(c.loose.get(), static_cast<int>(i + 1), a.json.data(),
                               static_cast<int>(a.json.size()), SQLITE_TRANSIENT);
     }
     if (int rc = stepLoose(c); rc != SQLITE_OK)
@@ -1610,7 +1602,7 @@ int xEof(sqlite3_vtab_cursor* cursor) {
 int xColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
     auto& c = *static_cast<Cursor*>(cursor);
     if (c.onLoose) {
-        sqlite3_result_value(context, sqlite3_column_value(c.loose, column));
+        sqlite3_result_value(context, sqlite3_column_value(c.loose.get(), column));
         return SQLITE_OK;
     }
     const Shape& shape = *c.vtab().shape;
@@ -1631,7 +1623,7 @@ int xColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
 int xRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
     auto& c = *static_cast<Cursor*>(cursor);
     if (c.onLoose)
-        *rowid = -1 - sqlite3_column_int64(c.loose, 0);
+        *rowid = -1 - sqlite3_column_int64(c.loose.get(), 0);
     else
         *rowid = packedRowid(c.items[c.at].key, c.items[c.at].position);
     return SQLITE_OK;
@@ -1920,21 +1912,11 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         tab->cache.clear();
         tab->cachedCells = 0;
     }
-    sqlite3_stmt* probe = nullptr;
-    sqlite3_stmt* read = nullptr;
-    sqlite3_stmt* write = nullptr;
-    sqlite3_stmt* loose = nullptr;
-    auto cleanup = [&] {
-        sqlite3_finalize(probe);
-        sqlite3_finalize(read);
-        sqlite3_finalize(write);
-        sqlite3_finalize(loose);
-    };
+    StatementHandle probe, read, write, loose;
     auto fail = [&] {
         sqlite3_result_error(context, sqlite3_errmsg(db), -1);
         sqlite3_result_error_code(context,
                                   sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : SQLITE_ERROR);
-        cleanup();
     };
     const std::string readSql = "SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) +
                                 " WHERE \"key\" = ?1 AND \"first\" = ?2";
@@ -1946,10 +1928,10 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::string probeSql = "SELECT 1 FROM " + quotedIdentifier(shape->records) + " INDEXED BY " +
                                  quotedIdentifier(shape->records + "ByFirst") +
                                  " WHERE \"first\" = ?2 AND \"key\" = ?1";
-    if (sqlite3_prepare_v2(db, probeSql.c_str(), -1, &probe, nullptr) != SQLITE_OK)
-        probe = nullptr;
-    if (sqlite3_prepare_v2(db, readSql.c_str(), -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, writeSql.c_str(), -1, &write, nullptr) != SQLITE_OK) {
+    if (prepareStatement(db, probeSql, probe) != SQLITE_OK)
+        probe.reset();
+    if (prepareStatement(db, readSql, read) != SQLITE_OK ||
+        prepareStatement(db, writeSql, write) != SQLITE_OK) {
         fail();
         return;
     }
@@ -1970,37 +1952,36 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         existing.clear();
         int rc = SQLITE_ROW;
         if (probe) {
-            sqlite3_reset(probe);
-            sqlite3_bind_int64(probe, 1, key);
-            sqlite3_bind_int64(probe, 2, first);
-            rc = sqlite3_step(probe);
-            sqlite3_reset(probe);
+            sqlite3_reset(probe.get());
+            sqlite3_bind_int64(probe.get(), 1, key);
+            sqlite3_bind_int64(probe.get(), 2, first);
+            rc = sqlite3_step(probe.get());
+            sqlite3_reset(probe.get());
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
                 fail();
                 return;
             }
         }
-        sqlite3_reset(read);
-        sqlite3_bind_int64(read, 1, key);
-        sqlite3_bind_int64(read, 2, first);
+        sqlite3_reset(read.get());
+        sqlite3_bind_int64(read.get(), 1, key);
+        sqlite3_bind_int64(read.get(), 2, first);
         if (rc == SQLITE_ROW)
-            rc = sqlite3_step(read);
+            rc = sqlite3_step(read.get());
         if (rc == SQLITE_ROW) {
-            oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read, 0)),
-                          static_cast<size_t>(sqlite3_column_bytes(read, 0)));
-            oldTexts.assign(static_cast<const char*>(sqlite3_column_blob(read, 1)),
-                            static_cast<size_t>(sqlite3_column_bytes(read, 1)));
+            oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read.get(), 0)),
+                          static_cast<size_t>(sqlite3_column_bytes(read.get(), 0)));
+            oldTexts.assign(static_cast<const char*>(sqlite3_column_blob(read.get(), 1)),
+                            static_cast<size_t>(sqlite3_column_bytes(read.get(), 1)));
             if (!decodePackedRecord(0, oldIds, oldTexts, shape->runLength, existing)) {
                 sqlite3_result_error(context, "a packed record is damaged", -1);
                 sqlite3_result_error_code(context, SQLITE_CORRUPT);
-                cleanup();
                 return;
             }
         } else if (rc != SQLITE_DONE) {
             fail();
             return;
         }
-        sqlite3_reset(read);
+        sqlite3_reset(read.get());
         w.clear();
         size_t e = 0;
         auto addExisting = [&] {
@@ -2032,12 +2013,13 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
                 addExisting();
         }
         const std::string ids = w.ids();
-        sqlite3_bind_int64(write, 1, key);
-        sqlite3_bind_int64(write, 2, first);
-        sqlite3_bind_blob(write, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(write, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
-        rc = sqlite3_step(write);
-        sqlite3_reset(write);
+        sqlite3_bind_int64(write.get(), 1, key);
+        sqlite3_bind_int64(write.get(), 2, first);
+        sqlite3_bind_blob(write.get(), 3, ids.data(), static_cast<int>(ids.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(write.get(), 4, w.texts().data(), static_cast<int>(w.texts().size()),
+                          SQLITE_STATIC);
+        rc = sqlite3_step(write.get());
+        sqlite3_reset(write.get());
         if (rc != SQLITE_DONE) {
             fail();
             return;
@@ -2052,26 +2034,25 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         }
         const std::string looseSql =
             "INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")";
-        if (sqlite3_prepare_v2(db, looseSql.c_str(), -1, &loose, nullptr) != SQLITE_OK) {
+        if (prepareStatement(db, looseSql, loose) != SQLITE_OK) {
             fail();
             return;
         }
         for (const Incoming& o : displaced) {
-            sqlite3_reset(loose);
-            sqlite3_clear_bindings(loose);
-            sqlite3_bind_int64(loose, 1, o.id);
-            sqlite3_bind_int64(loose, shape->group + 1, key);
-            sqlite3_bind_int64(loose, shape->position + 1, o.position);
+            sqlite3_reset(loose.get());
+            sqlite3_clear_bindings(loose.get());
+            sqlite3_bind_int64(loose.get(), 1, o.id);
+            sqlite3_bind_int64(loose.get(), shape->group + 1, key);
+            sqlite3_bind_int64(loose.get(), shape->position + 1, o.position);
             if (!o.null)
-                sqlite3_bind_text(loose, shape->value + 1, o.text.data(), static_cast<int>(o.text.size()),
-                                  SQLITE_STATIC);
-            if (sqlite3_step(loose) != SQLITE_DONE) {
+                sqlite3_bind_text(loose.get(), shape->value + 1, o.text.data(),
+                                  static_cast<int>(o.text.size()), SQLITE_STATIC);
+            if (sqlite3_step(loose.get()) != SQLITE_DONE) {
                 fail();
                 return;
             }
         }
     }
-    cleanup();
     sqlite3_result_int64(context, n);
 }
 
@@ -2152,27 +2133,21 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
                       p = shape->columns[static_cast<size_t>(shape->position)];
     std::string order = " ORDER BY " + (present.count(g) ? quotedIdentifier(g) : "NULL") + ", " +
                         (present.count(p) ? quotedIdentifier(p) : "NULL") + ", \"id\"";
-    sqlite3_stmt *read = nullptr, *record = nullptr, *loose = nullptr;
+    StatementHandle read, record, loose;
     auto fail = [&](int rc) {
         message = sqlite3_errmsg(db);
-        sqlite3_finalize(read);
-        sqlite3_finalize(record);
-        sqlite3_finalize(loose);
         return rc ? rc : SQLITE_ERROR;
     };
-    if (sqlite3_prepare_v2(db,
-                           ("SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
-                            quotedIdentifier(entity.name) + order)
-                               .c_str(),
-                           -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(
-            db, ("INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)").c_str(), -1,
-            &record, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(
-            db,
-            ("INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" + marks + ")")
-                .c_str(),
-            -1, &loose, nullptr) != SQLITE_OK)
+    if (prepareStatement(db,
+                         "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
+                             quotedIdentifier(entity.name) + order,
+                         read) != SQLITE_OK ||
+        prepareStatement(db, "INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)",
+                         record) != SQLITE_OK ||
+        prepareStatement(db,
+                         "INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" +
+                             marks + ")",
+                         loose) != SQLITE_OK)
         return fail(sqlite3_errcode(db));
     PackedRecordWriter w;
     int64_t key = -1, first = -1, last = -1;
@@ -2180,20 +2155,21 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         if (w.empty())
             return SQLITE_OK;
         std::string ids = w.ids();
-        sqlite3_bind_int64(record, 1, key);
-        sqlite3_bind_int64(record, 2, first);
-        sqlite3_bind_blob(record, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(record, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
-        int rc = sqlite3_step(record);
-        sqlite3_reset(record);
+        sqlite3_bind_int64(record.get(), 1, key);
+        sqlite3_bind_int64(record.get(), 2, first);
+        sqlite3_bind_blob(record.get(), 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(record.get(), 4, w.texts().data(), static_cast<int>(w.texts().size()),
+                          SQLITE_STATIC);
+        int rc = sqlite3_step(record.get());
+        sqlite3_reset(record.get());
         w.clear();
         return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     };
     std::vector<sqlite3_value*> values(width);
     int rc;
-    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
         for (size_t c = 0; c < width; ++c)
-            values[c] = sqlite3_column_value(read, static_cast<int>(c));
+            values[c] = sqlite3_column_value(read.get(), static_cast<int>(c));
         bool packed = packableValues(*shape, values.data());
         if (packed) {
             const int64_t k = sqlite3_value_int64(values[static_cast<size_t>(shape->group)]);
@@ -2221,9 +2197,9 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         }
         if (!packed) {
             for (size_t c = 0; c < width; ++c)
-                sqlite3_bind_value(loose, static_cast<int>(c + 1), values[c]);
-            int e = sqlite3_step(loose);
-            sqlite3_reset(loose);
+                sqlite3_bind_value(loose.get(), static_cast<int>(c + 1), values[c]);
+            int e = sqlite3_step(loose.get());
+            sqlite3_reset(loose.get());
             if (e != SQLITE_DONE)
                 return fail(sqlite3_errcode(db));
         }
@@ -2232,9 +2208,6 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         return fail(rc);
     if (int e = writeRecord(); e != SQLITE_OK)
         return fail(e);
-    sqlite3_finalize(read);
-    sqlite3_finalize(record);
-    sqlite3_finalize(loose);
     return SQLITE_OK;
 }
 
@@ -2242,24 +2215,20 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     out = 0;
     if (int rc = flushPackedRecords(db); rc != SQLITE_OK)
         return rc;
-    sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(
-        db, ("SELECT max(\"id\") FROM " + quotedIdentifier(packedLooseTable(entity))).c_str(), -1, &s,
-        nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        out = sqlite3_column_int64(s, 0);
+    StatementHandle s;
+    int rc = prepareStatement(db, "SELECT max(\"id\") FROM " + quotedIdentifier(packedLooseTable(entity)), s);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        out = sqlite3_column_int64(s.get(), 0);
         rc = SQLITE_OK;
     }
-    sqlite3_finalize(s);
-    s = nullptr;
+    s.reset();
     if (rc != SQLITE_OK)
         return rc;
-    rc = sqlite3_prepare_v2(
-        db, ("SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity))).c_str(), -1, &s, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    rc = prepareStatement(db, "SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity)), s);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 0)),
+                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
         const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
             out = std::max({out, r.firstId, r.firstId + (r.count - 1) * r.step});
             return true;
@@ -2267,7 +2236,7 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
         if (!whole)
             rc = SQLITE_CORRUPT;
     }
-    sqlite3_finalize(s);
+    s.reset();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -2297,44 +2266,41 @@ PackedGroupRead readPackedRecords(sqlite3* db, const Entity& entity, const std::
             sqlite3_bind_int64(s, static_cast<int>(i + 1), arguments[i]);
     };
     bool loose = false;
-    sqlite3_stmt* s = nullptr;
-    out.rc = sqlite3_prepare_v2(db,
-                                ("SELECT EXISTS (SELECT 1 FROM " +
-                                 quotedIdentifier(packedLooseTable(entity)) + " WHERE " + looseWhere + ")")
-                                    .c_str(),
-                                -1, &s, nullptr);
+    StatementHandle s;
+    out.rc = prepareStatement(db,
+                              "SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(packedLooseTable(entity)) +
+                                  " WHERE " + looseWhere + ")",
+                              s);
     if (out.rc == SQLITE_OK) {
-        bind(s);
-        out.rc = sqlite3_step(s);
-        loose = out.rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+        bind(s.get());
+        out.rc = sqlite3_step(s.get());
+        loose = out.rc == SQLITE_ROW && sqlite3_column_int(s.get(), 0) != 0;
         out.rc = out.rc == SQLITE_ROW ? SQLITE_OK : out.rc;
     }
-    sqlite3_finalize(s);
-    s = nullptr;
+    s.reset();
     if (out.rc == SQLITE_OK && !loose)
-        out.rc = sqlite3_prepare_v2(db,
-                                    ("SELECT \"key\", \"first\", \"ids\", \"texts\" FROM " +
-                                     quotedIdentifier(packedRecordsTable(entity)) + " WHERE " + recordsWhere +
-                                     " ORDER BY " + order)
-                                        .c_str(),
-                                    -1, &s, nullptr);
+        out.rc = prepareStatement(db,
+                                  "SELECT \"key\", \"first\", \"ids\", \"texts\" FROM " +
+                                      quotedIdentifier(packedRecordsTable(entity)) + " WHERE " +
+                                      recordsWhere + " ORDER BY " + order,
+                                  s);
     if (s) {
-        bind(s);
+        bind(s.get());
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-                                 static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-            std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s, 3)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s, 3)));
-            const int64_t first = sqlite3_column_int64(s, 1);
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 2)),
+                                 static_cast<size_t>(sqlite3_column_bytes(s.get(), 2)));
+            std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s.get(), 3)),
+                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 3)));
+            const int64_t first = sqlite3_column_int64(s.get(), 1);
             if (!validFirst(first, std::max(1, entity.packed->runLength)) ||
-                !record(sqlite3_column_int64(s, 0), first, ids, texts)) {
+                !record(sqlite3_column_int64(s.get(), 0), first, ids, texts)) {
                 rc = SQLITE_CORRUPT;
                 break;
             }
         }
         out.rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-        sqlite3_finalize(s);
+        s.reset();
     }
     if (own)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -2494,10 +2460,9 @@ Vtab* openTable(sqlite3* db, const Entity& entity) {
                 if (it->second->shape->name == entity.name)
                     return it->second;
         }
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, ("SELECT 1 FROM " + quotedIdentifier(entity.name) + " LIMIT 0").c_str(), -1,
-                           &s, nullptr);
-        sqlite3_finalize(s);
+        StatementHandle s;
+        prepareStatement(db, "SELECT 1 FROM " + quotedIdentifier(entity.name) + " LIMIT 0", s);
+        s.reset();
     }
     return nullptr;
 }
