@@ -14,6 +14,7 @@
 #include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTAxisLabelGroup.h"
 #include "plot/graph/CPTGridLines.h"
+#include "plot/graph/CPTGuards.h"
 #include "plot/graph/CPTLimitBand.h"
 #include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotSpace.h"
@@ -75,16 +76,8 @@ CPTAxis::CPTAxis(const CGRect& frame)
 }
 
 CPTAxis::~CPTAxis() {
-    // The label and title layers live in the plot area's groups: they go with the axis.
-    for (const auto* labels : {&axisLabels_, &minorTickAxisLabels_})
-        for (const auto& label : *labels)
-            if (label && label->contentLayer())
-                label->contentLayer()->removeFromSuperlayer();
-    if (axisTitle_ && axisTitle_->contentLayer())
-        axisTitle_->contentLayer()->removeFromSuperlayer();
-    for (const auto* own : {&majorGridLines_, &minorGridLines_})
-        if (*own)
-            (*own)->removeFromSuperlayer();
+    // The label, title and grid-line layers live in the plot area's groups: they go with the axis.
+    detachLayers();
 }
 
 CPTAxisSet* CPTAxis::axisSet() const {
@@ -561,7 +554,7 @@ void CPTAxis::setMinorTickLabelShadow(const std::shared_ptr<CPTShadow>& shadow) 
 
 void CPTAxis::removeLabelLayers(const AxisLabels& labels) {
     for (const auto& label : labels)
-        if (label->contentLayer())
+        if (label && label->contentLayer())
             label->contentLayer()->removeFromSuperlayer();
 }
 
@@ -623,9 +616,10 @@ void CPTAxis::setTitle(const std::optional<std::string>& title) {
     title_ = title;
     if (inTitleUpdate_)
         return;
-    inTitleUpdate_ = true;
-    setAttributedTitle(std::nullopt);
-    inTitleUpdate_ = false;
+    {
+        CPTFlagGuard updating(inTitleUpdate_, true);
+        setAttributedTitle(std::nullopt);
+    }
     if (!title_) {
         setAxisTitle(nullptr);
         return;
@@ -644,9 +638,10 @@ void CPTAxis::setTitleTextStyle(const std::shared_ptr<CPTTextStyle>& style) {
     titleTextStyle_ = copied(style);
     if (inTitleUpdate_)
         return;
-    inTitleUpdate_ = true;
-    setAttributedTitle(std::nullopt);
-    inTitleUpdate_ = false;
+    {
+        CPTFlagGuard updating(inTitleUpdate_, true);
+        setAttributedTitle(std::nullopt);
+    }
     const auto& axisTitle = this->axisTitle();
     if (axisTitle)
         if (auto* text = dynamic_cast<CPTTextLayer*>(axisTitle->contentLayer().get())) {
@@ -661,7 +656,7 @@ void CPTAxis::setAttributedTitle(const std::optional<gfx::RichText>& title) {
     attributedTitle_ = title;
     if (inTitleUpdate_)
         return;
-    inTitleUpdate_ = true;
+    CPTFlagGuard updating(inTitleUpdate_, true);
     if (attributedTitle_) {
         setTitleTextStyle(
             CPTTextStyle::textStyleWithAttributes(attributesOfFirstCharacter(*attributedTitle_)));
@@ -677,7 +672,6 @@ void CPTAxis::setAttributedTitle(const std::optional<gfx::RichText>& title) {
         setTitle(std::nullopt);
         setAxisTitle(nullptr);
     }
-    inTitleUpdate_ = false;
 }
 
 void CPTAxis::setTitleOffset(CGFloat offset) {
@@ -765,18 +759,22 @@ void CPTAxis::updateAxisTitle() {
 
 // --- links
 
+void CPTAxis::detachLayers() {
+    for (const auto* own : {&minorGridLines_, &majorGridLines_})
+        if (*own)
+            (*own)->removeFromSuperlayer();
+    removeLabelLayers(axisLabels_);
+    removeLabelLayers(minorTickAxisLabels_);
+    if (axisTitle_ && axisTitle_->contentLayer())
+        axisTitle_->contentLayer()->removeFromSuperlayer();
+}
+
 void CPTAxis::setPlotArea(CPTPlotArea* plotArea) {
     if (plotArea == plotArea_)
         return;
     plotArea_ = plotArea;
     if (!plotArea_) {
-        for (const auto* own : {&minorGridLines_, &majorGridLines_})
-            if (*own)
-                (*own)->removeFromSuperlayer();
-        removeLabelLayers(axisLabels_);
-        removeLabelLayers(minorTickAxisLabels_);
-        if (axisTitle_ && axisTitle_->contentLayer())
-            axisTitle_->contentLayer()->removeFromSuperlayer();
+        detachLayers();
         return;
     }
     plotArea_->updateAxisSetLayersForType(CPTPlotAreaLayerTypeMinorGridLines);

@@ -345,6 +345,8 @@ class CPTAxis : public CPTLayer {
     void storeLabels(AxisLabels& slot, const AxisLabels& labels, bool major);
     void insertLabelLayers(const AxisLabels& labels);
     void removeLabelLayers(const AxisLabels& labels);
+    // Takes the grid-line, label and title layers out of the plot area's groups.
+    void detachLayers();
     std::shared_ptr<CPTLayer> newLabelLayer(const foundation::Value& location, const LabelSet& set,
                                             bool attributed);
 

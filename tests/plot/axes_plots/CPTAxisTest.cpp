@@ -592,6 +592,44 @@ TEST(CPTAxisSet, RemovedAxesTakeTheirLayersAlong) {
     EXPECT_EQ(chart.axisSet->axisForCoordinate(CPTCoordinateY, 0), chart.y);
 }
 
+TEST(CPTAxisSet, AxesLetGoOrEndedLeaveNoLayerInThePlotArea) {
+    // Removed from the set, or ended while still placed in the plot area, an axis takes its grid-line,
+    // label and title layers out of the plot area's groups.
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "ended" : "removed");
+        auto chart = axistest::chart(400, 300, range(0, 4), range(0, 3));
+        // The axes of the set give the plot area its groups for grid lines and titles.
+        chart.x->setMajorGridLineStyle(std::make_shared<CPTLineStyle>());
+        chart.x->setMinorGridLineStyle(std::make_shared<CPTLineStyle>());
+        chart.y->setTitle(std::string("Amount"));
+        auto x = std::make_shared<CPTXYAxis>();
+        x->setPlotSpace(chart.x->plotSpace());
+        x->setMajorGridLineStyle(std::make_shared<CPTLineStyle>());
+        x->setMinorGridLineStyle(std::make_shared<CPTLineStyle>());
+        x->setSeparateLayers(true);
+        x->setTitle(std::string("Days"));
+        if (ended)
+            x->setPlotArea(&chart.plotArea());
+        else
+            chart.axisSet->setAxes({chart.x, chart.y, x});
+        axistest::relabelNow(*x);
+        const std::vector<std::shared_ptr<layers::Layer>> layers = {
+            x->majorGridLines(), x->minorGridLines(), labelAt(x->axisLabels(), 1)->contentLayer(),
+            x->axisTitle()->contentLayer()};
+        const char* names[] = {"major grid lines", "minor grid lines", "label", "title"};
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            ASSERT_NE(layers[i], nullptr) << names[i];
+            ASSERT_NE(layers[i]->superlayer(), nullptr) << names[i];
+        }
+        if (ended)
+            x.reset();
+        else
+            chart.axisSet->setAxes({chart.x, chart.y});
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            EXPECT_EQ(layers[i]->superlayer(), nullptr) << names[i];
+    }
+}
+
 TEST(CPTAxis, SeparateGridLineLayersLiveInThePlotAreasGroups) {
     auto chart = axistest::chart(400, 300, range(0, 4), range(0, 3));
     auto& x = *chart.x;
