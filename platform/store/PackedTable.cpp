@@ -1072,13 +1072,34 @@ int stepLoose(Cursor& c) {
 //   a group >=, A group >, b group <=, B group <, K group IN, P position IN (a list taken whole)
 // and idxNum: bit 0 no packed object can match, bits 1-2 the order, bit 3 the texts are not needed.
 
-int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
-    const Shape& shape = *static_cast<Vtab*>(tab)->shape;
-    std::string letters;
-    int argument = 0;
+// What a plan found among the usable constraints.
+struct Constraints {
     bool keyEq = false, keyIn = false, posEq = false, idEq = false, posRange = false, keyRange = false;
     bool keyList = false, posList = false;
-    int flags = 0;
+};
+
+// The letter of a bound on the group ('a' >=, 'A' >, 'b' <=, 'B' <) or the position ('g', 'G', 'l',
+// 'L'), 0 for another operator.
+char boundLetter(unsigned char op, bool onGroup) {
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_GE:
+        return onGroup ? 'a' : 'g';
+    case SQLITE_INDEX_CONSTRAINT_GT:
+        return onGroup ? 'A' : 'G';
+    case SQLITE_INDEX_CONSTRAINT_LE:
+        return onGroup ? 'b' : 'l';
+    case SQLITE_INDEX_CONSTRAINT_LT:
+        return onGroup ? 'B' : 'L';
+    default:
+        return 0;
+    }
+}
+
+// Takes the constraints the cursor meets itself: each one's letter goes into `letters`, in the order of
+// the arguments xFilter receives; bit 0 of `flags` is set when no packed object can match.
+Constraints takeConstraints(const Shape& shape, sqlite3_index_info* info, std::string& letters, int& flags) {
+    Constraints found;
+    int argument = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         if (!c.usable)
@@ -1086,62 +1107,29 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         char letter = 0;
         // An IN list on the group or the position is taken whole, its values read in xFilter: the
         // records it needs are then read once each, in the order asked for.
-        const bool list = c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1) &&
-                          (c.iColumn == shape.group ? !keyList : c.iColumn == shape.position && !posList);
+        const bool list =
+            c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1) &&
+            (c.iColumn == shape.group ? !found.keyList : c.iColumn == shape.position && !found.posList);
         if (list) {
             letter = c.iColumn == shape.group ? 'K' : 'P';
-            (c.iColumn == shape.group ? keyList : posList) = true;
+            (c.iColumn == shape.group ? found.keyList : found.posList) = true;
             sqlite3_vtab_in(info, i, 1);
-        } else if (c.iColumn == shape.group && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !keyEq) {
+        } else if (c.iColumn == shape.group && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !found.keyEq) {
             letter = 'k';
-            keyEq = true;
-            keyIn = sqlite3_vtab_in(info, i, -1) != 0;
+            found.keyEq = true;
+            found.keyIn = sqlite3_vtab_in(info, i, -1) != 0;
         } else if (c.iColumn == shape.group) {
-            switch (c.op) {
-            case SQLITE_INDEX_CONSTRAINT_GE:
-                letter = 'a';
-                break;
-            case SQLITE_INDEX_CONSTRAINT_GT:
-                letter = 'A';
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LE:
-                letter = 'b';
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LT:
-                letter = 'B';
-                break;
-            default:
-                break;
-            }
-            keyRange = keyRange || letter != 0;
+            letter = boundLetter(c.op, true);
+            found.keyRange = found.keyRange || letter != 0;
+        } else if (c.iColumn == shape.position && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            letter = 'p';
+            found.posEq = true;
         } else if (c.iColumn == shape.position) {
-            switch (c.op) {
-            case SQLITE_INDEX_CONSTRAINT_EQ:
-                letter = 'p';
-                posEq = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_GE:
-                letter = 'g';
-                posRange = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_GT:
-                letter = 'G';
-                posRange = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LE:
-                letter = 'l';
-                posRange = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LT:
-                letter = 'L';
-                posRange = true;
-                break;
-            default:
-                break;
-            }
-        } else if (c.iColumn == 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !idEq) {
+            letter = boundLetter(c.op, false);
+            found.posRange = found.posRange || letter != 0;
+        } else if (c.iColumn == 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !found.idEq) {
             letter = 'i';
-            idEq = true;
+            found.idEq = true;
         } else if (c.iColumn > 0 && c.iColumn != shape.group && c.iColumn != shape.position &&
                    c.iColumn != shape.value && c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL) {
             flags |= 1; // only loose rows have other columns set
@@ -1157,25 +1145,78 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         if (list || c.op != SQLITE_INDEX_CONSTRAINT_EQ || !sqlite3_vtab_in(info, i, -1))
             info->aConstraintUsage[i].omit = 1;
     }
-    // The order this cursor can give: by group then position, or by position then group, ids last.
-    Order order = kAnyOrder;
+    return found;
+}
+
+// The order this cursor can give for the query's ORDER BY: by group then position, or by position then
+// group, ids last; kAnyOrder when it cannot give the one asked for.
+Order orderGiven(const Shape& shape, const sqlite3_index_info* info, const Constraints& found) {
     int n = info->nOrderBy;
     while (n > 0 && info->aOrderBy[n - 1].iColumn == 0 && !info->aOrderBy[n - 1].desc)
         --n;
     bool ascending = true;
     for (int i = 0; i < n; ++i)
         ascending = ascending && !info->aOrderBy[i].desc;
-    if (ascending && n > 0) {
-        const int first = info->aOrderBy[0].iColumn, second = n > 1 ? info->aOrderBy[1].iColumn : -1;
-        if (n == 2 && first == shape.group && second == shape.position)
-            order = kGroupMajor;
-        else if (n == 1 && first == shape.position && keyEq && !keyIn)
-            order = kGroupMajor;
-        else if (n == 2 && first == shape.position && second == shape.group)
-            order = kPositionMajor;
-        else if (n == 1 && first == shape.group)
-            order = kGroupMajor;
-    }
+    if (!ascending || n == 0)
+        return kAnyOrder;
+    const int first = info->aOrderBy[0].iColumn, second = n > 1 ? info->aOrderBy[1].iColumn : -1;
+    if (n == 2 && first == shape.group && second == shape.position)
+        return kGroupMajor;
+    if (n == 1 && first == shape.position && found.keyEq && !found.keyIn)
+        return kGroupMajor;
+    if (n == 2 && first == shape.position && second == shape.group)
+        return kPositionMajor;
+    if (n == 1 && first == shape.group)
+        return kGroupMajor;
+    return kAnyOrder;
+}
+
+// The plan's cost for SQLite to weigh against its other plans; only the ranks matter. From the
+// cheapest: one cell by group and position; a run of positions of one group; an id (found through the
+// ids of its column's records); a position in every group; one whole group, or a list of positions; a
+// range of positions; every record.
+constexpr double kCostOneCell = 20;
+constexpr double kCostGroupPositions = 1000;
+constexpr double kCostById = 2000;
+constexpr double kCostPositionInEveryGroup = 5000;
+constexpr double kCostWholeGroup = 1e5;
+constexpr double kCostPositionList = 1e5;
+constexpr double kCostPositionRange = 1e6;
+constexpr double kCostEveryRecord = 1e7;
+// When no packed object can match, only the loose table is read, which is small.
+constexpr double kCostLooseOnly = 100;
+
+double planCost(const Constraints& found, int flags) {
+    double cost = kCostEveryRecord;
+    if (found.keyEq && found.posEq)
+        cost = kCostOneCell;
+    else if (found.idEq)
+        cost = kCostById;
+    else if (found.keyEq && found.posRange)
+        cost = kCostGroupPositions;
+    else if ((found.keyEq || found.keyList) && found.posList)
+        cost = kCostGroupPositions;
+    else if (found.keyEq)
+        cost = kCostWholeGroup;
+    else if (found.posEq)
+        cost = kCostPositionInEveryGroup;
+    else if (found.posList)
+        cost = kCostPositionList;
+    else if (found.posRange)
+        cost = kCostPositionRange;
+    if ((found.keyRange || found.keyList) && !found.keyEq)
+        cost *= 0.5; // fewer groups than all of them
+    if (flags & 1)
+        cost = std::min(cost, kCostLooseOnly);
+    return cost;
+}
+
+int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
+    const Shape& shape = *static_cast<Vtab*>(tab)->shape;
+    std::string letters;
+    int flags = 0;
+    const Constraints found = takeConstraints(shape, info, letters, flags);
+    const Order order = orderGiven(shape, info, found);
     if (order != kAnyOrder)
         info->orderByConsumed = 1;
     flags |= order << 1;
@@ -1185,27 +1226,7 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
     info->idxNum = flags;
     info->idxStr = sqlite3_mprintf("%s", letters.c_str());
     info->needToFreeIdxStr = 1;
-    double cost = 1e7;
-    if (keyEq && posEq)
-        cost = 20;
-    else if (idEq)
-        cost = 2000;
-    else if (keyEq && posRange)
-        cost = 1000;
-    else if ((keyEq || keyList) && posList)
-        cost = 1000;
-    else if (keyEq)
-        cost = 1e5;
-    else if (posEq)
-        cost = 5000;
-    else if (posList)
-        cost = 1e5;
-    else if (posRange)
-        cost = 1e6;
-    if ((keyRange || keyList) && !keyEq)
-        cost *= 0.5; // fewer groups than all of them
-    if (flags & 1)
-        cost = std::min(cost, 100.0);
+    const double cost = planCost(found, flags);
     info->estimatedCost = cost;
     info->estimatedRows = static_cast<sqlite3_int64>(cost);
     return SQLITE_OK;
@@ -1318,61 +1339,102 @@ bool integerArgument(sqlite3_value* v, int64_t& out) {
     return false;
 }
 
-int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
-    auto& c = *static_cast<Cursor*>(cursor);
-    Vtab& tab = c.vtab();
-    const Shape& shape = *tab.shape;
-    // Reads see this connection's own changes: write back what is held.
-    tab.checkReadCache();
-    if (int rc = tab.flush(); rc != SQLITE_OK)
-        return rc;
-    // Most workspaces keep no object loose: their reads then skip the loose table's query.
-    bool anyLoose = true;
-    if (sqlite3_stmt* s =
-            tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(shape.loose) + ")")) {
-        const int rc = sqlite3_step(s);
-        anyLoose = rc != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
-        sqlite3_reset(s);
-        if (rc != SQLITE_ROW)
-            return sqlite3_errcode(tab.db) ? sqlite3_errcode(tab.db) : SQLITE_ERROR;
-    } else {
+// Whether the loose table holds any row: most workspaces keep none, and their reads then skip its query.
+int anyLooseRows(Vtab& tab, bool& any) {
+    sqlite3_stmt* s =
+        tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab.shape->loose) + ")");
+    if (!s)
         return SQLITE_ERROR;
-    }
-    Plan plan;
-    plan.packedNone = idxNum & 1;
-    plan.order = static_cast<Order>((idxNum >> 1) & 3);
-    plan.needText = !(idxNum & 8);
-    // The loose rows' conditions, with the same arguments.
-    std::string where;
-    // Each argument is a value of the query or, for an IN list, a JSON array of its values.
-    struct LooseArg {
+    const int rc = sqlite3_step(s);
+    any = rc != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW)
+        return sqlite3_errcode(tab.db) ? sqlite3_errcode(tab.db) : SQLITE_ERROR;
+    return SQLITE_OK;
+}
+
+// The loose rows' query conditions, with the same arguments as the plan: each a value of the query or,
+// for an IN list, a JSON array of its values.
+struct LooseConditions {
+    struct Argument {
         sqlite3_value* value;
         std::string json;
     };
-    std::vector<LooseArg> looseArgs;
-    auto cond = [&](const std::string& sql, sqlite3_value* v) {
+    std::string where;
+    std::vector<Argument> arguments;
+
+    void add(const std::string& sql, sqlite3_value* value) {
         where += (where.empty() ? " WHERE " : " AND ") + sql;
-        looseArgs.push_back({v, {}});
-    };
+        arguments.push_back({value, {}});
+    }
+    // `column` among an IN list's values; a list with blobs also compares the column's blobs in hex.
+    void addList(const std::string& column, InList& list) {
+        std::string sql = column + " IN (SELECT value FROM json_each(?))";
+        const bool blobs = list.blobs != "[]";
+        if (blobs)
+            sql = "(" + sql + " OR (typeof(" + column + ") = 'blob' AND hex(" + column +
+                  ") IN (SELECT value FROM json_each(?))))";
+        where += (where.empty() ? " WHERE " : " AND ") + sql;
+        arguments.push_back({nullptr, std::move(list.json)});
+        if (blobs)
+            arguments.push_back({nullptr, std::move(list.blobs)});
+    }
+};
+
+// Narrows the plan by a bound on the group ('a' >=, 'A' >, 'b' <=, 'B' <) or the position ('g', 'G',
+// 'l', 'L') of value `v`.
+void narrowByBound(char letter, sqlite3_value* v, Plan& plan) {
+    const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
+    const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
+    const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
+    int64_t& lo = onGroup ? plan.keyLo : plan.posLo;
+    int64_t& hi = onGroup ? plan.keyHi : plan.posHi;
+    if (sqlite3_value_type(v) != SQLITE_INTEGER && sqlite3_value_type(v) != SQLITE_FLOAT) {
+        // Numbers sort before texts and blobs and after null: a text bound keeps every number (<) or
+        // none (>); a null bound matches nothing.
+        if (sqlite3_value_type(v) == SQLITE_NULL || lower)
+            plan.packedNone = true;
+        return;
+    }
+    const double d = sqlite3_value_double(v);
+    if (lower) {
+        const double bound = strict ? std::floor(d) + 1 : std::ceil(d);
+        if (bound > 9e18)
+            plan.packedNone = true;
+        else if (bound > static_cast<double>(lo))
+            lo = static_cast<int64_t>(bound);
+    } else {
+        const double bound = strict ? std::ceil(d) - 1 : std::floor(d);
+        if (bound < -9e18)
+            plan.packedNone = true;
+        else if (bound < static_cast<double>(hi))
+            hi = static_cast<int64_t>(bound);
+    }
+}
+
+// The SQL comparison of a bound letter (see narrowByBound) on its column.
+std::string boundCondition(char letter, const std::string& group, const std::string& position) {
+    const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
+    const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
+    const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
+    return (onGroup ? group : position) + (lower ? (strict ? " > ?" : " >= ?") : (strict ? " < ?" : " <= ?"));
+}
+
+// Reads xBestIndex's letters and their arguments into the plan and the loose rows' conditions. The IN
+// lists' values are read whole; `forLoose` when the loose rows are read too.
+int readArguments(const Shape& shape, const char* idxStr, int argc, sqlite3_value** argv, bool forLoose,
+                  Plan& plan, LooseConditions& loose) {
     const std::string g = quotedIdentifier(shape.columns[static_cast<size_t>(shape.group)]);
     const std::string p = quotedIdentifier(shape.columns[static_cast<size_t>(shape.position)]);
     for (int i = 0; i < argc && idxStr && idxStr[i]; ++i) {
         sqlite3_value* v = argv[i];
-        if (idxStr[i] == 'K' || idxStr[i] == 'P') {
-            const bool onGroup = idxStr[i] == 'K';
+        const char letter = idxStr[i];
+        if (letter == 'K' || letter == 'P') {
             InList list;
-            if (int rc = readInList(v, anyLoose, list); rc != SQLITE_OK)
+            if (int rc = readInList(v, forLoose, list); rc != SQLITE_OK)
                 return rc;
-            const std::string& column = onGroup ? g : p;
-            std::string sql = column + " IN (SELECT value FROM json_each(?))";
-            if (list.blobs != "[]")
-                sql = "(" + sql + " OR (typeof(" + column + ") = 'blob' AND hex(" + column +
-                      ") IN (SELECT value FROM json_each(?))))";
-            where += (where.empty() ? " WHERE " : " AND ") + sql;
-            looseArgs.push_back({nullptr, std::move(list.json)});
-            if (list.blobs != "[]")
-                looseArgs.push_back({nullptr, std::move(list.blobs)});
-            (onGroup ? plan.keys : plan.positions) = std::move(list.whole);
+            loose.addList(letter == 'K' ? g : p, list);
+            (letter == 'K' ? plan.keys : plan.positions) = std::move(list.whole);
             continue;
         }
         // The columns are integers: SQL compares a text that reads as a number with them as that number.
@@ -1380,11 +1442,9 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             sqlite3_value_numeric_type(v);
         int64_t n = 0;
         const bool whole = integerArgument(v, n);
-        const bool isNumber =
-            sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT;
-        switch (idxStr[i]) {
+        switch (letter) {
         case 'k':
-            cond(g + " = ?", v);
+            loose.add(g + " = ?", v);
             if (whole) {
                 plan.haveKey = true;
                 plan.key = n;
@@ -1393,7 +1453,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             }
             break;
         case 'p':
-            cond(p + " = ?", v);
+            loose.add(p + " = ?", v);
             if (whole) {
                 plan.posLo = std::max(plan.posLo, n);
                 plan.posHi = std::min(plan.posHi, n);
@@ -1402,7 +1462,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             }
             break;
         case 'i':
-            cond("\"id\" = ?", v);
+            loose.add("\"id\" = ?", v);
             if (whole) {
                 plan.haveId = true;
                 plan.id = n;
@@ -1417,46 +1477,24 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         case 'a':
         case 'A':
         case 'b':
-        case 'B': {
-            const char letter = idxStr[i];
-            const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
-            const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
-            const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
-            int64_t& lo = onGroup ? plan.keyLo : plan.posLo;
-            int64_t& hi = onGroup ? plan.keyHi : plan.posHi;
-            cond((onGroup ? g : p) + (lower ? (strict ? " > ?" : " >= ?") : (strict ? " < ?" : " <= ?")), v);
-            if (!isNumber) {
-                // Numbers sort before texts and blobs and after null: a text bound keeps every
-                // number (<) or none (>); a null bound matches nothing.
-                if (sqlite3_value_type(v) == SQLITE_NULL || lower)
-                    plan.packedNone = true;
-                break;
-            }
-            double d = sqlite3_value_double(v);
-            if (lower) {
-                double bound = strict ? std::floor(d) + 1 : std::ceil(d);
-                if (bound > 9e18)
-                    plan.packedNone = true;
-                else if (bound > static_cast<double>(lo))
-                    lo = static_cast<int64_t>(bound);
-            } else {
-                double bound = strict ? std::ceil(d) - 1 : std::floor(d);
-                if (bound < -9e18)
-                    plan.packedNone = true;
-                else if (bound < static_cast<double>(hi))
-                    hi = static_cast<int64_t>(bound);
-            }
+        case 'B':
+            loose.add(boundCondition(letter, g, p), v);
+            narrowByBound(letter, v, plan);
             break;
-        }
         default:
             break;
         }
     }
+    return SQLITE_OK;
+}
+
+// Meets the plan's group, positions, lists and bounds with each other: a list keeps what the bounds
+// allow and narrows them to its first and last value; bounds that cross leave no packed object.
+void settleBounds(const Shape& shape, Plan& plan) {
     if (plan.haveKey) {
         plan.keyLo = std::max(plan.keyLo, plan.key);
         plan.keyHi = std::min(plan.keyHi, plan.key);
     }
-    // A list keeps what the bounds allow, and narrows them to its first and last value.
     auto narrow = [&](std::optional<std::vector<int64_t>>& list, int64_t& lo, int64_t& hi) {
         if (!list)
             return;
@@ -1480,106 +1518,149 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
     plan.posLo = std::max<int64_t>(plan.posLo, 0);
     plan.keyLo = std::max<int64_t>(plan.keyLo, 0);
     plan.keyHi = std::min(plan.keyHi, kMaxKey);
+}
 
-    // An id alone: find its record from the ids, which are read without the texts.
-    if (plan.haveId && !plan.packedNone && !plan.haveKey) {
-        sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " +
-                                        quotedIdentifier(shape.records) + " WHERE \"key\" BETWEEN ?1 AND ?2");
-        if (!s)
-            return SQLITE_ERROR;
-        sqlite3_bind_int64(s, 1, plan.keyLo);
-        sqlite3_bind_int64(s, 2, plan.keyHi);
-        bool found = false;
-        int rc = SQLITE_DONE;
-        while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-                                 static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-            const PositionOfId at =
-                packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
-            if (at.damaged) {
-                rc = SQLITE_CORRUPT;
-                tab.setError("a packed record is damaged");
-                break;
-            }
-            if (at.position) {
-                plan.haveKey = true;
-                plan.key = plan.keyLo = plan.keyHi = sqlite3_column_int64(s, 0);
-                plan.posLo = std::max(plan.posLo, *at.position);
-                plan.posHi = std::min(plan.posHi, *at.position);
-                found = true;
-            }
+// An id alone: finds its record from the ids, which are read without the texts, and narrows the plan to
+// its group and position (or to no packed object when no record holds it).
+int findRecordOfId(Vtab& tab, Plan& plan) {
+    const Shape& shape = *tab.shape;
+    sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " +
+                                    quotedIdentifier(shape.records) + " WHERE \"key\" BETWEEN ?1 AND ?2");
+    if (!s)
+        return SQLITE_ERROR;
+    sqlite3_bind_int64(s, 1, plan.keyLo);
+    sqlite3_bind_int64(s, 2, plan.keyHi);
+    bool found = false;
+    int rc = SQLITE_DONE;
+    while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
+                             static_cast<size_t>(sqlite3_column_bytes(s, 2)));
+        const PositionOfId at = packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
+        if (at.damaged) {
+            rc = SQLITE_CORRUPT;
+            tab.setError("a packed record is damaged");
+            break;
         }
-        // A read that stopped (an I/O error, a damaged record) is the store's error, never "no such id".
-        if (!found && rc != SQLITE_DONE) {
-            if (rc != SQLITE_CORRUPT)
-                tab.setError(sqlite3_errmsg(tab.db));
-            sqlite3_reset(s);
-            return rc;
+        if (at.position) {
+            plan.haveKey = true;
+            plan.key = plan.keyLo = plan.keyHi = sqlite3_column_int64(s, 0);
+            plan.posLo = std::max(plan.posLo, *at.position);
+            plan.posHi = std::min(plan.posHi, *at.position);
+            found = true;
         }
-        sqlite3_reset(s);
-        if (!found)
-            plan.packedNone = true;
     }
-    c.plan = plan;
+    // A read that stopped (an I/O error, a damaged record) is the store's error, never "no such id".
+    if (!found && rc != SQLITE_DONE) {
+        if (rc != SQLITE_CORRUPT)
+            tab.setError(sqlite3_errmsg(tab.db));
+        sqlite3_reset(s);
+        return rc;
+    }
+    sqlite3_reset(s);
+    if (!found)
+        plan.packedNone = true;
+    return SQLITE_OK;
+}
 
-    // The packed records: listed by (key, first) from the keys alone, each then taken from the read
-    // cache or read and decoded.
+// The packed records of the cursor's plan: listed by (key, first) from the keys alone, each then taken
+// from the read cache or read and decoded as the cursor moves.
+int openRecords(Cursor& c) {
+    Vtab& tab = c.vtab();
+    const Shape& shape = *tab.shape;
+    const Plan& plan = c.plan;
     c.items.clear();
     c.held.clear();
     c.at = 0;
     c.recordsDone = true;
     c.havePending = false;
     c.run.clear();
-    if (!plan.packedNone) {
-        const int64_t firstLo = firstOf(plan.posLo, shape.runLength);
-        const int64_t firstHi = plan.posHi == INT64_MAX ? INT64_MAX : firstOf(plan.posHi, shape.runLength);
-        const bool someKeys = plan.keyLo > 0 || plan.keyHi < kMaxKey;
-        std::string sql =
-            std::string("SELECT \"key\", \"first\"") + " FROM " + quotedIdentifier(shape.records) +
-            " WHERE \"first\" BETWEEN ?1 AND ?2" +
-            (plan.haveKey ? " AND \"key\" = ?3"
-             : someKeys   ? " AND \"key\" BETWEEN ?3 AND ?4"
-                          : "") +
-            (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
-        if (int rc = tab.borrow(c.records, c.recordsSql, sql); rc != SQLITE_OK)
-            return rc;
-        sqlite3_bind_int64(c.records.get(), 1, firstLo);
-        sqlite3_bind_int64(c.records.get(), 2, firstHi);
-        if (plan.haveKey) {
-            sqlite3_bind_int64(c.records.get(), 3, plan.key);
-        } else if (someKeys) {
-            sqlite3_bind_int64(c.records.get(), 3, plan.keyLo);
-            sqlite3_bind_int64(c.records.get(), 4, plan.keyHi);
-        }
-        c.recordsDone = false;
+    if (plan.packedNone)
+        return SQLITE_OK;
+    const int64_t firstLo = firstOf(plan.posLo, shape.runLength);
+    const int64_t firstHi = plan.posHi == INT64_MAX ? INT64_MAX : firstOf(plan.posHi, shape.runLength);
+    const bool someKeys = plan.keyLo > 0 || plan.keyHi < kMaxKey;
+    std::string sql =
+        std::string("SELECT \"key\", \"first\"") + " FROM " + quotedIdentifier(shape.records) +
+        " WHERE \"first\" BETWEEN ?1 AND ?2" +
+        (plan.haveKey ? " AND \"key\" = ?3"
+         : someKeys   ? " AND \"key\" BETWEEN ?3 AND ?4"
+                      : "") +
+        (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
+    if (int rc = tab.borrow(c.records, c.recordsSql, sql); rc != SQLITE_OK)
+        return rc;
+    sqlite3_bind_int64(c.records.get(), 1, firstLo);
+    sqlite3_bind_int64(c.records.get(), 2, firstHi);
+    if (plan.haveKey) {
+        sqlite3_bind_int64(c.records.get(), 3, plan.key);
+    } else if (someKeys) {
+        sqlite3_bind_int64(c.records.get(), 3, plan.keyLo);
+        sqlite3_bind_int64(c.records.get(), 4, plan.keyHi);
     }
+    c.recordsDone = false;
+    return SQLITE_OK;
+}
 
-    // The loose rows.
-    if (!anyLoose) {
-        c.looseRow = false;
-        return settle(c);
-    }
+// The loose rows meeting the conditions, in the plan's order, and the first of them read.
+int openLoose(Cursor& c, const LooseConditions& loose) {
+    Vtab& tab = c.vtab();
+    const Shape& shape = *tab.shape;
+    const std::string g = quotedIdentifier(shape.columns[static_cast<size_t>(shape.group)]);
+    const std::string p = quotedIdentifier(shape.columns[static_cast<size_t>(shape.position)]);
     std::string cols;
     for (size_t i = 0; i < shape.columns.size(); ++i)
         cols += (i ? ", " : "") + quotedIdentifier(shape.columns[i]);
     std::string order;
-    if (plan.order == kGroupMajor)
+    if (c.plan.order == kGroupMajor)
         order = " ORDER BY " + g + ", " + p + ", \"id\"";
-    else if (plan.order == kPositionMajor)
+    else if (c.plan.order == kPositionMajor)
         order = " ORDER BY " + p + ", " + g + ", \"id\"";
-    if (int rc = tab.borrow(c.loose, c.looseSql,
-                            "SELECT " + cols + " FROM " + quotedIdentifier(shape.loose) + where + order);
+    if (int rc =
+            tab.borrow(c.loose, c.looseSql,
+                       "SELECT " + cols + " FROM " + quotedIdentifier(shape.loose) + loose.where + order);
         rc != SQLITE_OK)
         return rc;
-    for (size_t i = 0; i < looseArgs.size(); ++i) {
-        const LooseArg& a = looseArgs[i];
+    for (size_t i = 0; i < loose.arguments.size(); ++i) {
+        const LooseConditions::Argument& a = loose.arguments[i];
         if (a.value)
             sqlite3_bind_value(c.loose.get(), static_cast<int>(i + 1), a.value);
         else
             sqlite3_bind_text(c.loose.get(), static_cast<int>(i + 1), a.json.data(),
                               static_cast<int>(a.json.size()), SQLITE_TRANSIENT);
     }
-    if (int rc = stepLoose(c); rc != SQLITE_OK)
+    return stepLoose(c);
+}
+
+// Starts a read: the plan from xBestIndex's letters and the arguments, then the packed records it needs
+// and the loose rows, merged as the cursor moves.
+int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
+    auto& c = *static_cast<Cursor*>(cursor);
+    Vtab& tab = c.vtab();
+    // Reads see this connection's own changes: write back what is held.
+    tab.checkReadCache();
+    if (int rc = tab.flush(); rc != SQLITE_OK)
+        return rc;
+    bool anyLoose = true;
+    if (int rc = anyLooseRows(tab, anyLoose); rc != SQLITE_OK)
+        return rc;
+    Plan plan;
+    plan.packedNone = idxNum & 1;
+    plan.order = static_cast<Order>((idxNum >> 1) & 3);
+    plan.needText = !(idxNum & 8);
+    LooseConditions loose;
+    if (int rc = readArguments(*tab.shape, idxStr, argc, argv, anyLoose, plan, loose); rc != SQLITE_OK)
+        return rc;
+    settleBounds(*tab.shape, plan);
+    if (plan.haveId && !plan.packedNone && !plan.haveKey)
+        if (int rc = findRecordOfId(tab, plan); rc != SQLITE_OK)
+            return rc;
+    c.plan = std::move(plan);
+    if (int rc = openRecords(c); rc != SQLITE_OK)
+        return rc;
+    if (!anyLoose) {
+        c.looseRow = false;
+        return settle(c);
+    }
+    if (int rc = openLoose(c, loose); rc != SQLITE_OK)
         return rc;
     return settle(c);
 }
