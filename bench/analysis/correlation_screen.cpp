@@ -1,8 +1,9 @@
 // The correlation screen on a 100,000-row workspace of two numeric columns: from the screen's
 // appearance (both columns chosen) to the window's picture after its result is shown, two charts of
 // 100,000 points among it, against the run's computation alone (the filter's rows, the correlation
-// and fit, the residuals' histogram) in a Model of its own (target: at most 2x). Also the report's
-// export time and PDF size.
+// and fit, the residuals' histogram) in a Model of its own (target: at most 2x). Beside it, the ratio against
+// that computation and the floor of the picture: the two charts' points alone, stamped bare as the charts
+// stamp them on a window-sized image. Also the report's export time and PDF size.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/CorrelationViewController.h"
 #include "bench/AnalysisScreenBench.h"
@@ -11,10 +12,13 @@
 #include "bench/ScratchFolder.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Output.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +30,18 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRuns = 5;
+
+// Each value's place in a chart-sized box at whole pixels, as the charts place their points.
+std::vector<gfx::Point> placed(const std::vector<double>& xs, const std::vector<double>& ys, gfx::Rect box) {
+    auto extent = [](const std::vector<double>& v) { return std::minmax_element(v.begin(), v.end()); };
+    const auto [xLow, xHigh] = extent(xs);
+    const auto [yLow, yHigh] = extent(ys);
+    std::vector<gfx::Point> points;
+    for (size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+        points.push_back({std::round(box.origin.x + (xs[i] - *xLow) / (*xHigh - *xLow) * box.size.width),
+                          std::round(box.origin.y + (ys[i] - *yLow) / (*yHigh - *yLow) * box.size.height)});
+    return points;
+}
 
 void writeWorkspace(Model& m) {
     benchscreens::writeRows(m, {"x", "y"}, kRows, [](int r) {
@@ -68,10 +84,36 @@ int main() {
                     shown = host.runUntil([&] { return screen->labelError().isHidden(); }, 120) && shown;
                 },
                 [&] { pixels += driver.screenshot().pixelWidth(); }});
+    // The floor of the picture: the charts' points at their places (worked out beforehand), stamped as a
+    // plus of the screen's symbol on a window-sized image.
+    auto floorResult = alone->correlationResultsForColumn(
+        aloneAnalysis->left().get(), aloneAnalysis->right().get(), alone->rowsWhereAnalysis(*aloneAnalysis));
+    if (!floorResult || floorResult->data.size() < 2) {
+        std::printf("the computation alone gave no result\n");
+        return 1;
+    }
+    const auto scatterPoints = placed(floorResult->data[0], floorResult->data[1], {{60, 100}, {420, 300}});
+    const auto residualPoints = placed(floorResult->yhat, floorResult->residuals, {{560, 100}, {420, 300}});
+    gfx::Path plus;
+    plus.moveTo({-4, 0});
+    plus.lineTo({4, 0});
+    plus.moveTo({0, -4});
+    plus.lineTo({0, 4});
+    int64_t floorPixels = 0;
+    const double floorSeconds =
+        benchtiming::medianSeconds(kRuns, {[&] {
+                                       gfx::BitmapContext bitmap(1024, 768, 1, gfx::Color::white());
+                                       auto& c = bitmap.context();
+                                       c.setLineWidth(1);
+                                       c.setStrokeColor(gfx::Color::black());
+                                       c.strokePathCopiesAtPoints(plus, scatterPoints);
+                                       c.strokePathCopiesAtPoints(plus, residualPoints);
+                                       floorPixels += bitmap.takeImage().pixelWidth();
+                                   }})[0];
     const std::string pdf = folder.file("report.pdf");
     bool written = true;
     const double exportSeconds = benchtiming::seconds([&] { written = screen->writePDFOutputAtPath(pdf); });
-    if (!shown || !written || pixels == 0) {
+    if (!shown || !written || pixels == 0 || floorPixels == 0) {
         std::printf("the screen did not show its result or its report was not written\n");
         return 1;
     }
@@ -79,6 +121,11 @@ int main() {
     std::printf("  computation alone %8.1f ms   screen to picture %8.1f ms   ratio %5.2fx (target <= 2x)\n",
                 t[0] * 1e3, (t[1] + t[2]) * 1e3, (t[1] + t[2]) / t[0]);
     std::printf("  (run and display %8.1f ms, picture %8.1f ms)\n", t[1] * 1e3, t[2] * 1e3);
+    std::printf(
+        "  the charts' %zu points stamped bare %8.1f ms: screen to picture against the computation and\n"
+        "  them, ratio %5.2fx\n",
+        scatterPoints.size() + residualPoints.size(), floorSeconds * 1e3,
+        (t[1] + t[2]) / (t[0] + floorSeconds));
     std::printf("  report export %8.1f ms, PDF %ju bytes\n", exportSeconds * 1e3,
                 std::uintmax_t(std::filesystem::file_size(pdf)));
     screen.reset();

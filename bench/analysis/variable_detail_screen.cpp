@@ -1,8 +1,9 @@
 // The variable detail page on a 100,000-row workspace: from the tap on a Variables row (the list at
 // rest, its own figures worked out) to the window's picture after the page has shown its result (the numeric
 // column's QQ plot draws 100,000 points), against the page's computation alone (the rows and the one-variable
-// summary) in a Model of its own (target: at most 2x), for a numeric and a categorical column. Also the
-// report's export time and PDF size for the numeric column.
+// summary) in a Model of its own (target: at most 2x), for a numeric and a categorical column. Beside it, the
+// ratio against that computation and the floor of the picture: the shown page's picture taken again, at rest.
+// Also the report's export time and PDF size for the numeric column.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/VariableDetailViewController.h"
 #include "app/VariablesViewController.h"
@@ -73,7 +74,7 @@ int main() {
         auto aloneColumn = alone->columns()[size_t(row)];
         int64_t records = 0;
         int64_t pixels = 0;
-        std::vector<double> display;
+        std::vector<double> display, picture;
         const auto t = benchtiming::ratioSpread(
             kRuns,
             [&] {
@@ -100,8 +101,11 @@ int main() {
                 kept = page;
             },
             [&] {
-                // The page's own share on the main thread: its texts, table and charts of the result
-                // it has, laid out. Then back to the list for the next round.
+                // The page's picture at rest, then its own share on the main thread: its texts, table and
+                // charts of the result it has, laid out. Then back to the list for the next round.
+                if (kept)
+                    picture.push_back(
+                        benchtiming::seconds([&] { pixels += driver.screenshot().pixelWidth(); }));
                 if (kept)
                     display.push_back(benchtiming::seconds([&] {
                         kept->displayInitial();
@@ -112,6 +116,8 @@ int main() {
             });
         std::nth_element(display.begin(), display.begin() + display.size() / 2, display.end());
         const double displayAlone = display.empty() ? 0 : display[display.size() / 2];
+        std::nth_element(picture.begin(), picture.begin() + picture.size() / 2, picture.end());
+        const double pictureAlone = picture.empty() ? 0 : picture[picture.size() / 2];
         if (!ok || pixels == 0) {
             std::printf("the page did not show its result\n");
             return 1;
@@ -123,6 +129,9 @@ int main() {
         std::printf("  (ratio per round over %d rounds: quartiles %5.2fx to %5.2fx)\n", kRuns, t.lowQuartile,
                     t.highQuartile);
         std::printf("  (the display of its result alone %8.1f ms)\n", displayAlone * 1e3);
+        std::printf("  the page's picture alone %8.1f ms: tap to picture against the computation and it, "
+                    "ratio %5.2fx\n",
+                    pictureAlone * 1e3, t.measured / (t.baseline + pictureAlone));
         if (row == 0 && kept) {
             const std::string pdf = folder.file("report.pdf");
             bool written = true;

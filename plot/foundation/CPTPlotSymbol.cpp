@@ -1,6 +1,7 @@
 // Plot symbols: outlines by type, vector drawing, the per-scale cached drawing, copies and archives.
 #include "plot/foundation/CPTPlotSymbol.h"
 
+#include "platform/foundation/Rounding.h"
 #include "plot/foundation/CPTArchiving.h"
 #include "plot/foundation/CPTDrawingUtilities.h"
 #include "plot/foundation/CPTShapeOutlines.h"
@@ -268,11 +269,11 @@ CGPoint CPTPlotSymbol::centreForPoint(CGPoint point, CGSize drawn, CGFloat scale
     double y = point.y - drawn.height / 2 - size_.height * (anchorPoint_.y - 0.5);
     if (alignToPixels) {
         if (scale == 1.0) {
-            x = std::round(x);
-            y = std::round(y);
+            x = foundation::roundHalfAway(x);
+            y = foundation::roundHalfAway(y);
         } else {
-            x = std::round(x * scale) / scale;
-            y = std::round(y * scale) / scale;
+            x = foundation::roundHalfAway(x * scale) / scale;
+            y = foundation::roundHalfAway(y * scale) / scale;
         }
     }
     return {x + drawn.width / 2, y + drawn.height / 2};

@@ -1,6 +1,8 @@
 // Decimal conversions and arithmetic for plot coordinates, and small numeric helpers.
 #include "plot/foundation/CPTUtilities.h"
 
+#include "platform/foundation/Rounding.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -211,7 +213,7 @@ namespace {
 inline CGPoint alignedToPixelCenter(const gfx::AffineTransform& toDevice, const gfx::AffineTransform& toUser,
                                     CGPoint point) {
     CGPoint p = toDevice.apply(point);
-    p.x = std::round(p.x - 0.5) + 0.5;
+    p.x = foundation::roundHalfAway(p.x - 0.5) + 0.5;
     p.y = std::ceil(p.y) - 0.5;
     return toUser.apply(p);
 }
@@ -219,7 +221,7 @@ inline CGPoint alignedToPixelCenter(const gfx::AffineTransform& toDevice, const 
 inline CGPoint alignedToPixelEdge(const gfx::AffineTransform& toDevice, const gfx::AffineTransform& toUser,
                                   CGPoint point) {
     CGPoint p = toDevice.apply(point);
-    p.x = std::round(p.x);
+    p.x = foundation::roundHalfAway(p.x);
     p.y = std::ceil(p.y - 0.5);
     return toUser.apply(p);
 }

@@ -1,6 +1,7 @@
 // The Qt painter backend: one device over any QPainter (bitmap, PDF, printer, window), shadows and
 // transparency groups rendered off-screen so that in a PDF only the shadow itself is raster.
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Rounding.h"
 #include "platform/foundation/VectorState.h"
 #include "platform/graphics/Output.h"
 #include "platform/graphics/Recorder.h"
@@ -208,7 +209,7 @@ class PainterDevice : public Device {
         int left = limit.right() + 1, top = limit.bottom() + 1, right = limit.left(), bottom = limit.top();
         for (const Point& o : offsets) {
             const double dx = (o.x - first.x) * sx, dy = (o.y - first.y) * sy;
-            const double rx = std::round(dx), ry = std::round(dy);
+            const double rx = foundation::roundHalfAway(dx), ry = foundation::roundHalfAway(dy);
             if (std::fabs(dx - rx) > 1e-6 || std::fabs(dy - ry) > 1e-6)
                 return false;
             // A copy far off the target is not painted at all.
