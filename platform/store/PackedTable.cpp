@@ -883,6 +883,27 @@ int addItem(Cursor& c, int64_t key, ReadRecord& record, size_t i) {
     return SQLITE_OK;
 }
 
+// Steps the cursor's list of records to the next one the plan wants; `found` is false at the list's end.
+int nextWantedRecord(Cursor& c, int64_t& key, int64_t& first, bool& found) {
+    found = false;
+    while (!c.recordsDone) {
+        const int rc = sqlite3_step(c.records.get());
+        if (rc == SQLITE_DONE) {
+            c.recordsDone = true;
+            break;
+        }
+        if (rc != SQLITE_ROW)
+            return rc;
+        key = sqlite3_column_int64(c.records.get(), 0);
+        first = sqlite3_column_int64(c.records.get(), 1);
+        if (c.plan.wants(key, first)) {
+            found = true;
+            break;
+        }
+    }
+    return SQLITE_OK;
+}
+
 // Group order: adds one record's objects within the plan to items.
 int addRecord(Cursor& c, int64_t key, int64_t first) {
     std::shared_ptr<ReadRecord> record;
@@ -921,18 +942,13 @@ int loadRun(Cursor& c, bool& loaded) {
         if (int rc = add(c.pendingKey, c.pendingFirst); rc != SQLITE_OK)
             return rc;
     }
-    while (!c.recordsDone) {
-        int rc = sqlite3_step(c.records.get());
-        if (rc == SQLITE_DONE) {
-            c.recordsDone = true;
-            break;
-        }
-        if (rc != SQLITE_ROW)
+    for (;;) {
+        int64_t key = 0, first = 0;
+        bool found = false;
+        if (int rc = nextWantedRecord(c, key, first, found); rc != SQLITE_OK)
             return rc;
-        const int64_t key = sqlite3_column_int64(c.records.get(), 0),
-                      first = sqlite3_column_int64(c.records.get(), 1);
-        if (!c.plan.wants(key, first))
-            continue;
+        if (!found)
+            break;
         if (runFirst >= 0 && first != runFirst) {
             c.havePending = true;
             c.pendingKey = key;
@@ -954,20 +970,15 @@ int fillItems(Cursor& c) {
     c.held.clear();
     c.at = 0;
     if (c.plan.order != kPositionMajor) {
-        while (!c.recordsDone && c.items.empty()) {
-            int rc = sqlite3_step(c.records.get());
-            if (rc == SQLITE_DONE) {
-                c.recordsDone = true;
-                break;
-            }
-            if (rc != SQLITE_ROW)
+        while (c.items.empty()) {
+            int64_t key = 0, first = 0;
+            bool found = false;
+            if (int rc = nextWantedRecord(c, key, first, found); rc != SQLITE_OK)
                 return rc;
-            const int64_t key = sqlite3_column_int64(c.records.get(), 0),
-                          first = sqlite3_column_int64(c.records.get(), 1);
-            if (!c.plan.wants(key, first))
-                continue;
-            if (int rc2 = addRecord(c, key, first); rc2 != SQLITE_OK)
-                return rc2;
+            if (!found)
+                break;
+            if (int rc = addRecord(c, key, first); rc != SQLITE_OK)
+                return rc;
         }
         return SQLITE_OK;
     }
