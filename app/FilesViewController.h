@@ -209,7 +209,7 @@ class FilesViewController : public ui::ViewController,
     bool presentTipsWhenShown();
     // The status screen when it is the presented screen.
     FileImportViewController* statusScreen() const;
-    // Writes the status screen's label from the importer's thread, waiting until it is written.
+    // Has the status screen's label written, from the importer's thread, without waiting for it.
     void reportStatus(std::string text);
     // The worker's end: saves, flushes and closes its store, then hands the outcome to endImport.
     void finishImport(Model& model, const ImportError& error);

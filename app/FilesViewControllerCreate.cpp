@@ -270,8 +270,11 @@ FileImportViewController* FilesViewController::statusScreen() const {
 }
 
 void FilesViewController::reportStatus(std::string text) {
-    dispatch::mainQueue().sync([this, &text] {
-        if (auto* status = statusScreen())
+    // Posted without waiting: the import goes on while the screen shows it. Reports keep their order, and
+    // every one is shown before the import's end, which waits for the main side.
+    dispatch::mainQueue().async([weak = weak_from_this(), text = std::move(text)] {
+        auto self = std::static_pointer_cast<FilesViewController>(weak.lock());
+        if (auto* status = self ? self->statusScreen() : nullptr)
             status->showStatus(text);
     });
 }

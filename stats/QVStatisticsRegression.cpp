@@ -37,6 +37,18 @@ void useOneBlasThread() {
     (void)once;
 }
 
+// A threaded OpenBLAS starts its helpers as it loads, one per core, and each spins for about a tenth of a
+// second before it sleeps: at the start of every process, where an import's readers need those cores. They
+// would never be used (see above), so they are stopped as the program starts, after the library has
+// loaded; a BLAS without them is left as it is.
+[[maybe_unused]] const bool blasHelpersStopped = [] {
+    useOneBlasThread();
+    using Shutdown = int (*)();
+    if (auto shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "blas_thread_shutdown_")))
+        shutdown();
+    return true;
+}();
+
 // dgels for a tall matrix (no transpose, m >= n) and one right-hand side, with the workspace of its
 // query: the QR factorisation by dgeqrf, Qᵀb by dormqr and the triangular solve by dtrtrs, the routines
 // dgels calls, each given the workspace dgels gives it, so the numbers are dgels's own. dgels first finds
