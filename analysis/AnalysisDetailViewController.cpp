@@ -38,6 +38,16 @@ AnalysisDetailViewController::AnalysisDetailViewController() : model_(&Model::sh
 
 AnalysisDetailViewController::~AnalysisDetailViewController() = default;
 
+VariableType AnalysisDetailViewController::leftType() const {
+    auto left = analysis() ? analysis()->left() : nullptr;
+    return left ? left->variableType() : VariableType::Unknown;
+}
+
+VariableType AnalysisDetailViewController::rightType() const {
+    auto right = analysis() ? analysis()->right() : nullptr;
+    return right ? right->variableType() : VariableType::Unknown;
+}
+
 // --- Views and life cycle
 
 void AnalysisDetailViewController::loadView() {

@@ -164,6 +164,10 @@ class AnalysisDetailViewController : public ui::ViewController,
     // Whether the screen starts its worker when the choices are not valid (it then shows the message).
     virtual bool computesWhenInvalid() const { return false; }
 
+    // The types of the analysis's left and right variables; Unknown when there is none.
+    VariableType leftType() const;
+    VariableType rightType() const;
+
     // Shows the content in a navigation container as a pop-over; when rerunsOnClose, the screen runs
     // again however the pop-over closes.
     void presentPopover(const std::shared_ptr<ui::ViewController>& content, ui::View* sourceView,

@@ -281,15 +281,6 @@ fitparts::TableMetrics CorrelationViewController::tableMetrics() const {
     return fitparts::fitTableMetrics(isCompact(), notesAsLabels());
 }
 
-VariableType CorrelationViewController::leftType() const {
-    auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->variableType() : VariableType::Unknown;
-}
-VariableType CorrelationViewController::rightType() const {
-    auto right = analysis() ? analysis()->right() : nullptr;
-    return right ? right->variableType() : VariableType::Unknown;
-}
-
 // --- Views
 
 void CorrelationViewController::loadView() {

@@ -128,8 +128,6 @@ class CorrelationViewController
     void showScatter(const CorrelationResult& result);
     void showHistogram();
     void showResiduals(const CorrelationResult& result);
-    VariableType leftType() const;
-    VariableType rightType() const;
 
     std::shared_ptr<ChartSource> source_;
     std::shared_ptr<ui::Button> buttonLeft_, buttonRight_;

@@ -450,11 +450,6 @@ CPTBarPlotDataSource& HypothesisTestViewController::chartSource() {
 
 // --- Choices
 
-VariableType HypothesisTestViewController::leftType() const {
-    auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->variableType() : VariableType::Unknown;
-}
-
 int64_t HypothesisTestViewController::samples() const {
     return analysis() && analysis()->samples() == 2 ? 2 : 1;
 }

@@ -192,7 +192,6 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     std::vector<std::vector<std::string>> makeDataTable(const HypothesisTestResult& result) const;
     std::vector<std::string> makeStatements() const;
     void presentList(ui::View& sender, int tag, ui::Size size);
-    VariableType leftType() const;
     int64_t samples() const;
     bool paired() const;
     bool proportions() const;

@@ -256,11 +256,6 @@ fitparts::TableMetrics RegressionViewController::tableMetrics() const {
     return fitparts::fitTableMetrics(isCompact(), notesAsLabels());
 }
 
-VariableType RegressionViewController::leftType() const {
-    auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->variableType() : VariableType::Unknown;
-}
-
 // --- Views
 
 void RegressionViewController::loadView() {

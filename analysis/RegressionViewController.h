@@ -139,7 +139,6 @@ class RegressionViewController : public AnalysisDetailScreen<RegressionGraphData
     void showHistogram();
     void showRight();
     void refresh();
-    VariableType leftType() const;
 
     bool isLogit_ = false;
     std::optional<std::vector<std::string>> levelsLeft_;

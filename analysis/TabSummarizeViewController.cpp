@@ -313,11 +313,6 @@ double TabSummarizeViewController::tableFontSize() const {
     return isCompact() ? 13 : 15;
 }
 
-VariableType TabSummarizeViewController::leftType() const {
-    auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->variableType() : VariableType::Unknown;
-}
-
 bool TabSummarizeViewController::isBox() const {
     if (isBox_)
         return *isBox_;

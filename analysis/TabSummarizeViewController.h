@@ -121,7 +121,6 @@ class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraph
     void showChart();
     void drawBoxes(const GroupSummaryResult& result);
     void drawDensities(const GroupSummaryResult& result);
-    VariableType leftType() const;
     // The width the table has: the report page's or the scroll view's, less the margins.
     double tableWidth() const;
     // The room between two bands of the table.
