@@ -765,7 +765,7 @@ void TwoWayTabController::buildGrid(const TwoWayTableResult& result) {
     const size_t nA = result.arrayA.levels.size(), nB = result.arrayB.levels.size();
     const double y0 = yOffset(), W = rowHeaderWidth(), cw = cellWidth(), ch = cellHeight(),
                  hw = colHeaderWidth(), hh = colHeaderHeight();
-    const double turnedTop = y0 - double(colHeaderWidth() / 2);
+    const double turnedTop = y0 - colHeaderWidth() / 2.0;
     const bool percentages = showsPercentages();
     auto percent = [&](double share) { return percentages ? std::optional<double>(share) : std::nullopt; };
 

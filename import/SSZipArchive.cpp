@@ -632,11 +632,11 @@ bool SSZipArchive::isFilePasswordProtectedAtPath(const std::string& path) {
     int ret = unzGoToFirstFile(zip);
     while (ret == UNZ_OK && !protectedEntry) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-            (info.flag & 1))
+        const bool flagged =
+            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+            (info.flag & 1);
+        if (flagged || unzOpenCurrentFile(zip) != UNZ_OK) // not flagged: opens only with a password
             protectedEntry = true;
-        else if (unzOpenCurrentFile(zip) != UNZ_OK)
-            protectedEntry = true; // opens only with a password
         else
             unzCloseCurrentFile(zip);
         ret = unzGoToNextFile(zip);

@@ -117,7 +117,7 @@ std::optional<CompoundFile> CompoundFile::parse(std::vector<uint8_t> bytes, std:
     // The FAT's own sector list: 109 entries in the header, then the DIFAT chain.
     std::vector<uint32_t> fatSectors;
     for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
-        fatSectors.push_back(u32(h + 0x4C + 4 * i));
+        fatSectors.push_back(u32(h + 0x4C + std::size_t{4} * i));
     std::vector<uint32_t> difatSeen;
     while (fatSectors.size() < fatCount) {
         if (difatSeen.size() >= difatCount ||

@@ -205,7 +205,7 @@ int launchAndWait(std::vector<std::string> arguments, double seconds) {
         }
         int status = 0;
         int answer = command < 0 ? -1 : kStillRunning;
-        const timespec tick{0, 20 * 1000 * 1000};
+        const timespec tick{0, 20L * 1000 * 1000};
         for (long i = 0; command > 0 && i < steps; ++i) {
             if (::waitpid(command, &status, WNOHANG) == command) {
                 answer = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

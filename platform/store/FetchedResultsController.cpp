@@ -179,12 +179,10 @@ std::optional<PackedQuery> packedQuery(std::string_view predicate, const std::ve
             const auto v = integer();
             if (!v)
                 return std::nullopt;
-            if (op == "<" && *v == INT64_MIN)
-                low = INT64_MAX, high = INT64_MIN; // below every integer: nothing
+            if ((op == "<" && *v == INT64_MIN) || (op == ">" && *v == INT64_MAX))
+                low = INT64_MAX, high = INT64_MIN; // beyond every integer: nothing
             else if (op == "<")
                 high = std::min(high, *v - 1);
-            else if (op == ">" && *v == INT64_MAX)
-                low = INT64_MAX, high = INT64_MIN;
             else if (op == ">")
                 low = std::max(low, *v + 1);
             if (op == "<=" || op == "=")

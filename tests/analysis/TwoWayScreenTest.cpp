@@ -347,7 +347,7 @@ TEST_F(TwoWayTest, UnusableChoicesAndData) {
     // One level on a side; eleven levels on the other become nine and "Others".
     std::vector<std::string> many, one;
     for (int i = 0; i < 30; ++i) {
-        many.push_back("level" + std::to_string(i % 11) + (i % 11 == 0 ? "" : ""));
+        many.push_back("level" + std::to_string(i % 11));
         one.push_back("same");
     }
     open({{"many", many}, {"one", one}}, "many", "one");

@@ -167,8 +167,7 @@ TEST(ModelText, ShortcutsGiveTheReadersAnswer) {
         "+",
         "5-",
         "- 5",
-        "\u2212"
-        "5",
+        "\u22125", // a minus sign (U+2212), then 5
         "-0",
         "+0",
         "-0#0",

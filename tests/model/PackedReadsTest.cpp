@@ -618,6 +618,7 @@ TEST_F(PackedReadsTest, ListsOfRowsAndColumnsGiveTheCellsOfThoseRowsAndColumnsOn
         "\"rowNum\" IN (-3, 4096, -9223372036854775808)",
         "\"rowNum\" IN (SELECT value FROM json_each('[1, 4096, 9000]')) AND \"colNum\" BETWEEN 2 AND 3",
         "\"rowNum\" IN (SELECT value FROM json_each('[1, 4096, 9000]')) AND \"colNum\" > 1.5 AND \"colNum\" "
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long condition wrapped over two lines
         "< 'x'",
         "\"colNum\" IN (3, 1, 1) AND \"rowNum\" BETWEEN 4094 AND 4098",
         "\"colNum\" IN (SELECT value FROM json_each('[5, 0, 9]')) AND "
