@@ -1768,6 +1768,7 @@ void HypothesisTestViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.finishLine();
     for (const auto& row : dataTable_) {
         std::vector<Field> fields;
+        fields.reserve(row.size());
         for (const auto& cell : row)
             fields.emplace_back(cell);
         writer.writeLineOfFields(fields);

@@ -917,7 +917,7 @@ void TwoWayTabController::layoutCell(ui::TableViewCell& cell, ui::TableView& tab
 }
 
 void TwoWayTabController::configureCell(ui::TableViewCell& cell, const Value& item, ui::TableView& table) {
-    const std::string text = item.string();
+    const std::string& text = item.string();
     auto* count = dynamic_cast<ui::Label*>(cell.contentView().viewWithTag(kTagCount));
     auto* percent = dynamic_cast<ui::Label*>(cell.contentView().viewWithTag(kTagPercent));
     const bool header = table.tag() == kTagHeaderInner || table.tag() == kTagHeaderMoving;

@@ -297,7 +297,7 @@ bool SSZipArchive::unzipEntriesAtPath(const std::string& path, const std::string
 
 bool SSZipArchive::unzip(const std::string& path, const std::string& destination, bool preserveAttributes,
                          bool overwrite, int nestedZipLevel, const Password& password, ImportError* error,
-                         SSZipArchiveDelegate* delegate, ProgressHandler progressHandler,
+                         SSZipArchiveDelegate* delegate, const ProgressHandler& progressHandler,
                          CompletionHandler completionHandler, const std::set<std::string>* only) {
     std::optional<ImportError> failure;
     auto finish = [&](bool success) {
@@ -691,7 +691,8 @@ bool SSZipArchive::isPasswordValidForArchiveAtPath(const std::string& path, cons
 }
 
 bool SSZipArchive::createZipFileAtPath(const std::string& path, const std::vector<std::string>& paths,
-                                       const Password& password, CreateProgressHandler progressHandler) {
+                                       const Password& password,
+                                       const CreateProgressHandler& progressHandler) {
     SSZipArchive archive(path);
     if (!archive.open())
         return false;
@@ -707,7 +708,7 @@ bool SSZipArchive::createZipFileAtPath(const std::string& path, const std::vecto
 
 bool SSZipArchive::createZipFileAtPath(const std::string& path, const std::string& directoryPath,
                                        bool keepParentDirectory, const Password& password, bool aes,
-                                       int compressionLevel, CreateProgressHandler progressHandler) {
+                                       int compressionLevel, const CreateProgressHandler& progressHandler) {
     std::error_code ec;
     std::vector<fs::path> items;
     for (auto it = fs::recursive_directory_iterator(directoryPath, ec);

@@ -112,11 +112,11 @@ class SSZipArchive {
     // Archives from a list of files (stored under their file names) or from a folder's contents.
     static bool createZipFileAtPath(const std::string& path, const std::vector<std::string>& paths,
                                     const Password& password = std::nullopt,
-                                    CreateProgressHandler progressHandler = {});
+                                    const CreateProgressHandler& progressHandler = {});
     static bool createZipFileAtPath(const std::string& path, const std::string& directoryPath,
                                     bool keepParentDirectory = false, const Password& password = std::nullopt,
                                     bool aes = false, int compressionLevel = -1,
-                                    CreateProgressHandler progressHandler = {});
+                                    const CreateProgressHandler& progressHandler = {});
 
     // Writing an archive entry by entry.
     explicit SSZipArchive(std::string path);
@@ -146,7 +146,7 @@ class SSZipArchive {
   private:
     static bool unzip(const std::string& path, const std::string& destination, bool preserveAttributes,
                       bool overwrite, int nestedZipLevel, const Password& password, ImportError* error,
-                      SSZipArchiveDelegate* delegate, ProgressHandler progressHandler,
+                      SSZipArchiveDelegate* delegate, const ProgressHandler& progressHandler,
                       CompletionHandler completionHandler, const std::set<std::string>* only);
     // The indexes of the entries unzipEntriesAtPath unpacks from an open archive.
     static std::set<long> chooseEntries(unzFile zip, const std::set<std::string>& names);

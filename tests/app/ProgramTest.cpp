@@ -60,7 +60,7 @@ class ProgramTest : public ::testing::Test {
     std::string doc(const std::string& name) const { return (fs::path(documents) / name).string(); }
 
     // A headless run over the scratch documents folder, with a home and a temporary folder of its own.
-    std::unique_ptr<Child> start(std::vector<std::string> arguments,
+    std::unique_ptr<Child> start(const std::vector<std::string>& arguments,
                                  std::map<std::string, std::string> env = {}) {
         env.emplace("HOME", path("home"));
         env.emplace("TMPDIR", path("tmp"));

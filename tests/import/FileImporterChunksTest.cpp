@@ -148,7 +148,7 @@ class FileImporterChunksTest : public StoreTest {
     }
 
     std::string write(const std::string& name, const std::string& bytes) {
-        const std::string p = path(name);
+        std::string p = path(name);
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }

@@ -511,6 +511,7 @@ TEST(Regression, ConcurrentFitsAgreeWithSerialOnes) {
     const LogitResult logit = stats.logit(mtcarsVs, mtcarsX());
     std::vector<std::thread> workers;
     std::vector<int> mismatches(8, 0);
+    workers.reserve(8);
     for (int w = 0; w < 8; ++w)
         workers.emplace_back([&, w] {
             for (int round = 0; round < 20; ++round) {
