@@ -254,16 +254,17 @@ bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& d
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
-                                   const Password& password, ProgressHandler progressHandler,
+                                   const Password& password, const ProgressHandler& progressHandler,
                                    CompletionHandler completionHandler) {
-    return unzipFileAtPath(path, destination, true, overwrite, password, nullptr, nullptr,
-                           std::move(progressHandler), std::move(completionHandler));
+    return unzipFileAtPath(path, destination, true, overwrite, password, nullptr, nullptr, progressHandler,
+                           std::move(completionHandler));
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
-                                   ProgressHandler progressHandler, CompletionHandler completionHandler) {
-    return unzipFileAtPath(path, destination, true, true, std::nullopt, nullptr, nullptr,
-                           std::move(progressHandler), std::move(completionHandler));
+                                   const ProgressHandler& progressHandler,
+                                   CompletionHandler completionHandler) {
+    return unzipFileAtPath(path, destination, true, true, std::nullopt, nullptr, nullptr, progressHandler,
+                           std::move(completionHandler));
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
@@ -276,18 +277,19 @@ bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& d
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
                                    bool preserveAttributes, bool overwrite, const Password& password,
                                    ImportError* error, SSZipArchiveDelegate* delegate,
-                                   ProgressHandler progressHandler, CompletionHandler completionHandler) {
+                                   const ProgressHandler& progressHandler,
+                                   CompletionHandler completionHandler) {
     return unzipFileAtPath(path, destination, preserveAttributes, overwrite, 0, password, error, delegate,
-                           std::move(progressHandler), std::move(completionHandler));
+                           progressHandler, std::move(completionHandler));
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
                                    bool preserveAttributes, bool overwrite, int nestedZipLevel,
                                    const Password& password, ImportError* error,
-                                   SSZipArchiveDelegate* delegate, ProgressHandler progressHandler,
+                                   SSZipArchiveDelegate* delegate, const ProgressHandler& progressHandler,
                                    CompletionHandler completionHandler) {
     return unzip(path, destination, preserveAttributes, overwrite, nestedZipLevel, password, error, delegate,
-                 std::move(progressHandler), std::move(completionHandler), nullptr);
+                 progressHandler, std::move(completionHandler), nullptr);
 }
 
 bool SSZipArchive::unzipEntriesAtPath(const std::string& path, const std::string& destination,

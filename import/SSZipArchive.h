@@ -80,21 +80,21 @@ class SSZipArchive {
     static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
                                 const Password& password, ImportError* error, SSZipArchiveDelegate* delegate);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
-                                const Password& password, ProgressHandler progressHandler,
+                                const Password& password, const ProgressHandler& progressHandler,
                                 CompletionHandler completionHandler);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
-                                ProgressHandler progressHandler, CompletionHandler completionHandler);
+                                const ProgressHandler& progressHandler, CompletionHandler completionHandler);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
                                 bool preserveAttributes, bool overwrite, const Password& password,
                                 ImportError* error, SSZipArchiveDelegate* delegate);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
                                 bool preserveAttributes, bool overwrite, const Password& password,
                                 ImportError* error, SSZipArchiveDelegate* delegate,
-                                ProgressHandler progressHandler, CompletionHandler completionHandler);
+                                const ProgressHandler& progressHandler, CompletionHandler completionHandler);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
                                 bool preserveAttributes, bool overwrite, int nestedZipLevel,
                                 const Password& password, ImportError* error, SSZipArchiveDelegate* delegate,
-                                ProgressHandler progressHandler, CompletionHandler completionHandler);
+                                const ProgressHandler& progressHandler, CompletionHandler completionHandler);
 
     // Unpacks only the entries whose safe names (as sanitizedPath gives them) are listed, each once: of
     // several entries with one name, the last, which a full unpacking would leave in place. Every other
