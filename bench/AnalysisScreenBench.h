@@ -5,15 +5,20 @@
 #pragma once
 
 #include "analysis/AnalysisScreens.h"
+#include "bench/BenchTiming.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
 #include "model/Model.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Output.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/ViewController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,6 +69,41 @@ inline std::shared_ptr<ui::NavigationController> showScreen(host::HeadlessHost& 
     host.window().setRootViewController(nav);
     host.drain();
     return nav;
+}
+
+// Each value's place in a chart-sized box at whole pixels, as the charts place their points.
+inline std::vector<gfx::Point> placedInBox(const std::vector<double>& xs, const std::vector<double>& ys,
+                                           gfx::Rect box) {
+    auto extent = [](const std::vector<double>& v) { return std::minmax_element(v.begin(), v.end()); };
+    const auto [xLow, xHigh] = extent(xs);
+    const auto [yLow, yHigh] = extent(ys);
+    std::vector<gfx::Point> points;
+    for (size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+        points.push_back({std::round(box.origin.x + (xs[i] - *xLow) / (*xHigh - *xLow) * box.size.width),
+                          std::round(box.origin.y + (ys[i] - *yLow) / (*yHigh - *yLow) * box.size.height)});
+    return points;
+}
+
+// The floor of a picture of charts of many points: the median seconds of stamping the points (placed
+// beforehand) bare, as a plus of the screens' symbol, on a window-sized image.
+inline double pointsStampedBareSeconds(int runs, const std::vector<std::vector<gfx::Point>>& charts) {
+    gfx::Path plus;
+    plus.moveTo({-4, 0});
+    plus.lineTo({4, 0});
+    plus.moveTo({0, -4});
+    plus.lineTo({0, 4});
+    int64_t pixels = 0;
+    const double seconds =
+        benchtiming::medianSeconds(runs, {[&] {
+                                       gfx::BitmapContext bitmap(1024, 768, 1, gfx::Color::white());
+                                       auto& c = bitmap.context();
+                                       c.setLineWidth(1);
+                                       c.setStrokeColor(gfx::Color::black());
+                                       for (const auto& points : charts)
+                                           c.strokePathCopiesAtPoints(plus, points);
+                                       pixels += bitmap.takeImage().pixelWidth();
+                                   }})[0];
+    return pixels > 0 ? seconds : 0;
 }
 
 } // namespace benchscreens

@@ -12,13 +12,10 @@
 #include "bench/ScratchFolder.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/graphics/Context.h"
-#include "platform/graphics/Output.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,18 +27,6 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRuns = 5;
-
-// Each value's place in a chart-sized box at whole pixels, as the charts place their points.
-std::vector<gfx::Point> placed(const std::vector<double>& xs, const std::vector<double>& ys, gfx::Rect box) {
-    auto extent = [](const std::vector<double>& v) { return std::minmax_element(v.begin(), v.end()); };
-    const auto [xLow, xHigh] = extent(xs);
-    const auto [yLow, yHigh] = extent(ys);
-    std::vector<gfx::Point> points;
-    for (size_t i = 0; i < xs.size() && i < ys.size(); ++i)
-        points.push_back({std::round(box.origin.x + (xs[i] - *xLow) / (*xHigh - *xLow) * box.size.width),
-                          std::round(box.origin.y + (ys[i] - *yLow) / (*yHigh - *yLow) * box.size.height)});
-    return points;
-}
 
 void writeWorkspace(Model& m) {
     benchscreens::writeRows(m, {"x", "y"}, kRows, [](int r) {
@@ -92,28 +77,16 @@ int main() {
         std::printf("the computation alone gave no result\n");
         return 1;
     }
-    const auto scatterPoints = placed(floorResult->data[0], floorResult->data[1], {{60, 100}, {420, 300}});
-    const auto residualPoints = placed(floorResult->yhat, floorResult->residuals, {{560, 100}, {420, 300}});
-    gfx::Path plus;
-    plus.moveTo({-4, 0});
-    plus.lineTo({4, 0});
-    plus.moveTo({0, -4});
-    plus.lineTo({0, 4});
-    int64_t floorPixels = 0;
+    const auto scatterPoints =
+        benchscreens::placedInBox(floorResult->data[0], floorResult->data[1], {{60, 100}, {420, 300}});
+    const auto residualPoints =
+        benchscreens::placedInBox(floorResult->yhat, floorResult->residuals, {{560, 100}, {420, 300}});
     const double floorSeconds =
-        benchtiming::medianSeconds(kRuns, {[&] {
-                                       gfx::BitmapContext bitmap(1024, 768, 1, gfx::Color::white());
-                                       auto& c = bitmap.context();
-                                       c.setLineWidth(1);
-                                       c.setStrokeColor(gfx::Color::black());
-                                       c.strokePathCopiesAtPoints(plus, scatterPoints);
-                                       c.strokePathCopiesAtPoints(plus, residualPoints);
-                                       floorPixels += bitmap.takeImage().pixelWidth();
-                                   }})[0];
+        benchscreens::pointsStampedBareSeconds(kRuns, {scatterPoints, residualPoints});
     const std::string pdf = folder.file("report.pdf");
     bool written = true;
     const double exportSeconds = benchtiming::seconds([&] { written = screen->writePDFOutputAtPath(pdf); });
-    if (!shown || !written || pixels == 0 || floorPixels == 0) {
+    if (!shown || !written || pixels == 0 || floorSeconds == 0) {
         std::printf("the screen did not show its result or its report was not written\n");
         return 1;
     }

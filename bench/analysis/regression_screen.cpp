@@ -2,7 +2,9 @@
 // appearance (its variables chosen) to the window's picture after its result is shown, against the
 // run's computation alone (the filter's rows and the fit) in a Model of its own, for a linear model of
 // a numeric dependent (target: at most 1.5x) and a logistic model of a two-valued one (at most 1.2x,
-// the fit dominates). Also the linear report's export time and PDF size.
+// the fit dominates). Beside the linear one, the ratio against that computation and the floor of the
+// picture: the fit chart's points alone, stamped bare on a window-sized image. Also the linear report's
+// export time and PDF size.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/RegressionViewController.h"
 #include "bench/AnalysisScreenBench.h"
@@ -64,7 +66,8 @@ std::shared_ptr<Analysis> addRegression(Model& m, const std::string& dependent, 
 }
 
 struct Figures {
-    double alone = 0, screen = 0, picture = 0;
+    double alone = 0, screen = 0, picture = 0, floor = 0;
+    size_t points = 0;
     bool shown = false;
 };
 
@@ -80,16 +83,18 @@ Figures measure(host::HeadlessHost& host, ui::Driver& driver, RegressionViewCont
         return screen.textViewEquation().text() != "Calculating..." && screen.graphData().result.has_value();
     };
     f.shown = host.runUntil(isShown, 300);
+    auto fit = [&] {
+        auto rows = alone->rowsWhereAnalysis(*aloneAnalysis);
+        auto columns = aloneAnalysis->columns();
+        std::sort(columns.begin(), columns.end(),
+                  [](const auto& a, const auto& b) { return a->num() < b->num(); });
+        FactorCodes levels{{"yes", 1}, {"no", 0}};
+        const bool logistic = aloneAnalysis->distribution() == 2;
+        return alone->ols(*aloneAnalysis->left(), columns, rows, logistic, logistic ? &levels : nullptr);
+    };
     const auto t = benchtiming::medianSeconds(
         kRuns, {[&] {
-                    auto rows = alone->rowsWhereAnalysis(*aloneAnalysis);
-                    auto columns = aloneAnalysis->columns();
-                    std::sort(columns.begin(), columns.end(),
-                              [](const auto& a, const auto& b) { return a->num() < b->num(); });
-                    FactorCodes levels{{"yes", 1}, {"no", 0}};
-                    const bool logistic = aloneAnalysis->distribution() == 2;
-                    auto result = alone->ols(*aloneAnalysis->left(), columns, rows, logistic,
-                                             logistic ? &levels : nullptr);
+                    auto result = fit();
                     f.shown = f.shown && result.N > 0;
                 },
                 [&] {
@@ -100,6 +105,12 @@ Figures measure(host::HeadlessHost& host, ui::Driver& driver, RegressionViewCont
     f.alone = t[0];
     f.screen = t[1];
     f.picture = t[2];
+    // The floor of the picture: the fit chart's points at their places, stamped bare.
+    const auto result = fit();
+    f.points = result.yhat.size();
+    f.floor = benchscreens::pointsStampedBareSeconds(
+        kRuns, {benchscreens::placedInBox(result.yhat, result.residuals, {{560, 100}, {420, 300}})});
+    f.shown = f.shown && f.floor > 0;
     return f;
 }
 
@@ -137,6 +148,10 @@ int main() {
             f.alone * 1e3, (f.screen + f.picture) * 1e3, (f.screen + f.picture) / f.alone, targets[i]);
         std::printf("  (run and display %8.1f ms, picture %8.1f ms)\n", f.screen * 1e3, f.picture * 1e3);
         if (i == 0) {
+            std::printf("  the chart's %zu points stamped bare %8.1f ms: screen to picture against the "
+                        "computation and\n"
+                        "  them, ratio %5.2fx\n",
+                        f.points, f.floor * 1e3, (f.screen + f.picture) / (f.alone + f.floor));
             const std::string pdf = folder.file("report.pdf");
             bool written = true;
             const double exportSeconds =
