@@ -355,6 +355,16 @@ double BrowseViewController::editingHeightChange() const {
     return traitCollection().idiom == ui::UserInterfaceIdiom::Pad ? 215 : 167;
 }
 
+void BrowseViewController::setBusy(bool busy) {
+    busy_ = busy;
+    collectionView_->setUserInteractionEnabled(!busy);
+    setTabsEnabled(!busy);
+    const bool open = !busy && model_->currentStore().has_value();
+    editButton_->setEnabled(open);
+    // Exporting while editing would write the stored data, not what is on the screen.
+    shareButton_->setEnabled(open && !isEditing());
+}
+
 void BrowseViewController::setTabsEnabled(bool enabled) {
     auto* tabs = tabBarController();
     if (!tabs)
@@ -424,9 +434,7 @@ void BrowseViewController::finishEditing(bool animated) {
 }
 
 void BrowseViewController::recomputeChangedColumns(bool animated) {
-    busy_ = true;
-    editButton_->setEnabled(false);
-    collectionView_->setUserInteractionEnabled(false);
+    setBusy(true);
     const std::vector<int64_t> nums(changedColumns_.begin(), changedColumns_.end());
     auto coordinator = model_->persistentStoreCoordinator();
     Model* shared = model_;
@@ -457,16 +465,12 @@ void BrowseViewController::recomputeChangedColumns(bool animated) {
             if (!self)
                 return;
             self->removeOverlay();
-            self->busy_ = false;
-            self->collectionView_->setUserInteractionEnabled(true);
             self->reloadPresentations();
             self->tableView_->setEditing(false, animated);
             self->header_->setModeEdit(false);
             self->header_->horizontalTableView().reloadData();
             self->setTitle(tr("Browse"));
-            self->setTabsEnabled(true);
-            self->editButton_->setEnabled(true);
-            self->shareButton_->setEnabled(self->model_->currentStore().has_value());
+            self->setBusy(false);
             if (auto* nav = self->navigationController())
                 nav->updateBar();
         });
@@ -924,11 +928,7 @@ void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
 }
 
 void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path) {
-    busy_ = true;
-    setTabsEnabled(false);
-    editButton_->setEnabled(false);
-    shareButton_->setEnabled(false);
-    collectionView_->setUserInteractionEnabled(false);
+    setBusy(true);
     showOverlay(tr("Exporting dataset..."), {17, 50, 200, 40}, 2);
 
     // What the task needs, taken here: the filter's copy; the rows it keeps are found by the task.
@@ -967,12 +967,7 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
 void BrowseViewController::finishExport(ExportMode mode, const std::string& path,
                                         const std::optional<std::string>& failure) {
     removeOverlay();
-    busy_ = false;
-    collectionView_->setUserInteractionEnabled(true);
-    setTabsEnabled(true);
-    const bool open = model_->currentStore().has_value();
-    editButton_->setEnabled(open);
-    shareButton_->setEnabled(open);
+    setBusy(false);
     if (failure) {
         // A file cut short is never handed on as if it were complete.
         std::error_code ec;

@@ -209,6 +209,10 @@ class BrowseViewController : public ui::ViewController,
     // Fetches again; a failure is logged and reported as a store error.
     void performFetch();
     void reloadPresentations();
+    // While a task works on the workspace in the background (the statistics of changed variables, an
+    // export), the grid takes no touches and the tabs, Edit and the export button are off; after it, they
+    // follow the workspace again.
+    void setBusy(bool busy);
     void setTabsEnabled(bool enabled);
     void showOverlay(const std::string& text, ui::Rect labelFrame, int lines);
     void setOverlayText(const std::string& text);

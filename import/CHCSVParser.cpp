@@ -216,11 +216,11 @@ void CHCSVParser::buildStopTables() {
     foundation::appendUtf8(delimiter, delimiter_);
     delimiterLead_ = static_cast<unsigned char>(delimiter[0]);
     stopByte_[delimiterLead_] = true;
-    quotedStop_['"'] = true;
+    quotedStop_[static_cast<unsigned char>('"')] = true;
     forgetScanBlock();
     if (escapes_) {
-        stopByte_['\\'] = true;
-        quotedStop_['\\'] = true;
+        stopByte_[static_cast<unsigned char>('\\')] = true;
+        quotedStop_[static_cast<unsigned char>('\\')] = true;
     }
     for (unsigned b = 0; b < 256; ++b) {
         // A backslash that escapes never ends a field, even when it is also the delimiter.

@@ -123,7 +123,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
     c->path_ = path;
     // A connection belongs to one context, used by one thread at a time: no per-call mutex.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.c_str(), &c->db_, flags, nullptr);
+    int rc = openDatabase(path.c_str(), flags, c->db_);
     if (rc != SQLITE_OK) {
         error = c->error("Cannot open the workspace file");
         // A file it cannot create SQLite tries again read-only, and keeps the errno of that try (no such
@@ -135,42 +135,39 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
         }
         return nullptr;
     }
-    sqlite3_extended_result_codes(c->db_, 1);
-    sqlite3_busy_handler(c->db_, onBusy, c.get());
+    sqlite3_extended_result_codes(c->db_.get(), 1);
+    sqlite3_busy_handler(c->db_.get(), onBusy, c.get());
     if (struct stat st{}; ::stat(path.c_str(), &st) == 0) {
         c->device_ = st.st_dev;
         c->inode_ = st.st_ino;
         c->haveFileId_ = true;
     }
-    sqlite3_commit_hook(c->db_, countCommit, c.get());
+    sqlite3_commit_hook(c->db_.get(), countCommit, c.get());
     // One save of an import (100 rows of up to 500 cells) dirties a leaf of the column index per column
     // besides the new rows, some 4 MB of pages; in SQLite's default 2 MB cache they would be written out
     // in the middle of the transaction and read back again, row after row.
-    sqlite3_exec(c->db_, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
+    sqlite3_exec(c->db_.get(), "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
     return c;
 }
 
 Connection::~Connection() {
-    for (auto& [sql, statement] : statements_)
-        sqlite3_finalize(statement);
-    if (db_ && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db_);
+    statements_.clear();
+    if (db_ && !sqlite3_get_autocommit(db_.get()))
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 sqlite3_stmt* Connection::prepare(const std::string& sql, Error& error) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
+        sqlite3_reset(it->second.get());
+        sqlite3_clear_bindings(it->second.get());
+        return it->second.get();
     }
-    sqlite3_stmt* statement = nullptr;
+    StatementHandle statement;
     double since = 0;
     for (int attempt = 0;; ++attempt) {
         gaveUp_ = false;
-        int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &statement, nullptr);
+        int rc = prepareStatement(db_.get(), sql, statement, SQLITE_PREPARE_PERSISTENT);
         if (rc == SQLITE_OK)
             break;
         if (!isBusy(rc) || gaveUp_ || !waitForLock(attempt, since)) {
@@ -179,8 +176,7 @@ sqlite3_stmt* Connection::prepare(const std::string& sql, Error& error) {
             return nullptr;
         }
     }
-    statements_.emplace(sql, statement);
-    return statement;
+    return statements_.emplace(sql, std::move(statement)).first->second.get();
 }
 
 int Connection::step(sqlite3_stmt* statement) {
@@ -204,9 +200,9 @@ int Connection::exec(std::string_view sql) {
     double since = 0;
     for (int attempt = 0;; ++attempt) {
         gaveUp_ = false;
-        int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, nullptr);
         if (!isBusy(rc) || gaveUp_ || !waitForLock(attempt, since))
-            return rc == SQLITE_OK ? 0 : sqlite3_extended_errcode(db_);
+            return rc == SQLITE_OK ? 0 : sqlite3_extended_errcode(db_.get());
     }
 }
 
@@ -272,22 +268,22 @@ void Connection::keepDerived(const std::string& key, std::type_index type, std::
 }
 
 bool Connection::inTransaction() const {
-    return db_ && !sqlite3_get_autocommit(db_);
+    return db_ && !sqlite3_get_autocommit(db_.get());
 }
 
 bool Connection::settle() {
     for (auto& [sql, statement] : statements_)
-        sqlite3_reset(statement);
+        sqlite3_reset(statement.get());
     if (!db_ || (inTransaction() && exec("ROLLBACK") != 0) || inTransaction())
         return false;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_.get(), nullptr); s; s = sqlite3_next_stmt(db_.get(), s))
         if (sqlite3_stmt_busy(s))
             return false;
     return true;
 }
 
 int Connection::lastErrorCode() const {
-    return sqlite3_extended_errcode(db_);
+    return sqlite3_extended_errcode(db_.get());
 }
 
 Error Connection::error(std::string message) const {
@@ -295,11 +291,11 @@ Error Connection::error(std::string message) const {
     e.message = std::move(message);
     e.path = path_;
     if (db_) {
-        e.code = sqlite3_extended_errcode(db_);
-        e.reason = sqlite3_errmsg(db_);
+        e.code = sqlite3_extended_errcode(db_.get());
+        e.reason = sqlite3_errmsg(db_.get());
         // SQLite records the errno of a failed open, not of a write that fails inside a commit.
         const int primary = e.code & 0xff;
-        e.systemError = sqlite3_system_errno(db_);
+        e.systemError = sqlite3_system_errno(db_.get());
         if ((primary == SQLITE_IOERR || primary == SQLITE_FULL) && lastFailedWriteErrno() != 0)
             e.systemError = lastFailedWriteErrno();
     } else {

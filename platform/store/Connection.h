@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/store/Error.h"
+#include "platform/store/SqliteHandles.h"
 #include "platform/store/Value.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ class Connection {
     // How many transactions the connections of this process have committed, of any file: while it
     // stays the same, no other connection here has changed what this one reads.
     static uint64_t commitsInProcess();
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_.get(); }
 
     // A cached statement for this SQL text, reset and with its bindings cleared.
     sqlite3_stmt* prepare(const std::string& sql, Error& error);
@@ -82,13 +83,14 @@ class Connection {
 
   private:
     Connection() = default;
-    sqlite3* db_ = nullptr;
+    DatabaseHandle db_;
     std::string path_;
     bool gaveUp_ = false;
     bool haveFileId_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // Declared after the connection: they are finalized before it closes.
+    std::unordered_map<std::string, StatementHandle> statements_;
     // Commits of this connection (data_version counts only those of others).
     uint64_t ownCommits_ = 0;
     struct Derived {

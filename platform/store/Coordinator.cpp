@@ -4,6 +4,7 @@
 #include "platform/store/Connection.h"
 #include "platform/store/FaultLayer.h"
 #include "platform/store/PackedTable.h"
+#include "platform/store/SqliteHandles.h"
 
 #include <sqlite3.h>
 
@@ -88,15 +89,11 @@ constexpr int kLookWaitMs = 5000;
 // A read-only connection that reads the file's first bytes through SQLite's own file: a handle of
 // ours opened and closed on the file would drop the locks SQLite holds on it in this process.
 struct ReadOnlyFile {
-    sqlite3* db = nullptr;
-    ~ReadOnlyFile() {
-        if (db)
-            sqlite3_close_v2(db);
-    }
+    DatabaseHandle db;
     // SQLite's code; the header is zero-filled past the end of a short file.
     int header(unsigned char (&h)[100], sqlite3_int64& size) const {
         sqlite3_file* file = nullptr;
-        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
             !file->pMethods)
             return SQLITE_CANTOPEN;
         if (int rc = file->pMethods->xFileSize(file, &size); rc != SQLITE_OK)
@@ -136,20 +133,19 @@ struct Contents {
 std::optional<Error> readContents(const std::string& path, bool immutable, Contents& out) {
     ReadOnlyFile ro;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
-    if (sqlite3_open_v2(immutable ? immutableUri(path).c_str() : path.c_str(), &ro.db, flags, nullptr) !=
-        SQLITE_OK) {
-        const int err = ro.db ? sqlite3_system_errno(ro.db) : 0;
-        return failure(path, ro.db ? sqlite3_extended_errcode(ro.db) : SQLITE_CANTOPEN,
-                       "Cannot open the workspace file", ro.db ? sqlite3_errmsg(ro.db) : "", err);
+    if (openDatabase(immutable ? immutableUri(path).c_str() : path.c_str(), flags, ro.db) != SQLITE_OK) {
+        const int err = ro.db ? sqlite3_system_errno(ro.db.get()) : 0;
+        return failure(path, ro.db ? sqlite3_extended_errcode(ro.db.get()) : SQLITE_CANTOPEN,
+                       "Cannot open the workspace file", ro.db ? sqlite3_errmsg(ro.db.get()) : "", err);
     }
     // A save under way elsewhere ends soon; one that does not is another process's business.
-    sqlite3_busy_timeout(ro.db, kLookWaitMs);
-    sqlite3_extended_result_codes(ro.db, 1);
+    sqlite3_busy_timeout(ro.db.get(), kLookWaitMs);
+    sqlite3_extended_result_codes(ro.db.get(), 1);
     unsigned char h[100] = {};
     sqlite3_int64 size = 0;
     if (int rc = ro.header(h, size); rc != SQLITE_OK)
         return failure(path, rc, "Cannot read the workspace file", sqlite3_errstr(rc),
-                       sqlite3_system_errno(ro.db));
+                       sqlite3_system_errno(ro.db.get()));
     if (size == 0) {
         out.empty = true;
         return std::nullopt;
@@ -157,21 +153,20 @@ std::optional<Error> readContents(const std::string& path, bool immutable, Conte
     if (size < static_cast<sqlite3_int64>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0)
         return failure(path, Error::notAWorkspace, "The file is not a workspace", "no database header");
     auto readError = [&](const char* message) {
-        return failure(path, sqlite3_extended_errcode(ro.db), message, sqlite3_errmsg(ro.db),
-                       sqlite3_system_errno(ro.db));
+        return failure(path, sqlite3_extended_errcode(ro.db.get()), message, sqlite3_errmsg(ro.db.get()),
+                       sqlite3_system_errno(ro.db.get()));
     };
-    if (sqlite3_exec(ro.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(ro.db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return readError("Cannot read the workspace file");
     // The first read takes the read lock: a save that was interrupted (its journal beside the file)
     // must be rolled back first, which a read-only connection cannot do.
-    sqlite3_stmt* s = nullptr;
-    int rc =
-        sqlite3_prepare_v2(ro.db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &s, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        out.tables[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))];
+    StatementHandle s;
+    int rc = prepareStatement(ro.db.get(), "SELECT name FROM sqlite_schema WHERE type = 'table'", s);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        out.tables[reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))];
         rc = SQLITE_OK;
     }
-    sqlite3_finalize(s);
+    s.reset();
     if (rc == SQLITE_READONLY_ROLLBACK) {
         out.hotJournal = true;
         return std::nullopt;
@@ -179,20 +174,20 @@ std::optional<Error> readContents(const std::string& path, bool immutable, Conte
     if (rc != SQLITE_DONE)
         return readError("The file is not a workspace");
     for (auto& [name, columns] : out.tables) {
-        if (sqlite3_prepare_v2(ro.db, "SELECT name FROM pragma_table_info(?)", -1, &s, nullptr) != SQLITE_OK)
+        if (prepareStatement(ro.db.get(), "SELECT name FROM pragma_table_info(?)", s) != SQLITE_OK)
             return readError("Cannot read the workspace file");
-        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
+        sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+            columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+        s.reset();
         if (rc != SQLITE_DONE)
             return readError("Cannot read the workspace file");
     }
-    if (sqlite3_prepare_v2(ro.db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK)
+    if (prepareStatement(ro.db.get(), "PRAGMA user_version", s) != SQLITE_OK)
         return readError("Cannot read the workspace file");
-    if (sqlite3_step(s) == SQLITE_ROW)
-        out.userVersion = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
+    if (sqlite3_step(s.get()) == SQLITE_ROW)
+        out.userVersion = sqlite3_column_int64(s.get(), 0);
+    s.reset();
     if (immutable)
         return std::nullopt;
     // Under the read lock, with any interrupted save rolled back: a file shorter than its header says
@@ -282,24 +277,26 @@ std::optional<Error> recognise(const std::string& path, const Schema& schema) {
     if (!readContents(path, true, asItLies))
         if (auto e = checkWorkspace(path, schema, asItLies))
             return e;
-    sqlite3* db = nullptr;
+    DatabaseHandle db;
     clearFailedWriteErrno();
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = openDatabase(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, db);
     if (rc == SQLITE_OK)
-        sqlite3_busy_timeout(db, kLookWaitMs);
-    if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main"))
-        rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema; ROLLBACK", nullptr, nullptr,
+        sqlite3_busy_timeout(db.get(), kLookWaitMs);
+    if (rc == SQLITE_OK && !sqlite3_db_readonly(db.get(), "main"))
+        rc = sqlite3_exec(db.get(), "BEGIN; SELECT count(*) FROM sqlite_schema; ROLLBACK", nullptr, nullptr,
                           nullptr);
     else if (rc == SQLITE_OK)
         rc = SQLITE_READONLY_ROLLBACK;
     Error e;
     if (rc != SQLITE_OK) {
-        const int err = lastFailedWriteErrno() ? lastFailedWriteErrno() : db ? sqlite3_system_errno(db) : 0;
+        const int err = lastFailedWriteErrno() ? lastFailedWriteErrno()
+                        : db                   ? sqlite3_system_errno(db.get())
+                                               : 0;
         const bool readOnly = (rc & 0xff) == SQLITE_READONLY || err == EROFS || err == EACCES || err == EPERM;
         e = failure(path, readOnly ? SQLITE_READONLY_ROLLBACK : rc, "Cannot roll back an interrupted save",
-                    db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), err);
+                    db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc), err);
     }
-    sqlite3_close_v2(db);
+    db.reset();
     if (rc != SQLITE_OK)
         return e;
     contents = {};
@@ -377,13 +374,13 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
     Error error;
     error.path = path;
     error.message = "Cannot convert the workspace to the current layout";
-    sqlite3* db = nullptr;
+    DatabaseHandle db;
     auto fail = [&](std::string reason) {
         if (db) {
-            error.code = sqlite3_extended_errcode(db);
+            error.code = sqlite3_extended_errcode(db.get());
             if (reason.empty())
-                reason = sqlite3_errmsg(db);
-            sqlite3_close_v2(db);
+                reason = sqlite3_errmsg(db.get());
+            db.reset(); // closed before its files go
         }
         if (!error.code)
             error.code = SQLITE_ERROR;
@@ -392,26 +389,26 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         std::remove((partial + "-journal").c_str());
         return error;
     };
-    if (sqlite3_open_v2(partial.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
+    if (openDatabase(partial.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, db) !=
+        SQLITE_OK)
         return fail("");
-    sqlite3_busy_timeout(db, 60000);
+    sqlite3_busy_timeout(db.get(), 60000);
     // The new file is private until it is renamed into place: no journal is needed for it.
-    if (sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536",
+    if (sqlite3_exec(db.get(),
+                     "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536",
                      nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("");
     {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS \"old\"", -1, &s, nullptr) != SQLITE_OK)
+        StatementHandle s;
+        if (prepareStatement(db.get(), "ATTACH DATABASE ?1 AS \"old\"", s) != SQLITE_OK)
             return fail("");
-        sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-        int rc = sqlite3_step(s);
-        sqlite3_finalize(s);
+        sqlite3_bind_text(s.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(s.get());
+        s.reset();
         if (rc != SQLITE_DONE)
             return fail("");
     }
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("");
     std::set<std::string> packedNames;
     for (const auto& e : schema.entities)
@@ -423,28 +420,27 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
     };
     std::vector<Item> items;
     {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(
-                db,
+        StatementHandle s;
+        if (prepareStatement(
+                db.get(),
                 "SELECT type, name, tbl_name, sql FROM \"old\".sqlite_schema WHERE sql IS NOT NULL "
                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type != 'table'",
-                -1, &s, nullptr) != SQLITE_OK)
+                s) != SQLITE_OK)
             return fail("");
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        while (sqlite3_step(s.get()) == SQLITE_ROW) {
             auto text = [&](int i) {
-                auto* t = sqlite3_column_text(s, i);
+                auto* t = sqlite3_column_text(s.get(), i);
                 return std::string(t ? reinterpret_cast<const char*>(t) : "");
             };
             items.push_back({text(0), text(1), text(2), text(3)});
         }
-        sqlite3_finalize(s);
     }
     for (const auto& item : items) {
         if (packedNames.count(item.table))
             continue;
-        if (sqlite3_exec(db, item.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db.get(), item.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail("");
-        if (item.type == "table" && sqlite3_exec(db,
+        if (item.type == "table" && sqlite3_exec(db.get(),
                                                  ("INSERT INTO main." + quotedIdentifier(item.name) +
                                                   " SELECT * FROM \"old\"." + quotedIdentifier(item.name))
                                                      .c_str(),
@@ -456,23 +452,22 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         if (e.packed)
             packedOnly.entities.push_back(e);
     for (const auto& sql : createStatements(packedOnly))
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail("");
     for (const auto& e : packedOnly.entities) {
         auto t = tables.find(e.name);
         if (t == tables.end())
             continue;
         std::string message;
-        if (packTable(db, e, "old", t->second, message) != SQLITE_OK)
+        if (packTable(db.get(), e, "old", t->second, message) != SQLITE_OK)
             return fail(message);
     }
-    if (sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(schema.version)).c_str(), nullptr,
-                     nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "DETACH DATABASE \"old\"", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db.get(), ("PRAGMA main.user_version = " + std::to_string(schema.version)).c_str(),
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db.get(), "DETACH DATABASE \"old\"", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("");
-    sqlite3_close_v2(db);
-    db = nullptr;
+    db.reset();
     const std::string folder =
         path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
     if (!syncPath(partial, false))

@@ -1,5 +1,6 @@
 // The packed entities' records, their codec and the virtual table that shows them to SQL as rows.
 #include "platform/store/PackedTable.h"
+#include "platform/store/SqliteHandles.h"
 
 #include <sqlite3.h>
 
@@ -424,66 +425,60 @@ struct Vtab : sqlite3_vtab {
     std::map<std::pair<int64_t, int64_t>, std::shared_ptr<ReadRecord>> readCache;
     size_t readBytes = 0;
     ReadStamp readStamp;
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    std::unordered_map<std::string, StatementHandle> statements;
     // The cursors' statements between their uses, by SQL text: each query opens a cursor of its own,
     // and preparing its statements anew would cost more than a small window's read.
-    std::unordered_multimap<std::string, sqlite3_stmt*> idle;
+    std::unordered_multimap<std::string, StatementHandle> idle;
     Vtab* nextOpen = nullptr;
 
     ~Vtab() {
         // A direct reader's error is never handed to the library, which frees only the ones it reports.
         sqlite3_free(zErrMsg);
-        for (auto& [sql, s] : statements)
-            sqlite3_finalize(s);
-        for (auto& [sql, s] : idle)
-            sqlite3_finalize(s);
     }
 
     // Makes `s` a statement of `sql` for a cursor, reset and with no bindings: the one it holds when
     // its text is the same, else one kept idle, else a new one (what it held is kept idle).
-    int borrow(sqlite3_stmt*& s, std::string& current, const std::string& sql) {
+    int borrow(StatementHandle& s, std::string& current, const std::string& sql) {
         if (s && current == sql) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
+            sqlite3_reset(s.get());
+            sqlite3_clear_bindings(s.get());
             return SQLITE_OK;
         }
         giveBack(s, current);
         current = sql;
         if (auto it = idle.find(sql); it != idle.end()) {
-            s = it->second;
+            s = std::move(it->second);
             idle.erase(it);
             return SQLITE_OK;
         }
-        return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        return prepareStatement(db, sql, s, SQLITE_PREPARE_PERSISTENT);
     }
-    void giveBack(sqlite3_stmt*& s, std::string& sql) {
+    // Keeps `s` idle for a later cursor (or finalizes it when enough are kept); `s` is empty after.
+    void giveBack(StatementHandle& s, std::string& sql) {
         if (!s)
             return;
         constexpr size_t kIdleStatements = 32;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        sqlite3_reset(s.get());
+        sqlite3_clear_bindings(s.get());
         if (idle.size() < kIdleStatements)
-            idle.emplace(std::move(sql), s);
-        else
-            sqlite3_finalize(s);
-        s = nullptr;
+            idle.emplace(std::move(sql), std::move(s));
+        s.reset();
         sql.clear();
     }
 
     sqlite3_stmt* statement(const std::string& sql) {
         auto it = statements.find(sql);
         if (it != statements.end()) {
-            sqlite3_reset(it->second);
-            sqlite3_clear_bindings(it->second);
-            return it->second;
+            sqlite3_reset(it->second.get());
+            sqlite3_clear_bindings(it->second.get());
+            return it->second.get();
         }
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        StatementHandle s;
+        if (prepareStatement(db, sql, s, SQLITE_PREPARE_PERSISTENT) != SQLITE_OK) {
             setError(sqlite3_errmsg(db));
             return nullptr;
         }
-        statements.emplace(sql, s);
-        return s;
+        return statements.emplace(sql, std::move(s)).first->second.get();
     }
 
     void setError(const char* message) {
@@ -826,7 +821,7 @@ struct Cursor : sqlite3_vtab_cursor {
     std::vector<Item> items;
     size_t at = 0;
     std::vector<std::shared_ptr<ReadRecord>> held; // the records items point into
-    sqlite3_stmt* records = nullptr;               // the (key, first) of the records to read
+    StatementHandle records;                       // the (key, first) of the records to read
     bool recordsDone = true;
     std::string recordsSql;
     // Position order: the first record of the next run of positions, read ahead, and the records of
@@ -841,17 +836,13 @@ struct Cursor : sqlite3_vtab_cursor {
     };
     std::vector<RunRecord> run;
     // The loose rows.
-    sqlite3_stmt* loose = nullptr;
+    StatementHandle loose;
     std::string looseSql;
     bool looseRow = false;
     bool onLoose = false;
     bool eof = true;
     std::vector<PackedCell> scratch;
 
-    ~Cursor() {
-        sqlite3_finalize(records);
-        sqlite3_finalize(loose);
-    }
     Vtab& vtab() const { return *static_cast<Vtab*>(pVtab); }
 };
 
@@ -889,6 +880,27 @@ int addItem(Cursor& c, int64_t key, ReadRecord& record, size_t i) {
     if (!c.plan.haveId || cell->id == c.plan.id)
         c.items.push_back({key, cell->position, cell->id, cell->text.data(),
                            static_cast<uint32_t>(cell->text.size()), cell->null});
+    return SQLITE_OK;
+}
+
+// Steps the cursor's list of records to the next one the plan wants; `found` is false at the list's end.
+int nextWantedRecord(Cursor& c, int64_t& key, int64_t& first, bool& found) {
+    found = false;
+    while (!c.recordsDone) {
+        const int rc = sqlite3_step(c.records.get());
+        if (rc == SQLITE_DONE) {
+            c.recordsDone = true;
+            break;
+        }
+        if (rc != SQLITE_ROW)
+            return rc;
+        key = sqlite3_column_int64(c.records.get(), 0);
+        first = sqlite3_column_int64(c.records.get(), 1);
+        if (c.plan.wants(key, first)) {
+            found = true;
+            break;
+        }
+    }
     return SQLITE_OK;
 }
 
@@ -930,17 +942,13 @@ int loadRun(Cursor& c, bool& loaded) {
         if (int rc = add(c.pendingKey, c.pendingFirst); rc != SQLITE_OK)
             return rc;
     }
-    while (!c.recordsDone) {
-        int rc = sqlite3_step(c.records);
-        if (rc == SQLITE_DONE) {
-            c.recordsDone = true;
-            break;
-        }
-        if (rc != SQLITE_ROW)
+    for (;;) {
+        int64_t key = 0, first = 0;
+        bool found = false;
+        if (int rc = nextWantedRecord(c, key, first, found); rc != SQLITE_OK)
             return rc;
-        const int64_t key = sqlite3_column_int64(c.records, 0), first = sqlite3_column_int64(c.records, 1);
-        if (!c.plan.wants(key, first))
-            continue;
+        if (!found)
+            break;
         if (runFirst >= 0 && first != runFirst) {
             c.havePending = true;
             c.pendingKey = key;
@@ -962,20 +970,15 @@ int fillItems(Cursor& c) {
     c.held.clear();
     c.at = 0;
     if (c.plan.order != kPositionMajor) {
-        while (!c.recordsDone && c.items.empty()) {
-            int rc = sqlite3_step(c.records);
-            if (rc == SQLITE_DONE) {
-                c.recordsDone = true;
-                break;
-            }
-            if (rc != SQLITE_ROW)
+        while (c.items.empty()) {
+            int64_t key = 0, first = 0;
+            bool found = false;
+            if (int rc = nextWantedRecord(c, key, first, found); rc != SQLITE_OK)
                 return rc;
-            const int64_t key = sqlite3_column_int64(c.records, 0),
-                          first = sqlite3_column_int64(c.records, 1);
-            if (!c.plan.wants(key, first))
-                continue;
-            if (int rc2 = addRecord(c, key, first); rc2 != SQLITE_OK)
-                return rc2;
+            if (!found)
+                break;
+            if (int rc = addRecord(c, key, first); rc != SQLITE_OK)
+                return rc;
         }
         return SQLITE_OK;
     }
@@ -1032,8 +1035,8 @@ int looseAgainst(sqlite3_stmt* loose, int column, int64_t packed) {
 bool packedFirst(Cursor& c) {
     const Shape& shape = *c.vtab().shape;
     const Cursor::Item& i = c.items[c.at];
-    const int byGroup = looseAgainst(c.loose, shape.group, i.key);
-    const int byPosition = looseAgainst(c.loose, shape.position, i.position);
+    const int byGroup = looseAgainst(c.loose.get(), shape.group, i.key);
+    const int byPosition = looseAgainst(c.loose.get(), shape.position, i.position);
     if (c.plan.order == kGroupMajor) {
         if (byGroup != 0)
             return byGroup > 0;
@@ -1045,7 +1048,7 @@ bool packedFirst(Cursor& c) {
         if (byGroup != 0)
             return byGroup > 0;
     }
-    return looseAgainst(c.loose, 0, i.id) > 0;
+    return looseAgainst(c.loose.get(), 0, i.id) > 0;
 }
 
 int settle(Cursor& c) {
@@ -1068,7 +1071,7 @@ int settle(Cursor& c) {
 }
 
 int stepLoose(Cursor& c) {
-    int rc = sqlite3_step(c.loose);
+    int rc = sqlite3_step(c.loose.get());
     c.looseRow = rc == SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return rc;
@@ -1080,13 +1083,34 @@ int stepLoose(Cursor& c) {
 //   a group >=, A group >, b group <=, B group <, K group IN, P position IN (a list taken whole)
 // and idxNum: bit 0 no packed object can match, bits 1-2 the order, bit 3 the texts are not needed.
 
-int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
-    const Shape& shape = *static_cast<Vtab*>(tab)->shape;
-    std::string letters;
-    int argument = 0;
+// What a plan found among the usable constraints.
+struct Constraints {
     bool keyEq = false, keyIn = false, posEq = false, idEq = false, posRange = false, keyRange = false;
     bool keyList = false, posList = false;
-    int flags = 0;
+};
+
+// The letter of a bound on the group ('a' >=, 'A' >, 'b' <=, 'B' <) or the position ('g', 'G', 'l',
+// 'L'), 0 for another operator.
+char boundLetter(unsigned char op, bool onGroup) {
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_GE:
+        return onGroup ? 'a' : 'g';
+    case SQLITE_INDEX_CONSTRAINT_GT:
+        return onGroup ? 'A' : 'G';
+    case SQLITE_INDEX_CONSTRAINT_LE:
+        return onGroup ? 'b' : 'l';
+    case SQLITE_INDEX_CONSTRAINT_LT:
+        return onGroup ? 'B' : 'L';
+    default:
+        return 0;
+    }
+}
+
+// Takes the constraints the cursor meets itself: each one's letter goes into `letters`, in the order of
+// the arguments xFilter receives; bit 0 of `flags` is set when no packed object can match.
+Constraints takeConstraints(const Shape& shape, sqlite3_index_info* info, std::string& letters, int& flags) {
+    Constraints found;
+    int argument = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         if (!c.usable)
@@ -1094,62 +1118,29 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         char letter = 0;
         // An IN list on the group or the position is taken whole, its values read in xFilter: the
         // records it needs are then read once each, in the order asked for.
-        const bool list = c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1) &&
-                          (c.iColumn == shape.group ? !keyList : c.iColumn == shape.position && !posList);
+        const bool list =
+            c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1) &&
+            (c.iColumn == shape.group ? !found.keyList : c.iColumn == shape.position && !found.posList);
         if (list) {
             letter = c.iColumn == shape.group ? 'K' : 'P';
-            (c.iColumn == shape.group ? keyList : posList) = true;
+            (c.iColumn == shape.group ? found.keyList : found.posList) = true;
             sqlite3_vtab_in(info, i, 1);
-        } else if (c.iColumn == shape.group && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !keyEq) {
+        } else if (c.iColumn == shape.group && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !found.keyEq) {
             letter = 'k';
-            keyEq = true;
-            keyIn = sqlite3_vtab_in(info, i, -1) != 0;
+            found.keyEq = true;
+            found.keyIn = sqlite3_vtab_in(info, i, -1) != 0;
         } else if (c.iColumn == shape.group) {
-            switch (c.op) {
-            case SQLITE_INDEX_CONSTRAINT_GE:
-                letter = 'a';
-                break;
-            case SQLITE_INDEX_CONSTRAINT_GT:
-                letter = 'A';
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LE:
-                letter = 'b';
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LT:
-                letter = 'B';
-                break;
-            default:
-                break;
-            }
-            keyRange = keyRange || letter != 0;
+            letter = boundLetter(c.op, true);
+            found.keyRange = found.keyRange || letter != 0;
+        } else if (c.iColumn == shape.position && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            letter = 'p';
+            found.posEq = true;
         } else if (c.iColumn == shape.position) {
-            switch (c.op) {
-            case SQLITE_INDEX_CONSTRAINT_EQ:
-                letter = 'p';
-                posEq = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_GE:
-                letter = 'g';
-                posRange = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_GT:
-                letter = 'G';
-                posRange = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LE:
-                letter = 'l';
-                posRange = true;
-                break;
-            case SQLITE_INDEX_CONSTRAINT_LT:
-                letter = 'L';
-                posRange = true;
-                break;
-            default:
-                break;
-            }
-        } else if (c.iColumn == 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !idEq) {
+            letter = boundLetter(c.op, false);
+            found.posRange = found.posRange || letter != 0;
+        } else if (c.iColumn == 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ && !found.idEq) {
             letter = 'i';
-            idEq = true;
+            found.idEq = true;
         } else if (c.iColumn > 0 && c.iColumn != shape.group && c.iColumn != shape.position &&
                    c.iColumn != shape.value && c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL) {
             flags |= 1; // only loose rows have other columns set
@@ -1165,25 +1156,78 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         if (list || c.op != SQLITE_INDEX_CONSTRAINT_EQ || !sqlite3_vtab_in(info, i, -1))
             info->aConstraintUsage[i].omit = 1;
     }
-    // The order this cursor can give: by group then position, or by position then group, ids last.
-    Order order = kAnyOrder;
+    return found;
+}
+
+// The order this cursor can give for the query's ORDER BY: by group then position, or by position then
+// group, ids last; kAnyOrder when it cannot give the one asked for.
+Order orderGiven(const Shape& shape, const sqlite3_index_info* info, const Constraints& found) {
     int n = info->nOrderBy;
     while (n > 0 && info->aOrderBy[n - 1].iColumn == 0 && !info->aOrderBy[n - 1].desc)
         --n;
     bool ascending = true;
     for (int i = 0; i < n; ++i)
         ascending = ascending && !info->aOrderBy[i].desc;
-    if (ascending && n > 0) {
-        const int first = info->aOrderBy[0].iColumn, second = n > 1 ? info->aOrderBy[1].iColumn : -1;
-        if (n == 2 && first == shape.group && second == shape.position)
-            order = kGroupMajor;
-        else if (n == 1 && first == shape.position && keyEq && !keyIn)
-            order = kGroupMajor;
-        else if (n == 2 && first == shape.position && second == shape.group)
-            order = kPositionMajor;
-        else if (n == 1 && first == shape.group)
-            order = kGroupMajor;
-    }
+    if (!ascending || n == 0)
+        return kAnyOrder;
+    const int first = info->aOrderBy[0].iColumn, second = n > 1 ? info->aOrderBy[1].iColumn : -1;
+    if (n == 2 && first == shape.group && second == shape.position)
+        return kGroupMajor;
+    if (n == 1 && first == shape.position && found.keyEq && !found.keyIn)
+        return kGroupMajor;
+    if (n == 2 && first == shape.position && second == shape.group)
+        return kPositionMajor;
+    if (n == 1 && first == shape.group)
+        return kGroupMajor;
+    return kAnyOrder;
+}
+
+// The plan's cost for SQLite to weigh against its other plans; only the ranks matter. From the
+// cheapest: one cell by group and position; a run of positions of one group; an id (found through the
+// ids of its column's records); a position in every group; one whole group, or a list of positions; a
+// range of positions; every record.
+constexpr double kCostOneCell = 20;
+constexpr double kCostGroupPositions = 1000;
+constexpr double kCostById = 2000;
+constexpr double kCostPositionInEveryGroup = 5000;
+constexpr double kCostWholeGroup = 1e5;
+constexpr double kCostPositionList = 1e5;
+constexpr double kCostPositionRange = 1e6;
+constexpr double kCostEveryRecord = 1e7;
+// When no packed object can match, only the loose table is read, which is small.
+constexpr double kCostLooseOnly = 100;
+
+double planCost(const Constraints& found, int flags) {
+    double cost = kCostEveryRecord;
+    if (found.keyEq && found.posEq)
+        cost = kCostOneCell;
+    else if (found.idEq)
+        cost = kCostById;
+    else if (found.keyEq && found.posRange)
+        cost = kCostGroupPositions;
+    else if ((found.keyEq || found.keyList) && found.posList)
+        cost = kCostGroupPositions;
+    else if (found.keyEq)
+        cost = kCostWholeGroup;
+    else if (found.posEq)
+        cost = kCostPositionInEveryGroup;
+    else if (found.posList)
+        cost = kCostPositionList;
+    else if (found.posRange)
+        cost = kCostPositionRange;
+    if ((found.keyRange || found.keyList) && !found.keyEq)
+        cost *= 0.5; // fewer groups than all of them
+    if (flags & 1)
+        cost = std::min(cost, kCostLooseOnly);
+    return cost;
+}
+
+int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
+    const Shape& shape = *static_cast<Vtab*>(tab)->shape;
+    std::string letters;
+    int flags = 0;
+    const Constraints found = takeConstraints(shape, info, letters, flags);
+    const Order order = orderGiven(shape, info, found);
     if (order != kAnyOrder)
         info->orderByConsumed = 1;
     flags |= order << 1;
@@ -1193,27 +1237,7 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
     info->idxNum = flags;
     info->idxStr = sqlite3_mprintf("%s", letters.c_str());
     info->needToFreeIdxStr = 1;
-    double cost = 1e7;
-    if (keyEq && posEq)
-        cost = 20;
-    else if (idEq)
-        cost = 2000;
-    else if (keyEq && posRange)
-        cost = 1000;
-    else if ((keyEq || keyList) && posList)
-        cost = 1000;
-    else if (keyEq)
-        cost = 1e5;
-    else if (posEq)
-        cost = 5000;
-    else if (posList)
-        cost = 1e5;
-    else if (posRange)
-        cost = 1e6;
-    if ((keyRange || keyList) && !keyEq)
-        cost *= 0.5; // fewer groups than all of them
-    if (flags & 1)
-        cost = std::min(cost, 100.0);
+    const double cost = planCost(found, flags);
     info->estimatedCost = cost;
     info->estimatedRows = static_cast<sqlite3_int64>(cost);
     return SQLITE_OK;
@@ -1326,61 +1350,102 @@ bool integerArgument(sqlite3_value* v, int64_t& out) {
     return false;
 }
 
-int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
-    auto& c = *static_cast<Cursor*>(cursor);
-    Vtab& tab = c.vtab();
-    const Shape& shape = *tab.shape;
-    // Reads see this connection's own changes: write back what is held.
-    tab.checkReadCache();
-    if (int rc = tab.flush(); rc != SQLITE_OK)
-        return rc;
-    // Most workspaces keep no object loose: their reads then skip the loose table's query.
-    bool anyLoose = true;
-    if (sqlite3_stmt* s =
-            tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(shape.loose) + ")")) {
-        const int rc = sqlite3_step(s);
-        anyLoose = rc != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
-        sqlite3_reset(s);
-        if (rc != SQLITE_ROW)
-            return sqlite3_errcode(tab.db) ? sqlite3_errcode(tab.db) : SQLITE_ERROR;
-    } else {
+// Whether the loose table holds any row: most workspaces keep none, and their reads then skip its query.
+int anyLooseRows(Vtab& tab, bool& any) {
+    sqlite3_stmt* s =
+        tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab.shape->loose) + ")");
+    if (!s)
         return SQLITE_ERROR;
-    }
-    Plan plan;
-    plan.packedNone = idxNum & 1;
-    plan.order = static_cast<Order>((idxNum >> 1) & 3);
-    plan.needText = !(idxNum & 8);
-    // The loose rows' conditions, with the same arguments.
-    std::string where;
-    // Each argument is a value of the query or, for an IN list, a JSON array of its values.
-    struct LooseArg {
+    const int rc = sqlite3_step(s);
+    any = rc != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW)
+        return sqlite3_errcode(tab.db) ? sqlite3_errcode(tab.db) : SQLITE_ERROR;
+    return SQLITE_OK;
+}
+
+// The loose rows' query conditions, with the same arguments as the plan: each a value of the query or,
+// for an IN list, a JSON array of its values.
+struct LooseConditions {
+    struct Argument {
         sqlite3_value* value;
         std::string json;
     };
-    std::vector<LooseArg> looseArgs;
-    auto cond = [&](const std::string& sql, sqlite3_value* v) {
+    std::string where;
+    std::vector<Argument> arguments;
+
+    void add(const std::string& sql, sqlite3_value* value) {
         where += (where.empty() ? " WHERE " : " AND ") + sql;
-        looseArgs.push_back({v, {}});
-    };
+        arguments.push_back({value, {}});
+    }
+    // `column` among an IN list's values; a list with blobs also compares the column's blobs in hex.
+    void addList(const std::string& column, InList& list) {
+        std::string sql = column + " IN (SELECT value FROM json_each(?))";
+        const bool blobs = list.blobs != "[]";
+        if (blobs)
+            sql = "(" + sql + " OR (typeof(" + column + ") = 'blob' AND hex(" + column +
+                  ") IN (SELECT value FROM json_each(?))))";
+        where += (where.empty() ? " WHERE " : " AND ") + sql;
+        arguments.push_back({nullptr, std::move(list.json)});
+        if (blobs)
+            arguments.push_back({nullptr, std::move(list.blobs)});
+    }
+};
+
+// Narrows the plan by a bound on the group ('a' >=, 'A' >, 'b' <=, 'B' <) or the position ('g', 'G',
+// 'l', 'L') of value `v`.
+void narrowByBound(char letter, sqlite3_value* v, Plan& plan) {
+    const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
+    const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
+    const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
+    int64_t& lo = onGroup ? plan.keyLo : plan.posLo;
+    int64_t& hi = onGroup ? plan.keyHi : plan.posHi;
+    if (sqlite3_value_type(v) != SQLITE_INTEGER && sqlite3_value_type(v) != SQLITE_FLOAT) {
+        // Numbers sort before texts and blobs and after null: a text bound keeps every number (<) or
+        // none (>); a null bound matches nothing.
+        if (sqlite3_value_type(v) == SQLITE_NULL || lower)
+            plan.packedNone = true;
+        return;
+    }
+    const double d = sqlite3_value_double(v);
+    if (lower) {
+        const double bound = strict ? std::floor(d) + 1 : std::ceil(d);
+        if (bound > 9e18)
+            plan.packedNone = true;
+        else if (bound > static_cast<double>(lo))
+            lo = static_cast<int64_t>(bound);
+    } else {
+        const double bound = strict ? std::ceil(d) - 1 : std::floor(d);
+        if (bound < -9e18)
+            plan.packedNone = true;
+        else if (bound < static_cast<double>(hi))
+            hi = static_cast<int64_t>(bound);
+    }
+}
+
+// The SQL comparison of a bound letter (see narrowByBound) on its column.
+std::string boundCondition(char letter, const std::string& group, const std::string& position) {
+    const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
+    const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
+    const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
+    return (onGroup ? group : position) + (lower ? (strict ? " > ?" : " >= ?") : (strict ? " < ?" : " <= ?"));
+}
+
+// Reads xBestIndex's letters and their arguments into the plan and the loose rows' conditions. The IN
+// lists' values are read whole; `forLoose` when the loose rows are read too.
+int readArguments(const Shape& shape, const char* idxStr, int argc, sqlite3_value** argv, bool forLoose,
+                  Plan& plan, LooseConditions& loose) {
     const std::string g = quotedIdentifier(shape.columns[static_cast<size_t>(shape.group)]);
     const std::string p = quotedIdentifier(shape.columns[static_cast<size_t>(shape.position)]);
     for (int i = 0; i < argc && idxStr && idxStr[i]; ++i) {
         sqlite3_value* v = argv[i];
-        if (idxStr[i] == 'K' || idxStr[i] == 'P') {
-            const bool onGroup = idxStr[i] == 'K';
+        const char letter = idxStr[i];
+        if (letter == 'K' || letter == 'P') {
             InList list;
-            if (int rc = readInList(v, anyLoose, list); rc != SQLITE_OK)
+            if (int rc = readInList(v, forLoose, list); rc != SQLITE_OK)
                 return rc;
-            const std::string& column = onGroup ? g : p;
-            std::string sql = column + " IN (SELECT value FROM json_each(?))";
-            if (list.blobs != "[]")
-                sql = "(" + sql + " OR (typeof(" + column + ") = 'blob' AND hex(" + column +
-                      ") IN (SELECT value FROM json_each(?))))";
-            where += (where.empty() ? " WHERE " : " AND ") + sql;
-            looseArgs.push_back({nullptr, std::move(list.json)});
-            if (list.blobs != "[]")
-                looseArgs.push_back({nullptr, std::move(list.blobs)});
-            (onGroup ? plan.keys : plan.positions) = std::move(list.whole);
+            loose.addList(letter == 'K' ? g : p, list);
+            (letter == 'K' ? plan.keys : plan.positions) = std::move(list.whole);
             continue;
         }
         // The columns are integers: SQL compares a text that reads as a number with them as that number.
@@ -1388,11 +1453,9 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             sqlite3_value_numeric_type(v);
         int64_t n = 0;
         const bool whole = integerArgument(v, n);
-        const bool isNumber =
-            sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT;
-        switch (idxStr[i]) {
+        switch (letter) {
         case 'k':
-            cond(g + " = ?", v);
+            loose.add(g + " = ?", v);
             if (whole) {
                 plan.haveKey = true;
                 plan.key = n;
@@ -1401,7 +1464,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             }
             break;
         case 'p':
-            cond(p + " = ?", v);
+            loose.add(p + " = ?", v);
             if (whole) {
                 plan.posLo = std::max(plan.posLo, n);
                 plan.posHi = std::min(plan.posHi, n);
@@ -1410,7 +1473,7 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
             }
             break;
         case 'i':
-            cond("\"id\" = ?", v);
+            loose.add("\"id\" = ?", v);
             if (whole) {
                 plan.haveId = true;
                 plan.id = n;
@@ -1425,46 +1488,24 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
         case 'a':
         case 'A':
         case 'b':
-        case 'B': {
-            const char letter = idxStr[i];
-            const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
-            const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
-            const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
-            int64_t& lo = onGroup ? plan.keyLo : plan.posLo;
-            int64_t& hi = onGroup ? plan.keyHi : plan.posHi;
-            cond((onGroup ? g : p) + (lower ? (strict ? " > ?" : " >= ?") : (strict ? " < ?" : " <= ?")), v);
-            if (!isNumber) {
-                // Numbers sort before texts and blobs and after null: a text bound keeps every
-                // number (<) or none (>); a null bound matches nothing.
-                if (sqlite3_value_type(v) == SQLITE_NULL || lower)
-                    plan.packedNone = true;
-                break;
-            }
-            double d = sqlite3_value_double(v);
-            if (lower) {
-                double bound = strict ? std::floor(d) + 1 : std::ceil(d);
-                if (bound > 9e18)
-                    plan.packedNone = true;
-                else if (bound > static_cast<double>(lo))
-                    lo = static_cast<int64_t>(bound);
-            } else {
-                double bound = strict ? std::ceil(d) - 1 : std::floor(d);
-                if (bound < -9e18)
-                    plan.packedNone = true;
-                else if (bound < static_cast<double>(hi))
-                    hi = static_cast<int64_t>(bound);
-            }
+        case 'B':
+            loose.add(boundCondition(letter, g, p), v);
+            narrowByBound(letter, v, plan);
             break;
-        }
         default:
             break;
         }
     }
+    return SQLITE_OK;
+}
+
+// Meets the plan's group, positions, lists and bounds with each other: a list keeps what the bounds
+// allow and narrows them to its first and last value; bounds that cross leave no packed object.
+void settleBounds(const Shape& shape, Plan& plan) {
     if (plan.haveKey) {
         plan.keyLo = std::max(plan.keyLo, plan.key);
         plan.keyHi = std::min(plan.keyHi, plan.key);
     }
-    // A list keeps what the bounds allow, and narrows them to its first and last value.
     auto narrow = [&](std::optional<std::vector<int64_t>>& list, int64_t& lo, int64_t& hi) {
         if (!list)
             return;
@@ -1488,106 +1529,149 @@ int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int arg
     plan.posLo = std::max<int64_t>(plan.posLo, 0);
     plan.keyLo = std::max<int64_t>(plan.keyLo, 0);
     plan.keyHi = std::min(plan.keyHi, kMaxKey);
+}
 
-    // An id alone: find its record from the ids, which are read without the texts.
-    if (plan.haveId && !plan.packedNone && !plan.haveKey) {
-        sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " +
-                                        quotedIdentifier(shape.records) + " WHERE \"key\" BETWEEN ?1 AND ?2");
-        if (!s)
-            return SQLITE_ERROR;
-        sqlite3_bind_int64(s, 1, plan.keyLo);
-        sqlite3_bind_int64(s, 2, plan.keyHi);
-        bool found = false;
-        int rc = SQLITE_DONE;
-        while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-                                 static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-            const PositionOfId at =
-                packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
-            if (at.damaged) {
-                rc = SQLITE_CORRUPT;
-                tab.setError("a packed record is damaged");
-                break;
-            }
-            if (at.position) {
-                plan.haveKey = true;
-                plan.key = plan.keyLo = plan.keyHi = sqlite3_column_int64(s, 0);
-                plan.posLo = std::max(plan.posLo, *at.position);
-                plan.posHi = std::min(plan.posHi, *at.position);
-                found = true;
-            }
+// An id alone: finds its record from the ids, which are read without the texts, and narrows the plan to
+// its group and position (or to no packed object when no record holds it).
+int findRecordOfId(Vtab& tab, Plan& plan) {
+    const Shape& shape = *tab.shape;
+    sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\", \"ids\" FROM " +
+                                    quotedIdentifier(shape.records) + " WHERE \"key\" BETWEEN ?1 AND ?2");
+    if (!s)
+        return SQLITE_ERROR;
+    sqlite3_bind_int64(s, 1, plan.keyLo);
+    sqlite3_bind_int64(s, 2, plan.keyHi);
+    bool found = false;
+    int rc = SQLITE_DONE;
+    while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
+                             static_cast<size_t>(sqlite3_column_bytes(s, 2)));
+        const PositionOfId at = packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
+        if (at.damaged) {
+            rc = SQLITE_CORRUPT;
+            tab.setError("a packed record is damaged");
+            break;
         }
-        // A read that stopped (an I/O error, a damaged record) is the store's error, never "no such id".
-        if (!found && rc != SQLITE_DONE) {
-            if (rc != SQLITE_CORRUPT)
-                tab.setError(sqlite3_errmsg(tab.db));
-            sqlite3_reset(s);
-            return rc;
+        if (at.position) {
+            plan.haveKey = true;
+            plan.key = plan.keyLo = plan.keyHi = sqlite3_column_int64(s, 0);
+            plan.posLo = std::max(plan.posLo, *at.position);
+            plan.posHi = std::min(plan.posHi, *at.position);
+            found = true;
         }
-        sqlite3_reset(s);
-        if (!found)
-            plan.packedNone = true;
     }
-    c.plan = plan;
+    // A read that stopped (an I/O error, a damaged record) is the store's error, never "no such id".
+    if (!found && rc != SQLITE_DONE) {
+        if (rc != SQLITE_CORRUPT)
+            tab.setError(sqlite3_errmsg(tab.db));
+        sqlite3_reset(s);
+        return rc;
+    }
+    sqlite3_reset(s);
+    if (!found)
+        plan.packedNone = true;
+    return SQLITE_OK;
+}
 
-    // The packed records: listed by (key, first) from the keys alone, each then taken from the read
-    // cache or read and decoded.
+// The packed records of the cursor's plan: listed by (key, first) from the keys alone, each then taken
+// from the read cache or read and decoded as the cursor moves.
+int openRecords(Cursor& c) {
+    Vtab& tab = c.vtab();
+    const Shape& shape = *tab.shape;
+    const Plan& plan = c.plan;
     c.items.clear();
     c.held.clear();
     c.at = 0;
     c.recordsDone = true;
     c.havePending = false;
     c.run.clear();
-    if (!plan.packedNone) {
-        const int64_t firstLo = firstOf(plan.posLo, shape.runLength);
-        const int64_t firstHi = plan.posHi == INT64_MAX ? INT64_MAX : firstOf(plan.posHi, shape.runLength);
-        const bool someKeys = plan.keyLo > 0 || plan.keyHi < kMaxKey;
-        std::string sql =
-            std::string("SELECT \"key\", \"first\"") + " FROM " + quotedIdentifier(shape.records) +
-            " WHERE \"first\" BETWEEN ?1 AND ?2" +
-            (plan.haveKey ? " AND \"key\" = ?3"
-             : someKeys   ? " AND \"key\" BETWEEN ?3 AND ?4"
-                          : "") +
-            (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
-        if (int rc = tab.borrow(c.records, c.recordsSql, sql); rc != SQLITE_OK)
-            return rc;
-        sqlite3_bind_int64(c.records, 1, firstLo);
-        sqlite3_bind_int64(c.records, 2, firstHi);
-        if (plan.haveKey) {
-            sqlite3_bind_int64(c.records, 3, plan.key);
-        } else if (someKeys) {
-            sqlite3_bind_int64(c.records, 3, plan.keyLo);
-            sqlite3_bind_int64(c.records, 4, plan.keyHi);
-        }
-        c.recordsDone = false;
+    if (plan.packedNone)
+        return SQLITE_OK;
+    const int64_t firstLo = firstOf(plan.posLo, shape.runLength);
+    const int64_t firstHi = plan.posHi == INT64_MAX ? INT64_MAX : firstOf(plan.posHi, shape.runLength);
+    const bool someKeys = plan.keyLo > 0 || plan.keyHi < kMaxKey;
+    std::string sql =
+        std::string("SELECT \"key\", \"first\"") + " FROM " + quotedIdentifier(shape.records) +
+        " WHERE \"first\" BETWEEN ?1 AND ?2" +
+        (plan.haveKey ? " AND \"key\" = ?3"
+         : someKeys   ? " AND \"key\" BETWEEN ?3 AND ?4"
+                      : "") +
+        (plan.order == kPositionMajor ? " ORDER BY \"first\", \"key\"" : " ORDER BY \"key\", \"first\"");
+    if (int rc = tab.borrow(c.records, c.recordsSql, sql); rc != SQLITE_OK)
+        return rc;
+    sqlite3_bind_int64(c.records.get(), 1, firstLo);
+    sqlite3_bind_int64(c.records.get(), 2, firstHi);
+    if (plan.haveKey) {
+        sqlite3_bind_int64(c.records.get(), 3, plan.key);
+    } else if (someKeys) {
+        sqlite3_bind_int64(c.records.get(), 3, plan.keyLo);
+        sqlite3_bind_int64(c.records.get(), 4, plan.keyHi);
     }
+    c.recordsDone = false;
+    return SQLITE_OK;
+}
 
-    // The loose rows.
-    if (!anyLoose) {
-        c.looseRow = false;
-        return settle(c);
-    }
+// The loose rows meeting the conditions, in the plan's order, and the first of them read.
+int openLoose(Cursor& c, const LooseConditions& loose) {
+    Vtab& tab = c.vtab();
+    const Shape& shape = *tab.shape;
+    const std::string g = quotedIdentifier(shape.columns[static_cast<size_t>(shape.group)]);
+    const std::string p = quotedIdentifier(shape.columns[static_cast<size_t>(shape.position)]);
     std::string cols;
     for (size_t i = 0; i < shape.columns.size(); ++i)
         cols += (i ? ", " : "") + quotedIdentifier(shape.columns[i]);
     std::string order;
-    if (plan.order == kGroupMajor)
+    if (c.plan.order == kGroupMajor)
         order = " ORDER BY " + g + ", " + p + ", \"id\"";
-    else if (plan.order == kPositionMajor)
+    else if (c.plan.order == kPositionMajor)
         order = " ORDER BY " + p + ", " + g + ", \"id\"";
-    if (int rc = tab.borrow(c.loose, c.looseSql,
-                            "SELECT " + cols + " FROM " + quotedIdentifier(shape.loose) + where + order);
+    if (int rc =
+            tab.borrow(c.loose, c.looseSql,
+                       "SELECT " + cols + " FROM " + quotedIdentifier(shape.loose) + loose.where + order);
         rc != SQLITE_OK)
         return rc;
-    for (size_t i = 0; i < looseArgs.size(); ++i) {
-        const LooseArg& a = looseArgs[i];
+    for (size_t i = 0; i < loose.arguments.size(); ++i) {
+        const LooseConditions::Argument& a = loose.arguments[i];
         if (a.value)
-            sqlite3_bind_value(c.loose, static_cast<int>(i + 1), a.value);
+            sqlite3_bind_value(c.loose.get(), static_cast<int>(i + 1), a.value);
         else
-            sqlite3_bind_text(c.loose, static_cast<int>(i + 1), a.json.data(),
+            sqlite3_bind_text(c.loose.get(), static_cast<int>(i + 1), a.json.data(),
                               static_cast<int>(a.json.size()), SQLITE_TRANSIENT);
     }
-    if (int rc = stepLoose(c); rc != SQLITE_OK)
+    return stepLoose(c);
+}
+
+// Starts a read: the plan from xBestIndex's letters and the arguments, then the packed records it needs
+// and the loose rows, merged as the cursor moves.
+int xFilter(sqlite3_vtab_cursor* cursor, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
+    auto& c = *static_cast<Cursor*>(cursor);
+    Vtab& tab = c.vtab();
+    // Reads see this connection's own changes: write back what is held.
+    tab.checkReadCache();
+    if (int rc = tab.flush(); rc != SQLITE_OK)
+        return rc;
+    bool anyLoose = true;
+    if (int rc = anyLooseRows(tab, anyLoose); rc != SQLITE_OK)
+        return rc;
+    Plan plan;
+    plan.packedNone = idxNum & 1;
+    plan.order = static_cast<Order>((idxNum >> 1) & 3);
+    plan.needText = !(idxNum & 8);
+    LooseConditions loose;
+    if (int rc = readArguments(*tab.shape, idxStr, argc, argv, anyLoose, plan, loose); rc != SQLITE_OK)
+        return rc;
+    settleBounds(*tab.shape, plan);
+    if (plan.haveId && !plan.packedNone && !plan.haveKey)
+        if (int rc = findRecordOfId(tab, plan); rc != SQLITE_OK)
+            return rc;
+    c.plan = std::move(plan);
+    if (int rc = openRecords(c); rc != SQLITE_OK)
+        return rc;
+    if (!anyLoose) {
+        c.looseRow = false;
+        return settle(c);
+    }
+    if (int rc = openLoose(c, loose); rc != SQLITE_OK)
         return rc;
     return settle(c);
 }
@@ -1610,7 +1694,7 @@ int xEof(sqlite3_vtab_cursor* cursor) {
 int xColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
     auto& c = *static_cast<Cursor*>(cursor);
     if (c.onLoose) {
-        sqlite3_result_value(context, sqlite3_column_value(c.loose, column));
+        sqlite3_result_value(context, sqlite3_column_value(c.loose.get(), column));
         return SQLITE_OK;
     }
     const Shape& shape = *c.vtab().shape;
@@ -1631,7 +1715,7 @@ int xColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
 int xRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
     auto& c = *static_cast<Cursor*>(cursor);
     if (c.onLoose)
-        *rowid = -1 - sqlite3_column_int64(c.loose, 0);
+        *rowid = -1 - sqlite3_column_int64(c.loose.get(), 0);
     else
         *rowid = packedRowid(c.items[c.at].key, c.items[c.at].position);
     return SQLITE_OK;
@@ -1920,21 +2004,11 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         tab->cache.clear();
         tab->cachedCells = 0;
     }
-    sqlite3_stmt* probe = nullptr;
-    sqlite3_stmt* read = nullptr;
-    sqlite3_stmt* write = nullptr;
-    sqlite3_stmt* loose = nullptr;
-    auto cleanup = [&] {
-        sqlite3_finalize(probe);
-        sqlite3_finalize(read);
-        sqlite3_finalize(write);
-        sqlite3_finalize(loose);
-    };
+    StatementHandle probe, read, write, loose;
     auto fail = [&] {
         sqlite3_result_error(context, sqlite3_errmsg(db), -1);
         sqlite3_result_error_code(context,
                                   sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : SQLITE_ERROR);
-        cleanup();
     };
     const std::string readSql = "SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) +
                                 " WHERE \"key\" = ?1 AND \"first\" = ?2";
@@ -1946,10 +2020,10 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::string probeSql = "SELECT 1 FROM " + quotedIdentifier(shape->records) + " INDEXED BY " +
                                  quotedIdentifier(shape->records + "ByFirst") +
                                  " WHERE \"first\" = ?2 AND \"key\" = ?1";
-    if (sqlite3_prepare_v2(db, probeSql.c_str(), -1, &probe, nullptr) != SQLITE_OK)
-        probe = nullptr;
-    if (sqlite3_prepare_v2(db, readSql.c_str(), -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, writeSql.c_str(), -1, &write, nullptr) != SQLITE_OK) {
+    if (prepareStatement(db, probeSql, probe) != SQLITE_OK)
+        probe.reset();
+    if (prepareStatement(db, readSql, read) != SQLITE_OK ||
+        prepareStatement(db, writeSql, write) != SQLITE_OK) {
         fail();
         return;
     }
@@ -1970,37 +2044,36 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         existing.clear();
         int rc = SQLITE_ROW;
         if (probe) {
-            sqlite3_reset(probe);
-            sqlite3_bind_int64(probe, 1, key);
-            sqlite3_bind_int64(probe, 2, first);
-            rc = sqlite3_step(probe);
-            sqlite3_reset(probe);
+            sqlite3_reset(probe.get());
+            sqlite3_bind_int64(probe.get(), 1, key);
+            sqlite3_bind_int64(probe.get(), 2, first);
+            rc = sqlite3_step(probe.get());
+            sqlite3_reset(probe.get());
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
                 fail();
                 return;
             }
         }
-        sqlite3_reset(read);
-        sqlite3_bind_int64(read, 1, key);
-        sqlite3_bind_int64(read, 2, first);
+        sqlite3_reset(read.get());
+        sqlite3_bind_int64(read.get(), 1, key);
+        sqlite3_bind_int64(read.get(), 2, first);
         if (rc == SQLITE_ROW)
-            rc = sqlite3_step(read);
+            rc = sqlite3_step(read.get());
         if (rc == SQLITE_ROW) {
-            oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read, 0)),
-                          static_cast<size_t>(sqlite3_column_bytes(read, 0)));
-            oldTexts.assign(static_cast<const char*>(sqlite3_column_blob(read, 1)),
-                            static_cast<size_t>(sqlite3_column_bytes(read, 1)));
+            oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read.get(), 0)),
+                          static_cast<size_t>(sqlite3_column_bytes(read.get(), 0)));
+            oldTexts.assign(static_cast<const char*>(sqlite3_column_blob(read.get(), 1)),
+                            static_cast<size_t>(sqlite3_column_bytes(read.get(), 1)));
             if (!decodePackedRecord(0, oldIds, oldTexts, shape->runLength, existing)) {
                 sqlite3_result_error(context, "a packed record is damaged", -1);
                 sqlite3_result_error_code(context, SQLITE_CORRUPT);
-                cleanup();
                 return;
             }
         } else if (rc != SQLITE_DONE) {
             fail();
             return;
         }
-        sqlite3_reset(read);
+        sqlite3_reset(read.get());
         w.clear();
         size_t e = 0;
         auto addExisting = [&] {
@@ -2032,12 +2105,13 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
                 addExisting();
         }
         const std::string ids = w.ids();
-        sqlite3_bind_int64(write, 1, key);
-        sqlite3_bind_int64(write, 2, first);
-        sqlite3_bind_blob(write, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(write, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
-        rc = sqlite3_step(write);
-        sqlite3_reset(write);
+        sqlite3_bind_int64(write.get(), 1, key);
+        sqlite3_bind_int64(write.get(), 2, first);
+        sqlite3_bind_blob(write.get(), 3, ids.data(), static_cast<int>(ids.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(write.get(), 4, w.texts().data(), static_cast<int>(w.texts().size()),
+                          SQLITE_STATIC);
+        rc = sqlite3_step(write.get());
+        sqlite3_reset(write.get());
         if (rc != SQLITE_DONE) {
             fail();
             return;
@@ -2052,26 +2126,25 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         }
         const std::string looseSql =
             "INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")";
-        if (sqlite3_prepare_v2(db, looseSql.c_str(), -1, &loose, nullptr) != SQLITE_OK) {
+        if (prepareStatement(db, looseSql, loose) != SQLITE_OK) {
             fail();
             return;
         }
         for (const Incoming& o : displaced) {
-            sqlite3_reset(loose);
-            sqlite3_clear_bindings(loose);
-            sqlite3_bind_int64(loose, 1, o.id);
-            sqlite3_bind_int64(loose, shape->group + 1, key);
-            sqlite3_bind_int64(loose, shape->position + 1, o.position);
+            sqlite3_reset(loose.get());
+            sqlite3_clear_bindings(loose.get());
+            sqlite3_bind_int64(loose.get(), 1, o.id);
+            sqlite3_bind_int64(loose.get(), shape->group + 1, key);
+            sqlite3_bind_int64(loose.get(), shape->position + 1, o.position);
             if (!o.null)
-                sqlite3_bind_text(loose, shape->value + 1, o.text.data(), static_cast<int>(o.text.size()),
-                                  SQLITE_STATIC);
-            if (sqlite3_step(loose) != SQLITE_DONE) {
+                sqlite3_bind_text(loose.get(), shape->value + 1, o.text.data(),
+                                  static_cast<int>(o.text.size()), SQLITE_STATIC);
+            if (sqlite3_step(loose.get()) != SQLITE_DONE) {
                 fail();
                 return;
             }
         }
     }
-    cleanup();
     sqlite3_result_int64(context, n);
 }
 
@@ -2152,27 +2225,21 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
                       p = shape->columns[static_cast<size_t>(shape->position)];
     std::string order = " ORDER BY " + (present.count(g) ? quotedIdentifier(g) : "NULL") + ", " +
                         (present.count(p) ? quotedIdentifier(p) : "NULL") + ", \"id\"";
-    sqlite3_stmt *read = nullptr, *record = nullptr, *loose = nullptr;
+    StatementHandle read, record, loose;
     auto fail = [&](int rc) {
         message = sqlite3_errmsg(db);
-        sqlite3_finalize(read);
-        sqlite3_finalize(record);
-        sqlite3_finalize(loose);
         return rc ? rc : SQLITE_ERROR;
     };
-    if (sqlite3_prepare_v2(db,
-                           ("SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
-                            quotedIdentifier(entity.name) + order)
-                               .c_str(),
-                           -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(
-            db, ("INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)").c_str(), -1,
-            &record, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(
-            db,
-            ("INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" + marks + ")")
-                .c_str(),
-            -1, &loose, nullptr) != SQLITE_OK)
+    if (prepareStatement(db,
+                         "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
+                             quotedIdentifier(entity.name) + order,
+                         read) != SQLITE_OK ||
+        prepareStatement(db, "INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)",
+                         record) != SQLITE_OK ||
+        prepareStatement(db,
+                         "INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" +
+                             marks + ")",
+                         loose) != SQLITE_OK)
         return fail(sqlite3_errcode(db));
     PackedRecordWriter w;
     int64_t key = -1, first = -1, last = -1;
@@ -2180,20 +2247,21 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         if (w.empty())
             return SQLITE_OK;
         std::string ids = w.ids();
-        sqlite3_bind_int64(record, 1, key);
-        sqlite3_bind_int64(record, 2, first);
-        sqlite3_bind_blob(record, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(record, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
-        int rc = sqlite3_step(record);
-        sqlite3_reset(record);
+        sqlite3_bind_int64(record.get(), 1, key);
+        sqlite3_bind_int64(record.get(), 2, first);
+        sqlite3_bind_blob(record.get(), 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(record.get(), 4, w.texts().data(), static_cast<int>(w.texts().size()),
+                          SQLITE_STATIC);
+        int rc = sqlite3_step(record.get());
+        sqlite3_reset(record.get());
         w.clear();
         return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     };
     std::vector<sqlite3_value*> values(width);
     int rc;
-    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
         for (size_t c = 0; c < width; ++c)
-            values[c] = sqlite3_column_value(read, static_cast<int>(c));
+            values[c] = sqlite3_column_value(read.get(), static_cast<int>(c));
         bool packed = packableValues(*shape, values.data());
         if (packed) {
             const int64_t k = sqlite3_value_int64(values[static_cast<size_t>(shape->group)]);
@@ -2221,9 +2289,9 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         }
         if (!packed) {
             for (size_t c = 0; c < width; ++c)
-                sqlite3_bind_value(loose, static_cast<int>(c + 1), values[c]);
-            int e = sqlite3_step(loose);
-            sqlite3_reset(loose);
+                sqlite3_bind_value(loose.get(), static_cast<int>(c + 1), values[c]);
+            int e = sqlite3_step(loose.get());
+            sqlite3_reset(loose.get());
             if (e != SQLITE_DONE)
                 return fail(sqlite3_errcode(db));
         }
@@ -2232,9 +2300,6 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         return fail(rc);
     if (int e = writeRecord(); e != SQLITE_OK)
         return fail(e);
-    sqlite3_finalize(read);
-    sqlite3_finalize(record);
-    sqlite3_finalize(loose);
     return SQLITE_OK;
 }
 
@@ -2242,24 +2307,20 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     out = 0;
     if (int rc = flushPackedRecords(db); rc != SQLITE_OK)
         return rc;
-    sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(
-        db, ("SELECT max(\"id\") FROM " + quotedIdentifier(packedLooseTable(entity))).c_str(), -1, &s,
-        nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        out = sqlite3_column_int64(s, 0);
+    StatementHandle s;
+    int rc = prepareStatement(db, "SELECT max(\"id\") FROM " + quotedIdentifier(packedLooseTable(entity)), s);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        out = sqlite3_column_int64(s.get(), 0);
         rc = SQLITE_OK;
     }
-    sqlite3_finalize(s);
-    s = nullptr;
+    s.reset();
     if (rc != SQLITE_OK)
         return rc;
-    rc = sqlite3_prepare_v2(
-        db, ("SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity))).c_str(), -1, &s, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    rc = prepareStatement(db, "SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity)), s);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 0)),
+                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
         const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
             out = std::max({out, r.firstId, r.firstId + (r.count - 1) * r.step});
             return true;
@@ -2267,7 +2328,7 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
         if (!whole)
             rc = SQLITE_CORRUPT;
     }
-    sqlite3_finalize(s);
+    s.reset();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -2297,44 +2358,41 @@ PackedGroupRead readPackedRecords(sqlite3* db, const Entity& entity, const std::
             sqlite3_bind_int64(s, static_cast<int>(i + 1), arguments[i]);
     };
     bool loose = false;
-    sqlite3_stmt* s = nullptr;
-    out.rc = sqlite3_prepare_v2(db,
-                                ("SELECT EXISTS (SELECT 1 FROM " +
-                                 quotedIdentifier(packedLooseTable(entity)) + " WHERE " + looseWhere + ")")
-                                    .c_str(),
-                                -1, &s, nullptr);
+    StatementHandle s;
+    out.rc = prepareStatement(db,
+                              "SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(packedLooseTable(entity)) +
+                                  " WHERE " + looseWhere + ")",
+                              s);
     if (out.rc == SQLITE_OK) {
-        bind(s);
-        out.rc = sqlite3_step(s);
-        loose = out.rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+        bind(s.get());
+        out.rc = sqlite3_step(s.get());
+        loose = out.rc == SQLITE_ROW && sqlite3_column_int(s.get(), 0) != 0;
         out.rc = out.rc == SQLITE_ROW ? SQLITE_OK : out.rc;
     }
-    sqlite3_finalize(s);
-    s = nullptr;
+    s.reset();
     if (out.rc == SQLITE_OK && !loose)
-        out.rc = sqlite3_prepare_v2(db,
-                                    ("SELECT \"key\", \"first\", \"ids\", \"texts\" FROM " +
-                                     quotedIdentifier(packedRecordsTable(entity)) + " WHERE " + recordsWhere +
-                                     " ORDER BY " + order)
-                                        .c_str(),
-                                    -1, &s, nullptr);
+        out.rc = prepareStatement(db,
+                                  "SELECT \"key\", \"first\", \"ids\", \"texts\" FROM " +
+                                      quotedIdentifier(packedRecordsTable(entity)) + " WHERE " +
+                                      recordsWhere + " ORDER BY " + order,
+                                  s);
     if (s) {
-        bind(s);
+        bind(s.get());
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-                                 static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-            std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s, 3)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s, 3)));
-            const int64_t first = sqlite3_column_int64(s, 1);
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 2)),
+                                 static_cast<size_t>(sqlite3_column_bytes(s.get(), 2)));
+            std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s.get(), 3)),
+                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 3)));
+            const int64_t first = sqlite3_column_int64(s.get(), 1);
             if (!validFirst(first, std::max(1, entity.packed->runLength)) ||
-                !record(sqlite3_column_int64(s, 0), first, ids, texts)) {
+                !record(sqlite3_column_int64(s.get(), 0), first, ids, texts)) {
                 rc = SQLITE_CORRUPT;
                 break;
             }
         }
         out.rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-        sqlite3_finalize(s);
+        s.reset();
     }
     if (own)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -2494,10 +2552,9 @@ Vtab* openTable(sqlite3* db, const Entity& entity) {
                 if (it->second->shape->name == entity.name)
                     return it->second;
         }
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, ("SELECT 1 FROM " + quotedIdentifier(entity.name) + " LIMIT 0").c_str(), -1,
-                           &s, nullptr);
-        sqlite3_finalize(s);
+        StatementHandle s;
+        prepareStatement(db, "SELECT 1 FROM " + quotedIdentifier(entity.name) + " LIMIT 0", s);
+        s.reset();
     }
     return nullptr;
 }
