@@ -264,24 +264,22 @@ bool CorrelationViewController::isCompact() const {
     return traitCollection().horizontalSizeClass == ui::SizeClass::Compact;
 }
 double CorrelationViewController::rowHeaderWidth() const {
-    return isCompact() ? 80 : 153;
+    return tableMetrics().rowHeaderWidth;
 }
 double CorrelationViewController::colWidth() const {
-    return isCompact() ? 72 : 111;
+    return tableMetrics().colWidth;
 }
 double CorrelationViewController::rowHeight() const {
-    return isCompact() ? 25 : 40;
+    return tableMetrics().rowHeight;
 }
 double CorrelationViewController::tableFontSize() const {
-    return isCompact() ? 12 : 17;
+    return tableMetrics().tableFontSize;
 }
 double CorrelationViewController::tableRowHeaderFontSize() const {
-    return isCompact() ? 14 : 18;
+    return tableMetrics().tableRowHeaderFontSize;
 }
-
 fitparts::TableMetrics CorrelationViewController::tableMetrics() const {
-    return {rowHeaderWidth(),         colWidth(),     rowHeight(), tableFontSize(),
-            tableRowHeaderFontSize(), notesAsLabels()};
+    return fitparts::fitTableMetrics(isCompact(), notesAsLabels());
 }
 
 int64_t CorrelationViewController::leftType() const {

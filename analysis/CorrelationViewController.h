@@ -148,13 +148,7 @@ class CorrelationViewController
 
 // The report's page layout: smaller table metrics, and notes as labels.
 class CorrelationViewController_PDF : public CorrelationViewController {
-  public:
-    double rowHeaderWidth() const override { return 147; }
-    double colWidth() const override { return 85; }
-    double rowHeight() const override { return 20; }
-    double tableFontSize() const override { return 12; }
-    double tableRowHeaderFontSize() const override { return 13; }
-
   protected:
+    // The report's table metrics follow from its notes as labels (see tableMetrics).
     bool notesAsLabels() const override { return true; }
 };

@@ -567,4 +567,10 @@ void scrollTogether(ui::ScrollView& scrolled, HorizontalTableView* header, ui::T
     scrolled.setTag(tag);
 }
 
+TableMetrics fitTableMetrics(bool compact, bool reportPage) {
+    if (reportPage)
+        return {147, 85, 20, 12, 13, true};
+    return compact ? TableMetrics{80, 72, 25, 12, 14, false} : TableMetrics{153, 111, 40, 17, 18, false};
+}
+
 } // namespace fitparts

@@ -114,6 +114,10 @@ struct TableMetrics {
     bool notesAsLabels = false;
 };
 
+// The coefficient tables' metrics of the correlation and regression screens: regular, compact (a phone's
+// width), or a report page's (smaller, with its notes as labels).
+TableMetrics fitTableMetrics(bool compact, bool reportPage);
+
 // What the table shows: per regressor in the order given, the constant last; a dropped regressor has
 // NaN numbers and its reason in `drop` ("keep", "constant", "collinear").
 struct CoefficientRows {

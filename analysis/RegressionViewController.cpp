@@ -239,23 +239,22 @@ bool RegressionViewController::isCompact() const {
     return traitCollection().horizontalSizeClass == ui::SizeClass::Compact;
 }
 double RegressionViewController::rowHeaderWidth() const {
-    return isCompact() ? 80 : 153;
+    return tableMetrics().rowHeaderWidth;
 }
 double RegressionViewController::colWidth() const {
-    return isCompact() ? 72 : 111;
+    return tableMetrics().colWidth;
 }
 double RegressionViewController::rowHeight() const {
-    return isCompact() ? 25 : 40;
+    return tableMetrics().rowHeight;
 }
 double RegressionViewController::tableFontSize() const {
-    return isCompact() ? 12 : 17;
+    return tableMetrics().tableFontSize;
 }
 double RegressionViewController::tableRowHeaderFontSize() const {
-    return isCompact() ? 14 : 18;
+    return tableMetrics().tableRowHeaderFontSize;
 }
 fitparts::TableMetrics RegressionViewController::tableMetrics() const {
-    return {rowHeaderWidth(),         colWidth(),     rowHeight(), tableFontSize(),
-            tableRowHeaderFontSize(), notesAsLabels()};
+    return fitparts::fitTableMetrics(isCompact(), notesAsLabels());
 }
 
 int64_t RegressionViewController::leftType() const {

@@ -159,14 +159,8 @@ class RegressionViewController : public AnalysisDetailScreen<RegressionGraphData
 
 // The report's page layout: smaller table metrics, and notes as labels.
 class RegressionViewController_PDF : public RegressionViewController {
-  public:
-    double rowHeaderWidth() const override { return 147; }
-    double colWidth() const override { return 85; }
-    double rowHeight() const override { return 20; }
-    double tableFontSize() const override { return 12; }
-    double tableRowHeaderFontSize() const override { return 13; }
-
   protected:
+    // The report's table metrics follow from its notes as labels (see tableMetrics).
     bool notesAsLabels() const override { return true; }
 };
 

@@ -27,8 +27,8 @@ basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, 
             reader.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
             // Each page is read once: a page cache per worker would only add to the import's memory.
             reader.managedObjectContext()->execute("PRAGMA cache_size = -256");
-            reader.dictBasicStatsForColumnsTaken(
-                nums, [&] { return next++; }, out);
+            for (std::size_t i = next++; i < nums.size(); i = next++)
+                out[i] = std::move(reader.dictBasicStatsForColumns({nums[i]}).front());
         } catch (...) {
             // Nothing may leave a worker thread; its columns are read again one by one.
         }

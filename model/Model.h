@@ -224,12 +224,6 @@ class Model {
     // The same for the columns numbered nums (in that order), each read on its own (straight from
     // its records when it has no cell kept loose); one column's texts are held at a time.
     std::vector<BasicStats> dictBasicStatsForColumns(const std::vector<int64_t>& nums);
-    // The same for columns taken one at a time: `take` answers the index in nums of the next column
-    // (nums.size() once none is left), whose statistics go to that index of `out` (as long as nums). Threads
-    // that share the columns take whichever is next; each reuses its working memory from one column to the
-    // next.
-    void dictBasicStatsForColumnsTaken(const std::vector<int64_t>& nums, const std::function<size_t()>& take,
-                                       std::vector<std::optional<BasicStats>>& out);
     // The statistics that cells with these texts, in this order, give.
     BasicStats basicStatsForTexts(const std::vector<std::string_view>& texts);
     // An absent entry clears its attribute; does not save.

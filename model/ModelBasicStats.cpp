@@ -299,17 +299,6 @@ std::vector<BasicStats> Model::dictBasicStatsForColumns(const std::vector<int64_
     return out;
 }
 
-void Model::dictBasicStatsForColumnsTaken(const std::vector<int64_t>& nums,
-                                          const std::function<size_t()>& take,
-                                          std::vector<std::optional<BasicStats>>& out) {
-    if (!context_)
-        return;
-    // A column's worth of fresh memory costs more in page faults than its pass (see ColumnScratch).
-    ColumnScratch scratch;
-    for (size_t i = take(); i < nums.size(); i = take())
-        out[i] = statsOfTexts(*this, ColumnTextsRead(context_, nums[i], scratch.records).views(), scratch);
-}
-
 void Model::applyBasicStats(const BasicStats& s, Column& column) {
     auto text = [](const std::optional<double>& v) {
         return v ? std::optional<std::string>(numberText(*v)) : std::nullopt;

@@ -86,6 +86,16 @@ bool CompoundFile::readChain(const std::vector<uint32_t>& table, uint32_t start,
     return true;
 }
 
+// The fields of the header that locate the allocation tables and the directory.
+struct CompoundFile::Header {
+    uint32_t fatCount = 0;
+    uint32_t firstDirectory = 0;
+    uint32_t firstMiniFat = 0;
+    uint32_t miniFatCount = 0;
+    uint32_t firstDifat = 0;
+    uint32_t difatCount = 0;
+};
+
 std::optional<CompoundFile> CompoundFile::parse(std::vector<uint8_t> bytes, std::string& error) {
     if (bytes.size() < 512 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
         error = "not a compound file";
@@ -93,84 +103,113 @@ std::optional<CompoundFile> CompoundFile::parse(std::vector<uint8_t> bytes, std:
     }
     CompoundFile cf;
     cf.bytes_ = std::move(bytes);
-    const uint8_t* h = cf.bytes_.data();
-    cf.sectorShift_ = u16(h + 0x1E);
-    const uint32_t miniShift = u16(h + 0x20);
-    if ((cf.sectorShift_ != 9 && cf.sectorShift_ != 12) || miniShift != 6 || u16(h + 0x1C) != 0xFFFE) {
-        error = "unsupported compound file header";
-        return std::nullopt;
-    }
-    cf.miniCutoff_ = u32(h + 0x38);
-    const uint32_t fatCount = u32(h + 0x2C);
-    const uint32_t firstDir = u32(h + 0x30);
-    const uint32_t firstMiniFat = u32(h + 0x3C);
-    const uint32_t miniFatCount = u32(h + 0x40);
-    uint32_t difatSector = u32(h + 0x44);
-    const uint32_t difatCount = u32(h + 0x48);
-    const size_t sectorSize = size_t{1} << cf.sectorShift_;
-    const size_t sectorsInFile = cf.bytes_.size() / sectorSize + 1;
-    if (fatCount > sectorsInFile || difatCount > sectorsInFile || miniFatCount > sectorsInFile) {
-        error = "allocation table counts exceed the file";
-        return std::nullopt;
-    }
-
-    // The FAT's own sector list: 109 entries in the header, then the DIFAT chain.
+    Header header;
     std::vector<uint32_t> fatSectors;
-    for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+    std::vector<uint8_t> directory;
+    if (!cf.readHeader(header, error) || !cf.readFatSectorList(header, fatSectors, error) ||
+        !cf.readFat(fatSectors, error) || !cf.readDirectoryChain(header.firstDirectory, directory, error) ||
+        !cf.readEntries(directory, error) || !cf.readMiniStream(header, error))
+        return std::nullopt;
+    return cf;
+}
+
+bool CompoundFile::readHeader(Header& header, std::string& error) {
+    const uint8_t* h = bytes_.data();
+    sectorShift_ = u16(h + 0x1E);
+    const uint32_t miniShift = u16(h + 0x20);
+    if ((sectorShift_ != 9 && sectorShift_ != 12) || miniShift != 6 || u16(h + 0x1C) != 0xFFFE) {
+        error = "unsupported compound file header";
+        return false;
+    }
+    miniCutoff_ = u32(h + 0x38);
+    header.fatCount = u32(h + 0x2C);
+    header.firstDirectory = u32(h + 0x30);
+    header.firstMiniFat = u32(h + 0x3C);
+    header.miniFatCount = u32(h + 0x40);
+    header.firstDifat = u32(h + 0x44);
+    header.difatCount = u32(h + 0x48);
+    const size_t sectorsInFile = bytes_.size() / sectorLength() + 1;
+    if (header.fatCount > sectorsInFile || header.difatCount > sectorsInFile ||
+        header.miniFatCount > sectorsInFile) {
+        error = "allocation table counts exceed the file";
+        return false;
+    }
+    return true;
+}
+
+// The FAT's own sector list: 109 entries in the header, then the DIFAT chain.
+bool CompoundFile::readFatSectorList(const Header& header, std::vector<uint32_t>& fatSectors,
+                                     std::string& error) const {
+    const uint8_t* h = bytes_.data();
+    const size_t sectorBytes = sectorLength();
+    for (uint32_t i = 0; i < 109 && fatSectors.size() < header.fatCount; ++i)
         fatSectors.push_back(u32(h + 0x4C + std::size_t{4} * i));
     std::vector<uint32_t> difatSeen;
-    while (fatSectors.size() < fatCount) {
-        if (difatSeen.size() >= difatCount ||
+    uint32_t difatSector = header.firstDifat;
+    while (fatSectors.size() < header.fatCount) {
+        if (difatSeen.size() >= header.difatCount ||
             std::find(difatSeen.begin(), difatSeen.end(), difatSector) != difatSeen.end()) {
             error = "broken DIFAT chain";
-            return std::nullopt;
+            return false;
         }
         difatSeen.push_back(difatSector);
         size_t offset = 0, length = 0;
-        if (!cf.sectorSpan(difatSector, offset, length) || length < sectorSize) {
+        if (!sectorSpan(difatSector, offset, length) || length < sectorBytes) {
             error = "DIFAT sector outside the file";
-            return std::nullopt;
+            return false;
         }
-        const size_t perSector = sectorSize / 4 - 1;
-        for (size_t i = 0; i < perSector && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(u32(cf.bytes_.data() + offset + 4 * i));
-        difatSector = u32(cf.bytes_.data() + offset + 4 * perSector);
+        const size_t perSector = sectorBytes / 4 - 1;
+        for (size_t i = 0; i < perSector && fatSectors.size() < header.fatCount; ++i)
+            fatSectors.push_back(u32(bytes_.data() + offset + 4 * i));
+        difatSector = u32(bytes_.data() + offset + 4 * perSector);
     }
-    cf.fat_.reserve(fatSectors.size() * (sectorSize / 4));
+    return true;
+}
+
+bool CompoundFile::readFat(const std::vector<uint32_t>& fatSectors, std::string& error) {
+    const size_t sectorBytes = sectorLength();
+    fat_.reserve(fatSectors.size() * (sectorBytes / 4));
     for (uint32_t s : fatSectors) {
         size_t offset = 0, length = 0;
-        if (!cf.sectorSpan(s, offset, length) || length < sectorSize) {
+        if (!sectorSpan(s, offset, length) || length < sectorBytes) {
             error = "FAT sector outside the file";
-            return std::nullopt;
+            return false;
         }
-        for (size_t i = 0; i < sectorSize / 4; ++i)
-            cf.fat_.push_back(u32(cf.bytes_.data() + offset + 4 * i));
+        for (size_t i = 0; i < sectorBytes / 4; ++i)
+            fat_.push_back(u32(bytes_.data() + offset + 4 * i));
     }
+    return true;
+}
 
-    // The directory has no recorded size: its chain is read to its end (bounded by the FAT's length).
-    std::vector<uint8_t> dir;
-    {
-        std::vector<bool> seen(cf.fat_.size(), false);
-        uint32_t s = firstDir;
-        while (s != kEndOfChain) {
-            if (s >= cf.fat_.size() || seen[s]) {
-                error = "broken directory chain";
-                return std::nullopt;
-            }
-            seen[s] = true;
-            size_t offset = 0, length = 0;
-            if (!cf.sectorSpan(s, offset, length) || length < sectorSize) {
-                error = "directory sector outside the file";
-                return std::nullopt;
-            }
-            dir.insert(dir.end(), cf.bytes_.begin() + static_cast<ptrdiff_t>(offset),
-                       cf.bytes_.begin() + static_cast<ptrdiff_t>(offset + sectorSize));
-            s = cf.fat_[s];
+// The directory has no recorded size: its chain is read to its end (bounded by the FAT's length).
+bool CompoundFile::readDirectoryChain(uint32_t first, std::vector<uint8_t>& directory,
+                                      std::string& error) const {
+    const size_t sectorBytes = sectorLength();
+    std::vector<bool> seen(fat_.size(), false);
+    uint32_t s = first;
+    while (s != kEndOfChain) {
+        if (s >= fat_.size() || seen[s]) {
+            error = "broken directory chain";
+            return false;
         }
+        seen[s] = true;
+        size_t offset = 0, length = 0;
+        if (!sectorSpan(s, offset, length) || length < sectorBytes) {
+            error = "directory sector outside the file";
+            return false;
+        }
+        directory.insert(directory.end(), bytes_.begin() + static_cast<ptrdiff_t>(offset),
+                         bytes_.begin() + static_cast<ptrdiff_t>(offset + sectorBytes));
+        s = fat_[s];
     }
-    const bool version3 = cf.sectorShift_ == 9;
-    for (size_t at = 0; at + 128 <= dir.size(); at += 128) {
-        const uint8_t* e = dir.data() + at;
+    return true;
+}
+
+// The directory's entries of 128 bytes, unused ones left out; the first must be the root.
+bool CompoundFile::readEntries(const std::vector<uint8_t>& directory, std::string& error) {
+    const bool version3 = sectorShift_ == 9;
+    for (size_t at = 0; at + 128 <= directory.size(); at += 128) {
+        const uint8_t* e = directory.data() + at;
         Entry entry;
         entry.type = e[0x42];
         const uint16_t nameBytes = u16(e + 0x40);
@@ -178,7 +217,7 @@ std::optional<CompoundFile> CompoundFile::parse(std::vector<uint8_t> bytes, std:
             continue;
         if (nameBytes > 64 || nameBytes % 2 != 0) {
             error = "bad directory entry name";
-            return std::nullopt;
+            return false;
         }
         for (uint16_t i = 0; i + 2 <= nameBytes; i += 2) {
             const char16_t c = u16(e + i);
@@ -188,26 +227,28 @@ std::optional<CompoundFile> CompoundFile::parse(std::vector<uint8_t> bytes, std:
         }
         entry.start = u32(e + 0x74);
         entry.size = version3 ? u32(e + 0x78) : (uint64_t{u32(e + 0x78)} | (uint64_t{u32(e + 0x7C)} << 32));
-        cf.entries_.push_back(std::move(entry));
+        entries_.push_back(std::move(entry));
     }
-    if (cf.entries_.empty() || cf.entries_.front().type != 5) {
+    if (entries_.empty() || entries_.front().type != 5) {
         error = "compound file without a root entry";
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
 
-    // The mini stream and its table are small; reading them here keeps stream() const and simple.
-    const Entry& root = cf.entries_.front();
-    if (miniFatCount > 0 && firstMiniFat != kEndOfChain && firstMiniFat != kFreeSector) {
-        std::vector<uint8_t> raw;
-        if (!cf.readChain(cf.fat_, firstMiniFat, uint64_t{miniFatCount} * sectorSize, false, raw, error))
-            return std::nullopt;
-        cf.miniFat_.resize(raw.size() / 4);
-        for (size_t i = 0; i < cf.miniFat_.size(); ++i)
-            cf.miniFat_[i] = u32(raw.data() + 4 * i);
-        if (root.size > 0 && !cf.readChain(cf.fat_, root.start, root.size, false, cf.miniStream_, error))
-            return std::nullopt;
-    }
-    return cf;
+// The mini stream and its table are small; reading them here keeps stream() const and simple.
+bool CompoundFile::readMiniStream(const Header& header, std::string& error) {
+    if (header.miniFatCount == 0 || header.firstMiniFat == kEndOfChain || header.firstMiniFat == kFreeSector)
+        return true;
+    std::vector<uint8_t> raw;
+    if (!readChain(fat_, header.firstMiniFat, uint64_t{header.miniFatCount} * sectorLength(), false, raw,
+                   error))
+        return false;
+    miniFat_.resize(raw.size() / 4);
+    for (size_t i = 0; i < miniFat_.size(); ++i)
+        miniFat_[i] = u32(raw.data() + 4 * i);
+    const Entry& root = entries_.front();
+    return root.size == 0 || readChain(fat_, root.start, root.size, false, miniStream_, error);
 }
 
 std::optional<std::vector<uint8_t>> CompoundFile::stream(const std::vector<std::u16string>& names,

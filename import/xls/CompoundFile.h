@@ -37,6 +37,17 @@ class CompoundFile {
         uint64_t size = 0;
     };
 
+    struct Header;
+
+    // The steps of parse, in order; each false with `error` set at the first damage it meets.
+    bool readHeader(Header& header, std::string& error);
+    bool readFatSectorList(const Header& header, std::vector<uint32_t>& fatSectors, std::string& error) const;
+    bool readFat(const std::vector<uint32_t>& fatSectors, std::string& error);
+    bool readDirectoryChain(uint32_t first, std::vector<uint8_t>& directory, std::string& error) const;
+    bool readEntries(const std::vector<uint8_t>& directory, std::string& error);
+    bool readMiniStream(const Header& header, std::string& error);
+
+    size_t sectorLength() const { return size_t{1} << sectorShift_; }
     bool readChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,
                    std::vector<uint8_t>& out, std::string& error) const;
     bool sectorSpan(uint32_t sector, size_t& offset, size_t& length) const;

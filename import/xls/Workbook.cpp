@@ -645,9 +645,186 @@ bool SheetCells::next(Cell& out, std::string& error) {
     }
 }
 
+namespace {
+
+bool hasBytes(const Record& r, size_t n, const char* what, std::string& error) {
+    if (r.size >= n)
+        return true;
+    error = std::string("short ") + what + " record";
+    return false;
+}
+
+// The row, column and format that every cell record but MULRK starts with.
+Cell headedCell(const Record& r) {
+    Cell c;
+    c.id = r.id;
+    c.row = u16(r.data);
+    c.col = u16(r.data + 2);
+    c.xf = u16(r.data + 4);
+    return c;
+}
+
+// One RK value per column from the first one on, each with its own format.
+template <class Add> bool mulRkCells(const Record& r, Add&& add, std::string& error) {
+    if (!hasBytes(r, 6, "MULRK", error))
+        return false;
+    if ((r.size - 6) % 6 != 0) {
+        error = "damaged MULRK record";
+        return false;
+    }
+    const uint16_t row = u16(r.data);
+    const uint16_t first = u16(r.data + 2);
+    const size_t n = (r.size - 6) / 6;
+    if (first + n - 1 > 0xFFFF) {
+        error = "MULRK columns out of range";
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = r.data + 4 + 6 * i;
+        Cell c;
+        c.id = kRk;
+        c.row = row;
+        c.col = static_cast<uint16_t>(first + i);
+        c.xf = u16(p);
+        c.d = rkValue(u32(p + 2));
+        add(std::move(c));
+    }
+    return true;
+}
+
+bool labelCell(const Record& r, bool biff8, uint16_t codePage, Cell& c, std::string& error) {
+    if (!hasBytes(r, 8, "LABEL", error))
+        return false;
+    c = headedCell(r);
+    Segments s = one(r, 6);
+    if (!readString(s, biff8, false, codePage, c.str)) {
+        error = "damaged LABEL record";
+        return false;
+    }
+    return true;
+}
+
+bool labelSstCell(const Record& r, size_t sharedStrings, Cell& c, std::string& error) {
+    if (!hasBytes(r, 10, "LABELSST", error))
+        return false;
+    c = headedCell(r);
+    const uint32_t index = u32(r.data + 6);
+    if (index >= sharedStrings) {
+        error = "shared-string index out of range";
+        return false;
+    }
+    c.l = static_cast<int32_t>(index);
+    return true;
+}
+
+// A formula's cached result: a number, or (marked by 0xFFFF in its last two bytes) a bool, an error, an
+// empty text, or a text that comes in the STRING record after it (`awaitsString`).
+bool formulaCell(const Record& r, Cell& c, bool& awaitsString, std::string& error) {
+    if (!hasBytes(r, 16, "FORMULA", error))
+        return false;
+    c = headedCell(r);
+    const uint8_t* v = r.data + 6;
+    if (u16(v + 6) != 0xFFFF) {
+        c.d = f64(v);
+        return true;
+    }
+    c.l = 1;
+    switch (v[0]) {
+    case 0:
+        awaitsString = true;
+        break;
+    case 1:
+        c.d = v[2];
+        c.str = "bool";
+        break;
+    case 2:
+        c.d = v[2];
+        c.str = "error";
+        break;
+    default: // an empty string result
+        break;
+    }
+    return true;
+}
+
+// The cells of one record of the sheet's own, each handed to `add`; false with `error` set at a damaged
+// record, before any of its cells is handed out. Records that hold no cell are passed over.
+template <class Add>
+bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedStrings, Add&& add,
+                 bool& awaitsString, std::string& error) {
+    Cell c;
+    switch (r.id) {
+    case kNumber:
+        if (!hasBytes(r, 14, "NUMBER", error))
+            return false;
+        c = headedCell(r);
+        c.d = f64(r.data + 6);
+        break;
+    case kRk:
+        if (!hasBytes(r, 10, "RK", error))
+            return false;
+        c = headedCell(r);
+        c.d = rkValue(u32(r.data + 6));
+        break;
+    case kMulRk:
+        return mulRkCells(r, add, error);
+    case kLabel:
+    case kRString:
+        if (!labelCell(r, biff8, codePage, c, error))
+            return false;
+        break;
+    case kLabelSst:
+        if (!labelSstCell(r, sharedStrings, c, error))
+            return false;
+        break;
+    case kBoolErr:
+        if (!hasBytes(r, 8, "BOOLERR", error))
+            return false;
+        c = headedCell(r);
+        c.l = 1;
+        c.d = r.data[6];
+        c.str = r.data[7] ? "error" : "bool";
+        break;
+    case kFormula:
+        if (!formulaCell(r, c, awaitsString, error))
+            return false;
+        break;
+    default:
+        return true;
+    }
+    add(std::move(c));
+    return true;
+}
+
+// A formula's string result: the STRING record's text with that of the CONTINUE records after it.
+bool stringResult(Records& records, const Record& r, bool biff8, uint16_t codePage, std::string& text,
+                  std::string& error) {
+    Segments s = one(r, 0);
+    uint16_t next = 0;
+    while (records.peekId(next) && next == kContinue) {
+        Record c;
+        if (!records.next(c, error))
+            return false;
+        s.add(c.data, c.size);
+    }
+    if (!readString(s, biff8, false, codePage, text)) {
+        error = "damaged STRING record";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SheetCells::releasePending() {
+    if (pending_) {
+        ready_.push_back(std::move(*pending_));
+        pending_.reset();
+    }
+}
+
 bool SheetCells::step(std::string& error) {
-    const std::vector<uint8_t>& stream = workbook_.stream_;
-    Records records(stream, at_);
+    Records records(workbook_.stream_, at_);
     Record r;
     const bool read = records.next(r, error);
     at_ = records.at();
@@ -656,26 +833,6 @@ bool SheetCells::step(std::string& error) {
             error = "sheet ends without EOF";
         return false;
     }
-    // A formula whose string result was to follow comes out as it is once another cell or the end comes.
-    auto add = [&](Cell c) {
-        if (pending_) {
-            ready_.push_back(std::move(*pending_));
-            pending_.reset();
-        }
-        ready_.push_back(std::move(c));
-    };
-    auto head = [&](Cell& c) {
-        c.id = r.id;
-        c.row = u16(r.data);
-        c.col = u16(r.data + 2);
-        c.xf = u16(r.data + 4);
-    };
-    auto need = [&](size_t n, const char* what) {
-        if (r.size >= n)
-            return true;
-        error = std::string("short ") + what + " record";
-        return false;
-    };
     if (r.id == kBof) {
         ++depth_;
         return true;
@@ -683,158 +840,36 @@ bool SheetCells::step(std::string& error) {
     if (r.id == kEof) {
         if (--depth_ == 0) {
             ended_ = true;
-            if (pending_) {
-                ready_.push_back(std::move(*pending_));
-                pending_.reset();
-            }
+            releasePending();
         }
         return true;
     }
     if (depth_ > 1)
         return true;
-    switch (r.id) {
-    case kNumber: {
-        if (!need(14, "NUMBER"))
-            return false;
-        Cell c;
-        head(c);
-        c.d = f64(r.data + 6);
-        add(std::move(c));
-        break;
-    }
-    case kRk: {
-        if (!need(10, "RK"))
-            return false;
-        Cell c;
-        head(c);
-        c.d = rkValue(u32(r.data + 6));
-        add(std::move(c));
-        break;
-    }
-    case kMulRk: {
-        if (!need(6, "MULRK"))
-            return false;
-        if ((r.size - 6) % 6 != 0) {
-            error = "damaged MULRK record";
-            return false;
-        }
-        const uint16_t row = u16(r.data);
-        const uint16_t first = u16(r.data + 2);
-        const size_t n = (r.size - 6) / 6;
-        if (first + n - 1 > 0xFFFF) {
-            error = "MULRK columns out of range";
-            return false;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = r.data + 4 + 6 * i;
-            Cell c;
-            c.id = kRk;
-            c.row = row;
-            c.col = static_cast<uint16_t>(first + i);
-            c.xf = u16(p);
-            c.d = rkValue(u32(p + 2));
-            add(std::move(c));
-        }
-        break;
-    }
-    case kLabel:
-    case kRString: {
-        if (!need(8, "LABEL"))
-            return false;
-        Cell c;
-        head(c);
-        Segments s = one(r, 6);
-        if (!readString(s, workbook_.biff8_, false, workbook_.codePage_, c.str)) {
-            error = "damaged LABEL record";
-            return false;
-        }
-        add(std::move(c));
-        break;
-    }
-    case kLabelSst: {
-        if (!need(10, "LABELSST"))
-            return false;
-        Cell c;
-        head(c);
-        const uint32_t index = u32(r.data + 6);
-        if (index >= workbook_.sst_.size()) {
-            error = "shared-string index out of range";
-            return false;
-        }
-        c.l = static_cast<int32_t>(index);
-        add(std::move(c));
-        break;
-    }
-    case kBoolErr: {
-        if (!need(8, "BOOLERR"))
-            return false;
-        Cell c;
-        head(c);
-        c.l = 1;
-        c.d = r.data[6];
-        c.str = r.data[7] ? "error" : "bool";
-        add(std::move(c));
-        break;
-    }
-    case kFormula: {
-        if (!need(16, "FORMULA"))
-            return false;
-        Cell c;
-        head(c);
-        const uint8_t* v = r.data + 6;
-        const bool special = u16(v + 6) == 0xFFFF;
-        if (!special) {
-            c.d = f64(v);
-            add(std::move(c));
-            break;
-        }
-        c.l = 1;
-        switch (v[0]) {
-        case 0: // the text comes in the STRING record that follows
-            add(std::move(c));
-            pending_ = std::make_unique<Cell>(std::move(ready_.back()));
-            ready_.pop_back();
-            break;
-        case 1:
-            c.d = v[2];
-            c.str = "bool";
-            add(std::move(c));
-            break;
-        case 2:
-            c.d = v[2];
-            c.str = "error";
-            add(std::move(c));
-            break;
-        default: // an empty string result
-            add(std::move(c));
-            break;
-        }
-        break;
-    }
-    case kString: {
+    if (r.id == kString) {
         if (!pending_)
-            break;
-        Segments s = one(r, 0);
-        uint16_t next = 0;
-        while (records.peekId(next) && next == kContinue) {
-            Record c;
-            if (!records.next(c, error))
-                return false;
-            s.add(c.data, c.size);
-        }
-        at_ = records.at();
+            return true;
         std::string text;
-        if (!readString(s, workbook_.biff8_, false, workbook_.codePage_, text)) {
-            error = "damaged STRING record";
+        const bool ok = stringResult(records, r, workbook_.biff8_, workbook_.codePage_, text, error);
+        at_ = records.at();
+        if (!ok)
             return false;
-        }
         pending_->str = std::move(text);
-        ready_.push_back(std::move(*pending_));
-        pending_.reset();
-        break;
+        releasePending();
+        return true;
     }
-    default:
-        break;
+    // A formula whose string result was to follow comes out as it is once another cell or the end comes.
+    auto add = [&](Cell c) {
+        releasePending();
+        ready_.push_back(std::move(c));
+    };
+    bool awaitsString = false;
+    if (!recordCells(r, workbook_.biff8_, workbook_.codePage_, workbook_.sst_.size(), add, awaitsString,
+                     error))
+        return false;
+    if (awaitsString) {
+        pending_ = std::make_unique<Cell>(std::move(ready_.back()));
+        ready_.pop_back();
     }
     return true;
 }

@@ -80,6 +80,8 @@ class SheetCells {
     SheetCells(const Workbook& workbook, size_t at) : workbook_(workbook), at_(at) {}
     // Reads one record; false (with `error` set) at a damaged one.
     bool step(std::string& error);
+    // Hands out the formula that waited for its string result.
+    void releasePending();
 
     const Workbook& workbook_;
     size_t at_;     // of the next record in the workbook stream

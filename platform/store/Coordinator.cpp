@@ -524,6 +524,115 @@ void Coordinator::dropIdleConnections() {
     closing.swap(idle_);
 }
 
+namespace {
+
+// Each table of a workspace file with the names of its columns.
+using TableColumns = std::map<std::string, std::set<std::string>>;
+
+// The names in one read transaction, so that they are of one moment; then the columns of each.
+std::optional<Error> readTableColumns(Connection& c, TableColumns& tables) {
+    Error error;
+    if (c.exec("BEGIN") != 0)
+        return c.error("Cannot read the workspace file");
+    sqlite3_stmt* s = c.prepare("SELECT name FROM sqlite_schema WHERE type = 'table'", error);
+    if (!s) {
+        c.exec("ROLLBACK");
+        return error;
+    }
+    int rc;
+    while ((rc = c.step(s)) == SQLITE_ROW)
+        tables[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))];
+    sqlite3_reset(s);
+    std::optional<Error> failed;
+    if (rc != SQLITE_DONE)
+        failed = c.error("Cannot read the workspace file");
+    c.exec("ROLLBACK");
+    if (failed)
+        return failed;
+    for (auto& [name, columns] : tables) {
+        sqlite3_stmt* info = c.prepare("SELECT name FROM pragma_table_info(?)", error);
+        if (!info)
+            return error;
+        sqlite3_bind_text(info, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        while (c.step(info) == SQLITE_ROW)
+            columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+        sqlite3_reset(info);
+    }
+    return std::nullopt;
+}
+
+bool hasUnpackedLayout(const Schema& schema, const TableColumns& tables) {
+    for (const auto& e : schema.entities)
+        if (e.packed && tables.count(e.name))
+            return true;
+    return false;
+}
+
+// The columns that the file's existing tables lack; they come in null in the rows already there.
+std::vector<std::string> addedColumns(const Schema& schema, const TableColumns& tables) {
+    std::vector<std::string> changes;
+    for (const auto& e : schema.entities) {
+        auto t = tables.find(rowTable(e));
+        if (t == tables.end())
+            continue;
+        for (int slot = 0; slot < e.slotCount(); ++slot) {
+            const auto& name = e.slotName(slot);
+            if (t->second.count(name))
+                continue;
+            const char* type =
+                e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type);
+            changes.push_back("ALTER TABLE " + quotedIdentifier(rowTable(e)) + " ADD COLUMN " +
+                              quotedIdentifier(name) + " " + type);
+        }
+    }
+    return changes;
+}
+
+bool hasEveryTable(const Schema& schema, const TableColumns& tables) {
+    bool complete = true;
+    for (const auto& e : schema.entities)
+        complete =
+            complete && tables.count(rowTable(e)) && (!e.packed || tables.count(packedRecordsTable(e)));
+    for (const auto& l : linkTables(schema))
+        complete = complete && tables.count(l.name);
+    return complete;
+}
+
+// Tables first, then the added columns, then indexes (which may name added columns), then the version.
+std::vector<std::string> upgradeStatements(const Schema& schema, const std::vector<std::string>& changes) {
+    auto creates = createStatements(schema);
+    std::vector<std::string> all;
+    for (auto& s : creates)
+        if (s.rfind("CREATE TABLE", 0) == 0)
+            all.push_back(s);
+    all.insert(all.end(), changes.begin(), changes.end());
+    for (auto& s : creates)
+        if (s.rfind("CREATE INDEX", 0) == 0)
+            all.push_back(s);
+    all.push_back("PRAGMA user_version = " + std::to_string(schema.version));
+    return all;
+}
+
+// All of the upgrade in one transaction: a file is either as it was or fully upgraded.
+std::optional<Error> runUpgrade(Connection& c, const std::vector<std::string>& statements) {
+    if (c.exec("BEGIN IMMEDIATE") != 0)
+        return c.error("Cannot write the workspace file");
+    for (const auto& s : statements)
+        if (c.exec(s) != 0) {
+            Error e = c.error("Cannot create the workspace tables");
+            c.exec("ROLLBACK");
+            return e;
+        }
+    if (c.exec("COMMIT") != 0) {
+        Error e = c.error("Cannot create the workspace tables");
+        c.exec("ROLLBACK");
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<Error> Coordinator::addStore(const std::string& path) {
     installFaultLayer();
     bool missing = false;
@@ -538,35 +647,9 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
     if (!c)
         return error;
 
-    std::map<std::string, std::set<std::string>> tables;
-    {
-        if (c->exec("BEGIN") != 0)
-            return c->error("Cannot read the workspace file");
-        sqlite3_stmt* s = c->prepare("SELECT name FROM sqlite_schema WHERE type = 'table'", error);
-        if (!s) {
-            c->exec("ROLLBACK");
-            return error;
-        }
-        int rc;
-        while ((rc = c->step(s)) == SQLITE_ROW)
-            tables[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))];
-        sqlite3_reset(s);
-        std::optional<Error> failed;
-        if (rc != SQLITE_DONE)
-            failed = c->error("Cannot read the workspace file");
-        c->exec("ROLLBACK");
-        if (failed)
-            return failed;
-    }
-    for (auto& [name, columns] : tables) {
-        sqlite3_stmt* s = c->prepare("SELECT name FROM pragma_table_info(?)", error);
-        if (!s)
-            return error;
-        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        while (c->step(s) == SQLITE_ROW)
-            columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_reset(s);
-    }
+    TableColumns tables;
+    if (auto e = readTableColumns(*c, tables))
+        return e;
     Value version = c->scalar("PRAGMA user_version", error);
     if (error.code)
         return error;
@@ -580,62 +663,18 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
     }
 
     // An older layout of packed entities: rewritten once into a new file, then opened as usual.
-    for (const auto& e : schema_->entities)
-        if (e.packed && tables.count(e.name)) {
-            c.reset();
-            if (auto failed = convertToPacked(path, *schema_, tables))
-                return failed;
-            return addStore(path);
-        }
+    if (hasUnpackedLayout(*schema_, tables)) {
+        c.reset();
+        if (auto failed = convertToPacked(path, *schema_, tables))
+            return failed;
+        return addStore(path);
+    }
 
     // The upgrade only adds: tables, columns (null in existing rows) and indexes.
-    std::vector<std::string> changes;
-    for (const auto& e : schema_->entities) {
-        auto t = tables.find(rowTable(e));
-        if (t == tables.end())
-            continue;
-        for (int slot = 0; slot < e.slotCount(); ++slot) {
-            const auto& name = e.slotName(slot);
-            if (t->second.count(name))
-                continue;
-            const char* type =
-                e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type);
-            changes.push_back("ALTER TABLE " + quotedIdentifier(rowTable(e)) + " ADD COLUMN " +
-                              quotedIdentifier(name) + " " + type);
-        }
-    }
-    bool complete = changes.empty() && userVersion == schema_->version;
-    for (const auto& e : schema_->entities)
-        complete =
-            complete && tables.count(rowTable(e)) && (!e.packed || tables.count(packedRecordsTable(e)));
-    for (const auto& l : linkTables(*schema_))
-        complete = complete && tables.count(l.name);
-    if (!complete) {
-        auto creates = createStatements(*schema_);
-        // Tables first, then the added columns, then indexes (which may name added columns).
-        std::vector<std::string> all;
-        for (auto& s : creates)
-            if (s.rfind("CREATE TABLE", 0) == 0)
-                all.push_back(s);
-        all.insert(all.end(), changes.begin(), changes.end());
-        for (auto& s : creates)
-            if (s.rfind("CREATE INDEX", 0) == 0)
-                all.push_back(s);
-        all.push_back("PRAGMA user_version = " + std::to_string(schema_->version));
-        if (c->exec("BEGIN IMMEDIATE") != 0)
-            return c->error("Cannot write the workspace file");
-        for (const auto& s : all)
-            if (c->exec(s) != 0) {
-                Error e = c->error("Cannot create the workspace tables");
-                c->exec("ROLLBACK");
-                return e;
-            }
-        if (c->exec("COMMIT") != 0) {
-            Error e = c->error("Cannot create the workspace tables");
-            c->exec("ROLLBACK");
+    const auto changes = addedColumns(*schema_, tables);
+    if (!changes.empty() || userVersion != schema_->version || !hasEveryTable(*schema_, tables))
+        if (auto e = runUpgrade(*c, upgradeStatements(*schema_, changes)))
             return e;
-        }
-    }
     if (c->exec("PRAGMA journal_mode = DELETE") != 0)
         return c->error("Cannot set the journal mode");
 

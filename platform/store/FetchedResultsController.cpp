@@ -103,102 +103,151 @@ struct PackedQuery {
     PackedBounds bounds;
 };
 
+bool isKeyword(std::string_view token, std::string_view word) {
+    return token.size() == word.size() &&
+           std::equal(token.begin(), token.end(), word.begin(),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
+// A predicate read token by token, with its "?" arguments taken in the order they appear.
+class PredicateTokens {
+  public:
+    PredicateTokens(std::string_view predicate, const std::vector<Value>& arguments)
+        : predicate_(predicate), arguments_(arguments) {}
+
+    // The next token: a name (quotes taken off), an operator, "?", or a parenthesis; empty at the end.
+    std::string_view next() {
+        while (at_ < predicate_.size() && std::isspace(static_cast<unsigned char>(predicate_[at_])))
+            ++at_;
+        if (at_ >= predicate_.size())
+            return {};
+        const size_t start = at_;
+        const char c = predicate_[at_];
+        if (c == '"') {
+            const size_t close = predicate_.find('"', at_ + 1);
+            if (close == std::string_view::npos)
+                return predicate_.substr(start, 1); // never a name: the predicate is not taken
+            at_ = close + 1;
+            return predicate_.substr(start + 1, close - start - 1);
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            while (at_ < predicate_.size() &&
+                   (std::isalnum(static_cast<unsigned char>(predicate_[at_])) || predicate_[at_] == '_'))
+                ++at_;
+            return predicate_.substr(start, at_ - start);
+        }
+        ++at_;
+        if ((c == '<' || c == '>') && at_ < predicate_.size() && predicate_[at_] == '=')
+            ++at_;
+        return predicate_.substr(start, at_ - start);
+    }
+
+    bool nextIs(std::string_view keyword) { return isKeyword(next(), keyword); }
+
+    // A "?" bound to an integer; nothing for any other token or argument.
+    std::optional<int64_t> integer() {
+        const Value* v = argument();
+        const auto* i = v ? std::get_if<int64_t>(v) : nullptr;
+        return i ? std::optional<int64_t>(*i) : std::nullopt;
+    }
+
+    // A "?" bound to a text; nothing for any other token or argument.
+    const std::string* text() {
+        const Value* v = argument();
+        return v ? std::get_if<std::string>(v) : nullptr;
+    }
+
+    bool everyArgumentTaken() const { return argument_ == arguments_.size(); }
+
+  private:
+    const Value* argument() {
+        if (next() != "?" || argument_ >= arguments_.size())
+            return nullptr;
+        return &arguments_[argument_++];
+    }
+
+    std::string_view predicate_;
+    const std::vector<Value>& arguments_;
+    size_t at_ = 0, argument_ = 0;
+};
+
+// "BETWEEN ? AND ?", after the name.
+bool readBetween(PredicateTokens& tokens, int64_t& low, int64_t& high) {
+    const auto from = tokens.integer();
+    if (!from || !tokens.nextIs("AND"))
+        return false;
+    const auto to = tokens.integer();
+    if (!to)
+        return false;
+    low = std::max(low, *from);
+    high = std::min(high, *to);
+    return true;
+}
+
+// "IN (SELECT value FROM json_each(?))", after the name; taken once, and for the position only.
+bool readPositionSet(PredicateTokens& tokens, bool position, PackedQuery& query) {
+    for (std::string_view word : {"(", "SELECT", "VALUE", "FROM", "JSON_EACH", "("})
+        if (!tokens.nextIs(word))
+            return false;
+    if (!position || query.positions)
+        return false;
+    const std::string* json = tokens.text();
+    return json && (query.positions = parseIntegers(*json)) && tokens.next() == ")" && tokens.next() == ")";
+}
+
+// "< ?", "<= ?", "> ?", ">= ?" or "= ?", after the name. A strict bound past the end of the integers
+// leaves nothing, where one more or one less would overflow.
+bool readComparison(PredicateTokens& tokens, std::string_view op, int64_t& low, int64_t& high) {
+    const auto v = tokens.integer();
+    if (!v)
+        return false;
+    if ((op == "<" && *v == INT64_MIN) || (op == ">" && *v == INT64_MAX))
+        low = INT64_MAX, high = INT64_MIN; // beyond every integer: nothing
+    else if (op == "<")
+        high = std::min(high, *v - 1);
+    else if (op == ">")
+        low = std::max(low, *v + 1);
+    if (op == "<=" || op == "=")
+        high = std::min(high, *v);
+    if (op == ">=" || op == "=")
+        low = std::max(low, *v);
+    return true;
+}
+
+// One term of the conjunction: the position or the group, an operator and its arguments.
+bool readCondition(PredicateTokens& tokens, const Packing& packing, PackedQuery& query) {
+    const std::string_view name = tokens.next();
+    const bool position = name == packing.position, group = name == packing.group;
+    if (!position && !group)
+        return false;
+    int64_t& low = position ? query.bounds.positionLow : query.bounds.groupLow;
+    int64_t& high = position ? query.bounds.positionHigh : query.bounds.groupHigh;
+    const std::string_view op = tokens.next();
+    if (isKeyword(op, "BETWEEN"))
+        return readBetween(tokens, low, high);
+    if (isKeyword(op, "IN"))
+        return readPositionSet(tokens, position, query);
+    if (op == "<" || op == "<=" || op == ">" || op == ">=" || op == "=")
+        return readComparison(tokens, op, low, high);
+    return false;
+}
+
 std::optional<PackedQuery> packedQuery(std::string_view predicate, const std::vector<Value>& arguments,
                                        const Packing& packing) {
     PackedQuery query;
-    size_t at = 0, argument = 0;
-    auto space = [&] {
-        while (at < predicate.size() && std::isspace(static_cast<unsigned char>(predicate[at])))
-            ++at;
-    };
-    // The next token: a name (quotes taken off), an operator, "?", or a parenthesis; empty at the end.
-    auto token = [&]() -> std::string_view {
-        space();
-        if (at >= predicate.size())
-            return {};
-        const size_t start = at;
-        const char c = predicate[at];
-        if (c == '"') {
-            const size_t close = predicate.find('"', at + 1);
-            if (close == std::string_view::npos)
-                return predicate.substr(start, 1); // never a name: the predicate is not taken
-            at = close + 1;
-            return predicate.substr(start + 1, close - start - 1);
-        }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            while (at < predicate.size() &&
-                   (std::isalnum(static_cast<unsigned char>(predicate[at])) || predicate[at] == '_'))
-                ++at;
-            return predicate.substr(start, at - start);
-        }
-        ++at;
-        if ((c == '<' || c == '>') && at < predicate.size() && predicate[at] == '=')
-            ++at;
-        return predicate.substr(start, at - start);
-    };
-    auto keyword = [](std::string_view t, std::string_view word) {
-        return t.size() == word.size() && std::equal(t.begin(), t.end(), word.begin(), [](char a, char b) {
-                   return std::toupper(static_cast<unsigned char>(a)) == b;
-               });
-    };
-    auto integer = [&]() -> std::optional<int64_t> {
-        if (token() != "?" || argument >= arguments.size())
-            return std::nullopt;
-        const auto* v = std::get_if<int64_t>(&arguments[argument++]);
-        return v ? std::optional<int64_t>(*v) : std::nullopt;
-    };
     if (trimmed(predicate).empty())
         return arguments.empty() ? std::optional<PackedQuery>(query) : std::nullopt;
+    PredicateTokens tokens(predicate, arguments);
     for (;;) {
-        const std::string_view name = token();
-        const bool position = name == packing.position, group = name == packing.group;
-        if (!position && !group)
+        if (!readCondition(tokens, packing, query))
             return std::nullopt;
-        int64_t& low = position ? query.bounds.positionLow : query.bounds.groupLow;
-        int64_t& high = position ? query.bounds.positionHigh : query.bounds.groupHigh;
-        const std::string_view op = token();
-        if (keyword(op, "BETWEEN")) {
-            const auto from = integer();
-            if (!from || !keyword(token(), "AND"))
-                return std::nullopt;
-            const auto to = integer();
-            if (!to)
-                return std::nullopt;
-            low = std::max(low, *from);
-            high = std::min(high, *to);
-        } else if (keyword(op, "IN")) {
-            for (std::string_view word : {"(", "SELECT", "VALUE", "FROM", "JSON_EACH", "("})
-                if (!keyword(token(), word))
-                    return std::nullopt;
-            if (!position || query.positions || token() != "?" || argument >= arguments.size())
-                return std::nullopt;
-            const auto* json = std::get_if<std::string>(&arguments[argument++]);
-            if (!json || !(query.positions = parseIntegers(*json)) || token() != ")" || token() != ")")
-                return std::nullopt;
-        } else if (op == "<" || op == "<=" || op == ">" || op == ">=" || op == "=") {
-            const auto v = integer();
-            if (!v)
-                return std::nullopt;
-            if ((op == "<" && *v == INT64_MIN) || (op == ">" && *v == INT64_MAX))
-                low = INT64_MAX, high = INT64_MIN; // beyond every integer: nothing
-            else if (op == "<")
-                high = std::min(high, *v - 1);
-            else if (op == ">")
-                low = std::max(low, *v + 1);
-            if (op == "<=" || op == "=")
-                high = std::min(high, *v);
-            if (op == ">=" || op == "=")
-                low = std::max(low, *v);
-        } else {
-            return std::nullopt;
-        }
-        const std::string_view next = token();
+        const std::string_view next = tokens.next();
         if (next.empty())
             break;
-        if (!keyword(next, "AND"))
+        if (!isKeyword(next, "AND"))
             return std::nullopt;
     }
-    if (argument != arguments.size())
+    if (!tokens.everyArgumentTaken())
         return std::nullopt;
     return query;
 }
