@@ -1,6 +1,7 @@
 // The registry of analysis kinds.
 #include "analysis/AnalysisKinds.h"
 
+#include "model/Codes.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>
@@ -11,12 +12,13 @@ namespace {
 
 // Distribution 2 (binomial) makes its own kind; every other distribution counts as the default.
 int64_t kindDistribution(int64_t distribution) {
-    return distribution == 2 ? 2 : 0;
+    return storedCode(isBinomial(distribution) ? Distribution::Binomial : Distribution::Normal);
 }
 
 // Regression models and hypothesis tests are two kinds each, told apart by the distribution.
 bool splitByDistribution(int64_t type) {
-    return type == 4 || type == 5;
+    return type == storedCode(AnalysisType::RegressionModel) ||
+           type == storedCode(AnalysisType::HypothesisTest);
 }
 
 } // namespace
@@ -62,17 +64,17 @@ std::optional<AnalysisKind> AnalysisKinds::kindOf(int64_t type, int64_t distribu
 std::string AnalysisKinds::titleOf(int64_t type, int64_t distribution) const {
     if (auto kind = kindOf(type, distribution))
         return tr(kind->title);
-    const bool binomial = kindDistribution(distribution) == 2;
-    switch (type) {
-    case 1:
+    const bool binomial = isBinomial(distribution);
+    switch (AnalysisType(type)) {
+    case AnalysisType::TwoWayTable:
         return tr("Two way table");
-    case 2:
+    case AnalysisType::GroupSummary:
         return tr("Summaries by Group");
-    case 3:
+    case AnalysisType::Correlation:
         return tr("Correlation");
-    case 4:
+    case AnalysisType::RegressionModel:
         return binomial ? tr("Logistic Regression Model") : tr("Linear Regression Model");
-    case 5:
+    case AnalysisType::HypothesisTest:
         return binomial ? tr("Hypothesis Test of Proportions") : tr("Hypothesis Test of Means");
     default:
         return tr("Type: Unknown");

@@ -9,6 +9,7 @@
 #include "analysis/TabSummarizeViewController.h"
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailViewController.h"
+#include "model/Codes.h"
 #include "platform/ui/ViewController.h"
 
 void registerAnalysisScreens() {
@@ -18,17 +19,22 @@ void registerAnalysisScreens() {
     registry.registerController("CorrelationViewController",
                                 [] { return std::make_shared<CorrelationViewController>(); });
     // The kinds "New Analysis" offers, each with its screen.
-    AnalysisKinds::shared().add(
-        {"Correlation", 3, 0, [] { return std::make_shared<CorrelationViewController>(); }});
+    AnalysisKinds::shared().add({"Correlation", storedCode(AnalysisType::Correlation),
+                                 storedCode(Distribution::Normal),
+                                 [] { return std::make_shared<CorrelationViewController>(); }});
     registerRegressionKinds();
-    AnalysisKinds::shared().add(
-        {"Hypothesis Test of Means", 5, 0, [] { return std::make_shared<HypothesisTestViewController>(); }});
-    AnalysisKinds::shared().add({"Hypothesis Test of Proportions", 5, 2,
+    AnalysisKinds::shared().add({"Hypothesis Test of Means", storedCode(AnalysisType::HypothesisTest),
+                                 storedCode(Distribution::MeansTTest),
                                  [] { return std::make_shared<HypothesisTestViewController>(); }});
-    AnalysisKinds::shared().add(
-        {"Two way table", 1, 0, [] { return std::make_shared<TwoWayTabController>(); }});
-    AnalysisKinds::shared().add(
-        {"Summaries by Group", 2, 0, [] { return std::make_shared<TabSummarizeViewController>(); }});
+    AnalysisKinds::shared().add({"Hypothesis Test of Proportions", storedCode(AnalysisType::HypothesisTest),
+                                 storedCode(Distribution::Proportions),
+                                 [] { return std::make_shared<HypothesisTestViewController>(); }});
+    AnalysisKinds::shared().add({"Two way table", storedCode(AnalysisType::TwoWayTable),
+                                 storedCode(Distribution::Normal),
+                                 [] { return std::make_shared<TwoWayTabController>(); }});
+    AnalysisKinds::shared().add({"Summaries by Group", storedCode(AnalysisType::GroupSummary),
+                                 storedCode(Distribution::Normal),
+                                 [] { return std::make_shared<TabSummarizeViewController>(); }});
     registry.registerController("AnalysesViewController",
                                 [] { return std::make_shared<AnalysesViewController>(); });
 }

@@ -5,7 +5,7 @@
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
 #include "common/TextFormat.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
@@ -32,7 +32,6 @@ using namespace fitparts;
 
 namespace {
 
-using namespace variable_type;
 const gfx::Color kBarColor{0.8588235294117647, 0.5450980392156862, 0.4549019607843137, 1.0};
 const gfx::Color kFitColor{0, 0, 1, 1};
 constexpr double kMargin = 20;
@@ -282,13 +281,13 @@ fitparts::TableMetrics CorrelationViewController::tableMetrics() const {
     return fitparts::fitTableMetrics(isCompact(), notesAsLabels());
 }
 
-int64_t CorrelationViewController::leftType() const {
+VariableType CorrelationViewController::leftType() const {
     auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->type().value_or(0) : 0;
+    return left ? left->variableType() : VariableType::Unknown;
 }
-int64_t CorrelationViewController::rightType() const {
+VariableType CorrelationViewController::rightType() const {
     auto right = analysis() ? analysis()->right() : nullptr;
-    return right ? right->type().value_or(0) : 0;
+    return right ? right->variableType() : VariableType::Unknown;
 }
 
 // --- Views
@@ -684,10 +683,10 @@ void CorrelationViewController::showScatter(const CorrelationResult&) {
     numbers->setRoundingMode(foundation::NumberFormatter::RoundingMode::HalfUp);
     numbers->setMinimumFractionDigits(0);
     numbers->setMaximumFractionDigits(2);
-    axes.xAxis()->setLabelFormatter(leftType() == kDate ? timeFormatterFor(space.xRange()->lengthDouble())
-                                                        : numbers);
-    axes.yAxis()->setLabelFormatter(rightType() == kDate ? timeFormatterFor(space.yRange()->lengthDouble())
-                                                         : numbers);
+    axes.xAxis()->setLabelFormatter(
+        leftType() == VariableType::Date ? timeFormatterFor(space.xRange()->lengthDouble()) : numbers);
+    axes.yAxis()->setLabelFormatter(
+        rightType() == VariableType::Date ? timeFormatterFor(space.yRange()->lengthDouble()) : numbers);
     makeRoomForLabels(*graph_, baseRoom(isForOutput()), titleSize());
 }
 
@@ -695,7 +694,7 @@ void CorrelationViewController::showHistogram() {
     auto& axes = axesOf(*graphHistogram_);
     axes.yAxis()->setLabelFormatter(wholeCounts());
     axes.xAxis()->setLabelFormatter(significantDigits(3));
-    axes.xAxis()->setTitle(rightType() == kDate ? tr("Residual (seconds)") : tr("Residual"));
+    axes.xAxis()->setTitle(rightType() == VariableType::Date ? tr("Residual (seconds)") : tr("Residual"));
     fitHistogram(*graphHistogram_, barPlot_, graphData().histogram.edges);
     makeRoomForLabels(*graphHistogram_, baseRoom(isForOutput()), titleSize());
 }
@@ -705,7 +704,7 @@ void CorrelationViewController::showResiduals(const CorrelationResult&) {
     fitToPlot(*graphResidualsFitted_, *residualsPlot_);
     auto& space = spaceOf(*graphResidualsFitted_);
     auto& axes = axesOf(*graphResidualsFitted_);
-    const bool dates = rightType() == kDate;
+    const bool dates = rightType() == VariableType::Date;
     axes.xAxis()->setLabelFormatter(
         dates ? std::shared_ptr<foundation::NumberFormatter>(timeFormatterFor(space.xRange()->lengthDouble()))
               : significantDigits(3));

@@ -6,6 +6,7 @@
 #include "analysis/AnalysisDetailViewController.h"
 #include "analysis/FitScreenParts.h"
 #include "controls/HorizontalTableView.h"
+#include "model/Codes.h"
 #include "model/ColumnStatistics.h"
 #include "model/RegressionResult.h"
 #include "platform/ui/ScrollView.h"
@@ -127,8 +128,8 @@ class CorrelationViewController
     void showScatter(const CorrelationResult& result);
     void showHistogram();
     void showResiduals(const CorrelationResult& result);
-    int64_t leftType() const;
-    int64_t rightType() const;
+    VariableType leftType() const;
+    VariableType rightType() const;
 
     std::shared_ptr<ChartSource> source_;
     std::shared_ptr<ui::Button> buttonLeft_, buttonRight_;

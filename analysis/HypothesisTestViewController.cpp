@@ -6,7 +6,7 @@
 #include "analysis/ResultsScrollView.h"
 #include "common/TextFormat.h"
 #include "common/WheresViewController.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Tr.h"
@@ -40,9 +40,6 @@ using ui::Rect;
 
 namespace {
 
-using namespace variable_type;
-constexpr int64_t kProportionsDistribution = 2;
-constexpr uint64_t kExactTest = 2;
 constexpr double kMargin = 20;
 
 gfx::Color rgb(double r, double g, double b) {
@@ -153,13 +150,11 @@ const char* const kStatements[5][3][2] = {
 };
 
 std::string testTitle(int64_t test) {
-    switch (test) {
-    case 2:
-        return tr("Exact binomial test");
-    case 3:
-        return tr("Chi-squared test");
-    case 4:
-        return tr("McNemar's test");
+    switch (HypothesisTestKind(test)) {
+    case HypothesisTestKind::ExactBinomial:
+    case HypothesisTestKind::ChiSquare:
+    case HypothesisTestKind::McNemar:
+        return tr(nameOf(HypothesisTestKind(test)));
     default:
         return tr("Determined by data");
     }
@@ -456,9 +451,9 @@ CPTBarPlotDataSource& HypothesisTestViewController::chartSource() {
 
 // --- Choices
 
-int64_t HypothesisTestViewController::leftType() const {
+VariableType HypothesisTestViewController::leftType() const {
     auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->type().value_or(0) : 0;
+    return left ? left->variableType() : VariableType::Unknown;
 }
 
 int64_t HypothesisTestViewController::samples() const {
@@ -470,7 +465,7 @@ bool HypothesisTestViewController::paired() const {
 }
 
 bool HypothesisTestViewController::proportions() const {
-    return analysis() && analysis()->distribution() == kProportionsDistribution;
+    return analysis() && analysis()->distribution() == storedCode(Distribution::Proportions);
 }
 
 bool HypothesisTestViewController::isPad() const {
@@ -497,33 +492,16 @@ uint64_t HypothesisTestViewController::testForAnalysis(const Analysis& analysis)
 }
 
 std::string HypothesisTestViewController::typeLine(const Analysis& analysis) {
-    const bool props = analysis.distribution() == kProportionsDistribution;
-    std::string test;
-    switch (testForAnalysis(analysis)) {
-    case 0:
-        test = tr("z-test");
-        break;
-    case 1:
-        test = tr("t-test");
-        break;
-    case 2:
-        test = tr("Exact binomial test");
-        break;
-    case 3:
-        test = tr("Chi-squared test");
-        break;
-    case 4:
-        test = tr("McNemar's test");
-        break;
-    default:
+    const bool props = analysis.distribution() == storedCode(Distribution::Proportions);
+    const auto test = HypothesisTestKind(testForAnalysis(analysis));
+    if (test < HypothesisTestKind::Z || test > HypothesisTestKind::McNemar)
         return props ? tr("Hypothesis Test of Proportions") : tr("Hypothesis Test of Means");
-    }
     return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"),
-                      {test});
+                      {tr(nameOf(test))});
 }
 
 std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
-    const bool props = analysis.distribution() == kProportionsDistribution;
+    const bool props = analysis.distribution() == storedCode(Distribution::Proportions);
     auto left = analysis.left();
     auto right = analysis.samples() == 2 ? analysis.right() : nullptr;
     std::string names;
@@ -540,13 +518,12 @@ std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
 std::string HypothesisTestViewController::testButtonTitle(const Analysis& analysis) {
     if (!storedTestFits(analysis))
         return tr("Determined by data");
-    switch (*analysis.test()) {
-    case 4:
-        return tr("McNemar's test");
-    case 3:
-        return tr("Chi-squared test");
-    case 2:
-        return tr("Exact Binomial test");
+    switch (HypothesisTestKind(*analysis.test())) {
+    case HypothesisTestKind::McNemar:
+    case HypothesisTestKind::ChiSquare:
+        return tr(nameOf(HypothesisTestKind(*analysis.test())));
+    case HypothesisTestKind::ExactBinomial:
+        return tr("Exact Binomial test"); // the button's own capitals
     default:
         return tr("Determined by data");
     }
@@ -780,7 +757,8 @@ void HypothesisTestViewController::layoutViews() {
 void HypothesisTestViewController::viewDidLoad() {
     AnalysisDetailViewController::viewDidLoad();
     digits_ = 7;
-    binomialTests_ = {kDeterminedByData, 2, 3, 4};
+    binomialTests_ = {kDeterminedByData, storedCode(HypothesisTestKind::ExactBinomial),
+                      storedCode(HypothesisTestKind::ChiSquare), storedCode(HypothesisTestKind::McNemar)};
     sizeBody_ = 14;
     labelSamples_->setText(tr("on"));
     labelTails_->setText(tr("Alternative hypothesis is"));
@@ -817,7 +795,7 @@ void HypothesisTestViewController::viewDidLoad() {
 
     if (analysis()) {
         if (auto expected = expectedValue(*analysis()))
-            fieldExpected_->setText(leftType() == kDate && !proportions()
+            fieldExpected_->setText(leftType() == VariableType::Date && !proportions()
                                         ? Model::stringFromDateNumber(*expected)
                                         : expectedText(*expected));
     }
@@ -918,7 +896,8 @@ void HypothesisTestViewController::applyLegends() {
     labelGraph_[1]->setText(tr("Kernal Density Plot"));
     std::string stat =
         result ? result->statName : Model::statForTest(analysis() ? testForAnalysis(*analysis()) : 1);
-    labelGraph_[2]->setText(formatText(tr("%@ Distribution"), {stat == "!" ? tr("Binomial") : stat}));
+    labelGraph_[2]->setText(
+        formatText(tr("%@ Distribution"), {HypothesisTestResult::isExact(stat) ? tr("Binomial") : stat}));
     labelGraph_[3]->setText(tr("Difference"));
     auto legend = [](const std::string& text) { return formatText(tr("—%@"), {text}); };
     std::string first = tr("Sample 1"), second = tr("Sample 2"), alternative = tr("Sample 1 - Sample 2");
@@ -969,7 +948,7 @@ void HypothesisTestViewController::displayInitial() {
     labelWhereY_->setText(wheres2.empty() || !model() ? tr("No filters")
                                                       : model()->stringForWhereClauses(wheres2));
 
-    const bool props = distribution == 2;
+    const bool props = distribution == storedCode(Distribution::Proportions);
     fieldExpected_->setHidden(isForOutput() || two);
     buttonRight_->setHidden(isForOutput() || !two);
     // Levels are a matter of proportions only; the list of tests too, as every test it offers is one of
@@ -997,7 +976,7 @@ void HypothesisTestViewController::setReportLabels() {
     auto left = a.left();
     auto right = a.right();
     const bool two = a.samples() == 2;
-    const bool props = a.distribution() == kProportionsDistribution;
+    const bool props = a.distribution() == storedCode(Distribution::Proportions);
     const auto wheres2 = a.wheres2();
     const std::string where1 = model() ? model()->stringForWhereAnalysis(a) : std::string();
     const std::string filters1 = formatText(tr("Filters: %@"), {where1});
@@ -1053,29 +1032,31 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
     if (a.samples() == 2) {
         if (!a.right())
             return fail("Please define a second sample to perform a two sample test.");
-        if (a.left()->type().value_or(0) == a.right()->type().value_or(0) || a.distribution() == 2)
+        if (a.left()->variableType() == a.right()->variableType() ||
+            a.distribution() == storedCode(Distribution::Proportions))
             return true;
         return fail("Samples must be of same variable type.");
     }
     const std::string& text = fieldExpected_->text();
     if (text.empty())
         return fail("Enter an expected value.");
-    const int64_t type = a.left()->type().value_or(0);
+    const VariableType type = a.left()->variableType();
     // A test of proportions compares a share, whatever the variable's type: a mean's expected value
     // (say 20) is no proportion.
-    if (a.distribution() == kProportionsDistribution && (type == kNumeric || type == kDate)) {
+    if (a.distribution() == storedCode(Distribution::Proportions) &&
+        (type == VariableType::Numeric || type == VariableType::Date)) {
         const auto share = model() ? model()->decimalNumberForString(text) : std::nullopt;
         if (share && *share >= 0 && *share <= 1)
             return true;
         return fail("This is a test of proportions. Expected value must be a proportion between 0 and 1.");
     }
-    if (type == kDate) {
+    if (type == VariableType::Date) {
         if (model() && model()->dateForString(text))
             return true;
         return fail("Sample is a date variable. Expected value must be a date.");
     }
     const auto number = model() ? model()->decimalNumberForString(text) : std::nullopt;
-    if (type == kNumeric) {
+    if (type == VariableType::Numeric) {
         if (number)
             return true;
         return fail("Sample is a numeric variable. Expected value must be numeric.");
@@ -1093,7 +1074,7 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
                   const std::optional<std::vector<int64_t>>& rows, bool valid) {
         Results results;
         Model& model = run.model();
-        const bool props = analysis.distribution() == kProportionsDistribution;
+        const bool props = analysis.distribution() == storedCode(Distribution::Proportions);
         const bool two = analysis.samples() == 2;
         const bool isPaired = two && analysis.isPaired();
         auto left = analysis.left();
@@ -1192,7 +1173,7 @@ std::vector<std::string> HypothesisTestViewController::makeStatements() const {
     const int64_t distribution = a.distribution(), tails = a.tails();
     if (distribution < 0 || distribution > 2 || tails < 0 || tails > 2)
         return {};
-    const bool props = distribution == 2;
+    const bool props = distribution == storedCode(Distribution::Proportions);
     int kind = 0;
     if (samples() != 2)
         kind = props ? 1 : 0;
@@ -1229,7 +1210,7 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
     const double sdY = r.sdY.value_or(0), sdX = valueOf(r.sdX);
     const double timeScale = std::max(std::fabs(valueOf(r.diff)), std::sqrt(sdX * sdX + sdY * sdY));
     auto mean = [&](const std::optional<double>& v) {
-        return props ? Model::stringFromNumber(valueOf(v), unsigned(kNumeric), sig, 0)
+        return props ? Model::stringFromNumber(valueOf(v), storedCode(VariableType::Numeric), sig, 0)
                      : Model::stringFromNumber(valueOf(v), type, sig, timeScale);
     };
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
@@ -1253,7 +1234,8 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
                 {tr("Mean"), difference(r.meanX)},
                 {tr("Std Err"), difference(r.seX)}};
     const std::string diff =
-        props ? Model::stringFromNumber(valueOf(r.diff), unsigned(kNumeric), sig, 0) : difference(r.diff);
+        props ? Model::stringFromNumber(valueOf(r.diff), storedCode(VariableType::Numeric), sig, 0)
+              : difference(r.diff);
     return {{tr("Sample"), tr("Sample 1"), tr("Sample 2"), tr("Diff")},
             {tr("Obs."), count(r.obsX), count(r.obsY), ""},
             {props ? tr("Proportion") : tr("Mean"), mean(r.meanX), mean(r.meanY), diff},
@@ -1344,7 +1326,7 @@ gfx::RichText HypothesisTestViewController::resultText() {
 
 std::optional<std::string> HypothesisTestViewController::untestableReason(const HypothesisTestResult& r) {
     // The exact test has no statistic; it needs observations only.
-    const bool statistic = r.statName != "!";
+    const bool statistic = !r.isExact();
     if (!std::isnan(r.p) && (!statistic || std::isfinite(r.t)))
         return std::nullopt;
     if (r.shape == HypothesisTestResult::Shape::PairedProportions)
@@ -1380,7 +1362,7 @@ void HypothesisTestViewController::displayFinal() {
     untestable_ = untestableReason(r);
     if (untestable_)
         statisticLine_ = formatText(tr("The test cannot be carried out: %@"), {*untestable_});
-    else if (r.statName == "!")
+    else if (r.isExact())
         statisticLine_ = Model::stringFromPNumber(r.p);
     else if (r.statName == "Z")
         // A z-test's statistic follows the standard normal distribution: it has no degrees of freedom.
@@ -1446,8 +1428,8 @@ void HypothesisTestViewController::showCharts() {
     const double s2 = one || paired() ? seX : valueOf(r.seY);
     resolutionX_ = resolutionY_ = 0;
     // Fetched once: the column behind the analysis is read from the store each time it is asked for.
-    const int64_t type = leftType();
-    differenceInDays_ = type == kDate;
+    const VariableType type = leftType();
+    differenceInDays_ = type == VariableType::Date;
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
         minTheoretical_ = minTheoreticalDiff_ = 0;
         maxTheoretical_ = maxTheoreticalDiff_ = 1;
@@ -1456,7 +1438,7 @@ void HypothesisTestViewController::showCharts() {
         std::tie(minTheoreticalDiff_, maxTheoreticalDiff_) =
             span(valueOf(r.diff), valueOf(r.seDiff), 0, valueOf(r.seDiff));
     }
-    if (props && r.statName == "!" && r.obsX && *r.obsX > 0) {
+    if (props && r.isExact() && r.obsX && *r.obsX > 0) {
         // The exact test's distribution is one of whole counts: a bar for each count in the range, when
         // they are few enough to see.
         const double n = double(*r.obsX);
@@ -1532,7 +1514,7 @@ void HypothesisTestViewController::showCharts() {
         axes.yAxis()->setLabelFormatter(labels);
         return std::pair{space.xRange()->lengthDouble(), space.yRange()->lengthDouble()};
     };
-    const bool dates = type == kDate && !props;
+    const bool dates = type == VariableType::Date && !props;
     for (const auto& g : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_})
         g->reloadData();
 
@@ -1589,8 +1571,8 @@ void HypothesisTestViewController::enterExpected() {
     std::optional<double> value;
     if (model())
         // A proportion is a number whatever the variable's type.
-        value = leftType() == kDate && !proportions() ? model()->dateForString(text)
-                                                      : model()->decimalNumberForString(text);
+        value = leftType() == VariableType::Date && !proportions() ? model()->dateForString(text)
+                                                                   : model()->decimalNumberForString(text);
     if (value && std::isfinite(*value))
         analysis()->setExpected(expectedText(*value));
     storeAndRerun();
@@ -1687,19 +1669,19 @@ void HypothesisTestViewController::selectListRow(int tag, int row) {
     const auto index = size_t(row);
     bool stored = true;
     if (tag == kTagTests && index < binomialTests_.size()) {
-        switch (binomialTests_[index]) {
-        case 2:
-            a.setTest(2);
+        switch (HypothesisTestKind(binomialTests_[index])) {
+        case HypothesisTestKind::ExactBinomial:
+            a.setTest(binomialTests_[index]);
             a.setSamples(1);
             a.setIsPaired(false);
             break;
-        case 3:
-            a.setTest(3);
+        case HypothesisTestKind::ChiSquare:
+            a.setTest(binomialTests_[index]);
             a.setSamples(2);
             a.setIsPaired(false);
             break;
-        case 4:
-            a.setTest(4);
+        case HypothesisTestKind::McNemar:
+            a.setTest(binomialTests_[index]);
             a.setSamples(2);
             a.setIsPaired(true);
             break;
@@ -1778,7 +1760,7 @@ void HypothesisTestViewController::writeCSVLines(CHCSVWriter& writer) {
         return;
     if (untestable_) {
         writer.writeLineOfFields({Field(statisticLine_)});
-    } else if (stored->statName == "!") {
+    } else if (stored->isExact()) {
         writer.writeLineOfFields({Field(tr("p")), Field(stored->p)});
     } else if (stored->statName == "Z") {
         writer.writeLineOfFields({Field(stored->statName), Field(stored->t)});

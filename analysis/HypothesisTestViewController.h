@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/AnalysisDetailViewController.h"
+#include "model/Codes.h"
 #include "model/HypothesisTestResult.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/graphics/Text.h"
@@ -191,7 +192,7 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     std::vector<std::vector<std::string>> makeDataTable(const HypothesisTestResult& result) const;
     std::vector<std::string> makeStatements() const;
     void presentList(ui::View& sender, int tag, ui::Size size);
-    int64_t leftType() const;
+    VariableType leftType() const;
     int64_t samples() const;
     bool paired() const;
     bool proportions() const;

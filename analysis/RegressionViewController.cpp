@@ -5,7 +5,7 @@
 #include "analysis/ResultsScrollView.h"
 #include "common/PointerWording.h"
 #include "common/TextFormat.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/TableViewController.h"
@@ -29,8 +29,7 @@ using namespace fitparts;
 
 namespace {
 
-using namespace variable_type;
-constexpr int64_t kLinear = 0, kLogistic = 2;
+constexpr int64_t kLinear = storedCode(Distribution::Normal), kLogistic = storedCode(Distribution::Binomial);
 const gfx::Color kBarColor{0.8588235294117647, 0.5450980392156862, 0.4549019607843137, 1.0};
 const gfx::Color kWarning{1, 0, 0, 1};
 constexpr double kMargin = 20;
@@ -257,9 +256,9 @@ fitparts::TableMetrics RegressionViewController::tableMetrics() const {
     return fitparts::fitTableMetrics(isCompact(), notesAsLabels());
 }
 
-int64_t RegressionViewController::leftType() const {
+VariableType RegressionViewController::leftType() const {
     auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->type().value_or(0) : 0;
+    return left ? left->variableType() : VariableType::Unknown;
 }
 
 // --- Views
@@ -535,12 +534,12 @@ bool RegressionViewController::isValid(AnalysisError& error) const {
     const std::shared_ptr<Analysis>& a = analysis();
     auto left = a ? a->left() : nullptr;
     if (left) {
-        const int64_t type = left->type().value_or(0);
-        const bool twoValued = type == kBinary || left->levels().value_or(0) == 2;
-        const bool numericLike = type == kNumeric || type == kDate || left->obsNumeric().value_or(0) > 0 ||
-                                 left->obsDate().value_or(0) > 0;
+        const VariableType type = left->variableType();
+        const bool twoValued = type == VariableType::Binary || left->levels().value_or(0) == 2;
+        const bool numericLike = type == VariableType::Numeric || type == VariableType::Date ||
+                                 left->obsNumeric().value_or(0) > 0 || left->obsDate().value_or(0) > 0;
         const int64_t d = a->distribution();
-        if (type != kNumeric && type != kDate && !numericLike && !twoValued) {
+        if (type != VariableType::Numeric && type != VariableType::Date && !numericLike && !twoValued) {
             a->setLeft(nullptr);
             left = nullptr;
             if (model())
@@ -729,7 +728,7 @@ void RegressionViewController::showHistogram() {
     auto& axes = axesOf(*graph_);
     axes.yAxis()->setLabelFormatter(wholeCounts());
     axes.xAxis()->setLabelFormatter(significantDigits(3));
-    axes.xAxis()->setTitle(leftType() == kDate ? tr("Residual (seconds)") : tr("Residual"));
+    axes.xAxis()->setTitle(leftType() == VariableType::Date ? tr("Residual (seconds)") : tr("Residual"));
     fitHistogram(*graph_, barPlot_, arrayResults().edges);
 }
 
@@ -742,7 +741,7 @@ void RegressionViewController::showRight() {
     fitToPlot(*graphRight_, *fitChart_.scatter);
     auto& space = spaceOf(*graphRight_);
     auto& axes = axesOf(*graphRight_);
-    const bool dates = leftType() == kDate;
+    const bool dates = leftType() == VariableType::Date;
     axes.xAxis()->setLabelFormatter(dates && !isLogit_ ? std::shared_ptr<foundation::NumberFormatter>(
                                                              timeFormatterFor(space.xRange()->lengthDouble()))
                                                        : significantDigits(3));
@@ -886,6 +885,8 @@ void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {
 
 void registerRegressionKinds() {
     auto make = [] { return std::make_shared<RegressionViewController>(); };
-    AnalysisKinds::shared().add({"Linear Regression Model", 4, kLinear, make});
-    AnalysisKinds::shared().add({"Logistic Regression Model", 4, kLogistic, make});
+    AnalysisKinds::shared().add(
+        {"Linear Regression Model", storedCode(AnalysisType::RegressionModel), kLinear, make});
+    AnalysisKinds::shared().add(
+        {"Logistic Regression Model", storedCode(AnalysisType::RegressionModel), kLogistic, make});
 }

@@ -7,6 +7,7 @@
 #include "analysis/AnalysisDetailViewController.h"
 #include "analysis/FitScreenParts.h"
 #include "controls/HorizontalTableView.h"
+#include "model/Codes.h"
 #include "model/ColumnStatistics.h"
 #include "model/RegressionResult.h"
 #include "platform/graphics/Text.h"
@@ -138,7 +139,7 @@ class RegressionViewController : public AnalysisDetailScreen<RegressionGraphData
     void showHistogram();
     void showRight();
     void refresh();
-    int64_t leftType() const;
+    VariableType leftType() const;
 
     bool isLogit_ = false;
     std::optional<std::vector<std::string>> levelsLeft_;

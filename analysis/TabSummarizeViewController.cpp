@@ -8,7 +8,7 @@
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailCharts.h"
 #include "common/TextFormat.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
@@ -42,7 +42,6 @@ using ui::Rect;
 
 namespace {
 
-using namespace variable_type;
 constexpr uint64_t kTop = 20;
 constexpr double kMargin = 20;
 constexpr size_t kValueColumns = 8;
@@ -231,15 +230,16 @@ double TabSummarizeViewController::timeScaleOf(const GroupSummaryResult& result)
     return high >= low ? high - low : 0;
 }
 
-std::vector<std::string> TabSummarizeViewController::rowTexts(const GroupSummaryEntry& entry, int64_t type,
-                                                              double timeScale) {
+std::vector<std::string> TabSummarizeViewController::rowTexts(const GroupSummaryEntry& entry,
+                                                              VariableType type, double timeScale) {
     std::vector<std::string> texts{countText(entry.obs)};
     constexpr unsigned kDigits = 7;
     auto value = [&](double x) -> std::string {
         if (!std::isfinite(x))
             return "";
-        return type == kDate ? Model::stringFromNumber(x, unsigned(kDate), kDigits, timeScale)
-                             : Model::stringFromNumber(x, kDigits);
+        return type == VariableType::Date
+                   ? Model::stringFromNumber(x, storedCode(VariableType::Date), kDigits, timeScale)
+                   : Model::stringFromNumber(x, kDigits);
     };
     auto percentile = [&](double p) {
         const auto at = entry.median.find(p);
@@ -252,8 +252,9 @@ std::vector<std::string> TabSummarizeViewController::rowTexts(const GroupSummary
     texts.push_back(value(entry.mean));
     // One value has no spread: a blank, not "NaN".
     texts.push_back(!std::isfinite(entry.sd) ? std::string()
-                    : type == kDate ? Model::stringFromDifferenceNumber(entry.sd, unsigned(kDate), kDigits)
-                                    : Model::stringFromNumber(entry.sd, kDigits));
+                    : type == VariableType::Date
+                        ? Model::stringFromDifferenceNumber(entry.sd, storedCode(VariableType::Date), kDigits)
+                        : Model::stringFromNumber(entry.sd, kDigits));
     for (double p : {0.0, 25.0, 50.0, 75.0, 100.0})
         texts.push_back(percentile(p));
     return texts;
@@ -313,9 +314,9 @@ double TabSummarizeViewController::tableFontSize() const {
     return isCompact() ? 13 : 15;
 }
 
-int64_t TabSummarizeViewController::leftType() const {
+VariableType TabSummarizeViewController::leftType() const {
     auto left = analysis() ? analysis()->left() : nullptr;
-    return left ? left->type().value_or(0) : 0;
+    return left ? left->variableType() : VariableType::Unknown;
 }
 
 bool TabSummarizeViewController::isBox() const {
@@ -540,8 +541,8 @@ bool TabSummarizeViewController::isValid(AnalysisError& error) const {
         return false;
     }
     // A type changed since the variable was chosen: its texts would be read as what they are not.
-    const int64_t type = left->type().value_or(0);
-    if (type != kNumeric && type != kDate && type != kBinary) {
+    const VariableType type = left->variableType();
+    if (type != VariableType::Numeric && type != VariableType::Date && type != VariableType::Binary) {
         error = {errorDomain, -1,
                  formatText(tr("%@ is not numeric, a date or binary: choose a variable to summarise."),
                             {left->name()})};
@@ -563,7 +564,7 @@ TabSummarizeViewController::Computation TabSummarizeViewController::computation(
         auto grouping = analysis.right();
         if (summarised && grouping) {
             results.graphData.result = run.model().tabColumn(*grouping, *summarised, kTop, rows);
-            results.graphData.type = summarised->type().value_or(0);
+            results.graphData.type = summarised->variableType();
         }
         return results;
     };
@@ -609,7 +610,8 @@ void TabSummarizeViewController::displayFinal() {
     segmentChart_->setHidden(isForOutput() || df.groups == 0);
     labelF_->setText(testText(result));
     labelDF_->setText(degreesText(df));
-    labelInterpret_->setText(interpretation(result, leftName(), rightName(), data.type == kBinary));
+    labelInterpret_->setText(
+        interpretation(result, leftName(), rightName(), data.type == VariableType::Binary));
     tableResults_->reloadData();
     // Laid out first: the chart's labels are fitted to the width the chart gets.
     layoutResults();
@@ -820,7 +822,7 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
     const double upward =
         std::max(40.0, viewGraph_->bounds().height() - graph.plotAreaFrame()->paddingBottom());
     y->setTitle(fitparts::fitted(leftName(), upward, titleSize));
-    if (graphData().type == kDate) {
+    if (graphData().type == VariableType::Date) {
         y->setLabelFormatter(fitparts::timeFormatterFor(space.yRange()->lengthDouble()));
         fitparts::useDateTicks(*y, *space.yRange());
     } else {
@@ -909,7 +911,7 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
     space.setYRange(range(0, 1.08));
     x->setOrthogonalPosition(space.yRange()->location());
     y->setOrthogonalPosition(space.xRange()->location());
-    if (graphData().type == kDate) {
+    if (graphData().type == VariableType::Date) {
         x->setLabelFormatter(fitparts::timeFormatterFor(space.xRange()->lengthDouble()));
         fitparts::useDateTicks(*x, *space.xRange());
     } else {
@@ -951,7 +953,7 @@ void TabSummarizeViewController::writeCSVLines(CHCSVWriter& writer) {
     const double timeScale = timeScaleOf(result);
     for (const auto& group : result.summary) {
         std::vector<Field> line{Field(group.level), Field(int64_t(group.obs))};
-        if (data.type == kDate || group.obs == 0) {
+        if (data.type == VariableType::Date || group.obs == 0) {
             // Dates as the screen shows them; a group without values has its count and blanks.
             const auto texts = rowTexts(group, data.type, timeScale);
             for (size_t c = 1; c < texts.size(); ++c)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/AnalysisDetailViewController.h"
+#include "model/Codes.h"
 #include "model/SummaryResults.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
@@ -24,7 +25,7 @@
 // (dates and binary values are shown in their own way). Nothing before the first run ends.
 struct TabSummarizeGraphData {
     std::optional<GroupSummaryResult> result;
-    int64_t type = 0;
+    VariableType type = VariableType::Unknown;
 };
 
 class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraphData>,
@@ -52,7 +53,8 @@ class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraph
     static std::vector<std::string> columnTitles();
     // The texts of a group's row after its level, in the columns' order: a group without values has its
     // count and blanks. Dates as dates (the standard deviation in days), binary means as proportions.
-    static std::vector<std::string> rowTexts(const GroupSummaryEntry& entry, int64_t type, double timeScale);
+    static std::vector<std::string> rowTexts(const GroupSummaryEntry& entry, VariableType type,
+                                             double timeScale);
     // The span of every group's values, which decides whether dates show their times.
     static double timeScaleOf(const GroupSummaryResult& result);
 
@@ -119,7 +121,7 @@ class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraph
     void showChart();
     void drawBoxes(const GroupSummaryResult& result);
     void drawDensities(const GroupSummaryResult& result);
-    int64_t leftType() const;
+    VariableType leftType() const;
     // The width the table has: the report page's or the scroll view's, less the margins.
     double tableWidth() const;
     // The room between two bands of the table.

@@ -4,7 +4,7 @@
 
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Tr.h"
 #include "plot/axes_plots/CPTScatterPlot.h"
@@ -36,8 +36,6 @@ using foundation::Value;
 namespace variableDetailCharts {
 
 namespace {
-
-using namespace variable_type;
 
 std::string idOf(CPTPlot& plot) {
     return plot.identifier().string();
@@ -157,7 +155,7 @@ void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars) 
 void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
                         const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name,
                         bool report) {
-    const int64_t t = data.type;
+    const VariableType t = data.type;
     const double timeRange = data.results ? data.results->range.value_or(0) : 0;
     static const std::vector<double> none;
     const auto* bins = data.graph ? std::get_if<HistogramBins>(&*data.graph) : nullptr;
@@ -166,10 +164,10 @@ void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
     auto& qqAxes = axesOf(qq);
     axes.xAxis()->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
     axes.yAxis()->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
-    if (t == kNumeric && !edges.empty() && edges.back() - edges.front() > 2.0) {
+    if (t == VariableType::Numeric && !edges.empty() && edges.back() - edges.front() > 2.0) {
         axes.xAxis()->setLabelFormatter(fitparts::wholeCounts());
         qqAxes.yAxis()->setLabelFormatter(fitparts::wholeCounts());
-    } else if (t == kDate) {
+    } else if (t == VariableType::Date) {
         axes.xAxis()->setLabelFormatter(timeFormatterFor(timeRange));
         qqAxes.yAxis()->setLabelFormatter(timeFormatterFor(timeRange));
     }
@@ -231,7 +229,7 @@ void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
     qqAxes.xAxis()->setOrthogonalPosition(qqSpace.yRange()->location());
     // Dates are labelled at whole calendar steps: ticks a fixed number of seconds apart would read as
     // dates some days further apart than others.
-    if (t == kDate) {
+    if (t == VariableType::Date) {
         fitparts::useDateTicks(*axes.xAxis(), *space.xRange());
         fitparts::useDateTicks(*qqAxes.yAxis(), *qqSpace.yRange());
     }

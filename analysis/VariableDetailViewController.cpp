@@ -16,7 +16,7 @@
 #include "common/TextFormat.h"
 #include "common/VariableTypeText.h"
 #include "model/CellReading.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/DisplayFormatters.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
@@ -56,7 +56,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace variable_type;
 // The most frequent values a result holds (the model keeps twenty).
 constexpr int64_t kTopValues = 20;
 constexpr double kMargin = 20;
@@ -102,7 +101,8 @@ std::string joinLines(const std::vector<const std::string*>& lines, bool dropEmp
 // --- Chart records
 
 bool VariableDetailViewController::ChartData::numericLike() const {
-    return (type == kNumeric || type == kDate) && graph && std::holds_alternative<HistogramBins>(*graph);
+    return (type == VariableType::Numeric || type == VariableType::Date) && graph &&
+           std::holds_alternative<HistogramBins>(*graph);
 }
 
 std::vector<std::string> VariableDetailViewController::ChartData::levels() const {
@@ -237,8 +237,8 @@ VariableDetailViewController::VariableDetailViewController()
 
 VariableDetailViewController::~VariableDetailViewController() = default;
 
-int64_t VariableDetailViewController::type() const {
-    return column_ ? column_->type().value_or(0) : 0;
+VariableType VariableDetailViewController::type() const {
+    return column_ ? column_->variableType() : VariableType::Unknown;
 }
 
 std::vector<WhereClauseObj> VariableDetailViewController::whereClauses() const {
@@ -545,7 +545,7 @@ void VariableDetailViewController::makeSpareCells() {
         return;
     spareCellsMade_ = true;
     const Column& c = *column_;
-    const int64_t levels = type() == kDate ? c.levelsDate().value_or(0) : c.levels().value_or(0);
+    const int64_t levels = type() == VariableType::Date ? c.levelsDate().value_or(0) : c.levels().value_or(0);
     const double width = tableTopValues_->bounds().width();
     for (int64_t i = 0; i < std::min(levels, kTopValues); ++i) {
         auto cell = makeLevelsCell("Levels");
@@ -684,13 +684,13 @@ void VariableDetailViewController::displayInitial() {
     buttonWhere_->setHidden(report);
     labelWhere_->setHidden(report);
     const Column& c = *column_;
-    const int64_t t = type();
+    const VariableType t = type();
     labelName_->setText(formatText(tr("Variable: %@"), {c.name()}));
 
     variableDetailCharts::removePlots(*graph_, *graphQQ_, *graphBox_);
     texts_ = {};
 
-    const bool numericLike = t == kNumeric || t == kDate;
+    const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
     if (numericLike) {
         labelHistogram_->setText(formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
         labelQQPlot_->setText(tr("QQ Plot"));
@@ -706,12 +706,12 @@ void VariableDetailViewController::displayInitial() {
     textViewCenter_->setHidden(!numericLike);
     textViewRight_->setHidden(!numericLike);
 
-    if (auto text = variableTypeText(t)) {
+    if (auto text = variableTypeText(storedCode(t))) {
         labelType_->setText(*text);
-        if (t <= 2) {
+        if (t == VariableType::Unknown || t == VariableType::Categorical || t == VariableType::Binary) {
             texts_.obs = formatText(tr("Observations: %@"), {countText(c.obs().value_or(0))});
             texts_.levels = formatText(tr("Unique Values: %@"), {countText(c.levels().value_or(0))});
-        } else if (t == kNumeric) {
+        } else if (t == VariableType::Numeric) {
             texts_.obs = formatText(tr("Observations: %@"), {countText(c.obsNumeric().value_or(0))});
             texts_.levels = formatText(tr("Unique Values: %@"), {countText(c.levels().value_or(0))});
             // The cache keeps the extremes as the cells' own decimal digits, not in the workspace's
@@ -724,9 +724,11 @@ void VariableDetailViewController::displayInitial() {
             texts_.obs = formatText(tr("Observations: %@"), {countText(c.obsDate().value_or(0))});
             texts_.levels = formatText(tr("Unique Values: %@"), {countText(c.levelsDate().value_or(0))});
             if (auto v = c.minDate())
-                texts_.min = formatText(tr("Minimum: %@"), {Model::stringFromNumberOfType(*v, kDate)});
+                texts_.min = formatText(tr("Minimum: %@"),
+                                        {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
             if (auto v = c.maxDate())
-                texts_.max = formatText(tr("Maximum: %@"), {Model::stringFromNumberOfType(*v, kDate)});
+                texts_.max = formatText(tr("Maximum: %@"),
+                                        {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
         }
         const std::string empty;
         textViewLeft_->setText(
@@ -752,7 +754,7 @@ void VariableDetailViewController::displayFinal() {
         return;
     buildGraphs();
     const VariableDetailResult& r = *charts_.results;
-    const int64_t t = type();
+    const VariableType t = type();
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
     auto bound = [](const std::optional<std::array<double, 2>>& ci, size_t i) { return ci ? (*ci)[i] : NAN; };
     auto line = [](const char* format, const std::string& text) { return formatText(tr(format), {text}); };
@@ -763,10 +765,10 @@ void VariableDetailViewController::displayFinal() {
     texts_ = {};
     // A number or date column whose cells held no number or date is summarised by its texts.
     const bool summarised = r.sorted.has_value();
-    if (t == kDate && summarised) {
+    if (t == VariableType::Date && summarised) {
         const double range = value(r.range);
         auto date = [&](const std::optional<double>& v) {
-            return Model::stringFromNumberOfTypeTimeScale(value(v), kDate, range);
+            return Model::stringFromNumberOfTypeTimeScale(value(v), storedCode(VariableType::Date), range);
         };
         texts_.mean = line("Mean: %@", date(r.mean));
         texts_.rms = line("Root Mean Square: %@", date(r.rms));
@@ -790,7 +792,7 @@ void VariableDetailViewController::displayFinal() {
         texts_.pc75 = line("3rd Quartile: %@", fiveNumber(r.pc75));
         texts_.min = line("Minimum: %@", fiveNumber(r.min));
         texts_.max = line("Maximum: %@", fiveNumber(r.max));
-    } else if (t == kNumeric && summarised) {
+    } else if (t == VariableType::Numeric && summarised) {
         auto number = [&](const std::optional<double>& v) {
             return Model::stringFromNumber(value(v), digits);
         };
@@ -872,27 +874,8 @@ VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui
     const auto row = size_t(indexPath.row);
     if (tableView.tag() == kTagTypes) {
         auto cell = tableView.dequeueReusableCellWithIdentifier("Types", indexPath);
-        const auto types = column_ ? Model::variableTypesForColumn(*column_) : std::vector<int64_t>{};
-        std::string text;
-        if (row < types.size()) {
-            switch (types[row]) {
-            case 1:
-                text = tr("Categorical");
-                break;
-            case 2:
-                text = tr("Binary");
-                break;
-            case 3:
-                text = tr("Numeric");
-                break;
-            case 4:
-                text = tr("Date / Time");
-                break;
-            default:
-                break;
-            }
-        }
-        cell->textLabel().setText(text);
+        const auto types = column_ ? Model::variableTypesForColumn(*column_) : std::vector<VariableType>{};
+        cell->textLabel().setText(row < types.size() ? tr(nameOf(types[row])) : std::string());
         return cell;
     }
     auto cell = tableView.dequeueReusableCellWithIdentifier("Levels", indexPath);
@@ -923,7 +906,7 @@ void VariableDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableV
     const auto types = Model::variableTypesForColumn(*column_);
     if (size_t(indexPath.row) >= types.size())
         return;
-    model_->changeColumn(*column_, types[size_t(indexPath.row)]);
+    model_->changeColumn(*column_, storedCode(types[size_t(indexPath.row)]));
     dismissViewController(true);
     viewWillAppear(true);
 }
@@ -1168,14 +1151,12 @@ std::optional<std::string> VariableDetailViewController::dataForCSVExport() {
 
 void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     using Field = CHCSVWriter::Field;
-    const int64_t t = type();
+    const VariableType t = type();
     writer.writeLineOfFields({Field(tr("Variable")), Field(column_ ? column_->name() : std::string())});
     writer.writeLineOfFields(
         {Field(tr("Filters:")), Field(model_ ? model_->stringForWhereSet(whereClauses()) : std::string())});
     writer.finishLine();
-    static const char* const kTypes[] = {"Categorical", "Binary", "Numeric", "Date / Time"};
-    writer.writeLineOfFields(
-        {Field(tr("Type")), Field(t >= 1 && t <= 4 ? tr(kTypes[t - 1]) : tr("Unknown"))});
+    writer.writeLineOfFields({Field(tr("Type")), Field(tr(nameOf(t)))});
     const VariableDetailResult empty;
     const VariableDetailResult& r = charts_.results ? *charts_.results : empty;
     // The count the page shows: of a number or date variable, the cells that gave a value.
@@ -1183,7 +1164,7 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.writeLineOfFields({Field(tr("Observations")), Field(shownObs)});
     writer.writeLineOfFields({Field(tr("Unique Values")), Field(r.levels.value_or(0))});
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
-    if (t == kDate && r.sorted) {
+    if (t == VariableType::Date && r.sorted) {
         const std::pair<const char*, std::optional<double>> lines[] = {
             {"Mean", r.mean},   {"Minimum", r.min},       {"1st Quartile", r.pc25},
             {"Median", r.pc50}, {"3rd Quartile", r.pc75}, {"Maximum", r.max}};
@@ -1192,13 +1173,13 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
             writer.writeLineOfFields({Field(tr(name)), Field(foundation::display::date(
                                                            value(v), foundation::DateFormatter::Style::Short,
                                                            foundation::DateFormatter::Style::Short))});
-    } else if (t == kNumeric && r.sorted) {
+    } else if (t == VariableType::Numeric && r.sorted) {
         const std::pair<const char*, std::optional<double>> lines[] = {
             {"Mean", r.mean},   {"Standard Deviation", r.sd}, {"Minimum", r.min}, {"1st Quartile", r.pc25},
             {"Median", r.pc50}, {"3rd Quartile", r.pc75},     {"Maximum", r.max}};
         for (const auto& [name, v] : lines)
             writer.writeLineOfFields({Field(tr(name)), Field(value(v))});
-    } else if (t == 2 && r.mean) {
+    } else if (t == VariableType::Binary && r.mean) {
         writer.writeLineOfFields({Field(tr("Mean")), Field(value(r.mean))});
         writer.writeLineOfFields({Field(tr("Standard Deviation")), Field(value(r.sd))});
     }

@@ -10,6 +10,7 @@
 #include "common/VariableDetailPage.h"
 #include "common/WheresViewController.h"
 #include "import/CHCSVWriter.h"
+#include "model/Codes.h"
 #include "model/SummaryResults.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/host/Services.h"
@@ -163,7 +164,7 @@ class VariableDetailViewController : public ui::ViewController,
     // The charts' records (fields: bar 0 location, 1 tip, 2 base; scatter 0 x, 1 y; pie 0 slice width),
     // read from a result and its graph; nothing where a plot has no such field.
     struct ChartData {
-        int64_t type = 0;
+        VariableType type = VariableType::Unknown;
         std::optional<VariableDetailResult> results;
         std::optional<std::variant<HistogramBins, TopFrequencies>> graph;
         bool numericLike() const;
@@ -196,7 +197,7 @@ class VariableDetailViewController : public ui::ViewController,
     void runEnded(VariableDetailResult&& result);
     void columnGone();
     void setBarItemsEnabled(bool enabled);
-    int64_t type() const;
+    VariableType type() const;
     // What the charts draw: the last result with the type it was computed for, read in place.
     const ChartData& chartData() const { return charts_; }
 

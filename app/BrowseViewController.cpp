@@ -455,7 +455,7 @@ void BrowseViewController::recomputeChangedColumns(bool animated) {
                 // The statistics are the workspace's, whether or not the screen is still there.
                 if (auto stored = shared->managedObjectContext()->existingObject<Column>(id)) {
                     Model::applyBasicStats(stats, *stored);
-                    stored->setType(Model::guessTypeOfColumn(*stored));
+                    stored->setVariableType(Model::guessTypeOfColumn(*stored));
                 }
             });
         }

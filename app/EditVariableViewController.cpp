@@ -464,7 +464,7 @@ void EditVariableViewController::create(ui::Control&) {
             if (auto column = background.addColumnNamed(name, x.get(), y.get(), c,
                                                         formulaOfEquation(code, statistics))) {
                 background.basicStatsForColumn(*column);
-                column->setType(Model::guessTypeOfColumn(*column));
+                column->setVariableType(Model::guessTypeOfColumn(*column));
                 background.saveContext();
             }
         }

@@ -46,7 +46,7 @@ inline void writeRows(Model& m, const std::vector<std::string>& names, int rows,
     benchworkspace::writeRows(m, names, rows, [&row](int64_t r) { return row(int(r)); });
     for (const auto& c : m.columns()) {
         m.basicStatsForColumn(*c);
-        c->setType(Model::guessTypeOfColumn(*c));
+        c->setVariableType(Model::guessTypeOfColumn(*c));
     }
     m.saveContext();
 }

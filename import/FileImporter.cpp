@@ -787,7 +787,7 @@ void FileImporter::analyzeColumns(std::uint64_t count, bool withCallbacks) {
             Model::applyBasicStats(*read, *column);
         else
             model_->basicStatsForColumn(*column);
-        column->setType(Model::guessTypeOfColumn(*column));
+        column->setVariableType(Model::guessTypeOfColumn(*column));
         // Saved column by column: a delegate that resets before the next column without saving must not
         // drop this one's statistics.
         model_->saveContext();

@@ -3,6 +3,7 @@
 // (a type not chosen, statistics not computed, no stored test) read as std::optional.
 #pragma once
 
+#include "model/Codes.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/Schema.h"
 
@@ -71,6 +72,8 @@ class Column : public store::StoredObject<23> {
     // VariableType code; nothing for a column not typed yet (which counts as 0, Unknown).
     std::optional<int64_t> type() const { return integerAt(kType); }
     void setType(std::optional<int64_t> v) { setInteger(kType, v); }
+    VariableType variableType() const { return variableTypeOf(type()); }
+    void setVariableType(VariableType v) { setType(storedCode(v)); }
 
     // Cached statistics; nothing means not computed. min and max keep the exact decimal digits of the
     // parsed numbers as text in the C locale ("12.50", "-3").

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -42,7 +43,12 @@ struct HypothesisTestResult {
 
     DensityCurve pdfSample1, pdfSample2, pdfDiff1, pdfDiff2;
     std::optional<std::string> testName; // nothing for a test or tails code without a name
-    std::string statName;
+    std::string statName;                // "Z", "t", "χ²", or kExactStat for the exact binomial test
+
+    // The statistic's name of the exact binomial test, which has no statistic.
+    static constexpr std::string_view kExactStat = "!";
+    static bool isExact(std::string_view statName) { return statName == kExactStat; }
+    bool isExact() const { return isExact(statName); }
 
     // One-sample shape 17 keys, two-sample 23, paired proportions 13. The curves cannot be keyed
     // values: their keys hold null.

@@ -232,11 +232,11 @@ class Model {
     static bool needCalcBasicStatsForColulmn(const Column& column);
     // Computes and saves the cache first when it is missing.
     BasicStatsSummary retrieveBasicStatsForColumn(Column& column);
-    static int64_t guessTypeOfColumn(const Column& column);
-    static std::vector<int64_t> variableTypesForColumn(const Column& column);
-    // The texts that read as numbers (for type 4: as dates, in seconds), in cell order.
+    static VariableType guessTypeOfColumn(const Column& column);
+    static std::vector<VariableType> variableTypesForColumn(const Column& column);
+    // The texts that read as numbers (for the Date type: as dates, in seconds), in cell order.
     std::vector<double> numericOfCells(const std::vector<std::shared_ptr<Cell>>& cells);
-    std::vector<double> numericOfCells(const std::vector<std::shared_ptr<Cell>>& cells, int64_t type);
+    std::vector<double> numericOfCells(const std::vector<std::shared_ptr<Cell>>& cells, VariableType type);
     std::vector<double> numericOfColumn(const Column& column);
     // The empty text is coded like any other level.
     Factor factorOfCategorical(const std::vector<std::shared_ptr<Cell>>& cells, const FactorCodes* levels);

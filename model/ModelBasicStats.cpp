@@ -1,8 +1,8 @@
 // The per-column statistics cache: computing it from cell texts in one pass, storing and reading it
 // back, its staleness, the type guess, and the number vectors and category codes of cells.
 #include "model/CellReading.h"
+#include "model/Codes.h"
 #include "model/Model.h"
-#include "model/VariableTypeCodes.h"
 #include "stats/QVStatistics.h"
 #include "stats/SortedDoubles.h"
 
@@ -14,8 +14,6 @@
 #include <unordered_map>
 
 namespace {
-
-using namespace variable_type;
 
 // min and max are stored as the shortest text that reads back to the same double, in the C locale.
 std::string numberText(double v) {
@@ -325,11 +323,11 @@ void Model::applyBasicStats(const BasicStats& s, Column& column) {
 }
 
 bool Model::needCalcBasicStatsForColulmn(const Column& c) {
-    switch (c.type().value_or(0)) {
-    case kDate:
+    switch (c.variableType()) {
+    case VariableType::Date:
         return !c.obs() || !c.obsDate() || !c.levelsDate() || !c.minDate() || !c.maxDate() || !c.meanDate() ||
                !c.pc25Date() || !c.pc50Date() || !c.pc75Date() || !c.sdDate();
-    case kNumeric:
+    case VariableType::Numeric:
         return !c.obs() || !c.obsNumeric() || !c.levels() || !c.min() || !c.max() || !c.mean() || !c.pc25() ||
                !c.pc50() || !c.pc75() || !c.sd();
     default:
@@ -344,8 +342,8 @@ BasicStatsSummary Model::retrieveBasicStatsForColumn(Column& column) {
     }
     BasicStatsSummary out;
     out.obs = column.obs().value_or(0);
-    const int64_t type = column.type().value_or(0);
-    if (type == kNumeric && column.obsNumeric().value_or(0) >= 1) {
+    const VariableType type = column.variableType();
+    if (type == VariableType::Numeric && column.obsNumeric().value_or(0) >= 1) {
         out.obsNumeric = column.obsNumeric().value_or(0);
         out.levels = column.levels().value_or(0);
         out.min = cellreading::storedNumber(column.min());
@@ -357,7 +355,7 @@ BasicStatsSummary Model::retrieveBasicStatsForColumn(Column& column) {
         out.sd = column.sd();
         return out;
     }
-    if (type == kDate && column.obsDate().value_or(0) >= 1) {
+    if (type == VariableType::Date && column.obsDate().value_or(0) >= 1) {
         out.obsDate = column.obsDate().value_or(0);
         out.levels = column.levelsDate().value_or(0);
         out.min = column.minDate();
@@ -374,30 +372,30 @@ BasicStatsSummary Model::retrieveBasicStatsForColumn(Column& column) {
     return out;
 }
 
-int64_t Model::guessTypeOfColumn(const Column& column) {
+VariableType Model::guessTypeOfColumn(const Column& column) {
     const int64_t a = std::max<int64_t>(column.obsNumeric().value_or(0), 0);
     const int64_t d = std::max<int64_t>(column.obsDate().value_or(0), 0);
     const int64_t n = std::max<int64_t>(column.obs().value_or(0), 0);
     // Counts that disagree (a cache half written) leave no "other" cells rather than a wrapped count.
     const int64_t other = std::max<int64_t>(n - (a + d), 0);
     if (a >= other && a >= d)
-        return kNumeric;
+        return VariableType::Numeric;
     if (d >= other)
-        return kDate;
+        return VariableType::Date;
     if (column.levels().value_or(0) == 2)
-        return kBinary;
-    return kCategorical;
+        return VariableType::Binary;
+    return VariableType::Categorical;
 }
 
-std::vector<int64_t> Model::variableTypesForColumn(const Column& column) {
-    std::vector<int64_t> types;
+std::vector<VariableType> Model::variableTypesForColumn(const Column& column) {
+    std::vector<VariableType> types;
     if (column.obsNumeric().value_or(0) >= 1)
-        types.push_back(kNumeric);
+        types.push_back(VariableType::Numeric);
     if (column.obsDate().value_or(0) >= 1)
-        types.push_back(kDate);
+        types.push_back(VariableType::Date);
     if (column.levels().value_or(0) == 2)
-        types.push_back(kBinary);
-    types.push_back(kCategorical);
+        types.push_back(VariableType::Binary);
+    types.push_back(VariableType::Categorical);
     return types;
 }
 
@@ -414,8 +412,9 @@ std::vector<double> Model::numericOfCells(const std::vector<std::shared_ptr<Cell
     return out;
 }
 
-std::vector<double> Model::numericOfCells(const std::vector<std::shared_ptr<Cell>>& cells, int64_t type) {
-    if (type != kDate)
+std::vector<double> Model::numericOfCells(const std::vector<std::shared_ptr<Cell>>& cells,
+                                          VariableType type) {
+    if (type != VariableType::Date)
         return numericOfCells(cells);
     std::vector<double> out;
     out.reserve(cells.size());

@@ -1,14 +1,13 @@
 // The Pearson correlation of two columns with its Fisher-z interval and p-value, and the simple
 // regression of the second column on the first with the ends of its fitted line.
+#include "model/Codes.h"
 #include "model/Model.h"
-#include "model/VariableTypeCodes.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-using namespace variable_type;
 constexpr double kSecondsPerDay = 86400;
 
 // r, its t and the Fisher-z p-value and interval of the first two columns of data; the data left out.
@@ -50,8 +49,8 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
                                    const std::optional<std::vector<int64_t>>& rows) {
     if (!x || !y)
         return std::nullopt;
-    const bool xDate = x->type().value_or(0) == kDate;
-    const bool yDate = y->type().value_or(0) == kDate;
+    const bool xDate = x->variableType() == VariableType::Date;
+    const bool yDate = y->variableType() == VariableType::Date;
     DesignMatrix design = numericOfColumns(
         {columnNumber(static_cast<uint64_t>(x->num())), columnNumber(static_cast<uint64_t>(y->num()))}, rows);
     const CorrelationOfData c = correlationFigures(functions(), design.Xmat);

@@ -357,38 +357,43 @@ std::vector<std::shared_ptr<Column>> Model::columnsOfTypes(const std::set<int64_
 }
 
 std::set<int64_t> Model::variableTypesForAnalysisType(uint64_t type, uint64_t position) {
-    switch (type) {
-    case 1:
-        return {1, 2};
-    case 2:
+    constexpr int64_t categorical = storedCode(VariableType::Categorical),
+                      binary = storedCode(VariableType::Binary), numeric = storedCode(VariableType::Numeric),
+                      date = storedCode(VariableType::Date);
+    switch (AnalysisType(type)) {
+    case AnalysisType::TwoWayTable:
+        return {categorical, binary};
+    case AnalysisType::GroupSummary:
         if (position == 1)
-            return {3, 2, 4};
-        return {1, 2, 3, 4};
-    case 3:
-        return {3, 2, 4};
-    case 4:
-        return {3, 2};
-    case 5:
-        return {3, 2, 4};
+            return {numeric, binary, date};
+        return {categorical, binary, numeric, date};
+    case AnalysisType::Correlation:
+        return {numeric, binary, date};
+    case AnalysisType::RegressionModel:
+        return {numeric, binary};
+    case AnalysisType::HypothesisTest:
+        return {numeric, binary, date};
     default:
         return {};
     }
 }
 
 std::vector<std::shared_ptr<Column>> Model::columnsForAnalysisType(uint64_t type, uint64_t position) {
-    const bool needValues = type == 3 || (type == 2 && position == 1);
-    const bool grouping = type == 2 && position == 2;
+    const bool summary = AnalysisType(type) == AnalysisType::GroupSummary;
+    const bool needValues = AnalysisType(type) == AnalysisType::Correlation || (summary && position == 1);
+    const bool grouping = summary && position == 2;
     std::vector<std::shared_ptr<Column>> out;
     for (auto& column : columnsOfTypes(variableTypesForAnalysisType(type, position))) {
-        const int64_t t = column->type().value_or(0);
+        const VariableType t = column->variableType();
         if (needValues) {
             const int64_t obs = column->obs().value_or(0), numeric = column->obsNumeric().value_or(0);
-            if (t == 4 ? column->obsDate().value_or(0) < 1 : numeric < 1)
+            if (t == VariableType::Date ? column->obsDate().value_or(0) < 1 : numeric < 1)
                 continue;
-            if (t == 2 && numeric != obs)
+            if (t == VariableType::Binary && numeric != obs)
                 continue;
         }
-        if (grouping && (t == 3 || t == 4) && column->levels().value_or(0) > 20)
+        if (grouping && (t == VariableType::Numeric || t == VariableType::Date) &&
+            column->levels().value_or(0) > 20)
             continue;
         out.push_back(std::move(column));
     }
@@ -399,7 +404,7 @@ std::vector<std::shared_ptr<Column>>
 Model::columnsToAddToAnalysisType(uint64_t type, uint64_t position, const Column* left,
                                   const std::vector<std::shared_ptr<Column>>&) {
     auto out = columnsForAnalysisType(type, position);
-    if (type == 4 && position == 3)
+    if (AnalysisType(type) == AnalysisType::RegressionModel && position == 3)
         std::erase_if(out, [left](const std::shared_ptr<Column>& c) { return sameObject(c.get(), left); });
     return out;
 }
@@ -407,12 +412,14 @@ Model::columnsToAddToAnalysisType(uint64_t type, uint64_t position, const Column
 std::vector<std::shared_ptr<Column>> Model::columnsToAddToAnalysis(const Analysis& analysis,
                                                                    int64_t position) {
     const int64_t type = analysis.type();
-    if (type == 5 || (type == 4 && position == 1)) {
+    if (AnalysisType(type) == AnalysisType::HypothesisTest ||
+        (AnalysisType(type) == AnalysisType::RegressionModel && position == 1)) {
         std::vector<std::shared_ptr<Column>> out;
-        const bool proportions = analysis.distribution() == 2;
+        const bool proportions = isBinomial(analysis.distribution());
         for (auto& column : columns()) {
-            const int64_t t = column->type().value_or(0);
-            if (proportions ? column->levels().value_or(0) == 2 : (t == 3 || t == 4))
+            const VariableType t = column->variableType();
+            if (proportions ? column->levels().value_or(0) == 2
+                            : (t == VariableType::Numeric || t == VariableType::Date))
                 out.push_back(std::move(column));
         }
         return out;
@@ -447,14 +454,14 @@ void Model::resetTimesSeenHelp() {
 
 RGBAColor Model::colorForVariableType(uint64_t type) {
     constexpr double k = 200.0 / 255.0;
-    switch (type) {
-    case 1:
+    switch (VariableType(type)) {
+    case VariableType::Categorical:
         return {1, 1, k, 1};
-    case 2:
+    case VariableType::Binary:
         return {k, 1, k, 1};
-    case 3:
+    case VariableType::Numeric:
         return {k, 1, 1, 1};
-    case 4:
+    case VariableType::Date:
         return {1, k, 1, 1};
     default:
         return {2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1}; // the platform's light grey

@@ -1,10 +1,10 @@
 // Summaries of one variable in groups by the levels of another: per group the count, mean, standard
 // deviation, quartiles, whisker ends and density curve, and a one-way analysis of variance.
 #include "model/CellReading.h"
+#include "model/Codes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
 #include "model/TextLevels.h"
-#include "model/VariableTypeCodes.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
@@ -13,8 +13,6 @@
 #include <unordered_map>
 
 namespace {
-
-using namespace variable_type;
 
 // The binary codes of the summarised texts: the first two distinct texts met in row order, the first
 // 0, turned round when both read as numbers and the second is smaller, so a 0/1 variable keeps its
@@ -108,10 +106,10 @@ GroupSummaryResult Model::tabColumn(const Column& grouping, const Column& summar
     std::vector<Level> levels;
     for (size_t k = 0; k < frequencies.levels.size(); ++k)
         levels.push_back({frequencies.levels[k], merged && k + 1 == frequencies.levels.size()});
-    const int64_t groupingType = grouping.type().value_or(0);
-    if (groupingType == kNumeric)
+    const VariableType groupingType = grouping.variableType();
+    if (groupingType == VariableType::Numeric)
         sortByValue(levels, [this](const std::string& t) { return decimalNumberForString(t); });
-    else if (groupingType == kDate)
+    else if (groupingType == VariableType::Date)
         sortByValue(levels, [this](const std::string& t) { return dateForString(t); });
 
     // Group index of each grouping text: the kept levels by their view into the counted texts, every
@@ -125,9 +123,9 @@ GroupSummaryResult Model::tabColumn(const Column& grouping, const Column& summar
             index.emplace(counts.find(levels[k].text)->first, k);
     }
 
-    const int64_t type = summarizing.type().value_or(0);
+    const VariableType type = summarizing.variableType();
     BinaryCoding coding;
-    if (type == kBinary)
+    if (type == VariableType::Binary)
         coding = binaryCoding(*this, summarizing, textOf);
     cellreading::NumberReader reader(*this);
     std::vector<std::vector<double>> groups(levels.size());
@@ -142,9 +140,9 @@ GroupSummaryResult Model::tabColumn(const Column& grouping, const Column& summar
         if (k >= groups.size())
             continue;
         std::optional<double> value;
-        if (type == kDate)
+        if (type == VariableType::Date)
             value = dateForString(text);
-        else if (type == kBinary)
+        else if (type == VariableType::Binary)
             value = text == coding.zero ? 0.0 : 1.0;
         else
             value = reader.number(text);
@@ -153,8 +151,9 @@ GroupSummaryResult Model::tabColumn(const Column& grouping, const Column& summar
     }
 
     auto& f = functions();
-    const AnovaResult anova = f.anova(groups, type == kBinary);
-    const double columnSd = (type == kDate ? summarizing.sdDate() : summarizing.sd()).value_or(NAN) / 10;
+    const AnovaResult anova = f.anova(groups, type == VariableType::Binary);
+    const double columnSd =
+        (type == VariableType::Date ? summarizing.sdDate() : summarizing.sd()).value_or(NAN) / 10;
     GroupSummaryResult result;
     result.F = anova.F;
     result.p = anova.p;

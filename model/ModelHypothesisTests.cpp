@@ -1,10 +1,10 @@
 // Hypothesis tests of means and proportions (one sample, two samples, paired), the default and valid
 // tests of a design, and the tests' display names and statistic labels.
+#include "model/Codes.h"
 #include "model/ColumnValues.h"
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
-#include "model/VariableTypeCodes.h"
 #include "platform/foundation/Tr.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
@@ -14,9 +14,19 @@
 
 namespace {
 
-using namespace variable_type;
-constexpr uint64_t kProportions = 2;
-constexpr uint64_t kZ = 0, kT = 1, kExact = 2, kChi = 3, kMcNemar = 4;
+// The stored number of a test, as the tests' functions take and give it.
+constexpr uint64_t testCode(HypothesisTestKind kind) {
+    return static_cast<uint64_t>(storedCode(kind));
+}
+
+bool ofProportions(uint64_t distribution) {
+    return distribution == static_cast<uint64_t>(storedCode(Distribution::Proportions));
+}
+
+// Both kinds of means (the t-test by default, or either test).
+bool ofMeans(uint64_t distribution) {
+    return distribution <= static_cast<uint64_t>(storedCode(Distribution::Means));
+}
 
 DensityCurve zeroCurve() {
     return [](double) { return 0.0; };
@@ -72,11 +82,12 @@ std::vector<double> sampleOfColumn(Model& model, const Column& column,
     const auto& context = model.managedObjectContext();
     if (!context)
         return {};
-    if (distribution == kProportions) {
+    if (ofProportions(distribution)) {
         const RowSetTextViews cells(*context, column.num(), rows);
         return proportionCodes(cells.texts(), levels);
     }
-    const auto values = columnvalues::numbers(model, column.num(), column.type().value_or(0) == kDate);
+    const auto values =
+        columnvalues::numbers(model, column.num(), column.variableType() == VariableType::Date);
     return values ? columnvalues::valuesOfRows(*values, rows) : std::vector<double>{};
 }
 
@@ -103,7 +114,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
     r.shape = HypothesisTestResult::Shape::OneSample;
     const double n = static_cast<double>(sample.size());
     const double m = stats.mean(sample);
-    const double sd = distribution == kProportions ? stats.sdBinomial(m) : stats.sdNormal(sample);
+    const double sd = ofProportions(distribution) ? stats.sdBinomial(m) : stats.sdNormal(sample);
     const double se = sd / std::sqrt(n);
     const double d = m - expected;
     r.obsX = sample.size();
@@ -113,8 +124,8 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
     r.diff = d;
     r.seDiff = se;
 
-    switch (test) {
-    case kZ: {
+    switch (HypothesisTestKind(test)) {
+    case HypothesisTestKind::Z: {
         const double z = d / se;
         r.t = z;
         r.df = 0;
@@ -125,7 +136,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
         r.pdfDiff2 = [se](double x) { return norm_pdf(x, 0, se); };
         break;
     }
-    case kT: {
+    case HypothesisTestKind::T: {
         const double t = d / se;
         const double df = n - 1;
         r.t = t;
@@ -137,7 +148,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
         r.pdfDiff2 = [se, df](double x) { return t_pdf(x, 0, se, df); };
         break;
     }
-    case kExact: {
+    case HypothesisTestKind::ExactBinomial: {
         const int obs = static_cast<int>(n);
         const double k = round_nearest(m * n);
         const double S = stats.biTwoSided(static_cast<int>(k), expected, obs);
@@ -162,7 +173,7 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
         };
         break;
     }
-    case kChi: {
+    case HypothesisTestKind::ChiSquare: {
         const double e1 = round_nearest(expected * n);
         const double e0 = n - e1;
         const double o1 = round_nearest(m * n);
@@ -197,7 +208,7 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
     r.shape = HypothesisTestResult::Shape::TwoSample;
     const double nX = static_cast<double>(x.size()), nY = static_cast<double>(y.size());
     const double mX = stats.mean(x), mY = stats.mean(y);
-    const bool proportions = distribution == kProportions;
+    const bool proportions = ofProportions(distribution);
     const double sdX = proportions ? stats.sdBinomial(mX) : stats.sdNormal(x);
     const double sdY = proportions ? stats.sdBinomial(mY) : stats.sdNormal(y);
     const double seX = sdX / std::sqrt(nX), seY = sdY / std::sqrt(nY);
@@ -214,8 +225,8 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
     r.diff = d;
     r.seDiff = seD;
 
-    switch (test) {
-    case kChi: {
+    switch (HypothesisTestKind(test)) {
+    case HypothesisTestKind::ChiSquare: {
         const double oX = round_nearest(mX * nX), oY = round_nearest(mY * nY);
         const ChiResult chi = stats.chiForFrequencyMatrix({{oX, nX - oX}, {oY, nY - oY}});
         r.t = chi.chi;
@@ -235,7 +246,7 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         r.pdfDiff2 = [seD](double v) { return norm_pdf(v, 0, seD); };
         break;
     }
-    case kT: {
+    case HypothesisTestKind::T: {
         const double a = sdX * sdX / nX, b = sdY * sdY / nY;
         const double df = (a + b) * (a + b) / (a * a / (nX - 1) + b * b / (nY - 1));
         const double t = d / seD;
@@ -249,7 +260,7 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         r.pdfDiff2 = [seD, df](double v) { return t_pdf(v, 0, seD, df); };
         break;
     }
-    case kZ: {
+    case HypothesisTestKind::Z: {
         const double z = d / seD;
         r.t = z;
         r.df = -1;
@@ -292,8 +303,8 @@ HypothesisTestResult Model::hypothesisTestForBinomialSample(const std::vector<in
     const double N = b + c;
     const int discordant = static_cast<int>(N);
 
-    switch (test) {
-    case kMcNemar: {
+    switch (HypothesisTestKind(test)) {
+    case HypothesisTestKind::McNemar: {
         const double chi = (b - c) * (b - c) / N;
         const double Q = stats.chicdf(chi, 1);
         r.t = chi;
@@ -312,7 +323,7 @@ HypothesisTestResult Model::hypothesisTestForBinomialSample(const std::vector<in
             r.pdfDiff2 = [discordant](double v) { return std::min(chi1_pdf(discordant, v, 0.5), 10.0); };
         break;
     }
-    case kExact: {
+    case HypothesisTestKind::ExactBinomial: {
         const double S = stats.biTwoSided(static_cast<int>(b), 0.5, discordant);
         if (tails == 0) {
             r.p = S;
@@ -394,7 +405,7 @@ HypothesisTestResult Model::hypothesisTestForColumn(const Column& x, const Colum
 HypothesisTestResult Model::hypothesisTestForColumnWithPairedColumn(
     const Column& x, const Column& y, const std::optional<std::vector<int64_t>>& rows, uint64_t distribution,
     uint64_t tails, uint64_t test, const FactorCodes* levelsX, const FactorCodes* levelsY) {
-    if (distribution == kProportions) {
+    if (ofProportions(distribution)) {
         PairedFactors f = twoByTwoPairedFactorX(x, y, levelsX, levelsY, rows);
         return hypothesisTestForBinomialSample(f.Xmat[0], f.Xmat[1], tails, test);
     }
@@ -407,46 +418,46 @@ HypothesisTestResult Model::hypothesisTestForColumnWithPairedColumn(
 }
 
 uint64_t Model::testForDistribution(uint64_t distribution, uint64_t samples, bool paired, uint64_t) {
-    if (distribution <= 1)
-        return kT;
-    if (distribution == kProportions) {
+    if (ofMeans(distribution))
+        return testCode(HypothesisTestKind::T);
+    if (ofProportions(distribution)) {
         if (samples == 1)
-            return kExact;
-        return paired ? kMcNemar : kChi;
+            return testCode(HypothesisTestKind::ExactBinomial);
+        return paired ? testCode(HypothesisTestKind::McNemar) : testCode(HypothesisTestKind::ChiSquare);
     }
-    return kZ;
+    return testCode(HypothesisTestKind::Z);
 }
 
 std::vector<uint64_t> Model::validTestsForDistribution(uint64_t distribution, uint64_t samples, bool paired) {
     // Both kinds of means offer the t-test, which is also their default.
-    if (distribution <= 1)
-        return {kZ, kT};
-    if (distribution == kProportions) {
+    if (ofMeans(distribution))
+        return {testCode(HypothesisTestKind::Z), testCode(HypothesisTestKind::T)};
+    if (ofProportions(distribution)) {
         if (samples == 1)
-            return {kExact};
+            return {testCode(HypothesisTestKind::ExactBinomial)};
         if (paired)
-            return {kMcNemar, kExact};
-        return {kZ, kChi};
+            return {testCode(HypothesisTestKind::McNemar), testCode(HypothesisTestKind::ExactBinomial)};
+        return {testCode(HypothesisTestKind::Z), testCode(HypothesisTestKind::ChiSquare)};
     }
-    return {kZ};
+    return {testCode(HypothesisTestKind::Z)};
 }
 
 std::string Model::statForTest(uint64_t test) {
-    switch (test) {
-    case kZ:
+    switch (HypothesisTestKind(test)) {
+    case HypothesisTestKind::Z:
         return "Z";
-    case kT:
+    case HypothesisTestKind::T:
         return "t";
-    case kChi:
-    case kMcNemar:
+    case HypothesisTestKind::ChiSquare:
+    case HypothesisTestKind::McNemar:
         return "χ²";
     default:
-        return "!";
+        return std::string(HypothesisTestResult::kExactStat);
     }
 }
 
 std::optional<std::string> Model::nameForTest(uint64_t test, uint64_t tails, uint64_t samples, bool paired) {
-    if (tails > 2 || test > kMcNemar)
+    if (tails > 2 || test > testCode(HypothesisTestKind::McNemar))
         return std::nullopt;
     const bool one = tails != 0;
     // Columns: one sample, two samples, paired.

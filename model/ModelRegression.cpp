@@ -1,10 +1,10 @@
 // Design matrices from stored columns, the linear and logistic regressions built on them, and the
 // single-column summaries of the same interface.
+#include "model/Codes.h"
 #include "model/ColumnValues.h"
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
-#include "model/VariableTypeCodes.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
@@ -12,8 +12,6 @@
 #include <functional>
 
 namespace {
-
-using namespace variable_type;
 
 // One column of a design: its rows that gave a value, ascending, and the values. Where every cell of a
 // column read gave a value, its rows are those of the column read, not copied.
@@ -118,10 +116,10 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
         if (metadata)
             if (auto it = metadata->find(column->num()); it != metadata->end())
                 given = &it->second;
-        const int64_t type = given && given->type ? *given->type : column->type().value_or(0);
-        if (type != kBinary) {
+        const VariableType type = given && given->type ? *given->type : column->variableType();
+        if (type != VariableType::Binary) {
             // Numbers and dates as the column's values read once.
-            if (auto numbers = columnvalues::numbers(model, column->num(), type == kDate)) {
+            if (auto numbers = columnvalues::numbers(model, column->num(), type == VariableType::Date)) {
                 if (!rows && std::none_of(numbers->values.begin(), numbers->values.end(),
                                           [](double v) { return std::isnan(v); })) {
                     values.values = numbers->values;
@@ -259,7 +257,7 @@ RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<C
                             const FactorCodes* levels) {
     DesignMetadata metadata;
     if (isLogit) {
-        DesignColumnMetadata response{kBinary, std::nullopt};
+        DesignColumnMetadata response{VariableType::Binary, std::nullopt};
         if (levels)
             response.levels = *levels;
         metadata.emplace(Y.num(), std::move(response));
@@ -281,7 +279,7 @@ RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<C
 }
 
 bool Model::regressionTypeOfAnalysis(const Analysis& analysis) {
-    return analysis.distribution() == 2;
+    return isBinomial(analysis.distribution());
 }
 
 namespace {
@@ -302,13 +300,13 @@ double binaryShare(const FrequencyDictionary& frequencies) {
 } // namespace
 
 double Model::meanOfColumn(const Column& column) {
-    if (column.type().value_or(0) == kBinary)
+    if (column.variableType() == VariableType::Binary)
         return binaryShare(frequenciesOfColumn(column));
     return functions().mean(numericOfColumn(column));
 }
 
 double Model::sdOfColumn(const Column& column) {
-    if (column.type().value_or(0) == kBinary)
+    if (column.variableType() == VariableType::Binary)
         return functions().sdBinomial(meanOfColumn(column));
     return functions().sdNormal(numericOfColumn(column));
 }

@@ -1,10 +1,10 @@
 // The one-variable summary: counts and levels of any variable; the share of a binary one; moments,
 // percentiles, intervals, fences, outliers and the normal Q-Q series of numbers and dates.
 #include "model/CellReading.h"
+#include "model/Codes.h"
 #include "model/ColumnValues.h"
 #include "model/Model.h"
 #include "model/TextLevels.h"
-#include "model/VariableTypeCodes.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
 #include "stats/SortedDoubles.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-using namespace variable_type;
 // The largest finite single-precision value: the fences start from it and its negative.
 constexpr double kFenceStart = 3.4028234663852886e38;
 
@@ -110,16 +109,16 @@ Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* nu
     return out;
 }
 
-// The cached statistics in place of those of the pass, where the Part of the summary over every row
-// takes them from the cache it has just refreshed.
-void takeCache(const Column& c, int64_t type, Pass& pass) {
+// The cached statistics in place of those of the pass, where the summary over every row takes them
+// from the cache it has just refreshed.
+void takeCache(const Column& c, VariableType type, Pass& pass) {
     pass.obs = c.obs().value_or(0);
-    if (type == kCategorical || type == kBinary) {
+    if (type == VariableType::Categorical || type == VariableType::Binary) {
         pass.levels = c.levels().value_or(0);
         return;
     }
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
-    if (type == kNumeric) {
+    if (type == VariableType::Numeric) {
         pass.levels = c.levels().value_or(0);
         pass.min = cellreading::storedNumber(c.min()).value_or(NAN);
         pass.max = cellreading::storedNumber(c.max()).value_or(NAN);
@@ -127,7 +126,7 @@ void takeCache(const Column& c, int64_t type, Pass& pass) {
         pass.sd = value(c.sd());
         return;
     }
-    if (type == kDate) {
+    if (type == VariableType::Date) {
         pass.levels = c.levelsDate().value_or(0);
         pass.min = value(c.minDate());
         pass.max = value(c.maxDate());
@@ -141,13 +140,14 @@ void takeCache(const Column& c, int64_t type, Pass& pass) {
 VariableDetailResult Model::varDetailForColumn(Column& column,
                                                const std::optional<std::vector<int64_t>>& rows) {
     VariableDetailResult r;
-    const int64_t type = column.type().value_or(0);
-    const bool byText = type == kCategorical || type == kBinary;
+    const VariableType type = column.variableType();
+    const bool byText = type == VariableType::Categorical || type == VariableType::Binary;
     auto& f = functions();
     const auto levels = context_ ? columnvalues::levels(*this, column.num()) : nullptr;
-    const auto numbers =
-        context_ && !byText ? columnvalues::numbers(*this, column.num(), type == kDate) : nullptr;
-    Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == kDate, rows) : Pass{};
+    const auto numbers = context_ && !byText
+                             ? columnvalues::numbers(*this, column.num(), type == VariableType::Date)
+                             : nullptr;
+    Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == VariableType::Date, rows) : Pass{};
     const TopFrequencies top = textlevels::top(pass.counts, 20);
 
     const bool fromCache = !rows && needCalcBasicStatsForColulmn(column);
@@ -168,27 +168,27 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
         pass.pc50 = q[50];
         pass.pc75 = q[75];
     }
-    if (fromCache && type == kNumeric) {
+    if (fromCache && type == VariableType::Numeric) {
         pass.pc25 = column.pc25().value_or(pass.pc25);
         pass.pc50 = column.pc50().value_or(pass.pc50);
         pass.pc75 = column.pc75().value_or(pass.pc75);
-    } else if (fromCache && type == kDate) {
+    } else if (fromCache && type == VariableType::Date) {
         pass.pc25 = column.pc25Date().value_or(pass.pc25);
         pass.pc50 = column.pc50Date().value_or(pass.pc50);
         pass.pc75 = column.pc75Date().value_or(pass.pc75);
     }
 
-    int64_t effective = type;
-    if ((type == kNumeric && column.obsNumeric().value_or(0) == 0) ||
-        (type == kDate && column.obsDate().value_or(0) == 0))
-        effective = kCategorical;
+    VariableType effective = type;
+    if ((type == VariableType::Numeric && column.obsNumeric().value_or(0) == 0) ||
+        (type == VariableType::Date && column.obsDate().value_or(0) == 0))
+        effective = VariableType::Categorical;
 
     r.top = top;
     r.obs = pass.obs;
     r.levels = pass.levels;
-    if (effective == kCategorical || effective == kBinary) {
+    if (effective == VariableType::Categorical || effective == VariableType::Binary) {
         r.graph = textlevels::top(pass.counts, 10);
-        if (effective == kBinary && !top.shares.empty()) {
+        if (effective == VariableType::Binary && !top.shares.empty()) {
             r.mean = top.shares.front();
             r.sd = f.sdBinomial(*r.mean);
         }
@@ -202,7 +202,7 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     if (std::isfinite(pass.min) && std::isfinite(pass.max) && pass.min <= pass.max)
         range = std::array<double, 2>{pass.min, pass.max};
     r.graph = histogramOfVector(values, 10, range, false, true);
-    if (effective != kNumeric && effective != kDate)
+    if (effective != VariableType::Numeric && effective != VariableType::Date)
         return r;
 
     std::vector<double> qnorm(n);
@@ -262,7 +262,7 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
         ciStd = {std::sqrt(ciVariance[0]), std::sqrt(ciVariance[1])};
     }
     r.ciMean = ciMean;
-    if (effective == kNumeric) {
+    if (effective == VariableType::Numeric) {
         r.ciStd = ciStd;
         r.ciVariance = ciVariance;
     }
@@ -288,7 +288,7 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     r.outliers = std::move(outliers);
     r.sorted = std::move(sorted);
     r.qnorm = std::move(qnorm);
-    if (effective == kNumeric)
+    if (effective == VariableType::Numeric)
         r.obsNumeric = static_cast<int64_t>(n);
     else
         r.obsDate = static_cast<int64_t>(n);

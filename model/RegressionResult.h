@@ -2,6 +2,7 @@
 // value for) and the results of the regression and correlation computations built on it.
 #pragma once
 
+#include "model/Codes.h"
 #include "model/ColumnStatistics.h"
 #include "stats/QVStatistics.h"
 
@@ -29,7 +30,7 @@ struct DesignMatrix {
 // What a caller imposes on one column of a design: a type in place of the column's own, and the
 // coding of a binary column's levels.
 struct DesignColumnMetadata {
-    std::optional<int64_t> type;
+    std::optional<VariableType> type;
     std::optional<FactorCodes> levels;
 };
 using DesignMetadata = std::map<int64_t, DesignColumnMetadata>; // keyed by the column's num

@@ -38,7 +38,7 @@ void writeWorkspace(Model& m) {
     m.saveContext();
     for (const auto& c : m.columns()) {
         m.basicStatsForColumn(*c);
-        c->setType(Model::guessTypeOfColumn(*c));
+        c->setVariableType(Model::guessTypeOfColumn(*c));
     }
     columns = m.columns();
     const int64_t types[] = {1, 3, 4, 5};

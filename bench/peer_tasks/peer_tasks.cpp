@@ -125,7 +125,7 @@ int writeCsv(const std::string& csv, const std::string& workspace) {
         [&](int64_t r) { return rows[static_cast<size_t>(r - 1)]; }, 10000);
     for (const auto& c : m.columns()) {
         m.basicStatsForColumn(*c);
-        c->setType(Model::guessTypeOfColumn(*c));
+        c->setVariableType(Model::guessTypeOfColumn(*c));
     }
     m.saveContext();
     return 0;

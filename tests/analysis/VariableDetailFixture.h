@@ -97,7 +97,7 @@ class VariableDetailTest : public PrivateFolderScreenTest {
 
     // The page's chart records as its data source answers them.
     VariableDetailViewController::ChartData charts() {
-        return {page->column() ? page->column()->type().value_or(0) : 0, page->results(),
+        return {page->column() ? page->column()->variableType() : VariableType::Unknown, page->results(),
                 page->frequenciesGraph()};
     }
 

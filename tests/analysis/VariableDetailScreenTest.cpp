@@ -287,7 +287,7 @@ TEST(VariableDetailColours, SliceFillsByIndexNoneFromTen) {
 TEST(VariableDetailRecords, PieOfElevenLevelsBuiltInTheTest) {
     // The engine keeps at most ten levels; a result of eleven still answers every slice.
     VariableDetailViewController::ChartData data;
-    data.type = 1;
+    data.type = VariableType::Categorical;
     TopFrequencies top;
     for (int i = 0; i < 11; ++i) {
         top.levels.push_back("L" + std::to_string(i));

@@ -161,7 +161,7 @@ TEST_F(EditVariableTest, EveryTransformationGivesTheReferenceValues) {
         const auto present = std::count_if(c.expected.begin(), c.expected.end(),
                                            [](const std::string& v) { return v != "-"; });
         EXPECT_EQ(column->obs(), present);
-        EXPECT_EQ(column->type(), Model::guessTypeOfColumn(*column));
+        EXPECT_EQ(column->variableType(), Model::guessTypeOfColumn(*column));
     }
 }
 

@@ -119,8 +119,9 @@ class ScreenTest : public ::testing::Test {
         for (size_t k = 0; k < stored.size(); ++k) {
             m.basicStatsForColumn(*stored[k]);
             // A file opened again holds its earlier columns too: those are guessed.
-            stored[k]->setType(k < columns.size() && columns[k].type ? *columns[k].type
-                                                                     : Model::guessTypeOfColumn(*stored[k]));
+            stored[k]->setType(k < columns.size() && columns[k].type
+                                   ? *columns[k].type
+                                   : storedCode(Model::guessTypeOfColumn(*stored[k])));
         }
         m.saveContext();
     }

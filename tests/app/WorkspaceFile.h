@@ -23,7 +23,7 @@ inline void makeWorkspaceFile(const std::string& file, const std::vector<std::st
     m.saveContext();
     for (auto& column : m.columns()) {
         m.basicStatsForColumn(*column);
-        column->setType(Model::guessTypeOfColumn(*column));
+        column->setVariableType(Model::guessTypeOfColumn(*column));
     }
     m.saveContext();
     m.closeStores();

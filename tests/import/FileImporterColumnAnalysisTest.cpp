@@ -187,7 +187,7 @@ TEST_F(FileImporterColumnAnalysisTest, SideBySideStoresWhatOneColumnAtATimeStore
             const std::string stored = figures(*column);
             EXPECT_NE(column->obs(), std::nullopt);
             Model::applyBasicStats(m->dictBasicStatsForColumn(*column), *column);
-            column->setType(Model::guessTypeOfColumn(*column));
+            column->setVariableType(Model::guessTypeOfColumn(*column));
             EXPECT_EQ(stored, figures(*column));
         }
         m->managedObjectContext()->reset();

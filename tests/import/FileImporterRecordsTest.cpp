@@ -98,7 +98,7 @@ TEST_F(FileImporterRecordsTest, RecordsWrittenWholeMeanWhatObjectsOneByOneMean) 
             m->saveContext();
             for (const auto& column : m->columns()) {
                 m->basicStatsForColumn(*column);
-                column->setType(Model::guessTypeOfColumn(*column));
+                column->setVariableType(Model::guessTypeOfColumn(*column));
                 m->saveContext();
             }
             m->closeStores();

@@ -34,7 +34,7 @@ class AnalysisTest : public StoreTest {
     }
 
     // Rows numbered from 1; the first line names the columns.
-    void loadCsv(const std::string& file, const std::vector<int64_t>& types, size_t skipColumns = 0) {
+    void loadCsv(const std::string& file, const std::vector<VariableType>& types, size_t skipColumns = 0) {
         std::ifstream in(file);
         ASSERT_TRUE(in) << file;
         std::string line;
@@ -47,7 +47,7 @@ class AnalysisTest : public StoreTest {
         });
     }
 
-    void addTable(const std::vector<std::string>& names, const std::vector<int64_t>& types,
+    void addTable(const std::vector<std::string>& names, const std::vector<VariableType>& types,
                   const std::vector<std::vector<std::string>>& rows) {
         size_t i = 0;
         addTable(names, types, [&](std::vector<std::string>& row) {
@@ -70,11 +70,11 @@ class AnalysisTest : public StoreTest {
 
   private:
     template <class Next>
-    void addTable(const std::vector<std::string>& names, const std::vector<int64_t>& types, Next next) {
+    void addTable(const std::vector<std::string>& names, const std::vector<VariableType>& types, Next next) {
         m->addColumns(names);
         auto columns = m->columns();
         for (size_t c = 0; c < columns.size() && c < types.size(); ++c)
-            columns[c]->setType(types[c]);
+            columns[c]->setVariableType(types[c]);
         std::vector<std::string> row;
         uint64_t r = 0;
         while (next(row))

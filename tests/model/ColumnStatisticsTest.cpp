@@ -60,8 +60,11 @@ TEST_F(ColumnStatisticsTest, CountsTypeGuessAndOfferedTypes) {
         EXPECT_EQ(column.obsNumeric(), c.obsNumeric);
         EXPECT_EQ(column.obsDate(), c.obsDate);
         EXPECT_EQ(column.levels(), c.levels);
-        EXPECT_EQ(Model::guessTypeOfColumn(column), c.guess);
-        EXPECT_EQ(Model::variableTypesForColumn(column), c.offered);
+        EXPECT_EQ(storedCode(Model::guessTypeOfColumn(column)), c.guess);
+        std::vector<int64_t> offered;
+        for (const VariableType type : Model::variableTypesForColumn(column))
+            offered.push_back(storedCode(type));
+        EXPECT_EQ(offered, c.offered);
     }
 }
 
@@ -288,7 +291,7 @@ TEST_F(ColumnStatisticsTest, EmptyColumnSummary) {
     EXPECT_EQ(v.find("obs")->toInt64(), 0);
     EXPECT_EQ(v.find("obsNumeric")->toInt64(), 0);
     EXPECT_EQ(v.find("levels")->toInt64(), 0);
-    EXPECT_EQ(Model::guessTypeOfColumn(*columns[0]), 3);
+    EXPECT_EQ(Model::guessTypeOfColumn(*columns[0]), VariableType::Numeric);
 }
 
 TEST_F(ColumnStatisticsTest, ValueVectorsAndCodes) {
@@ -296,8 +299,8 @@ TEST_F(ColumnStatisticsTest, ValueVectorsAndCodes) {
     auto columns = workspaceOf(*m, {{"5 January 2020", "abc", "6 January 2020", "7"}, {"b", "a", "b", ""}});
     auto cells = m->cellsForColumn(*columns[0], {{"rowNum", true}});
     EXPECT_EQ(m->numericOfCells(cells), std::vector<double>{7});
-    EXPECT_EQ(m->numericOfCells(cells, 3), std::vector<double>{7});
-    auto dates = m->numericOfCells(cells, 4);
+    EXPECT_EQ(m->numericOfCells(cells, VariableType::Numeric), std::vector<double>{7});
+    auto dates = m->numericOfCells(cells, VariableType::Date);
     ASSERT_EQ(dates.size(), 2u) << "abc and 7 hold no date";
     EXPECT_EQ(dates[1] - dates[0], 86400);
     EXPECT_EQ(dates[0], m->dateForString("2020-01-05"));

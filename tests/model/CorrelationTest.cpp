@@ -1,14 +1,12 @@
 // Correlation of two columns: Fisher-z interval and p-value, the simple regression with its fitted
 // line, dates in days, rows without both values, and the fixture against R's cor.test.
 #include "AnalysisFixture.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/Value.h"
 
 #include <cmath>
 
-namespace {
-using namespace variable_type;
-}
+namespace {}
 
 TEST_F(AnalysisTest, CorrelationOfDataPinsFisherZ) {
     // r = 0.5 exactly: x and y built from two orthogonal centred vectors.
@@ -29,7 +27,8 @@ TEST_F(AnalysisTest, CorrelationOfDataPinsFisherZ) {
 }
 
 TEST_F(AnalysisTest, CorrelationResultsOfColumns) {
-    addTable({"x", "y", "day", "k"}, {kNumeric, kNumeric, kDate, kNumeric},
+    addTable({"x", "y", "day", "k"},
+             {VariableType::Numeric, VariableType::Numeric, VariableType::Date, VariableType::Numeric},
              {{"1", "2", "2024-01-01", "5"},
               {"2", "4", "2024-01-02", "5"},
               {"3", "6", "2024-01-03", "5"},
@@ -81,7 +80,9 @@ TEST_F(AnalysisTest, CorrelationResultsOfColumns) {
 
 TEST_F(AnalysisTest, CorrelationOverFilteredFixtureMatchesCorTest) {
     loadCsv("tests/fixtures/analyses/regression.csv",
-            {kNumeric, kNumeric, kNumeric, kBinary, kBinary, kDate, kCategorical, kBinary}, 1);
+            {VariableType::Numeric, VariableType::Numeric, VariableType::Numeric, VariableType::Binary,
+             VariableType::Binary, VariableType::Date, VariableType::Categorical, VariableType::Binary},
+            1);
     auto background = backgroundModel(*m);
     const auto rows = background->rowsWhere(std::vector<WhereClauseObj>{{6, FilterEqual, "north", {}}});
     auto x1 = background->columnNumber(1);

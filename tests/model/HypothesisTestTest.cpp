@@ -1,14 +1,13 @@
 // Hypothesis tests over a fixture workspace, as one table of test x tails x design against R, the
 // approximations of our own pinned, tests that do not apply, and the choice and names of tests.
 #include "AnalysisFixture.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/Value.h"
 
 #include <cmath>
 
 namespace {
 
-using namespace variable_type;
 enum Design { One, Two, Paired };
 
 // Fixture tests/fixtures/analyses/tests.csv: a (8 numbers), b (6 numbers), p (30 yes, 20 no, one
@@ -18,7 +17,8 @@ class HypothesisFixtureTest : public AnalysisTest {
   protected:
     void SetUp() override {
         AnalysisTest::SetUp();
-        loadCsv("tests/fixtures/analyses/tests.csv", {kNumeric, kNumeric, kBinary, kBinary});
+        loadCsv("tests/fixtures/analyses/tests.csv",
+                {VariableType::Numeric, VariableType::Numeric, VariableType::Binary, VariableType::Binary});
         bg = backgroundModel(*m);
     }
     HypothesisTestResult run(Design design, uint64_t distribution, uint64_t test, uint64_t tails,

@@ -1,14 +1,12 @@
 // Design matrices from stored columns (missing values, binary codes, pairing by row), the bookkeeping
 // of dropped regressors, and linear and logistic fits over a filtered fixture against R.
 #include "AnalysisFixture.h"
-#include "model/VariableTypeCodes.h"
+#include "model/Codes.h"
 #include "platform/foundation/Value.h"
 
 #include <cmath>
 
 namespace {
-
-using namespace variable_type;
 
 void expectClose(const std::vector<double>& got, const std::vector<double>& want, double rel,
                  const char* what) {
@@ -22,7 +20,7 @@ void expectClose(const std::vector<double>& got, const std::vector<double>& want
 TEST_F(AnalysisTest, DesignMatrixCodesAndDropsPerColumn) {
     struct Case {
         const char* what;
-        std::vector<int64_t> types;
+        std::vector<VariableType> types;
         std::vector<std::vector<std::string>> rows;
         std::optional<FactorCodes> levels; // for the last column
         std::vector<std::vector<double>> Xmat;
@@ -30,43 +28,43 @@ TEST_F(AnalysisTest, DesignMatrixCodesAndDropsPerColumn) {
     };
     const Case cases[] = {
         {"a row missing in either column leaves both",
-         {kNumeric, kNumeric},
+         {VariableType::Numeric, VariableType::Numeric},
          {{"1", "2"}, {"2", "abc"}, {"", "6"}},
          std::nullopt,
          {{1}, {2}},
          {"c0", "c1"}},
         {"binary texts in the order met",
-         {kNumeric, kBinary},
+         {VariableType::Numeric, VariableType::Binary},
          {{"1", "no"}, {"2", "yes"}, {"3", "no"}},
          std::nullopt,
          {{1, 2, 3}, {0, 1, 0}},
          {"c0", "(c1=yes)"}},
         {"binary numbers in numeric order whatever comes first",
-         {kNumeric, kBinary},
+         {VariableType::Numeric, VariableType::Binary},
          {{"1", "1"}, {"2", "0"}, {"3", "1"}},
          std::nullopt,
          {{1, 2, 3}, {1, 0, 1}},
          {"c0", "(c1=1)"}},
         {"an empty binary text is missing, not a third level",
-         {kNumeric, kBinary},
+         {VariableType::Numeric, VariableType::Binary},
          {{"1", "no"}, {"2", ""}, {"3", "yes"}},
          std::nullopt,
          {{1, 3}, {0, 1}},
          {"c0", "(c1=yes)"}},
         {"given levels: a text outside them is missing, not y = 2",
-         {kNumeric, kBinary},
+         {VariableType::Numeric, VariableType::Binary},
          {{"1", "yes"}, {"2", "no"}, {"3", "maybe"}, {"4", ""}},
          FactorCodes{{"yes", 1}, {"no", 0}},
          {{1, 2}, {1, 0}},
          {"c0", "(c1=yes)"}},
         {"given levels without the other level: its text never takes the code 1 that is held",
-         {kNumeric, kBinary},
+         {VariableType::Numeric, VariableType::Binary},
          {{"1", "yes"}, {"2", "no"}, {"3", "yes"}},
          FactorCodes{{"yes", 1}},
          {{1, 3}, {1, 1}},
          {"c0", "(c1=yes)"}},
         {"dates in seconds since 1970",
-         {kDate, kNumeric},
+         {VariableType::Date, VariableType::Numeric},
          {{"1970-01-02", "5"}, {"no date", "6"}},
          std::nullopt,
          {{86400}, {5}},
@@ -80,7 +78,7 @@ TEST_F(AnalysisTest, DesignMatrixCodesAndDropsPerColumn) {
         auto columns = m->columns();
         DesignMetadata metadata;
         if (c.levels)
-            metadata[columns[1]->num()] = {kBinary, c.levels};
+            metadata[columns[1]->num()] = {VariableType::Binary, c.levels};
         const DesignMatrix design =
             m->numericOfColumns(columns, std::nullopt, c.levels ? &metadata : nullptr);
         EXPECT_EQ(design.Xmat, c.Xmat);
@@ -89,7 +87,8 @@ TEST_F(AnalysisTest, DesignMatrixCodesAndDropsPerColumn) {
 }
 
 TEST_F(AnalysisTest, DesignMatrixPairsValuesByRowNumber) {
-    addTable({"x", "y"}, {kNumeric, kNumeric}, {{"1", "10"}, {"2", "20"}, {"3", "30"}});
+    addTable({"x", "y"}, {VariableType::Numeric, VariableType::Numeric},
+             {{"1", "10"}, {"2", "20"}, {"3", "30"}});
     // Row 1 loses its x cell altogether: y's first value must not slide onto x's first one.
     rawSql(path("Analysis.ov"), "DELETE FROM Cell WHERE colNum = 0 AND rowNum = 1");
     auto background = backgroundModel(*m);
@@ -138,7 +137,9 @@ class RegressionFixtureTest : public AnalysisTest {
     void SetUp() override {
         AnalysisTest::SetUp();
         loadCsv("tests/fixtures/analyses/regression.csv",
-                {kNumeric, kNumeric, kNumeric, kBinary, kBinary, kDate, kCategorical, kBinary}, 1);
+                {VariableType::Numeric, VariableType::Numeric, VariableType::Numeric, VariableType::Binary,
+                 VariableType::Binary, VariableType::Date, VariableType::Categorical, VariableType::Binary},
+                1);
     }
 };
 
@@ -208,7 +209,7 @@ TEST_F(RegressionFixtureTest, LogisticFitMatchesGlmAndRankAuc) {
 }
 
 TEST_F(AnalysisTest, ColumnSummaries) {
-    addTable({"n", "b"}, {kNumeric, kBinary},
+    addTable({"n", "b"}, {VariableType::Numeric, VariableType::Binary},
              {{"1", "yes"}, {"2", "no"}, {"3", "yes"}, {"4", "yes"}, {"x", ""}});
     auto n = column("n");
     auto b = column("b");

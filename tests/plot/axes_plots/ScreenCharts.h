@@ -198,7 +198,7 @@ inline std::shared_ptr<PageChartData> numbersPage(bool dates) {
     const double origin = dates ? kJanuary1st2021 : 0, unit = dates ? kDay : 1;
     auto at = [&](double v) { return origin + v * unit; };
     auto data = std::make_shared<PageChartData>();
-    data->type = dates ? 4 : 3;
+    data->type = dates ? VariableType::Date : VariableType::Numeric;
     HistogramBins bins;
     std::vector<double> values;
     for (std::size_t i = 0; i < kHistCounts.size(); ++i) {
@@ -298,7 +298,7 @@ inline ScreenChart numbersPageChart(bool dates, int which) {
 
 inline std::shared_ptr<PageChartData> levelsPage() {
     auto data = std::make_shared<PageChartData>();
-    data->type = 1;
+    data->type = VariableType::Categorical;
     TopFrequencies top;
     top.levels = kLevels;
     top.counts = kLevelCounts;
