@@ -423,6 +423,7 @@ void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, c
     setBorder(label);
     label.setFont(gfx::Font::boldSystem(metrics.tableRowHeaderFontSize));
     std::vector<Value> items;
+    items.reserve(titles.size());
     for (const auto& title : titles)
         items.emplace_back(title);
     header.setContentArray(std::move(items));
@@ -431,7 +432,7 @@ void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, c
 void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate,
                   std::function<TableMetrics()> metrics) {
     ui::TableView* owner = &table;
-    table.registerCellFactory("Cell", [owner, delegate, metrics](const std::string& id) {
+    table.registerCellFactory("Cell", [owner, delegate, metrics = std::move(metrics)](const std::string& id) {
         const TableMetrics m = metrics();
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, id);
         const double width = owner->bounds().width();

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <unordered_map>
 
@@ -934,7 +935,7 @@ void HypothesisTestViewController::displayInitial() {
     }
     const int64_t distribution = a.distribution();
     if (distribution >= 0 && distribution <= 2)
-        segmentDistribution_->setSelectedSegmentIndex(distribution);
+        segmentDistribution_->setSelectedSegmentIndex(static_cast<int>(distribution));
     labelType()->setText(typeLine(a));
     const int64_t tails = a.tails();
     segmentTails_->setSelectedSegmentIndex(tails == 2 ? 2 : tails == 1 ? 0 : 1);
@@ -1458,7 +1459,8 @@ void HypothesisTestViewController::showCharts() {
     const auto& labels = axisLabels_;
     auto fit = [&](CPTXYGraph& graph, bool barsOnX, const std::vector<double>& extraX,
                    const std::vector<double>& extraY, std::optional<std::pair<double, double>> fixedY) {
-        double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+        double x0 = std::numeric_limits<double>::infinity(), x1 = -std::numeric_limits<double>::infinity(),
+               y0 = std::numeric_limits<double>::infinity(), y1 = -std::numeric_limits<double>::infinity();
         auto addX = [&](double v, double half) {
             if (std::isfinite(v)) {
                 x0 = std::min(x0, v - half);
@@ -1743,6 +1745,7 @@ void HypothesisTestViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.finishLine();
     for (const auto& row : dataTable_) {
         std::vector<Field> fields;
+        fields.reserve(row.size());
         for (const auto& cell : row)
             fields.emplace_back(cell);
         writer.writeLineOfFields(fields);

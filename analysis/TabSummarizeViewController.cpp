@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using fitparts::axesOf;
@@ -220,7 +221,7 @@ std::vector<std::string> TabSummarizeViewController::columnTitles() {
 }
 
 double TabSummarizeViewController::timeScaleOf(const GroupSummaryResult& result) {
-    double low = INFINITY, high = -INFINITY;
+    double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
     for (const auto& group : result.summary)
         if (group.obs > 0) {
             low = std::min(low, group.botwhisker);
@@ -798,7 +799,7 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
     graph.plotAreaFrame()->setPaddingTop(kPlotTop);
 
     // The values: from the lowest whisker to the highest, a little room beyond.
-    double low = INFINITY, high = -INFINITY;
+    double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
     for (const auto& group : result.summary)
         if (group.obs > 0) {
             low = std::min(low, group.botwhisker);
@@ -835,7 +836,7 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
     const bool report = isForOutput();
     CPTXYGraph& graph = *graph_;
     const double labelSize = report ? 8 : 11, titleSize = report ? 9 : 13;
-    double low = INFINITY, high = -INFINITY;
+    double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < result.summary.size(); ++k) {
         const GroupSummaryEntry& group = result.summary[k];
         // A group without values has no curve, and so no legend entry that would name one.

@@ -765,7 +765,7 @@ void TwoWayTabController::buildGrid(const TwoWayTableResult& result) {
     const size_t nA = result.arrayA.levels.size(), nB = result.arrayB.levels.size();
     const double y0 = yOffset(), W = rowHeaderWidth(), cw = cellWidth(), ch = cellHeight(),
                  hw = colHeaderWidth(), hh = colHeaderHeight();
-    const double turnedTop = y0 - double(colHeaderWidth() / 2);
+    const double turnedTop = y0 - colHeaderWidth() / 2.0;
     const bool percentages = showsPercentages();
     auto percent = [&](double share) { return percentages ? std::optional<double>(share) : std::nullopt; };
 
@@ -917,7 +917,7 @@ void TwoWayTabController::layoutCell(ui::TableViewCell& cell, ui::TableView& tab
 }
 
 void TwoWayTabController::configureCell(ui::TableViewCell& cell, const Value& item, ui::TableView& table) {
-    const std::string text = item.string();
+    const std::string& text = item.string();
     auto* count = dynamic_cast<ui::Label*>(cell.contentView().viewWithTag(kTagCount));
     auto* percent = dynamic_cast<ui::Label*>(cell.contentView().viewWithTag(kTagPercent));
     const bool header = table.tag() == kTagHeaderInner || table.tag() == kTagHeaderMoving;

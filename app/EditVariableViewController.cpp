@@ -184,9 +184,11 @@ void EditVariableViewController::layoutScreen() {
     // Slots in two columns of four, the note below them.
     labelChooseTransform_->setFrame({pad, pad, inner, 22});
     const double slotWidth = (inner - 8) / 2, slotTop = pad + 30;
-    for (size_t i = 0; i < slots_.size(); ++i)
-        slots_[i]->setFrame({pad + static_cast<double>(i % 2) * (slotWidth + 8),
-                             slotTop + static_cast<double>(i / 2) * (38 + 8), slotWidth, 38});
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const size_t row = i / 2, column = i % 2;
+        slots_[i]->setFrame({pad + static_cast<double>(column) * (slotWidth + 8),
+                             slotTop + static_cast<double>(row) * (38 + 8), slotWidth, 38});
+    }
     const double noteTop = slotTop + 4 * 38 + 3 * 8 + 8;
     labelNote_->setFrame({pad, noteTop, inner, 40});
     const double transformationsHeight = noteTop + 40 + pad;

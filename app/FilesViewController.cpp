@@ -97,7 +97,7 @@ FilesViewController::~FilesViewController() {
 // --- the documents folder
 
 std::string FilesViewController::applicationDocumentsDirectory() {
-    const std::string folder = ui::Environment::shared().documentsFolder;
+    std::string folder = ui::Environment::shared().documentsFolder;
     std::error_code ec;
     if (!files_.isDirectory(folder) && !files_.createDirectory(folder, ec))
         foundation::log("Unable to create the documents folder " + folder + ": " + ec.message());

@@ -109,9 +109,9 @@ void FilesViewController::showOpenedWorkspace() {
 }
 
 std::string FilesViewController::newTemporaryWorkspace() {
-    const std::string path = (fs::path(applicationDocumentsDirectory()) /
-                              temporaryImportName(static_cast<long>(::getpid()), ++importCounter))
-                                 .string();
+    std::string path = (fs::path(applicationDocumentsDirectory()) /
+                        temporaryImportName(static_cast<long>(::getpid()), ++importCounter))
+                           .string();
     std::string ignored;
     removeWorkspaceFiles(files_, path, ignored);
     return path;

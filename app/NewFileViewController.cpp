@@ -64,6 +64,7 @@ std::optional<std::size_t> proposedDelimiterIndex(const std::string& path, std::
         if (index != extensionsOwn)
             order.push_back(index);
     std::vector<char32_t> candidates;
+    candidates.reserve(order.size());
     for (const std::size_t index : order)
         candidates.push_back(NewFileViewController::delimiterForIndex(index));
     const auto found = proposeDelimiter(path, candidates);

@@ -165,7 +165,7 @@ const std::array<TransformSlot, kTransformSlotCount>& initialSlots() {
 
 std::function<double(double, double, double)> formulaOfEquation(unsigned code, XStatistics s) {
     using F = std::function<double(double, double, double)>;
-    auto one = [](double v) { return v ? 1.0 : 0.0; };
+    auto one = [](double v) { return v != 0 ? 1.0 : 0.0; };
     switch (code) {
     case 300:
         return [](double x, double, double) { return std::log10(x); };

@@ -145,9 +145,11 @@ void VariableCell::layoutSubviews() {
     labelLevels_->setFrame({20, 72, textWidth, 20});
     const double x0 = stacked ? 20 : 20 + textWidth + 10, y0 = stacked ? 100 : 8;
     const double cellWidth = (w - 10 - x0) / 3, cellHeight = stacked ? 30 : 28;
-    for (size_t i = 0; i < grid_.size(); ++i)
-        grid_[i]->setFrame({x0 + cellWidth * static_cast<double>(i % 3),
-                            y0 + cellHeight * static_cast<double>(i / 3), cellWidth, cellHeight});
+    for (size_t i = 0; i < grid_.size(); ++i) {
+        const size_t row = i / 3, column = i % 3;
+        grid_[i]->setFrame({x0 + cellWidth * static_cast<double>(column),
+                            y0 + cellHeight * static_cast<double>(row), cellWidth, cellHeight});
+    }
 }
 
 // --- VariablesViewController

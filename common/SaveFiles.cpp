@@ -73,7 +73,7 @@ std::string startFolder(const char* key) {
         if (!folder.empty() && fs::is_directory(folder, ec))
             return folder;
     }
-    const std::string documents = ui::Environment::userDocumentsFolder();
+    std::string documents = ui::Environment::userDocumentsFolder();
     if (fs::is_directory(documents, ec))
         return documents;
     const char* home = std::getenv("HOME");
@@ -236,6 +236,7 @@ void saveWithDialog(ui::ViewController& presenter, const std::string& baseName, 
                     std::vector<FileToSave> files,
                     std::function<void(const std::vector<std::string>&)> saved) {
     std::vector<std::string> extensions;
+    extensions.reserve(files.size());
     for (const auto& file : files)
         extensions.push_back(file.extension);
     std::weak_ptr<ui::ViewController> weak = presenter.weak_from_this();

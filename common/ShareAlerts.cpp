@@ -43,8 +43,8 @@ void present(ui::ViewController& presenter, const std::string& title, const std:
     auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), save ? ui::AlertActionStyle::Cancel : ui::AlertActionStyle::Default, {}});
     if (save)
-        alert->addAction(
-            {tr("Save\u2026"), ui::AlertActionStyle::Default, [save](const ui::AlertAction&) { save(); }});
+        alert->addAction({tr("Save\u2026"), ui::AlertActionStyle::Default,
+                          [save = std::move(save)](const ui::AlertAction&) { save(); }});
     presenter.presentViewController(alert, true);
 }
 

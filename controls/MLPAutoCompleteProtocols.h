@@ -41,10 +41,13 @@ class MLPAutoCompleteTextFieldDataSource {
     // Both forms are called on a fetch thread, never the main one; the field given is for identity
     // only there. The handler form is preferred when both are implemented.
     // Answers false when not implemented.
+    // An override keeps the handler to call it later: it is given by value.
+    // NOLINTBEGIN(performance-unnecessary-value-param)
     virtual bool autoCompleteTextFieldPossibleCompletionsForStringCompletionHandler(
         MLPAutoCompleteTextField& field, const std::string& string, CompletionHandler handler) {
         return false;
     }
+    // NOLINTEND(performance-unnecessary-value-param)
     // Fills `completions` (nothing reads as none); answers false when not implemented.
     virtual bool
     autoCompleteTextFieldPossibleCompletionsForString(MLPAutoCompleteTextField& field,

@@ -5,11 +5,11 @@
 #include "model/ModelText.h"
 #include "platform/foundation/Locale.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -27,7 +27,7 @@ ModelText* makeText(const char* locale, const char* separator) {
 bool same(std::optional<double> a, std::optional<double> b) {
     if (a.has_value() != b.has_value())
         return false;
-    return !a || std::memcmp(&*a, &*b, sizeof(double)) == 0;
+    return !a || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
 }
 
 } // namespace

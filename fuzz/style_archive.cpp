@@ -135,6 +135,7 @@ template <class Decode> void tryNested(std::span<const std::uint8_t> data, Decod
 
 // Fontconfig (under Qt's font database) keeps what it reads once per process without a way to free it;
 // that is not a fault of the code under test.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer looks up.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 bool isNewline(char32_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -431,7 +431,7 @@ void CHCSVParser::decodeWithConverter(const char* bytes, std::size_t length, boo
         UChar* target = reinterpret_cast<UChar*>(units_.data());
         UChar* targetStart = target;
         ucnv_toUnicode(converter_->converter, &target, targetStart + units_.size(), &source, sourceEnd,
-                       nullptr, flush, &status);
+                       nullptr, static_cast<UBool>(flush), &status);
         appendUTF16(reinterpret_cast<const char16_t*>(targetStart),
                     static_cast<std::size_t>(target - targetStart));
         if (status == U_BUFFER_OVERFLOW_ERROR)
@@ -474,8 +474,7 @@ void CHCSVParser::appendUTF16(const char16_t* units, std::size_t count) {
 void CHCSVParser::dropNulsFrom(std::size_t from) {
     if (from >= text_.size())
         return;
-    const char* start = text_.data() + from;
-    if (!std::memchr(start, 0, text_.size() - from))
+    if (text_.find('\0', from) == std::string::npos)
         return;
     auto begin = text_.begin() + static_cast<std::ptrdiff_t>(from);
     text_.erase(std::remove(begin, text_.end(), '\0'), text_.end());

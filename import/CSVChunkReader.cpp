@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kReadBytes = 256 * 1024;
+constexpr std::size_t kReadBytes = std::size_t{256} * 1024;
 
 bool asciiBreak(unsigned char b) {
     return b >= 0x0A && b <= 0x0D;

@@ -14,8 +14,8 @@
 class CSVChunkReader {
   public:
     // The size of the chunks it aims at; the first is smaller (it is read at once, to name the columns).
-    static constexpr std::size_t defaultChunkBytes = 256 * 1024;
-    static constexpr std::size_t firstChunkBytes = 64 * 1024;
+    static constexpr std::size_t defaultChunkBytes = std::size_t{256} * 1024;
+    static constexpr std::size_t firstChunkBytes = std::size_t{64} * 1024;
     // A record longer than this many chunks (a huge field, or a quote left open) leaves the rest to a
     // reader going through it in order, which holds only one field at a time.
     static constexpr std::size_t longestChunks = 32;

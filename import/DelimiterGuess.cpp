@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kSampleBytes = 64 * 1024;
+constexpr std::size_t kSampleBytes = std::size_t{64} * 1024;
 constexpr std::size_t kLines = 20;
 
 // The field count of each record the reader delivers, up to kLines of them.

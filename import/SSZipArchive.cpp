@@ -254,16 +254,17 @@ bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& d
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
-                                   const Password& password, ProgressHandler progressHandler,
+                                   const Password& password, const ProgressHandler& progressHandler,
                                    CompletionHandler completionHandler) {
-    return unzipFileAtPath(path, destination, true, overwrite, password, nullptr, nullptr,
-                           std::move(progressHandler), std::move(completionHandler));
+    return unzipFileAtPath(path, destination, true, overwrite, password, nullptr, nullptr, progressHandler,
+                           std::move(completionHandler));
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
-                                   ProgressHandler progressHandler, CompletionHandler completionHandler) {
-    return unzipFileAtPath(path, destination, true, true, std::nullopt, nullptr, nullptr,
-                           std::move(progressHandler), std::move(completionHandler));
+                                   const ProgressHandler& progressHandler,
+                                   CompletionHandler completionHandler) {
+    return unzipFileAtPath(path, destination, true, true, std::nullopt, nullptr, nullptr, progressHandler,
+                           std::move(completionHandler));
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
@@ -276,18 +277,19 @@ bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& d
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
                                    bool preserveAttributes, bool overwrite, const Password& password,
                                    ImportError* error, SSZipArchiveDelegate* delegate,
-                                   ProgressHandler progressHandler, CompletionHandler completionHandler) {
+                                   const ProgressHandler& progressHandler,
+                                   CompletionHandler completionHandler) {
     return unzipFileAtPath(path, destination, preserveAttributes, overwrite, 0, password, error, delegate,
-                           std::move(progressHandler), std::move(completionHandler));
+                           progressHandler, std::move(completionHandler));
 }
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination,
                                    bool preserveAttributes, bool overwrite, int nestedZipLevel,
                                    const Password& password, ImportError* error,
-                                   SSZipArchiveDelegate* delegate, ProgressHandler progressHandler,
+                                   SSZipArchiveDelegate* delegate, const ProgressHandler& progressHandler,
                                    CompletionHandler completionHandler) {
     return unzip(path, destination, preserveAttributes, overwrite, nestedZipLevel, password, error, delegate,
-                 std::move(progressHandler), std::move(completionHandler), nullptr);
+                 progressHandler, std::move(completionHandler), nullptr);
 }
 
 bool SSZipArchive::unzipEntriesAtPath(const std::string& path, const std::string& destination,
@@ -297,7 +299,7 @@ bool SSZipArchive::unzipEntriesAtPath(const std::string& path, const std::string
 
 bool SSZipArchive::unzip(const std::string& path, const std::string& destination, bool preserveAttributes,
                          bool overwrite, int nestedZipLevel, const Password& password, ImportError* error,
-                         SSZipArchiveDelegate* delegate, ProgressHandler progressHandler,
+                         SSZipArchiveDelegate* delegate, const ProgressHandler& progressHandler,
                          CompletionHandler completionHandler, const std::set<std::string>* only) {
     std::optional<ImportError> failure;
     auto finish = [&](bool success) {
@@ -632,11 +634,11 @@ bool SSZipArchive::isFilePasswordProtectedAtPath(const std::string& path) {
     int ret = unzGoToFirstFile(zip);
     while (ret == UNZ_OK && !protectedEntry) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-            (info.flag & 1))
+        const bool flagged =
+            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+            (info.flag & 1);
+        if (flagged || unzOpenCurrentFile(zip) != UNZ_OK) // not flagged: opens only with a password
             protectedEntry = true;
-        else if (unzOpenCurrentFile(zip) != UNZ_OK)
-            protectedEntry = true; // opens only with a password
         else
             unzCloseCurrentFile(zip);
         ret = unzGoToNextFile(zip);
@@ -691,7 +693,8 @@ bool SSZipArchive::isPasswordValidForArchiveAtPath(const std::string& path, cons
 }
 
 bool SSZipArchive::createZipFileAtPath(const std::string& path, const std::vector<std::string>& paths,
-                                       const Password& password, CreateProgressHandler progressHandler) {
+                                       const Password& password,
+                                       const CreateProgressHandler& progressHandler) {
     SSZipArchive archive(path);
     if (!archive.open())
         return false;
@@ -707,7 +710,7 @@ bool SSZipArchive::createZipFileAtPath(const std::string& path, const std::vecto
 
 bool SSZipArchive::createZipFileAtPath(const std::string& path, const std::string& directoryPath,
                                        bool keepParentDirectory, const Password& password, bool aes,
-                                       int compressionLevel, CreateProgressHandler progressHandler) {
+                                       int compressionLevel, const CreateProgressHandler& progressHandler) {
     std::error_code ec;
     std::vector<fs::path> items;
     for (auto it = fs::recursive_directory_iterator(directoryPath, ec);

@@ -80,21 +80,21 @@ class SSZipArchive {
     static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
                                 const Password& password, ImportError* error, SSZipArchiveDelegate* delegate);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
-                                const Password& password, ProgressHandler progressHandler,
+                                const Password& password, const ProgressHandler& progressHandler,
                                 CompletionHandler completionHandler);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
-                                ProgressHandler progressHandler, CompletionHandler completionHandler);
+                                const ProgressHandler& progressHandler, CompletionHandler completionHandler);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
                                 bool preserveAttributes, bool overwrite, const Password& password,
                                 ImportError* error, SSZipArchiveDelegate* delegate);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
                                 bool preserveAttributes, bool overwrite, const Password& password,
                                 ImportError* error, SSZipArchiveDelegate* delegate,
-                                ProgressHandler progressHandler, CompletionHandler completionHandler);
+                                const ProgressHandler& progressHandler, CompletionHandler completionHandler);
     static bool unzipFileAtPath(const std::string& path, const std::string& destination,
                                 bool preserveAttributes, bool overwrite, int nestedZipLevel,
                                 const Password& password, ImportError* error, SSZipArchiveDelegate* delegate,
-                                ProgressHandler progressHandler, CompletionHandler completionHandler);
+                                const ProgressHandler& progressHandler, CompletionHandler completionHandler);
 
     // Unpacks only the entries whose safe names (as sanitizedPath gives them) are listed, each once: of
     // several entries with one name, the last, which a full unpacking would leave in place. Every other
@@ -112,11 +112,11 @@ class SSZipArchive {
     // Archives from a list of files (stored under their file names) or from a folder's contents.
     static bool createZipFileAtPath(const std::string& path, const std::vector<std::string>& paths,
                                     const Password& password = std::nullopt,
-                                    CreateProgressHandler progressHandler = {});
+                                    const CreateProgressHandler& progressHandler = {});
     static bool createZipFileAtPath(const std::string& path, const std::string& directoryPath,
                                     bool keepParentDirectory = false, const Password& password = std::nullopt,
                                     bool aes = false, int compressionLevel = -1,
-                                    CreateProgressHandler progressHandler = {});
+                                    const CreateProgressHandler& progressHandler = {});
 
     // Writing an archive entry by entry.
     explicit SSZipArchive(std::string path);
@@ -146,7 +146,7 @@ class SSZipArchive {
   private:
     static bool unzip(const std::string& path, const std::string& destination, bool preserveAttributes,
                       bool overwrite, int nestedZipLevel, const Password& password, ImportError* error,
-                      SSZipArchiveDelegate* delegate, ProgressHandler progressHandler,
+                      SSZipArchiveDelegate* delegate, const ProgressHandler& progressHandler,
                       CompletionHandler completionHandler, const std::set<std::string>* only);
     // The indexes of the entries unzipEntriesAtPath unpacks from an open archive.
     static std::set<long> chooseEntries(unzFile zip, const std::set<std::string>& names);

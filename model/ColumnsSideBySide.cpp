@@ -13,7 +13,7 @@
 std::vector<std::optional<BasicStats>>
 basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, std::size_t workers) {
     std::vector<std::optional<BasicStats>> out(nums.size());
-    const auto coordinator = model.persistentStoreCoordinator();
+    const auto& coordinator = model.persistentStoreCoordinator();
     workers = std::min({workers, nums.size(), dispatch::threadCount()});
     if (!coordinator || workers == 0)
         return out;

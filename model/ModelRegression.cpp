@@ -263,6 +263,7 @@ RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<C
         metadata.emplace(Y.num(), std::move(response));
     }
     std::vector<const Column*> columns;
+    columns.reserve(Xs.size() + 1);
     for (const auto& column : Xs)
         columns.push_back(column.get());
     columns.push_back(&Y);

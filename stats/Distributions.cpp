@@ -160,10 +160,10 @@ double beta_function(double a, double b) {
 double incbeta_cf(int m, double x, double a, double b, double prev) {
     double d;
     if (m % 2 == 1) {
-        const double k = (m - 1) / 2;
+        const double k = 0.5 * (m - 1); // m is odd: k is whole
         d = -(a + k) * (a + b + k) * x / ((a + 2 * k) * (a + 2 * k + 1));
     } else {
-        const double k = m / 2;
+        const double k = 0.5 * m; // m is even: k is whole
         d = k * (b - k) * x / ((a + 2 * k) * (a + 2 * k - 1));
     }
     // Consecutive terms, not consecutive values of the fraction, decide the stop; depth stays <= 100.

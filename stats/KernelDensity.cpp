@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace kerneldensity {
 
@@ -162,8 +163,8 @@ std::vector<double> gaussianSums(const std::vector<double>& data, double scale, 
     std::vector<Bucket> buckets(count);
     for (size_t b = 0; b < count; ++b) {
         buckets[b].begin = buckets[b].end = starts[b];
-        buckets[b].min = INFINITY;
-        buckets[b].max = -INFINITY;
+        buckets[b].min = std::numeric_limits<double>::infinity();
+        buckets[b].max = -std::numeric_limits<double>::infinity();
     }
     std::vector<double> values(n);
     for (size_t j = 0; j < n; ++j) {
@@ -181,7 +182,7 @@ std::vector<double> gaussianSums(const std::vector<double>& data, double scale, 
     std::vector<double> reach(points); // in data units
     for (size_t i = 0; i < points; ++i) {
         const size_t home = bucketOf(x[i]);
-        double nearest = INFINITY;
+        double nearest = std::numeric_limits<double>::infinity();
         auto consider = [&](const Bucket& b) {
             for (double d : {b.min, b.max}) {
                 const double t = (d - x[i]) / scale;

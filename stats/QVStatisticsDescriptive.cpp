@@ -65,7 +65,7 @@ Deviations deviationSums(const std::vector<double>& v, double m) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         for (int l = 0; l < 4; ++l) {
-            const Pair d = load(x + i + 2 * l) - mm;
+            const Pair d = load(x + i + std::size_t(2 * l)) - mm;
             const Pair d2 = d * d;
             if constexpr (First)
                 a1[l] += d;

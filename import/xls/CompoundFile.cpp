@@ -143,7 +143,7 @@ bool CompoundFile::readFatSectorList(const Header& header, std::vector<uint32_t>
     const uint8_t* h = bytes_.data();
     const size_t sectorBytes = sectorLength();
     for (uint32_t i = 0; i < 109 && fatSectors.size() < header.fatCount; ++i)
-        fatSectors.push_back(u32(h + 0x4C + 4 * i));
+        fatSectors.push_back(u32(h + 0x4C + std::size_t{4} * i));
     std::vector<uint32_t> difatSeen;
     uint32_t difatSector = header.firstDifat;
     while (fatSectors.size() < header.fatCount) {

@@ -54,6 +54,7 @@ bool isAscii(std::string_view bytes) {
 std::string iconvToUtf8(std::string_view bytes, const std::string& from, bool& ok) {
     ok = false;
     iconv_t cd = iconv_open("UTF-8", from.c_str());
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own way of saying it failed.
     if (cd == reinterpret_cast<iconv_t>(-1))
         return {};
     std::string out(bytes.size() * 4 + 4, '\0');

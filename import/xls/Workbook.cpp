@@ -278,7 +278,7 @@ std::map<uint32_t, std::string> propertyTexts(const std::vector<uint8_t>& s) {
     uint16_t codePage = 1252;
     std::vector<std::pair<uint32_t, size_t>> props;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* p = s.data() + section + 8 + 8 * i;
+        const uint8_t* p = s.data() + section + 8 + size_t{8} * i;
         const size_t at = section + size_t{u32(p + 4)};
         if (at >= s.size())
             continue;

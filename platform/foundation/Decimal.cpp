@@ -721,7 +721,7 @@ std::string Decimal::toString() const {
     for (u128 m = p.m; m != 0; m = div10(m))
         digits[nd++] = static_cast<char>('0' + static_cast<int>(m % 10));
     std::string s;
-    s.reserve(static_cast<std::size_t>(nd + std::abs(p.e) + 3));
+    s.reserve(static_cast<std::size_t>(nd) + static_cast<std::size_t>(std::abs(p.e)) + 3);
     if (p.neg)
         s += '-';
     const int pointAt = nd + p.e; // digits before the decimal point

@@ -74,5 +74,6 @@ class Value {
 } // namespace foundation
 
 template <> struct std::hash<foundation::Value> {
+    // NOLINTNEXTLINE(bugprone-exception-escape): hash() only reads the value; a hasher must not throw.
     std::size_t operator()(const foundation::Value& v) const noexcept { return v.hash(); }
 };

@@ -31,7 +31,7 @@ Image Image::blank(int w, int h, double scale) {
 Image Image::fromRGBA(int w, int h, const std::vector<uint8_t>& rgba, double scale) {
     if (w <= 0 || h <= 0 || rgba.size() < size_t(w) * size_t(h) * 4)
         return Image();
-    QImage image(rgba.data(), w, h, w * 4, QImage::Format_RGBA8888);
+    QImage image(rgba.data(), w, h, qsizetype{w} * 4, QImage::Format_RGBA8888);
     return qt::fromQImage(image.copy(), scale);
 }
 

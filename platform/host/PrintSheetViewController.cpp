@@ -123,7 +123,7 @@ void PrintSheetViewController::update() {
     table_->reloadData();
 }
 
-void PrintSheetViewController::close(std::function<void()> then) {
+void PrintSheetViewController::close(const std::function<void()>& then) {
     auto keep = shared_from_this();
     if (ui::ViewController* presenter = presenterOf(*this))
         presenter->dismissViewController(true);

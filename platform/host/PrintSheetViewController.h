@@ -55,7 +55,7 @@ class PrintSheetViewController : public ui::ViewController,
 
   private:
     void update();
-    void close(std::function<void()> then);
+    void close(const std::function<void()>& then);
 
     std::vector<std::string> printers_;
     int rowCount() const;

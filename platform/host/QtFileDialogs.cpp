@@ -39,7 +39,7 @@ void* QtFileDialogService::openDialog() const {
 }
 
 void QtFileDialogService::ask(const FileDialogRequest& request, bool save, FileDialogAnswer answer) {
-    auto answerLater = [answer](std::optional<std::string> path) {
+    auto answerLater = [answer = std::move(answer)](const std::optional<std::string>& path) {
         dispatch::mainQueue().async([answer, path] { answer(path); });
     };
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {

@@ -140,6 +140,7 @@ std::string onPath(const std::string& program) {
 
 std::vector<char*> argvOf(std::vector<std::string>& arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -205,7 +206,7 @@ int launchAndWait(std::vector<std::string> arguments, double seconds) {
         }
         int status = 0;
         int answer = command < 0 ? -1 : kStillRunning;
-        const timespec tick{0, 20 * 1000 * 1000};
+        const timespec tick{0, 20L * 1000 * 1000};
         for (long i = 0; command > 0 && i < steps; ++i) {
             if (::waitpid(command, &status, WNOHANG) == command) {
                 answer = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -162,7 +162,9 @@ void Layer::attach(const Ptr& layer, size_t index) {
         foundation::log("layers: a layer cannot become a sublayer of itself or of its own sublayer");
         return;
     }
-    Ptr keep = layer; // it may be moving within this very list
+    // `layer` may be an element of this very list, which the move shifts: the copy holds it.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): see above.
+    Ptr keep = layer;
     keep->unlink();
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), keep);
@@ -178,6 +180,7 @@ void Layer::insertSublayerAtIndex(const Ptr& layer, size_t index) {
 }
 
 void Layer::insertSublayerAbove(const Ptr& layer, const Layer* sibling) {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): unlinking may free what `layer` refers to.
     Ptr keep = layer;
     if (keep)
         keep->unlink();
@@ -187,6 +190,7 @@ void Layer::insertSublayerAbove(const Ptr& layer, const Layer* sibling) {
 }
 
 void Layer::insertSublayerBelow(const Ptr& layer, const Layer* sibling) {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): unlinking may free what `layer` refers to.
     Ptr keep = layer;
     if (keep)
         keep->unlink();

@@ -201,12 +201,10 @@ bool readComparison(PredicateTokens& tokens, std::string_view op, int64_t& low, 
     const auto v = tokens.integer();
     if (!v)
         return false;
-    if (op == "<" && *v == INT64_MIN)
-        low = INT64_MAX, high = INT64_MIN;
+    if ((op == "<" && *v == INT64_MIN) || (op == ">" && *v == INT64_MAX))
+        low = INT64_MAX, high = INT64_MIN; // beyond every integer: nothing
     else if (op == "<")
         high = std::min(high, *v - 1);
-    else if (op == ">" && *v == INT64_MAX)
-        low = INT64_MAX, high = INT64_MIN;
     else if (op == ">")
         low = std::max(low, *v + 1);
     if (op == "<=" || op == "=")

@@ -1203,9 +1203,7 @@ double planCost(const Constraints& found, int flags) {
         cost = kCostOneCell;
     else if (found.idEq)
         cost = kCostById;
-    else if (found.keyEq && found.posRange)
-        cost = kCostGroupPositions;
-    else if ((found.keyEq || found.keyList) && found.posList)
+    else if ((found.keyEq && found.posRange) || ((found.keyEq || found.keyList) && found.posList))
         cost = kCostGroupPositions;
     else if (found.keyEq)
         cost = kCostWholeGroup;

@@ -80,7 +80,8 @@ template <class Key, class Cell> class CellReusePool {
         auto cell = it->second;
         visible_.erase(it);
         cell->removeFromSuperview();
-        reusable_[cell->reuseIdentifier()].push_back({std::move(cell), ip});
+        auto& waiting = reusable_[cell->reuseIdentifier()];
+        waiting.push_back({std::move(cell), ip});
     }
 
     // Collected first: recycling takes the cell out of the map being walked.

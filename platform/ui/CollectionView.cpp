@@ -185,7 +185,7 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates,
     reloadData();
     layoutIfNeeded();
     if (completion)
-        dispatch::mainQueue().async([completion] { completion(true); });
+        dispatch::mainQueue().async([completion = std::move(completion)] { completion(true); });
 }
 
 void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths) {

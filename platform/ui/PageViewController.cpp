@@ -31,14 +31,14 @@ void PageViewController::setViewControllers(std::vector<Ptr> controllers, PageNa
             pages_.front()->showIn(view(), view().bounds(), animated);
     }
     if (completion)
-        dispatch::mainQueue().async([completion] { completion(true); });
+        dispatch::mainQueue().async([completion = std::move(completion)] { completion(true); });
 }
 
 bool PageViewController::turn(Ptr next, PageNavigationDirection direction) {
     if (!next)
         return false;
     Ptr previous = pages_.empty() ? nullptr : pages_.front();
-    setViewControllers({next}, direction, true);
+    setViewControllers({std::move(next)}, direction, true);
     if (delegate_)
         delegate_->didFinishAnimating(*this, true, previous.get(), true);
     return true;

@@ -303,6 +303,7 @@ void View::insertSubviewBelow(const Ptr& view, const View* sibling) {
 }
 
 void View::insertSubviewAbove(const Ptr& view, const View* sibling) {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): detaching may free what `view` refers to.
     Ptr keep = view;
     if (view && view->superview_ == this)
         view->detachFromSuperview();

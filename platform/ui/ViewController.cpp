@@ -571,7 +571,7 @@ std::shared_ptr<BarButtonItem> barItem(NavigationItem& item, BarButtonItem::Syst
 std::function<void()> pressing(std::shared_ptr<BarButtonItem> item) {
     if (!item)
         return {};
-    return [item] { item->trigger(); };
+    return [item = std::move(item)] { item->trigger(); };
 }
 } // namespace
 

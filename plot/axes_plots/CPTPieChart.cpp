@@ -59,7 +59,8 @@ std::shared_ptr<CPTColor> CPTPieChart::defaultPieSliceColorForIndex(std::uint64_
                                                                   {0.25, 0.25, 0.25},
                                                                   {0.0, 1.0, 1.0}}};
     const auto& row = table[idx % 10];
-    const double lift = 0.1 * double(idx / 10);
+    const auto round = idx / 10; // each further round of ten colours is a tenth lighter
+    const double lift = 0.1 * double(round);
     auto component = [&](double c) { return std::min(1.0, c + lift); };
     return CPTColor::colorWithComponentRed(component(row[0]), component(row[1]), component(row[2]), 1.0);
 }

@@ -60,6 +60,7 @@ Sample read(CPTNumericDataType type, const std::uint8_t* p) {
         s.kind = Sample::Signed;
         switch (type.sampleBytes) {
         case 1:
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse): a one-byte integer sample is signed.
             s.i = load<std::int8_t>(p);
             break;
         case 2:

@@ -150,6 +150,7 @@ void CPTGraph::removePlot(const std::shared_ptr<CPTPlot>& plot) {
     auto it = std::find(plots_.begin(), plots_.end(), plot);
     if (it == plots_.end())
         throw CPTException(CPTExceptionName, "Tried to remove CPTPlot which did not exist.");
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): `plot` may be the erased element itself.
     auto keep = plot;
     plots_.erase(it);
     // A legend would otherwise keep the plot alive and go on drawing its entries.
@@ -330,19 +331,19 @@ void anchorAt(CPTLayerAnnotation& annotation, CPTRectAnchor anchor) {
 } // namespace
 
 std::shared_ptr<CPTLayerAnnotation> CPTGraph::addLayerAnnotation(const std::shared_ptr<CPTLayer>& anchorLayer,
-                                                                 std::shared_ptr<CPTLayer> content,
+                                                                 const std::shared_ptr<CPTLayer>& content,
                                                                  CPTRectAnchor anchor, CGPoint displacement) {
     auto annotation = std::make_shared<CPTLayerAnnotation>(anchorLayer);
-    annotation->setContentLayer(std::move(content));
+    annotation->setContentLayer(content);
     annotation->setDisplacement(displacement);
     anchorAt(*annotation, anchor);
     addAnnotation(annotation);
     return annotation;
 }
 
-void CPTGraph::makeTitleAnnotation(std::shared_ptr<CPTLayer> content) {
+void CPTGraph::makeTitleAnnotation(const std::shared_ptr<CPTLayer>& content) {
     titleAnnotation_ =
-        addLayerAnnotation(plotAreaFrame_, std::move(content), titlePlotAreaFrameAnchor_, titleDisplacement_);
+        addLayerAnnotation(plotAreaFrame_, content, titlePlotAreaFrameAnchor_, titleDisplacement_);
 }
 
 void CPTGraph::removeTitleAnnotation() {

@@ -21,8 +21,11 @@ bool offerToParts(const CPTGraph& graph, const Offer& offer) {
     }
     if (auto axisSet = graph.axisSet(); axisSet && offer(*axisSet))
         return true;
+    // The copies hold each part while its offer runs: an offer may replace it on the graph.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): see above.
     if (auto frame = graph.plotAreaFrame(); frame && offer(*frame))
         return true;
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): see above.
     if (auto legend = graph.legend(); legend && offer(*legend))
         return true;
     return false;

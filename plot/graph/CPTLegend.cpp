@@ -165,6 +165,7 @@ void CPTLegend::removePlot(const std::shared_ptr<CPTPlot>& plot) {
     auto it = std::find(plots_.begin(), plots_.end(), plot);
     if (!plot || it == plots_.end())
         throw CPTException(CPTExceptionName, "Tried to remove CPTPlot which did not exist.");
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): `plot` may be the erased element itself.
     const auto keep = plot;
     plots_.erase(it);
     removeLegendEntriesForPlot(keep.get());

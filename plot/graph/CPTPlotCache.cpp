@@ -76,6 +76,7 @@ std::pair<double, double> finiteExtent(std::span<const double> values) {
         for (std::size_t k = 0; k < kLanes; ++k) {
             const double x = v[i + k];
             const bool finite = std::fabs(x) <= kLargest;
+            // NOLINTNEXTLINE(bugprone-narrowing-conversions): double to double; the check misreads kInf.
             const double forLow = finite ? x : kInf, forHigh = finite ? x : -kInf;
             low[k] = forLow < low[k] ? forLow : low[k];
             high[k] = high[k] < forHigh ? forHigh : high[k];
@@ -318,8 +319,9 @@ std::shared_ptr<CPTMutableNumericData> CPTPlot::numericDataForNumbers(const CPTP
         return data;
     }
     if (const auto* bytes = std::get_if<CPTNumericData::Bytes>(&numbers)) {
-        CPTNumericData::Bytes whole(bytes->begin(),
-                                    bytes->begin() + (bytes->size() / sizeof(double)) * sizeof(double));
+        CPTNumericData::Bytes whole(
+            bytes->begin(),
+            bytes->begin() + static_cast<std::ptrdiff_t>(bytes->size() / sizeof(double) * sizeof(double)));
         return CPTMutableNumericData::numericDataWithData(std::move(whole), doubleDataType());
     }
     const Value::Array* array = arrayOf(numbers);

@@ -13,6 +13,7 @@ template <class Visit> bool visitLabelsUnder(const CPTPlot& plot, CGPoint intera
     CPTGraph* graph = plot.graph();
     if (!labels || !graph)
         return false;
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a visit may change the labels.
     const auto snapshot = *labels;
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
         const auto& annotation = snapshot[i];

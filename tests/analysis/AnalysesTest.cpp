@@ -162,12 +162,12 @@ class AnalysesListTest : public AnalysesTest {
                 a->addColumnsObject(*c);
         }
         auto clause = [&](const char* column, int64_t op, std::optional<std::string> c,
-                          std::vector<std::string> levels) {
+                          const std::vector<std::string>& levels) {
             auto w = m.managedObjectContext()->insertNewObject<WhereClause>();
             w->setX(columnNamed(column).get());
             w->setOp(op);
             w->setC(std::move(c));
-            w->setLevels(std::move(levels));
+            w->setLevels(levels);
             a->addWheresObject(*w);
         };
         if (s.filters == 2) {

@@ -315,6 +315,7 @@ TEST_F(FrameTest, ThePageLayoutControllerIsFilledButNeverAppears) {
 
 TEST_F(FrameTest, FiveHundredColumnsRunAndAnAnalysisThatLostItsColumnsAsksAgain) {
     std::vector<ColumnSpec> specs;
+    specs.reserve(500);
     for (int i = 0; i < 500; ++i)
         specs.push_back({"c" + std::to_string(i), {std::to_string(i), "1"}, std::nullopt});
     openWorkspace(specs);

@@ -91,6 +91,7 @@ TEST_F(CorrelationTest, ReportHoldsTheResultsOnOneLetterPage) {
     for (const std::string line :
          {"Bivariate analysis of:", "Analysis of variables x and y", "Filters:", "Correlation: 0.9827",
           "t = 7.506, df = 2, p = 0.01774", "95% Conf Interval: 0.3917 to 0.9997",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long sentence wrapped over two lines
           "Correlation is significantly different than zero (p<0.05). Variables have strong positive "
           "correlation.",
           "y = 2.6 * x + 0.6 + ϵ", "Obs = 4", "R² = 0.9657", "Adjusted R² = 0.9486", "RMSE = 0.7746",

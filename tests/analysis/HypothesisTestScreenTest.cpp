@@ -41,6 +41,7 @@ TEST_F(HypothesisTest, OneSampleMeanReadsAsAReportAgainstR) {
         "",
         "t = 1.414214, degrees of freedom = 4, p = 0.2302",
         "Fail to reject the null hypothesis",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long sentence wrapped over three lines
         "p-value (p = 0.2302) > significance criteria (0.05). We conclude that not enough evidence is "
         "available to "
         "reject the null hypothesis at the 95% confidence level.",

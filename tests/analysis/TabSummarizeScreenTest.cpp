@@ -42,7 +42,7 @@ class TabSummarizeTest : public AnalysisScreenTest<TabSummarizeViewController> {
         host->drain();
     }
     std::string picture(const std::string& name) {
-        const std::string file = renderChecks::scratchPath(name + ".png");
+        std::string file = renderChecks::scratchPath(name + ".png");
         EXPECT_TRUE(driver->saveScreenshot(file));
         std::cout << "picture: " << file << "\n";
         return file;
@@ -54,7 +54,7 @@ class TabSummarizeTest : public AnalysisScreenTest<TabSummarizeViewController> {
         const double most = std::max(0.0, scroll.contentSize().height - scroll.bounds().height());
         scroll.setContentOffset({0, std::clamp(top, 0.0, most)}, false);
         host->drain();
-        const std::string file = picture(name);
+        std::string file = picture(name);
         scroll.setContentOffset({0, 0}, false);
         host->drain();
         return file;

@@ -31,6 +31,7 @@ std::vector<std::string> axisLabelTexts(CPTXYGraph& graph) {
     }
     std::sort(labels.begin(), labels.end());
     std::vector<std::string> out;
+    out.reserve(labels.size());
     for (auto& [at, text] : labels)
         out.push_back(text);
     return out;
@@ -347,7 +348,7 @@ TEST_F(TwoWayTest, UnusableChoicesAndData) {
     // One level on a side; eleven levels on the other become nine and "Others".
     std::vector<std::string> many, one;
     for (int i = 0; i < 30; ++i) {
-        many.push_back("level" + std::to_string(i % 11) + (i % 11 == 0 ? "" : ""));
+        many.push_back("level" + std::to_string(i % 11));
         one.push_back("same");
     }
     open({{"many", many}, {"one", one}}, "many", "one");
@@ -660,6 +661,7 @@ TEST_F(TwoWayTest, LongVerdictWrapsAndTheChartShowsBesideASmallGrid) {
 
     // A grid too wide for the chart beside it has the chart under it.
     std::vector<std::string> wide;
+    wide.reserve(30);
     for (int i = 0; i < 30; ++i)
         wide.push_back("level " + std::to_string(i % 12));
     open({{"a", wide}, {"b", wide}}, "a", "b");

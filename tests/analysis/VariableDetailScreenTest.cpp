@@ -406,6 +406,7 @@ TEST_F(VariableDetailTest, ChangeTypeThroughTheChooserStoresAndReruns) {
     EXPECT_EQ(chooser->preferredContentSize().width, 200);
     EXPECT_EQ(page->heightForRowAtIndexPath(table, {0, 0}), 50);
     std::vector<std::string> offered;
+    offered.reserve(static_cast<std::size_t>(table.numberOfRowsInSection(0)));
     for (int i = 0; i < table.numberOfRowsInSection(0); ++i)
         offered.push_back(page->cellForRowAtIndexPath(table, {0, i})->textLabel().text());
     ASSERT_NE(std::find(offered.begin(), offered.end(), "Categorical"), offered.end());

@@ -73,8 +73,9 @@ struct About : ::testing::Test {
         foundation::UserDefaults::setStandardPath("");
         std::filesystem::remove_all(folder);
     }
-    void show(AboutViewController::Contacts contacts = {}, std::string nib = {}, double now = kJune2031,
-              Size size = {1024, 768}, UserInterfaceIdiom idiom = UserInterfaceIdiom::Pad) {
+    void show(const AboutViewController::Contacts& contacts = {}, const std::string& nib = {},
+              double now = kJune2031, Size size = {1024, 768},
+              UserInterfaceIdiom idiom = UserInterfaceIdiom::Pad) {
         driver.reset();
         host = std::make_unique<host::HeadlessHost>(size, idiom);
         driver = std::make_unique<Driver>(host->window(), *host);

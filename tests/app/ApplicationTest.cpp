@@ -612,6 +612,7 @@ TEST_F(ApplicationTest, ASurveyGoesFromItsFileThroughTheSheetAndAFilterToItsVari
         30));
     // The figures of the whole file, computed here from its values.
     std::vector<double> ages;
+    ages.reserve(rows.size());
     for (const auto& r : rows)
         ages.push_back(r.age);
     std::sort(ages.begin(), ages.end());

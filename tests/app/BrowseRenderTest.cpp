@@ -33,8 +33,7 @@ class BrowseRenderTest : public BrowseTest, public ::testing::WithParamInterface
         show(GetParam().screen, GetParam().idiom);
     }
     std::string shot(const std::string& what) {
-        const auto path =
-            renderChecks::scratchPath(std::string("browse-") + what + "-" + GetParam().name + ".png");
+        auto path = renderChecks::scratchPath(std::string("browse-") + what + "-" + GetParam().name + ".png");
         EXPECT_TRUE(driver->saveScreenshot(path));
         std::cout << what << ": " << path << "\n";
         return path;

@@ -300,6 +300,7 @@ TEST_F(BrowseTest, TheAddItemsAddARowAndAColumnUpToTheVariableLimit) {
 
 TEST_F(BrowseTest, AtFiveHundredColumnsBothPlusesAreRefusedWithTheLimitAlert) {
     std::vector<ColumnSpec> wide;
+    wide.reserve(499);
     for (int k = 0; k < 499; ++k)
         wide.push_back({"c" + std::to_string(k), {"1"}, 3});
     openWorkspace(wide);

@@ -77,6 +77,7 @@ TEST_F(ColumnPickerTest, OneTapHandsOverOneColumnAndThePickerStays) {
 
 TEST_F(ColumnPickerTest, PreselectedColumnsAreTickedWhenTheirRowsShow) {
     std::vector<ColumnSpec> columns;
+    columns.reserve(40);
     for (int i = 0; i < 40; ++i)
         columns.push_back({"v" + std::to_string(100 + i), {"1"}});
     openWorkspace(columns);

@@ -63,6 +63,7 @@ bool inside(const Rect& outer, const Rect& r) {
 
 std::vector<std::string> allKeys() {
     std::vector<std::string> keys;
+    keys.reserve(kTable.size());
     for (const auto& [key, title] : kTable)
         keys.push_back(key);
     return keys;
@@ -144,12 +145,14 @@ struct Harness : ::testing::Test {
     std::vector<std::string> rows() {
         std::vector<std::string> out;
         TableView& table = glossary->tableView();
+        out.reserve(static_cast<std::size_t>(table.numberOfRowsInSection(0)));
         for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
             out.push_back(glossary->cellForRowAtIndexPath(table, {0, r})->textLabel().text());
         return out;
     }
     std::vector<std::string> titles(const std::vector<std::string>& keys) {
         std::vector<std::string> out;
+        out.reserve(keys.size());
         for (const auto& k : keys)
             out.push_back(*Glossary::titleForTerm(k));
         return out;

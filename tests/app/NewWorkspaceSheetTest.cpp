@@ -351,6 +351,7 @@ TEST_F(NewWorkspaceSheetTest, TheChooserListsDelimitersOrSheetsAndSetsTheChoice)
         EXPECT_EQ(table.tag(), c.tag);
         EXPECT_EQ(chooser->style(), ui::TableViewStyle::Plain);
         std::vector<std::string> rows;
+        rows.reserve(static_cast<std::size_t>(table.numberOfRowsInSection(0)));
         for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
             rows.push_back(driver->text(table.cellForRowAtIndexPath({0, r})));
         EXPECT_EQ(rows, c.rows);

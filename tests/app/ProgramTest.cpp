@@ -60,7 +60,7 @@ class ProgramTest : public ::testing::Test {
     std::string doc(const std::string& name) const { return (fs::path(documents) / name).string(); }
 
     // A headless run over the scratch documents folder, with a home and a temporary folder of its own.
-    std::unique_ptr<Child> start(std::vector<std::string> arguments,
+    std::unique_ptr<Child> start(const std::vector<std::string>& arguments,
                                  std::map<std::string, std::string> env = {}) {
         env.emplace("HOME", path("home"));
         env.emplace("TMPDIR", path("tmp"));
@@ -543,11 +543,13 @@ TEST_F(ProgramTest, TheDesktopEntryIsValidClaimsWorkspacesAndIsWrittenOnce) {
     EXPECT_EQ(validated.status, 0) << validated.text;
     EXPECT_EQ(validated.text.find("error"), std::string::npos) << validated.text;
     const std::string text = readAll(entry);
-    for (const char* line : {"Name=Ovrida\n", "Exec=\"/opt/some where/ovrida\" %F\n", "Terminal=false\n",
-                             "MimeType=text/csv;application/vnd.ms-excel;"
-                             "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;"
-                             "application/x-ovrida-workspace;\n",
-                             "Icon=/opt/some where/resources/icons/ovrida@2x.png\n"})
+    for (const char* line :
+         {"Name=Ovrida\n", "Exec=\"/opt/some where/ovrida\" %F\n", "Terminal=false\n",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long line wrapped over two lines
+          "MimeType=text/csv;application/vnd.ms-excel;"
+          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;"
+          "application/x-ovrida-workspace;\n",
+          "Icon=/opt/some where/resources/icons/ovrida@2x.png\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.find("text/plain"), std::string::npos);
 

@@ -77,7 +77,7 @@ class StoreFailuresTest : public WorkspacesTest {
         host->drain();
         if (!alert())
             return "";
-        const std::string message = driver->text("alertMessage");
+        std::string message = driver->text("alertMessage");
         EXPECT_EQ(driver->text("alertTitle"), "Error!");
         driver->tapText("OK");
         host->drain();

@@ -28,7 +28,7 @@ struct Latch : std::enable_shared_from_this<Latch> {
     std::mutex mutex;
     std::multiset<int64_t> waiting, delivered;
     std::function<void(int64_t, bool)> holding(std::function<bool(int64_t)> hold) {
-        return [self = shared_from_this(), hold](int64_t num, bool done) {
+        return [self = shared_from_this(), hold = std::move(hold)](int64_t num, bool done) {
             {
                 std::lock_guard lock(self->mutex);
                 (done ? self->delivered : self->waiting).insert(num);
@@ -76,12 +76,14 @@ class VariablesTest : public ScreenTest {
     }
     std::vector<std::string> shownNames() {
         std::vector<std::string> out;
+        out.reserve(static_cast<std::size_t>(variables->tableView().numberOfRowsInSection(0)));
         for (int r = 0; r < variables->tableView().numberOfRowsInSection(0); ++r)
             out.push_back(driver->text(&cell(r)->labelName()));
         return out;
     }
     std::vector<std::string> grid(VariableCell& c) {
         std::vector<std::string> out;
+        out.reserve(9);
         for (int g = 0; g < 9; ++g)
             out.push_back(driver->text(&c.grid(static_cast<G>(g))));
         return out;

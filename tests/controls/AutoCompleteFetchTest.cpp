@@ -74,7 +74,7 @@ struct Fixture : ::testing::Test {
     dispatch::OperationQueue queue;
 
     std::shared_ptr<MLPAutoCompleteFetchOperation>
-    fetch(std::weak_ptr<MLPAutoCompleteTextFieldDataSource> source) {
+    fetch(const std::weak_ptr<MLPAutoCompleteTextFieldDataSource>& source) {
         auto op = std::make_shared<MLPAutoCompleteFetchOperation>(recorder, source, field);
         queue.addOperation(op);
         return op;

@@ -127,6 +127,7 @@ TEST_F(AutoCompleteField, TheDropDownIsSizedByItsRowsAndSitsJustBelowTheField) {
     for (Case c : {Case{5, 100}, Case{2, 80}, Case{3, 100}, Case{1, 40}}) {
         SCOPED_TRACE(c.suggestions);
         std::vector<std::string> list;
+        list.reserve(static_cast<std::size_t>(c.suggestions));
         for (int i = 0; i < c.suggestions; ++i)
             list.push_back("x" + std::to_string(i));
         source->set(list);

@@ -37,6 +37,7 @@ struct Columns : TableViewDelegate, HorizontalTableViewDelgate {
 
 std::vector<foundation::Value> items(int n, const std::string& prefix = "Col ") {
     std::vector<foundation::Value> out;
+    out.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         out.emplace_back(prefix + std::to_string(i));
     return out;

@@ -461,7 +461,7 @@ TEST(DHxlsReader, RefusesLoopsInTheMiniTableAndTheDifatChain) {
     put32(difat, 0x2C, 109 + 127 + 5); // FAT sectors: beyond one DIFAT sector's 127
     put32(difat, 0x48, 2);             // DIFAT sectors
     put32(difat, (difatSector + 1) * 512 + 127 * 4, difatSector);
-    difat.resize(difat.size() + 300 * 512, 0); // room, so the counts themselves are plausible
+    difat.resize(difat.size() + std::size_t{300} * 512, 0); // room, so the counts themselves are plausible
     EXPECT_FALSE(xls::Workbook::openMemory(difat, error));
     EXPECT_EQ(error, "broken DIFAT chain");
 }

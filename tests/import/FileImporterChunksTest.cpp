@@ -55,6 +55,7 @@ std::vector<std::string> contents(const std::string& file) {
     std::vector<std::string> lines;
     for (const char* sql : {
              "SELECT \"id\", \"colNum\", \"rowNum\", \"data\" FROM \"Cell\" ORDER BY \"id\"",
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long query wrapped over two lines
              "SELECT \"key\", \"first\", hex(\"ids\"), hex(\"texts\") FROM \"CellRecords\" ORDER BY \"key\", "
              "\"first\"",
              "SELECT * FROM \"CellLoose\" ORDER BY \"id\"",
@@ -147,7 +148,7 @@ class FileImporterChunksTest : public StoreTest {
     }
 
     std::string write(const std::string& name, const std::string& bytes) {
-        const std::string p = path(name);
+        std::string p = path(name);
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }

@@ -117,7 +117,7 @@ class FileImporterPathKinds : public StoreTest {
   protected:
     // Makes a path of the given kind; "" when this machine cannot make it.
     std::string make(const std::string& kind, const std::string& name, const std::string& good) {
-        const std::string p = path(name);
+        std::string p = path(name);
         if (kind == "folder")
             fs::create_directories(p);
         else if (kind == "pipe")

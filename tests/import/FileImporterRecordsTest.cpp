@@ -48,6 +48,7 @@ TEST_F(FileImporterRecordsTest, RecordsWrittenWholeMeanWhatObjectsOneByOneMean) 
     };
     const std::string queries[] = {
         "SELECT \"id\", \"colNum\", \"rowNum\", \"data\", \"row\", \"column\" FROM \"Cell\" ORDER BY \"id\"",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long query wrapped over two lines
         "SELECT \"key\", \"first\", hex(\"ids\"), hex(\"texts\") FROM \"CellRecords\" ORDER BY \"key\", "
         "\"first\"",
         "SELECT * FROM \"CellLoose\"",
@@ -177,11 +178,11 @@ TEST_F(FileImporterRecordsTest, CellsWrittenWholeAreFoundAndEditedByTheirIds) {
         {"the first cell", firstId, "0:1:a1"},
         {"the next column of the first row", firstId + 1, "1:1:b1"},
         {"the second row", firstId + 3, "0:2:a2"},
-        {"the last row of the first record", firstId + 3 * 4094 + 2, "2:4095:c4095"},
-        {"the first row of the second record", firstId + 3 * 4095, "0:4096:a4096"},
-        {"the last cell", firstId + 3 * 4999 + 2, "2:5000:c5000"},
-        {"the loose cell", firstId + 3 * 5000, "0:7:again"},
-        {"past the last", firstId + 3 * 5000 + 1, ""},
+        {"the last row of the first record", firstId + int64_t{3} * 4094 + 2, "2:4095:c4095"},
+        {"the first row of the second record", firstId + int64_t{3} * 4095, "0:4096:a4096"},
+        {"the last cell", firstId + int64_t{3} * 4999 + 2, "2:5000:c5000"},
+        {"the loose cell", firstId + int64_t{3} * 5000, "0:7:again"},
+        {"past the last", firstId + int64_t{3} * 5000 + 1, ""},
         {"before the first", firstId - 1, ""},
     };
     sqlite3* db = nullptr;

@@ -22,6 +22,7 @@ std::map<int64_t, std::string> texts(Model& m, const Column& c) {
 
 std::vector<std::string> names(const std::vector<std::shared_ptr<Column>>& columns) {
     std::vector<std::string> out;
+    out.reserve(columns.size());
     for (const auto& c : columns)
         out.push_back(c->name());
     return out;

@@ -120,7 +120,8 @@ TEST_F(FilterTest, StoredFiltersOfBothSamples) {
     auto columns = m->columns();
     auto a = m->addAnalysis("test");
     auto ctx = m->managedObjectContext();
-    auto add = [&](int64_t col, uint64_t op, std::string c, std::vector<std::string> levels, bool second) {
+    auto add = [&](int64_t col, uint64_t op, std::string c, const std::vector<std::string>& levels,
+                   bool second) {
         auto w = ctx->insertNewObject<WhereClause>();
         w->setX(columns[static_cast<size_t>(col)].get());
         w->setOp(static_cast<int64_t>(op));

@@ -90,7 +90,7 @@ TEST_F(StoreTest, CellFetchesByColumnRowsAndSort) {
     auto columns = m->columns();
     const char* values[] = {"b", "a", "", "b", "c"};
     for (int r = 0; r < 5; ++r)
-        m->addRow(static_cast<uint64_t>(r + 1), {values[r]}, columns);
+        m->addRow(static_cast<uint64_t>(r) + 1, {values[r]}, columns);
     m->addRow(6, {}, columns); // a short data line stores ""
     auto column = m->columnNumber(0);
 

@@ -204,12 +204,14 @@ TEST_F(StoreTest, WideRowsAreWholeAfterAFailedSaveIsWrittenLater) {
     // Wide enough that a row's cells take several insert statements.
     constexpr int kCols = 150;
     std::vector<std::string> names;
+    names.reserve(kCols);
     for (int c = 0; c < kCols; ++c)
         names.push_back("v" + std::to_string(c));
     m->addColumns(names);
     auto columns = m->columns();
     auto rowOf = [](int r, int width) {
         std::vector<std::string> data;
+        data.reserve(static_cast<std::size_t>(width));
         for (int c = 0; c < width; ++c)
             data.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
         return data;

@@ -31,7 +31,7 @@ double local(int y, int mo, int d, int h = 0, int mi = 0) {
 }
 
 ModelText::SeparatorSource separator(std::optional<std::string> s) {
-    return [s] { return s; };
+    return [s = std::move(s)] { return s; };
 }
 
 std::unique_ptr<foundation::DateReader> readerAt(double now) {
@@ -167,8 +167,7 @@ TEST(ModelText, ShortcutsGiveTheReadersAnswer) {
         "+",
         "5-",
         "- 5",
-        "\u2212"
-        "5",
+        "\u22125", // a minus sign (U+2212), then 5
         "-0",
         "+0",
         "-0#0",

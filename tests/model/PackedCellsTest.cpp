@@ -421,7 +421,7 @@ TEST_F(PackedCellsTest, ADamagedRecordIsAStoreErrorOnEveryRoadThatReadsIt) {
             const char* name;
             std::function<bool()> fails; // true: the road answered with an error
         };
-        auto fetchFails = [&](store::FetchRequest request) {
+        auto fetchFails = [&](const store::FetchRequest& request) {
             auto error = context.fetchEach(request, [](std::shared_ptr<store::ManagedObject>&&) {});
             return error && error->cause() == store::Error::Cause::damaged;
         };

@@ -34,6 +34,7 @@ std::vector<std::string> rowTexts(Model& m, int64_t row) {
 
 std::vector<std::string> expectedRow(int row, int columns) {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c)
         out.push_back(cellText(row, c));
     return out;
@@ -617,6 +618,7 @@ TEST_F(PackedReadsTest, ListsOfRowsAndColumnsGiveTheCellsOfThoseRowsAndColumnsOn
         "\"rowNum\" IN (x'41', 4096, x'')",
         "\"rowNum\" IN (-3, 4096, -9223372036854775808)",
         "\"rowNum\" IN (SELECT value FROM json_each('[1, 4096, 9000]')) AND \"colNum\" BETWEEN 2 AND 3",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long condition wrapped over two lines
         "\"rowNum\" IN (SELECT value FROM json_each('[1, 4096, 9000]')) AND \"colNum\" > 1.5 AND \"colNum\" "
         "< 'x'",
         "\"colNum\" IN (3, 1, 1) AND \"rowNum\" BETWEEN 4094 AND 4098",

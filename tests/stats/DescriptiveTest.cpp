@@ -60,6 +60,7 @@ TEST(Descriptive, NonFiniteValuesGiveTheirPlainSums) {
 TEST(Descriptive, HardDataKeepTheirDigits) {
     QVStatistics s;
     std::vector<double> values;
+    values.reserve(1001);
     for (int i = 0; i < 1001; ++i)
         values.push_back(i % 2 == 0 ? 10000000.1 : 10000000.3);
     const auto rows = readReferenceTable("tests/fixtures/stats/hard_data.txt");
@@ -257,6 +258,7 @@ TEST(Descriptive, Correlation) {
     QVStatistics s;
     const std::vector<double> x = {2.5, -1, 4, 4, 0.5, 7, 3};
     std::vector<double> line;
+    line.reserve(x.size());
     for (double v : x)
         line.push_back(2 * v + 1);
     EXPECT_NEAR(s.correlation(x, line), 1, 1e-15);

@@ -322,6 +322,7 @@ TEST(Distributions, UpperIncompleteGammaBeyondTheDoublesIsZero) {
 TEST(Distributions, UniformDrawsAreInRangeFromManyThreads) {
     std::vector<std::thread> threads;
     std::vector<int> bad(4, 0);
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&bad, t] {
             for (int i = 0; i < 2000; ++i) {

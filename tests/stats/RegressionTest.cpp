@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
@@ -256,7 +257,7 @@ TEST(LeastSquares, CoefficientsAreThoseOfDgelsBitForBit) {
         ASSERT_EQ(fit.coeffs.size(), static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j) {
             const double ours = fit.coeffs[std::size_t(j)], lapack = b[std::size_t(j)];
-            EXPECT_TRUE(std::memcmp(&ours, &lapack, sizeof ours) == 0 ||
+            EXPECT_TRUE(std::bit_cast<std::uint64_t>(ours) == std::bit_cast<std::uint64_t>(lapack) ||
                         (std::isnan(ours) && std::isnan(lapack)))
                 << j << ": " << ours << " against " << lapack;
         }
@@ -510,6 +511,7 @@ TEST(Regression, ConcurrentFitsAgreeWithSerialOnes) {
     const LogitResult logit = stats.logit(mtcarsVs, mtcarsX());
     std::vector<std::thread> workers;
     std::vector<int> mismatches(8, 0);
+    workers.reserve(8);
     for (int w = 0; w < 8; ++w)
         workers.emplace_back([&, w] {
             for (int round = 0; round < 20; ++round) {

@@ -160,6 +160,7 @@ TEST_F(DesktopWindow, TheProgramStartsOnTheDisplayWithTheSheetOfItsFile) {
 
     std::vector<std::string> arguments{OVRIDA_PROGRAM, "--documents", documents, csv};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -174,9 +175,11 @@ TEST_F(DesktopWindow, TheProgramStartsOnTheDisplayWithTheSheetOfItsFile) {
     variables["HOME"] = folder;
     variables["XDG_CONFIG_HOME"] = folder + "/config";
     std::vector<std::string> env;
+    env.reserve(variables.size());
     for (const auto& [key, value] : variables)
         env.push_back(key + "=" + value);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);

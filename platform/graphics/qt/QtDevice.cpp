@@ -284,9 +284,13 @@ class PainterDevice : public Device {
             const float* under = keep.data() + std::size_t(y) * w;
             for (int x = 0; x < w; ++x) {
                 const float a = 1.0f - under[x];
+                // Every product is positive: adding a half and truncating rounds it, inline in this
+                // per-pixel loop.
+                // NOLINTBEGIN(bugprone-incorrect-roundings)
                 row[x] = a <= 0 ? 0
                                 : qRgba(int(r * a + 0.5f), int(g * a + 0.5f), int(b * a + 0.5f),
                                         int(255 * a + 0.5f));
+                // NOLINTEND(bugprone-incorrect-roundings)
             }
         }
         p->setOpacity(1);

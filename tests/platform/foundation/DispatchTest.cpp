@@ -210,6 +210,7 @@ TEST(OperationQueue, CancelledOperationsDoNotRunAndConcurrencyIsCapped) {
     std::atomic<bool> release{false};
     std::atomic<int> ran{0};
     std::vector<std::shared_ptr<Operation>> ops;
+    ops.reserve(6);
     for (int i = 0; i < 6; ++i)
         ops.push_back(queue.addOperationWithBlock([&] {
             int now = running.fetch_add(1) + 1;

@@ -17,6 +17,7 @@ namespace {
 // The answers of `calls` checks of one kind.
 std::vector<int> answers(Kind kind, int calls) {
     std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(calls));
     for (int i = 0; i < calls; ++i)
         out.push_back(faults::check(kind));
     return out;

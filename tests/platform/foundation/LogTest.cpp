@@ -24,6 +24,7 @@ TEST(Log, CapturesNestAndSeeOnlyTheirOwnLifetime) {
 TEST(Log, LinesFromSeveralThreadsAreAllKept) {
     LogCapture capture;
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([] {
             for (int i = 0; i < 100; ++i)

@@ -4,8 +4,9 @@
 #include "platform/foundation/PlainNumber.h"
 #include "platform/foundation/NumberFormatter.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -21,7 +22,7 @@ const PlainNumberForm comma{',', true, true};
 const PlainNumberForm dotNoSigns{'.', false, false};
 
 bool sameDouble(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 } // namespace

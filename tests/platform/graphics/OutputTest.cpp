@@ -124,7 +124,7 @@ TEST(Output, GoldenComparisonAllowsOnlyAFewPixelsOff) {
     if (updatingGoldens())
         GTEST_SKIP() << "compares, so not while goldens are being written";
     // A 100 x 100 golden; up to 50 pixels (0.5 %) may be off by more than 40/255.
-    std::vector<uint8_t> white(100 * 100 * 4, 255);
+    std::vector<uint8_t> white(std::size_t{100} * 100 * 4, 255);
     std::string golden = scratch("tolerance.png").string();
     ASSERT_TRUE(Image::fromRGBA(100, 100, white).writePNG(golden));
     auto withOff = [&](int pixels, uint8_t value) {
@@ -142,7 +142,8 @@ TEST(Output, GoldenComparisonAllowsOnlyAFewPixelsOff) {
     EXPECT_TRUE(fs::exists(scratch("tolerance.actual.png")));
     EXPECT_TRUE(fs::exists(scratch("tolerance.diff.png")));
     // Another size is off wherever the two do not overlap.
-    EXPECT_FALSE(matchesGolden(Image::fromRGBA(100, 99, std::vector<uint8_t>(100 * 99 * 4, 255)), golden));
+    EXPECT_FALSE(matchesGolden(Image::fromRGBA(100, 99, std::vector<uint8_t>(std::size_t{100} * 99 * 4, 255)),
+                               golden));
     EXPECT_FALSE(matchesGolden(withOff(0, 0), scratch("no-such-golden.png").string()));
 }
 

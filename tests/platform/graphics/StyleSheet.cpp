@@ -84,7 +84,8 @@ void draw(Context& ctx, bool withShadows) {
     std::vector<std::vector<double>> dashes = {{}, {6, 3}, {1, 2, 3}, {10, 4, 2, 4}};
     for (size_t i = 0; i < dashes.size(); ++i) {
         ctx.setLineDash(0, dashes[i]);
-        ctx.strokeLineSegments({{10, 90 + i * 10.0}, {200, 90 + i * 10.0}});
+        const double y = 90 + static_cast<double>(i) * 10;
+        ctx.strokeLineSegments({{10, y}, {200, y}});
     }
     ctx.setLineDash(0, {});
     ctx.setLineWidth(10);

@@ -418,6 +418,7 @@ TEST(TextLayout, AWidthMeasuredAgainIsTheWidthOfThatFontAndText) {
                                   *Font::named("Courier", 12)};
     for (const std::string text : {"Std Err", "0.7071068", "Sample 1 - Sample 2"}) {
         std::vector<double> first;
+        first.reserve(fonts.size());
         for (const Font& font : fonts)
             first.push_back(font.widthOf(text));
         for (size_t i = 0; i < fonts.size(); ++i) {

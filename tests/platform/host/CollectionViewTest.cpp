@@ -149,6 +149,7 @@ class EveryItemLayout : public FrozenHeaderLayout {
     bool shouldInvalidateLayoutForBoundsChange(const Rect&) const override { return followsBounds; }
     std::vector<LayoutAttributesPtr> layoutAttributesForElementsInRect(const Rect&) const override {
         std::vector<LayoutAttributesPtr> out;
+        out.reserve(std::size_t{kRows} * kColumns);
         for (int i = 0; i < kRows * kColumns; ++i)
             out.push_back(layoutAttributesForItemAtIndexPath({0, i}));
         return out;

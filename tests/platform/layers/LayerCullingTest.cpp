@@ -216,8 +216,9 @@ TEST(LayerCulling, ABackgroundThatLaterOpaqueBackgroundsCoverIsNotFilled) {
         {"a full layer under many small ones",
          [](Layer& r) {
              r.addSublayer(plain(20, {0, 0, 100, 100}));
-             for (int i = 0; i < 40; ++i)
-                 r.addSublayer(plain(30, {double(i % 4) * 25 + 1, double(i / 4) * 10 + 1, 20, 5}));
+             for (int row = 0; row < 10; ++row)
+                 for (int column = 0; column < 4; ++column)
+                     r.addSublayer(plain(30, {column * 25.0 + 1, row * 10.0 + 1, 20, 5}));
          },
          [] {
              std::vector<std::string> filled{"20"};
@@ -227,8 +228,9 @@ TEST(LayerCulling, ABackgroundThatLaterOpaqueBackgroundsCoverIsNotFilled) {
         {"small ones leaving a strip under a full one that does not cover",
          [](Layer& r) {
              r.addSublayer(plain(20, {0, 0, 100, 99}));
-             for (int i = 0; i < 40; ++i)
-                 r.addSublayer(plain(30, {double(i % 4) * 25 + 1, double(i / 4) * 10 + 1, 20, 5}));
+             for (int row = 0; row < 10; ++row)
+                 for (int column = 0; column < 4; ++column)
+                     r.addSublayer(plain(30, {column * 25.0 + 1, row * 10.0 + 1, 20, 5}));
          },
          [] {
              std::vector<std::string> filled{"10", "20"};

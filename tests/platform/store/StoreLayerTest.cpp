@@ -27,6 +27,7 @@ TEST(IdMap, AgreesWithAnOrderedMapUnderRandomPutsAndErases) {
     std::mt19937_64 rng(7);
     // Fake object addresses: the table only compares them.
     auto object = [](int64_t k) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): never dereferenced, only compared.
         return reinterpret_cast<store::ManagedObject*>(static_cast<uintptr_t>(k * 16));
     };
     for (int step = 0; step < 200000; ++step) {

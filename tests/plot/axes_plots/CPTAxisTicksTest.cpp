@@ -378,7 +378,7 @@ TEST(CPTAxisTicks, BadRangesGiveNoTicks) {
     const double inf = std::numeric_limits<double>::infinity();
     for (auto policy : {CPTAxisLabelingPolicyFixedInterval, CPTAxisLabelingPolicyAutomatic,
                         CPTAxisLabelingPolicyEqualDivisions}) {
-        for (auto r : {range(nan, 1), range(0, nan), range(0, inf)}) {
+        for (const auto& r : {range(nan, 1), range(0, nan), range(0, inf)}) {
             SCOPED_TRACE(policy);
             auto chart = axistest::chart(400, 300, range(0, 1), range(0, 1));
             chart.space->setXRange(r);

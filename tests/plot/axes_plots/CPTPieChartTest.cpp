@@ -48,7 +48,8 @@ struct Pie {
     std::shared_ptr<CPTPieChart> pie = std::make_shared<CPTPieChart>();
     std::shared_ptr<PieSource> source = std::make_shared<PieSource>();
 
-    explicit Pie(std::vector<double> values, CPTPlotCachePrecision precision = CPTPlotCachePrecisionDouble) {
+    explicit Pie(const std::vector<double>& values,
+                 CPTPlotCachePrecision precision = CPTPlotCachePrecisionDouble) {
         pie->setPieRadius(80);
         pie->setAlignsPointsToPixels(false);
         pie->setCachePrecision(precision);

@@ -7,7 +7,7 @@
 
 namespace {
 std::shared_ptr<CPTImage> checkerImage() {
-    std::vector<std::uint8_t> rgba(4 * 4 * 4, 255);
+    std::vector<std::uint8_t> rgba(std::size_t{4} * 4 * 4, 255);
     return CPTImage::imageWithCGImage(gfx::Image::fromRGBA(4, 4, rgba), 1);
 }
 } // namespace

@@ -127,7 +127,7 @@ TEST(CPTImage, BadFilesGiveNoImage) {
     const std::string dir = folder();
     const auto good = solid(16, 16, {1, 0, 0, 1}).pngData();
     writeBytes(dir + "/truncated.png",
-               std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2));
+               std::vector<std::uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)));
     writeBytes(dir + "/text.png", {'h', 'e', 'l', 'l', 'o'});
     writeBytes(dir + "/huge.png", hugePNG());
     writeBytes(dir + "/empty.png", {});
@@ -362,7 +362,7 @@ TEST(CPTImage, EqualityHashAndCopies) {
     for (int i = 0; i < 200; ++i)
         for (std::uint8_t v : {51, 102, 153, 255})
             rgba.push_back(v);
-    rgba[4 * 57] = 52; // one pixel, one channel
+    rgba[std::size_t{4} * 57] = 52; // one pixel, one channel
     EXPECT_FALSE(a->isEqual(CPTImage::imageWithCGImage(gfx::Image::fromRGBA(10, 20, rgba), 1).get()));
     EXPECT_FALSE(a->isEqual(CPTImage::imageWithCGImage(bitmap, 2).get()));
     EXPECT_FALSE(a->isEqual(CPTImage::imageWithCGImage(solid(20, 10, {0.2, 0.4, 0.6, 1}), 1).get()));

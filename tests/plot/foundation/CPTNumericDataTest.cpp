@@ -97,7 +97,7 @@ TEST(CPTNumericData, ShapeMustMatchTheSamples) {
 }
 
 TEST(CPTNumericData, IndexesInBothOrders) {
-    Bytes six(6 * 8);
+    Bytes six(std::size_t{6} * 8);
     const auto rows = CPTNumericData::numericDataWithData(six, "<f8", CPTNumericData::Shape{2, 3});
     const auto columns = CPTNumericData::numericDataWithData(six, "<f8", CPTNumericData::Shape{2, 3},
                                                              CPTDataOrderColumnsFirst);
@@ -110,11 +110,11 @@ TEST(CPTNumericData, IndexesInBothOrders) {
     EXPECT_EQ(rows->samplePointerAtIndex({2, 0}), nullptr);
     EXPECT_EQ(rows->samplePointerAtIndex({1, 2}), rows->bytes() + 40);
 
-    const auto cube =
-        CPTNumericData::numericDataWithData(Bytes(24 * 8), "<f8", CPTNumericData::Shape{2, 3, 4});
+    const auto cube = CPTNumericData::numericDataWithData(Bytes(std::size_t{24} * 8), "<f8",
+                                                          CPTNumericData::Shape{2, 3, 4});
     EXPECT_EQ(cube->sampleIndex({1, 0, 2}), 14u); // 2 + 0 x 4 + 1 x 12
     const auto cubeByColumns = CPTNumericData::numericDataWithData(
-        Bytes(24 * 8), "<f8", CPTNumericData::Shape{2, 3, 4}, CPTDataOrderColumnsFirst);
+        Bytes(std::size_t{24} * 8), "<f8", CPTNumericData::Shape{2, 3, 4}, CPTDataOrderColumnsFirst);
     EXPECT_EQ(cubeByColumns->sampleIndex({1, 0, 2}), 13u); // 1 + 0 x 2 + 2 x 6
 
     // One dimension: the index as it stands, checked only by the pointer.

@@ -269,8 +269,8 @@ TEST(CPTPlotCache, AFieldOfAnotherFormatRaisesWhenRead) {
     PlotWithSource p;
     p.plot->cacheNumbers(Value(numbers({1, 2})), 0);
     p.plot->cachedNumbersForField(0)->setDataType(CPTNumericDataTypeFromString("<i4"));
-    for (auto read : {std::function<void()>([&] { p.plot->cachedDoubleForField(0, 0); }),
-                      std::function<void()>([&] { p.plot->cachedDecimalForField(0, 0); })}) {
+    for (const auto& read : {std::function<void()>([&] { p.plot->cachedDoubleForField(0, 0); }),
+                             std::function<void()>([&] { p.plot->cachedDecimalForField(0, 0); })}) {
         try {
             read();
             ADD_FAILURE() << "no exception";
@@ -372,6 +372,7 @@ TEST(CPTPlotCache, ExtentsSkipMissingAndInfiniteSamplesAnywhere) {
     // A long field: the least value in the last place, the greatest early, missing and infinite ones
     // between them, and a count that leaves a few samples past whole groups of four.
     std::vector<double> longField;
+    longField.reserve(1001);
     for (int i = 0; i < 1001; ++i)
         longField.push_back(i % 7 == 0 ? kNaN : i % 11 == 0 ? (i % 2 ? inf : -inf) : 50 + 40 * std::sin(i));
     longField[2] = 1e6;

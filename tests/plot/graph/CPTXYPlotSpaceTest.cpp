@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 
 using foundation::Value;
@@ -167,7 +168,9 @@ TEST(CPTXYPlotSpaceMapping, ManyPointsAtOnceLandWhereEachAloneLands) {
     };
     auto graph = graphWithPlotArea(200, 100);
     auto space = graph->xySpace();
-    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         space->setXScaleType(c.xScale);

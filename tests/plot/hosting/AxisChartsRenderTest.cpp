@@ -47,7 +47,7 @@ std::string writePDF(const std::vector<std::uint8_t>& bytes, const std::string& 
 }
 
 plotGallery::Page page(const std::string& name, std::shared_ptr<CPTXYGraph> graph) {
-    return {name, {kWidth, kHeight}, [graph](gfx::Context& ctx) {
+    return {name, {kWidth, kHeight}, [graph = std::move(graph)](gfx::Context& ctx) {
                 ctx.saveGState();
                 ctx.translateCTM(0, kHeight);
                 ctx.scaleCTM(1, -1);
