@@ -28,7 +28,7 @@ basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, 
             // Each page is read once: a page cache per worker would only add to the import's memory.
             reader.managedObjectContext()->execute("PRAGMA cache_size = -256");
             for (std::size_t i = next++; i < nums.size(); i = next++)
-                out[i] = std::move(reader.dictBasicStatsForColumns({nums[i]}).front());
+                out[i] = reader.dictBasicStatsForColumns({nums[i]}).front();
         } catch (...) {
             // Nothing may leave a worker thread; its columns are read again one by one.
         }
