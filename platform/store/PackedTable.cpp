@@ -1390,12 +1390,20 @@ struct LooseConditions {
     }
 };
 
+// A bound letter read: on the group or the position, a lower or upper bound, strict or not.
+struct Bound {
+    bool onGroup, lower, strict;
+};
+Bound boundOf(char letter) {
+    return {letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B',
+            letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A',
+            letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B'};
+}
+
 // Narrows the plan by a bound on the group ('a' >=, 'A' >, 'b' <=, 'B' <) or the position ('g', 'G',
 // 'l', 'L') of value `v`.
 void narrowByBound(char letter, sqlite3_value* v, Plan& plan) {
-    const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
-    const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
-    const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
+    const auto [onGroup, lower, strict] = boundOf(letter);
     int64_t& lo = onGroup ? plan.keyLo : plan.posLo;
     int64_t& hi = onGroup ? plan.keyHi : plan.posHi;
     if (sqlite3_value_type(v) != SQLITE_INTEGER && sqlite3_value_type(v) != SQLITE_FLOAT) {
@@ -1423,9 +1431,7 @@ void narrowByBound(char letter, sqlite3_value* v, Plan& plan) {
 
 // The SQL comparison of a bound letter (see narrowByBound) on its column.
 std::string boundCondition(char letter, const std::string& group, const std::string& position) {
-    const bool onGroup = letter == 'a' || letter == 'A' || letter == 'b' || letter == 'B';
-    const bool lower = letter == 'g' || letter == 'G' || letter == 'a' || letter == 'A';
-    const bool strict = letter == 'G' || letter == 'L' || letter == 'A' || letter == 'B';
+    const auto [onGroup, lower, strict] = boundOf(letter);
     return (onGroup ? group : position) + (lower ? (strict ? " > ?" : " >= ?") : (strict ? " < ?" : " <= ?"));
 }
 
