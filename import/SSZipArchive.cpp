@@ -231,6 +231,312 @@ class EntryReader {
     uint8_t in_[kChunk];
 };
 
+// Entries that are never unpacked: the resource forks a macOS archiver adds, and symbolic links, which
+// could point anywhere on the device (their targets are never followed nor created).
+bool isMacMetadata(const std::string& name) {
+    return name.rfind("__MACOSX/", 0) == 0;
+}
+
+bool isLinkEntry(const unz_file_info64& info) {
+    return isUnixEntry(info) && S_ISLNK(static_cast<mode_t>(info.external_fa >> 16));
+}
+
+bool isFolderName(const std::string& name) {
+    return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+// The current entry's record and raw name (the record tells the name's length).
+int readEntryRecord(unzFile zip, unz_file_info64& info, std::string& rawName) {
+    int ret = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    rawName.assign(info.size_filename, '\0');
+    if (ret == UNZ_OK)
+        ret = unzGetCurrentFileInfo64(zip, &info, rawName.data(), static_cast<uLong>(rawName.size()), nullptr,
+                                      0, nullptr, 0);
+    return ret;
+}
+
+// Writes all of `size` bytes; 0, or the error that stopped the writing.
+int writeFully(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t w = ::write(fd, data, size);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return w < 0 ? errno : EIO;
+        data += w;
+        size -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// The entry's date, and its mode where a Unix archiver recorded one.
+void keepEntryAttributes(const std::string& path, const unz_file_info64& info) {
+    bool ok = true;
+    setModificationDate(path, dosDateToTime(info.dosDate), ok);
+    if (!ok)
+        zipLog("Failed to set attributes - whilst setting modification date");
+    const mode_t permissions = static_cast<mode_t>(info.external_fa >> 16) & 0777;
+    if (isUnixEntry(info) && permissions != 0) {
+        // Only plain read/write and execute survive: no set-id bits, no world-writable files.
+        const mode_t mode = (permissions & 0111) ? 0755 : 0644;
+        if (chmod(path.c_str(), mode) != 0)
+            zipLog("Failed to set attributes - whilst setting permissions");
+    }
+}
+
+// What the caller asked of one unpacking.
+struct UnpackOptions {
+    const std::string& path;
+    const std::string& destination;
+    bool preserveAttributes;
+    bool overwrite;
+    int nestedZipLevel;
+    const SSZipArchive::Password& password;
+    SSZipArchiveDelegate* delegate;
+    const SSZipArchive::ProgressHandler& progressHandler;
+    const std::set<long>* chosen; // the only entries unpacked; null for every entry
+};
+
+// Unpacks the entries of an open archive one after the other. The first entry that fails ends the
+// unpacking with its error; a delegate that declines an entry ends it without one.
+class ArchiveUnpacker {
+  public:
+    ArchiveUnpacker(unzFile zip, const UnpackOptions& options, unsigned long long total, long totalFiles)
+        : zip_(zip), options_(options), total_(total), totalFiles_(totalFiles), buffer_(kUnpackChunk) {}
+
+    // Every entry from the first to the end of the directory; `ret` is what moving to the first answered.
+    bool unpackAll(int ret) {
+        long index = 0;
+        while (ret == UNZ_OK) {
+            // The record comes first: how to open an entry depends on whether it is encrypted.
+            unz_file_info64 info{};
+            std::string rawName;
+            if (readEntryRecord(zip_, info, rawName) != UNZ_OK) {
+                failure_ =
+                    zipError(SSZipArchive::ErrorCodeFileInfoNotLoadable, "failed to retrieve info for file");
+                return false;
+            }
+            // An entry not chosen is passed over by its directory record alone: never opened, inflated
+            // nor written.
+            const bool chosen = !options_.chosen || options_.chosen->count(index);
+            if (chosen && !unpackEntry(index, info, rawName))
+                return false;
+            ++index;
+            ret = unzGoToNextFile(zip_);
+        }
+        // A directory that breaks off between entries is damaged, not finished.
+        if (ret != UNZ_END_OF_LIST_OF_FILE) {
+            failure_ =
+                zipError(SSZipArchive::ErrorCodeFailedOpenFileInZip, "failed to open file in zip file");
+            return false;
+        }
+        return true;
+    }
+
+    // Folders get their dates last: writing their contents would have moved them again.
+    void dateFolders() const {
+        for (const auto& folder : folders_) {
+            bool ok = true;
+            setModificationDate(folder.path, folder.modDate, ok);
+            if (!ok) {
+                zipLog("Set attributes failed for directory: " + folder.path + ".");
+                zipLog("Error setting directory file modification date attribute: " +
+                       std::string(std::strerror(errno)));
+            }
+        }
+    }
+
+    const std::optional<ImportError>& failure() const { return failure_; }
+
+  private:
+    struct Folder {
+        std::string path;
+        std::time_t modDate;
+    };
+
+    // False when the unpacking stops at this entry.
+    bool unpackEntry(long index, const unz_file_info64& info, const std::string& rawName) {
+        SSZipArchiveDelegate* delegate = options_.delegate;
+        EntryReader entry(zip_);
+        if (entry.open(info, options_.password) != UNZ_OK) {
+            failure_ =
+                zipError(SSZipArchive::ErrorCodeFailedOpenFileInZip, "failed to open file in zip file");
+            entry.close();
+            return false;
+        }
+        if (delegate &&
+            !delegate->zipArchiveShouldUnzipFileAtIndex(index, totalFiles_, options_.path, info)) {
+            entry.close();
+            return false;
+        }
+        if (delegate)
+            delegate->zipArchiveWillUnzipFileAtIndex(index, totalFiles_, options_.path, info);
+        position_ += info.compressed_size;
+        if (delegate)
+            delegate->zipArchiveProgressEvent(position_, total_);
+
+        const std::string name = entryName(info, rawName);
+        if (isMacMetadata(name)) {
+            entry.close();
+            return true;
+        }
+        if (isLinkEntry(info)) {
+            zipLog("Skipped symbolic link entry \"" + name + "\"");
+            entry.close();
+            return true;
+        }
+        if (beyondLimits(info)) {
+            zipLog("Refused entry \"" + name + "\": it expands beyond the safe limits");
+            failure_ =
+                zipError(SSZipArchive::ErrorCodeArchiveTooLarge, "archive expands beyond the safe limits");
+            entry.close();
+            return false;
+        }
+
+        std::string safe = SSZipArchive::sanitizedPath(name);
+        if (safe.empty())
+            safe = std::to_string(index);
+        const std::string fullPath = (fs::path(options_.destination) / safe).string();
+        if (isFolderName(name)) {
+            makeFolder(fullPath, name, dosDateToTime(info.dosDate));
+        } else if (!writeFile(entry, info, name, fullPath)) {
+            entry.close();
+            return false;
+        }
+
+        if (entry.close() == UNZ_CRCERROR) {
+            failure_ = zipError(SSZipArchive::ErrorCodeFileInfoNotLoadable, "crc check failed for file");
+            return false;
+        }
+        if (delegate && !delegate->zipArchiveDidUnzipFileAtIndex(index, totalFiles_, options_.path, info))
+            delegate->zipArchiveDidUnzipFileAtIndexUnzippedFilePath(index, totalFiles_, options_.path,
+                                                                    fullPath);
+        if (options_.progressHandler)
+            options_.progressHandler(name, info, index, totalFiles_);
+        return true;
+    }
+
+    // The recorded sizes checked before anything is written: an entry that inflates far beyond its
+    // packed size, or that would take the archive past its limit.
+    bool beyondLimits(const unz_file_info64& info) const {
+        const uint64_t declared = info.uncompressed_size;
+        return (declared > SSZipArchive::kMaxEntryBytes &&
+                declared / SSZipArchive::kMaxExpansion >= std::max<uint64_t>(info.compressed_size, 1)) ||
+               declared >
+                   SSZipArchive::kMaxArchiveBytes - std::min(unpackedBytes_, SSZipArchive::kMaxArchiveBytes);
+    }
+
+    void makeFolder(const std::string& fullPath, const std::string& name, std::time_t modDate) {
+        std::string why;
+        if (!makeDirectories(fullPath, why))
+            zipLog("Error: " + why);
+        else if (!staysInside(fullPath, options_.destination))
+            zipLog("Error: folder \"" + name + "\" resolves outside the destination");
+        else
+            folders_.push_back({fullPath, modDate});
+    }
+
+    // Writes the entry's file (a file present already stays unless the caller overwrites), unpacks it
+    // in turn when it is an archive to unpack, and gives it the entry's attributes. False on a failure.
+    bool writeFile(EntryReader& entry, const unz_file_info64& info, const std::string& name,
+                   const std::string& fullPath) {
+        const std::string parent = fs::path(fullPath).parent_path().string();
+        std::string why;
+        if (!makeDirectories(parent, why))
+            zipLog("Error: " + why);
+        struct stat existing {};
+        const bool exists = lstat(fullPath.c_str(), &existing) == 0;
+        if (exists && !options_.overwrite)
+            return true;
+        if (!staysInside(parent, options_.destination)) {
+            zipLog("Error: entry \"" + name + "\" resolves outside the destination");
+            failure_ = writeFailure(name, foundation::tr("its folder leads outside the destination"));
+            return false;
+        }
+        if (exists && S_ISLNK(existing.st_mode))
+            unlink(fullPath.c_str());
+        const int fd = ::open(fullPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int err = errno;
+            zipLog("Failed to write file at \"" + fullPath + "\": " + std::strerror(err));
+            // A full device when creating is the platform's own error, as a caller may expect.
+            failure_ = err == ENOSPC
+                           ? ImportError{SSZipArchive::PosixErrorDomain, ENOSPC, std::strerror(ENOSPC), {}}
+                           : writeFailure(name, err);
+            return false;
+        }
+        const uint64_t written = copyContents(entry, fd, info.uncompressed_size, name, fullPath);
+        ::close(fd);
+        unpackedBytes_ += written;
+        if (failure_)
+            return false;
+        if (options_.nestedZipLevel > 0 && hasExtensionZip(fullPath)) {
+            if (SSZipArchive::unzipFileAtPath(fullPath, parent, options_.preserveAttributes,
+                                              options_.overwrite, options_.nestedZipLevel - 1,
+                                              options_.password, nullptr, nullptr, {}, {})) {
+                std::error_code ec;
+                fs::remove(fullPath, ec);
+            }
+        }
+        if (options_.preserveAttributes && fs::exists(fullPath))
+            keepEntryAttributes(fullPath, info);
+        return true;
+    }
+
+    // The entry's bytes into the open file; the count read. Sets the failure on a read or write error,
+    // and when the entry inflates beyond its recorded size or the archive's limit.
+    uint64_t copyContents(EntryReader& entry, int fd, uint64_t declared, const std::string& name,
+                          const std::string& fullPath) {
+        uint64_t written = 0;
+        for (;;) {
+            const int n = entry.read(buffer_.data(), static_cast<unsigned>(buffer_.size()));
+            if (n == 0)
+                break;
+            if (n < 0) {
+                failure_ = zipError(SSZipArchive::ErrorCodeFileContentNotReadable,
+                                    "failed to read contents of file entry");
+                break;
+            }
+            written += static_cast<uint64_t>(n);
+            // The recorded size may lie: what is actually inflated is held to the same limits.
+            if (written > declared || unpackedBytes_ + written > SSZipArchive::kMaxArchiveBytes) {
+                zipLog("Refused entry \"" + name + "\": it expands beyond its recorded size");
+                failure_ = zipError(SSZipArchive::ErrorCodeArchiveTooLarge,
+                                    "archive expands beyond the safe limits");
+                break;
+            }
+            if (const int err = writeFully(fd, buffer_.data(), static_cast<size_t>(n)); err != 0) {
+                zipLog("Failed to write file at \"" + fullPath + "\": " + std::strerror(err));
+                failure_ = writeFailure(name, err);
+                break;
+            }
+        }
+        return written;
+    }
+
+    unzFile zip_;
+    const UnpackOptions& options_;
+    const unsigned long long total_;
+    const long totalFiles_;
+    unsigned long long position_ = 0; // the packed bytes of the entries reached, for the progress
+    uint64_t unpackedBytes_ = 0;
+    std::vector<Folder> folders_;
+    std::vector<char> buffer_;
+    std::optional<ImportError> failure_;
+};
+
+// minizip refuses an archive without entries; it is a valid package that unpacks to nothing.
+void announceEmptyArchive(SSZipArchiveDelegate* delegate, const std::string& path,
+                          const std::string& destination, unsigned long long total) {
+    if (!delegate)
+        return;
+    unz_global_info64 none{};
+    delegate->zipArchiveWillUnzipArchiveAtPath(path, none);
+    delegate->zipArchiveProgressEvent(0, total);
+    delegate->zipArchiveDidUnzipArchiveAtPath(path, none, destination);
+    delegate->zipArchiveProgressEvent(total, total);
+}
+
 } // namespace
 
 bool SSZipArchive::unzipFileAtPath(const std::string& path, const std::string& destination) {
@@ -317,14 +623,7 @@ bool SSZipArchive::unzip(const std::string& path, const std::string& destination
     const unsigned long long total = fs::file_size(path, sizeError);
     unzFile zip = unzOpen64(path.c_str());
     if (!zip && isEmptyArchive(path)) {
-        // minizip refuses an archive without entries; it is a valid package that unpacks to nothing.
-        unz_global_info64 none{};
-        if (delegate) {
-            delegate->zipArchiveWillUnzipArchiveAtPath(path, none);
-            delegate->zipArchiveProgressEvent(0, total);
-            delegate->zipArchiveDidUnzipArchiveAtPath(path, none, destination);
-            delegate->zipArchiveProgressEvent(total, total);
-        }
+        announceEmptyArchive(delegate, path, destination, total);
         return finish(true);
     }
     if (!zip) {
@@ -335,8 +634,8 @@ bool SSZipArchive::unzip(const std::string& path, const std::string& destination
     unz_global_info64 globalInfo{};
     unzGetGlobalInfo64(zip, &globalInfo);
     const std::set<long> chosen = only ? chooseEntries(zip, *only) : std::set<long>();
-    int ret = unzGoToFirstFile(zip);
-    if (ret != UNZ_OK && ret != UNZ_END_OF_LIST_OF_FILE) {
+    const int first = unzGoToFirstFile(zip);
+    if (first != UNZ_OK && first != UNZ_END_OF_LIST_OF_FILE) {
         unzClose(zip);
         failure = zipError(ErrorCodeFailedOpenFileInZip, "failed to open first file in zip file");
         return finish(false);
@@ -346,225 +645,15 @@ bool SSZipArchive::unzip(const std::string& path, const std::string& destination
         delegate->zipArchiveProgressEvent(0, total);
     }
 
-    const long totalFiles = static_cast<long>(globalInfo.number_entry);
-    unsigned long long currentPosition = 0;
-    uint64_t unpackedBytes = 0;
-    long index = 0;
-    bool success = true;
-    struct Folder {
-        std::string path;
-        std::time_t modDate;
-    };
-    std::vector<Folder> folders;
-    std::vector<char> buffer(kUnpackChunk);
-
-    while (ret == UNZ_OK) {
-        // The record comes first: how to open an entry depends on whether it is encrypted.
-        unz_file_info64 fileInfo{};
-        ret = unzGetCurrentFileInfo64(zip, &fileInfo, nullptr, 0, nullptr, 0, nullptr, 0);
-        std::string rawName(fileInfo.size_filename, '\0');
-        if (ret == UNZ_OK)
-            ret = unzGetCurrentFileInfo64(zip, &fileInfo, rawName.data(), static_cast<uLong>(rawName.size()),
-                                          nullptr, 0, nullptr, 0);
-        if (ret != UNZ_OK) {
-            failure = zipError(ErrorCodeFileInfoNotLoadable, "failed to retrieve info for file");
-            success = false;
-            break;
-        }
-        auto nextEntry = [&] {
-            ++index;
-            ret = unzGoToNextFile(zip);
-        };
-        if (only && !chosen.count(index)) {
-            // Passed over by its directory record alone: never opened, inflated nor written.
-            nextEntry();
-            continue;
-        }
-        EntryReader entry(zip);
-        ret = entry.open(fileInfo, password);
-        if (ret != UNZ_OK) {
-            failure = zipError(ErrorCodeFailedOpenFileInZip, "failed to open file in zip file");
-            success = false;
-            entry.close();
-            break;
-        }
-        if (delegate && !delegate->zipArchiveShouldUnzipFileAtIndex(index, totalFiles, path, fileInfo)) {
-            success = false;
-            entry.close();
-            break;
-        }
-        if (delegate)
-            delegate->zipArchiveWillUnzipFileAtIndex(index, totalFiles, path, fileInfo);
-        currentPosition += fileInfo.compressed_size;
-        if (delegate)
-            delegate->zipArchiveProgressEvent(currentPosition, total);
-
-        const std::string name = entryName(fileInfo, rawName);
-
-        if (name.rfind("__MACOSX/", 0) == 0) {
-            entry.close();
-            nextEntry();
-            continue;
-        }
-        const mode_t unixMode = static_cast<mode_t>(fileInfo.external_fa >> 16);
-        if (isUnixEntry(fileInfo) && S_ISLNK(unixMode)) {
-            // A link could point anywhere on the device; its target is never followed nor created.
-            zipLog("Skipped symbolic link entry \"" + name + "\"");
-            entry.close();
-            nextEntry();
-            continue;
-        }
-        const uint64_t declared = fileInfo.uncompressed_size;
-        if ((declared > kMaxEntryBytes &&
-             declared / kMaxExpansion >= std::max<uint64_t>(fileInfo.compressed_size, 1)) ||
-            declared > kMaxArchiveBytes - std::min(unpackedBytes, kMaxArchiveBytes)) {
-            zipLog("Refused entry \"" + name + "\": it expands beyond the safe limits");
-            failure = zipError(ErrorCodeArchiveTooLarge, "archive expands beyond the safe limits");
-            success = false;
-            entry.close();
-            break;
-        }
-
-        std::string safe = sanitizedPath(name);
-        if (safe.empty())
-            safe = std::to_string(index);
-        const std::string fullPath = (fs::path(destination) / safe).string();
-        const std::time_t modDate = dosDateToTime(fileInfo.dosDate);
-        const bool isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
-
-        if (isDirectory) {
-            std::string why;
-            if (!makeDirectories(fullPath, why))
-                zipLog("Error: " + why);
-            else if (!staysInside(fullPath, destination))
-                zipLog("Error: folder \"" + name + "\" resolves outside the destination");
-            else
-                folders.push_back({fullPath, modDate});
-        } else {
-            const std::string parent = fs::path(fullPath).parent_path().string();
-            std::string why;
-            if (!makeDirectories(parent, why))
-                zipLog("Error: " + why);
-            struct stat existing {};
-            const bool exists = lstat(fullPath.c_str(), &existing) == 0;
-            if (!exists || overwrite) {
-                if (!staysInside(parent, destination)) {
-                    zipLog("Error: entry \"" + name + "\" resolves outside the destination");
-                    failure = writeFailure(name, foundation::tr("its folder leads outside the destination"));
-                    success = false;
-                    entry.close();
-                    break;
-                }
-                if (exists && S_ISLNK(existing.st_mode))
-                    unlink(fullPath.c_str());
-                const int fd =
-                    ::open(fullPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-                if (fd < 0) {
-                    const int err = errno;
-                    zipLog("Failed to write file at \"" + fullPath + "\": " + std::strerror(err));
-                    // A full device when creating is the platform's own error, as a caller may expect.
-                    failure = err == ENOSPC ? ImportError{PosixErrorDomain, ENOSPC, std::strerror(ENOSPC), {}}
-                                            : writeFailure(name, err);
-                    success = false;
-                    entry.close();
-                    break;
-                }
-                uint64_t written = 0;
-                for (;;) {
-                    const int n = entry.read(buffer.data(), static_cast<unsigned>(buffer.size()));
-                    if (n == 0)
-                        break;
-                    if (n < 0) {
-                        failure = zipError(ErrorCodeFileContentNotReadable,
-                                           "failed to read contents of file entry");
-                        break;
-                    }
-                    written += static_cast<uint64_t>(n);
-                    // The recorded size may lie: what is actually inflated is held to the same limits.
-                    if (written > declared || unpackedBytes + written > kMaxArchiveBytes) {
-                        zipLog("Refused entry \"" + name + "\": it expands beyond its recorded size");
-                        failure =
-                            zipError(ErrorCodeArchiveTooLarge, "archive expands beyond the safe limits");
-                        break;
-                    }
-                    const char* p = buffer.data();
-                    size_t left = static_cast<size_t>(n);
-                    while (left > 0) {
-                        const ssize_t w = ::write(fd, p, left);
-                        if (w < 0 && errno == EINTR)
-                            continue;
-                        if (w <= 0) {
-                            const int err = w < 0 ? errno : EIO;
-                            zipLog("Failed to write file at \"" + fullPath + "\": " + std::strerror(err));
-                            failure = writeFailure(name, err);
-                            break;
-                        }
-                        p += w;
-                        left -= static_cast<size_t>(w);
-                    }
-                    if (failure)
-                        break;
-                }
-                ::close(fd);
-                unpackedBytes += written;
-                if (failure) {
-                    success = false;
-                    entry.close();
-                    break;
-                }
-                if (nestedZipLevel > 0 && hasExtensionZip(fullPath)) {
-                    if (unzipFileAtPath(fullPath, parent, preserveAttributes, overwrite, nestedZipLevel - 1,
-                                        password, nullptr, nullptr, {}, {})) {
-                        std::error_code ec;
-                        fs::remove(fullPath, ec);
-                    }
-                }
-                if (preserveAttributes && fs::exists(fullPath)) {
-                    bool ok = true;
-                    setModificationDate(fullPath, modDate, ok);
-                    if (!ok)
-                        zipLog("Failed to set attributes - whilst setting modification date");
-                    const mode_t permissions = unixMode & 0777;
-                    if (isUnixEntry(fileInfo) && permissions != 0) {
-                        // Only plain read/write and execute survive: no set-id bits, no world-writable files.
-                        const mode_t mode = (permissions & 0111) ? 0755 : 0644;
-                        if (chmod(fullPath.c_str(), mode) != 0)
-                            zipLog("Failed to set attributes - whilst setting permissions");
-                    }
-                }
-            }
-        }
-
-        ret = entry.close();
-        if (ret == UNZ_CRCERROR) {
-            failure = zipError(ErrorCodeFileInfoNotLoadable, "crc check failed for file");
-            success = false;
-            break;
-        }
-        if (delegate && !delegate->zipArchiveDidUnzipFileAtIndex(index, totalFiles, path, fileInfo))
-            delegate->zipArchiveDidUnzipFileAtIndexUnzippedFilePath(index, totalFiles, path, fullPath);
-        if (progressHandler)
-            progressHandler(name, fileInfo, index, totalFiles);
-        nextEntry();
-    }
-    // A directory that breaks off between entries is damaged, not finished.
-    if (success && ret != UNZ_END_OF_LIST_OF_FILE) {
-        failure = zipError(ErrorCodeFailedOpenFileInZip, "failed to open file in zip file");
-        success = false;
-    }
+    const UnpackOptions options{path,      destination,     preserveAttributes,
+                                overwrite, nestedZipLevel,  password,
+                                delegate,  progressHandler, only ? &chosen : nullptr};
+    ArchiveUnpacker unpacker(zip, options, total, static_cast<long>(globalInfo.number_entry));
+    const bool success = unpacker.unpackAll(first);
+    failure = unpacker.failure();
     unzClose(zip);
-
-    if (preserveAttributes) {
-        for (const auto& folder : folders) {
-            bool ok = true;
-            setModificationDate(folder.path, folder.modDate, ok);
-            if (!ok) {
-                zipLog("Set attributes failed for directory: " + folder.path + ".");
-                zipLog("Error setting directory file modification date attribute: " +
-                       std::string(std::strerror(errno)));
-            }
-        }
-    }
+    if (preserveAttributes)
+        unpacker.dateFolders();
     if (success && delegate) {
         delegate->zipArchiveDidUnzipArchiveAtPath(path, globalInfo, destination);
         delegate->zipArchiveProgressEvent(total, total);
@@ -605,16 +694,11 @@ std::set<long> SSZipArchive::chooseEntries(unzFile zip, const std::set<std::stri
     long index = 0;
     for (int ret = unzGoToFirstFile(zip); ret == UNZ_OK; ret = unzGoToNextFile(zip), ++index) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            break;
-        std::string raw(info.size_filename, '\0');
-        if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0,
-                                    nullptr, 0) != UNZ_OK)
+        std::string raw;
+        if (readEntryRecord(zip, info, raw) != UNZ_OK)
             break;
         const std::string name = entryName(info, raw);
-        const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
-        const bool link = isUnixEntry(info) && S_ISLNK(static_cast<mode_t>(info.external_fa >> 16));
-        if (folder || link || name.rfind("__MACOSX/", 0) == 0)
+        if (isFolderName(name) || isLinkEntry(info) || isMacMetadata(name))
             continue;
         const std::string safe = sanitizedPath(name);
         if (names.count(safe))
