@@ -179,85 +179,114 @@ struct QVXLSXParser::Pass {
         }
     }
     void start(const char* name, const char** atts);
+    void startRelationship(const char* name, const char** atts);
+    void startWorkbookElement(const char* name, const char** atts);
+    void startSharedString(const char* name);
+    void startStyleElement(const char* name, const char** atts);
+    void startSheetElement(const char* name, const char** atts);
+    void startRow(const char** atts);
+    void startCell(const char** atts);
+    int cellColumn(const char* ref) const;
+    static CellKind cellKindOf(const char* type);
+    bool hasDateStyle(const char* style) const;
+    void readDimension(const char** atts);
     void end(const char* name);
     void endRow();
 };
 
 void QVXLSXParser::Pass::start(const char* name, const char** atts) {
     switch (kind) {
-    case Kind::Rels: {
-        const Name n = split(name);
-        if (n.ns != kPackageRels || n.local != "Relationship")
-            return;
-        const char* type = attribute(atts, "Type");
-        const char* target = attribute(atts, "Target");
-        const char* id = attribute(atts, "Id");
-        const char* mode = attribute(atts, "TargetMode");
-        if (!type || !target || !id || (mode && std::string_view(mode) == "External"))
-            return;
-        if (type != kWorksheetTransitional && type != kWorksheetStrict)
-            return;
-        std::string part = resolveTarget(target);
-        if (part.empty()) {
-            foundation::log(std::string("xlsx: relationship target outside the package refused: ") + target);
-            return;
-        }
-        reader->workbookRels_.emplace_back(id, std::move(part));
+    case Kind::Rels:
+        startRelationship(name, atts);
         return;
-    }
-    case Kind::Workbook: {
-        const std::string_view local = sheetLocal(name);
-        if (local == "sheet") {
-            const char* sheetName = attribute(atts, "name");
-            const char* id = relationshipIdAttribute(atts);
-            if (!id)
-                return;
-            XLSXSheet sheet{sheetName ? sheetName : "", 0, id};
-            std::string_view idText(id);
-            if (idText.starts_with("rId"))
-                sheet.num = integer(idText.substr(3)).value_or(0);
-            reader->sheets_.push_back(std::move(sheet));
-        } else if (local == "workbookPr") {
-            const char* flag = attribute(atts, "date1904");
-            if (flag && (std::string_view(flag) == "1" || std::string_view(flag) == "true"))
-                reader->is1904_ = true;
-        }
+    case Kind::Workbook:
+        startWorkbookElement(name, atts);
         return;
-    }
-    case Kind::SharedStrings: {
-        const std::string_view local = sheetLocal(name);
-        if (local == "si") {
-            inItem = true;
-            phonetic = 0;
-            text.clear();
-        } else if (local == "rPh") {
-            ++phonetic;
-        } else if (local == "t" && inItem && phonetic == 0) {
-            inText = true;
-        }
+    case Kind::SharedStrings:
+        startSharedString(name);
         return;
-    }
-    case Kind::Styles: {
-        const std::string_view local = sheetLocal(name);
-        if (local == "numFmts") {
-            inNumFmts = true;
-        } else if (local == "numFmt" && inNumFmts) {
-            const char* code = attribute(atts, "formatCode");
-            const int id = intOr(attribute(atts, "numFmtId"), -1);
-            if (code && id >= 0 && workbook::isDateFormatCode(code))
-                reader->dateFormats_.insert(id);
-        } else if (local == "cellXfs") {
-            inCellXfs = true;
-            reader->styles_.clear();
-        } else if (local == "xf" && inCellXfs) {
-            reader->styles_.push_back(intOr(attribute(atts, "numFmtId"), 0));
-        }
+    case Kind::Styles:
+        startStyleElement(name, atts);
         return;
-    }
     case Kind::Sheet:
-        break;
+        startSheetElement(name, atts);
+        return;
     }
+}
 
+// Only the workbook's worksheets are kept, and only those inside the package.
+void QVXLSXParser::Pass::startRelationship(const char* name, const char** atts) {
+    const Name n = split(name);
+    if (n.ns != kPackageRels || n.local != "Relationship")
+        return;
+    const char* type = attribute(atts, "Type");
+    const char* target = attribute(atts, "Target");
+    const char* id = attribute(atts, "Id");
+    const char* mode = attribute(atts, "TargetMode");
+    if (!type || !target || !id || (mode && std::string_view(mode) == "External"))
+        return;
+    if (type != kWorksheetTransitional && type != kWorksheetStrict)
+        return;
+    std::string part = resolveTarget(target);
+    if (part.empty()) {
+        foundation::log(std::string("xlsx: relationship target outside the package refused: ") + target);
+        return;
+    }
+    reader->workbookRels_.emplace_back(id, std::move(part));
+}
+
+void QVXLSXParser::Pass::startWorkbookElement(const char* name, const char** atts) {
+    const std::string_view local = sheetLocal(name);
+    if (local == "sheet") {
+        const char* sheetName = attribute(atts, "name");
+        const char* id = relationshipIdAttribute(atts);
+        if (!id)
+            return;
+        XLSXSheet sheet{sheetName ? sheetName : "", 0, id};
+        std::string_view idText(id);
+        if (idText.starts_with("rId"))
+            sheet.num = integer(idText.substr(3)).value_or(0);
+        reader->sheets_.push_back(std::move(sheet));
+    } else if (local == "workbookPr") {
+        const char* flag = attribute(atts, "date1904");
+        if (flag && (std::string_view(flag) == "1" || std::string_view(flag) == "true"))
+            reader->is1904_ = true;
+    }
+}
+
+// An item's text is that of its runs; the phonetic guides among them are no part of it.
+void QVXLSXParser::Pass::startSharedString(const char* name) {
+    const std::string_view local = sheetLocal(name);
+    if (local == "si") {
+        inItem = true;
+        phonetic = 0;
+        text.clear();
+    } else if (local == "rPh") {
+        ++phonetic;
+    } else if (local == "t" && inItem && phonetic == 0) {
+        inText = true;
+    }
+}
+
+// The number formats that show dates, and the number format of each cell style.
+void QVXLSXParser::Pass::startStyleElement(const char* name, const char** atts) {
+    const std::string_view local = sheetLocal(name);
+    if (local == "numFmts") {
+        inNumFmts = true;
+    } else if (local == "numFmt" && inNumFmts) {
+        const char* code = attribute(atts, "formatCode");
+        const int id = intOr(attribute(atts, "numFmtId"), -1);
+        if (code && id >= 0 && workbook::isDateFormatCode(code))
+            reader->dateFormats_.insert(id);
+    } else if (local == "cellXfs") {
+        inCellXfs = true;
+        reader->styles_.clear();
+    } else if (local == "xf" && inCellXfs) {
+        reader->styles_.push_back(intOr(attribute(atts, "numFmtId"), 0));
+    }
+}
+
+void QVXLSXParser::Pass::startSheetElement(const char* name, const char** atts) {
     if (reader->cancelled_) {
         stoppedByCancel = true;
         XML_StopParser(xml, XML_FALSE);
@@ -267,52 +296,7 @@ void QVXLSXParser::Pass::start(const char* name, const char** atts) {
     if (local.empty())
         return;
     if (local == "c" && inRow) {
-        // One pass over the attributes: this runs for every cell.
-        const char* ref = nullptr;
-        const char* type = nullptr;
-        const char* style = nullptr;
-        for (const char** a = atts; a && *a; a += 2) {
-            if (a[0][0] == '\0' || a[0][1] != '\0')
-                continue;
-            if (a[0][0] == 'r')
-                ref = a[1];
-            else if (a[0][0] == 't')
-                type = a[1];
-            else if (a[0][0] == 's')
-                style = a[1];
-        }
-        int col = 0;
-        if (ref) {
-            std::string_view letters(ref);
-            std::size_t n = 0;
-            while (n < letters.size() &&
-                   ((letters[n] >= 'A' && letters[n] <= 'Z') || (letters[n] >= 'a' && letters[n] <= 'z')))
-                ++n;
-            col = n == 0 ? 0 : QVXLSXParser::columnNumber(letters.substr(0, n));
-            if (n == 0)
-                col = prevCol + 1;
-        } else {
-            col = prevCol + 1;
-        }
-        cellCol = col;
-        if (col > 0)
-            prevCol = col;
-        const std::string_view t = type ? type : "";
-        cellKind = t.empty() || t == "n" ? CellKind::Number
-                   : t == "s"            ? CellKind::SharedString
-                   : t == "inlineStr"    ? CellKind::InlineString
-                                         : CellKind::Other;
-        cellIsDate = false;
-        if (cellKind == CellKind::Number) {
-            const int s = intOr(style, 0);
-            if (s >= 1) {
-                const auto id = workbook::formatIdForStyle(static_cast<std::size_t>(s), reader->styles_);
-                cellIsDate = id && workbook::isDateFormatId(*id, reader->dateFormats_);
-            }
-        }
-        haveValue = false;
-        value.clear();
-        inlineText.clear();
+        startCell(atts);
     } else if (local == "v" && cellCol != 0) {
         inValue = true;
         text.clear();
@@ -325,34 +309,98 @@ void QVXLSXParser::Pass::start(const char* name, const char** atts) {
         inInlineText = true;
         text.clear();
     } else if (local == "row") {
-        inRow = true;
-        const auto r = integer(attribute(atts, "r") ? attribute(atts, "r") : "");
-        rowNumber = r && *r > 0 ? *r : rowNumber + 1;
-        ++rowInternal;
-        cells.clear();
-        prevCol = 0;
+        startRow(atts);
     } else if (local == "dimension" && rowInternal == 0) {
-        const char* ref = attribute(atts, "ref");
-        if (!ref)
-            return;
-        const std::string_view range(ref);
-        const auto colon = range.find(':');
-        if (colon == std::string_view::npos)
-            return; // one cell says nothing about the sheet's width
-        auto lettersOf = [](std::string_view cell) {
-            std::size_t n = 0;
-            while (n < cell.size() && cell[n] >= 'A' && cell[n] <= 'Z')
-                ++n;
-            return QVXLSXParser::columnNumber(cell.substr(0, n));
-        };
-        const int first = lettersOf(range.substr(0, colon));
-        const int last = lettersOf(range.substr(colon + 1));
-        if (first == 0 || last == 0 || first > last || range.substr(0, colon) == range.substr(colon + 1))
-            return;
-        firstCol = first;
-        lastCol = last;
-        haveCols = true;
+        readDimension(atts);
     }
+}
+
+void QVXLSXParser::Pass::startRow(const char** atts) {
+    inRow = true;
+    const auto r = integer(attribute(atts, "r") ? attribute(atts, "r") : "");
+    rowNumber = r && *r > 0 ? *r : rowNumber + 1;
+    ++rowInternal;
+    cells.clear();
+    prevCol = 0;
+}
+
+void QVXLSXParser::Pass::startCell(const char** atts) {
+    // One pass over the attributes: this runs for every cell.
+    const char* ref = nullptr;
+    const char* type = nullptr;
+    const char* style = nullptr;
+    for (const char** a = atts; a && *a; a += 2) {
+        if (a[0][0] == '\0' || a[0][1] != '\0')
+            continue;
+        if (a[0][0] == 'r')
+            ref = a[1];
+        else if (a[0][0] == 't')
+            type = a[1];
+        else if (a[0][0] == 's')
+            style = a[1];
+    }
+    cellCol = cellColumn(ref);
+    if (cellCol > 0)
+        prevCol = cellCol;
+    cellKind = cellKindOf(type);
+    cellIsDate = cellKind == CellKind::Number && hasDateStyle(style);
+    haveValue = false;
+    value.clear();
+    inlineText.clear();
+}
+
+// The column of a cell reference's letters ("B7" → 2); a cell without them follows the one before.
+int QVXLSXParser::Pass::cellColumn(const char* ref) const {
+    if (!ref)
+        return prevCol + 1;
+    const std::string_view letters(ref);
+    std::size_t n = 0;
+    while (n < letters.size() &&
+           ((letters[n] >= 'A' && letters[n] <= 'Z') || (letters[n] >= 'a' && letters[n] <= 'z')))
+        ++n;
+    return n == 0 ? prevCol + 1 : QVXLSXParser::columnNumber(letters.substr(0, n));
+}
+
+QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(const char* type) {
+    const std::string_view t = type ? type : "";
+    return t.empty() || t == "n" ? CellKind::Number
+           : t == "s"            ? CellKind::SharedString
+           : t == "inlineStr"    ? CellKind::InlineString
+                                 : CellKind::Other;
+}
+
+// A number shows a date when its style's number format is a date format.
+bool QVXLSXParser::Pass::hasDateStyle(const char* style) const {
+    const int s = intOr(style, 0);
+    if (s < 1)
+        return false;
+    const auto id = workbook::formatIdForStyle(static_cast<std::size_t>(s), reader->styles_);
+    return id && workbook::isDateFormatId(*id, reader->dateFormats_);
+}
+
+// The columns delivered, from the sheet's stated range: a range of one cell, or one whose ends are out of
+// order, says nothing about the sheet's width.
+void QVXLSXParser::Pass::readDimension(const char** atts) {
+    const char* ref = attribute(atts, "ref");
+    if (!ref)
+        return;
+    const std::string_view range(ref);
+    const auto colon = range.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    auto lettersOf = [](std::string_view cell) {
+        std::size_t n = 0;
+        while (n < cell.size() && cell[n] >= 'A' && cell[n] <= 'Z')
+            ++n;
+        return QVXLSXParser::columnNumber(cell.substr(0, n));
+    };
+    const int first = lettersOf(range.substr(0, colon));
+    const int last = lettersOf(range.substr(colon + 1));
+    if (first == 0 || last == 0 || first > last || range.substr(0, colon) == range.substr(colon + 1))
+        return;
+    firstCol = first;
+    lastCol = last;
+    haveCols = true;
 }
 
 void QVXLSXParser::Pass::end(const char* name) {
