@@ -4,6 +4,7 @@
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
+#include "analysis/ScreenParts.h"
 #include "common/TextFormat.h"
 #include "common/WheresViewController.h"
 #include "model/Codes.h"
@@ -36,21 +37,14 @@ using fitparts::spaceOf;
 using fitparts::timeFormatterFor;
 using foundation::tr;
 using foundation::Value;
+using screenparts::kMargin;
+using screenparts::makeLabel;
 using ui::Rect;
 
 namespace {
 
-constexpr double kMargin = 20;
-
 gfx::Color rgb(double r, double g, double b) {
     return {r / 255.0, g / 255.0, b / 255.0, 1.0};
-}
-
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool bold = false) {
-    auto label = std::make_shared<ui::Label>(Rect{0, 0, 10, 10});
-    label->setIdentifier(identifier);
-    label->setFont(bold ? gfx::Font::boldSystem(size) : gfx::Font::system(size));
-    return label;
 }
 
 // The width a table needs for each column's widest cell on one line (the first row and column bold).
