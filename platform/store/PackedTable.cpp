@@ -2295,8 +2295,7 @@ void registerPackedEntities(const Schema& schema) {
             shape->types.push_back("INTEGER");
             for (int slot = 0; slot < e.slotCount(); ++slot) {
                 shape->columns.push_back(e.slotName(slot));
-                shape->types.push_back(
-                    e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type));
+                shape->types.push_back(e.slotSqlType(slot));
             }
             shape->group = e.slot(e.packed->group) + 1;
             shape->position = e.slot(e.packed->position) + 1;
