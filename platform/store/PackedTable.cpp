@@ -285,6 +285,26 @@ int64_t packedRowid(int64_t key, int64_t position) {
     return (key << 31) | position;
 }
 
+// The bytes of a blob column of the statement's row, valid until the statement moves on.
+std::string_view columnBytes(sqlite3_stmt* s, int column) {
+    return {static_cast<const char*>(sqlite3_column_blob(s, column)),
+            static_cast<size_t>(sqlite3_column_bytes(s, column))};
+}
+
+// Steps `s`, which selects a record's "ids" (and its "texts", when it has a second column) by its group
+// ?1 and first position ?2, for the record of `key` and `first`: SQLITE_ROW with the record's bytes in
+// `ids` and `texts` (until `s` is reset), SQLITE_DONE when there is no such record, else the error.
+int stepRecord(sqlite3_stmt* s, int64_t key, int64_t first, std::string_view& ids, std::string_view& texts) {
+    sqlite3_bind_int64(s, 1, key);
+    sqlite3_bind_int64(s, 2, first);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        ids = columnBytes(s, 0);
+        texts = sqlite3_column_count(s) > 1 ? columnBytes(s, 1) : std::string_view();
+    }
+    return rc;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The virtual table
 
@@ -546,14 +566,9 @@ int Vtab::load(int64_t key, int64_t first, Decoded*& out) {
                                 " WHERE \"key\" = ?1 AND \"first\" = ?2");
     if (!s)
         return SQLITE_ERROR;
-    sqlite3_bind_int64(s, 1, key);
-    sqlite3_bind_int64(s, 2, first);
-    int rc = sqlite3_step(s);
+    std::string_view ids, texts;
+    int rc = stepRecord(s, key, first, ids, texts);
     if (rc == SQLITE_ROW) {
-        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                             static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s, 1)),
-                               static_cast<size_t>(sqlite3_column_bytes(s, 1)));
         std::vector<PackedCell> cells;
         if (!decodePackedRecord(0, ids, texts, shape->runLength, cells)) {
             sqlite3_reset(s);
@@ -592,17 +607,10 @@ int Vtab::readRecord(int64_t key, int64_t first, bool needText, std::shared_ptr<
                                 quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2");
     if (!s)
         return SQLITE_ERROR;
-    sqlite3_bind_int64(s, 1, key);
-    sqlite3_bind_int64(s, 2, first);
     auto record = std::make_shared<ReadRecord>();
-    int rc = sqlite3_step(s);
+    std::string_view ids, texts;
+    int rc = stepRecord(s, key, first, ids, texts);
     if (rc == SQLITE_ROW) {
-        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                             static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        std::string_view texts;
-        if (needText)
-            texts = std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 1)),
-                                     static_cast<size_t>(sqlite3_column_bytes(s, 1)));
         rc = record->read(first, ids, texts, shape->runLength, needText) ? SQLITE_OK : SQLITE_CORRUPT;
         if (rc != SQLITE_OK)
             setError("a packed record is damaged");
@@ -1548,9 +1556,8 @@ int findRecordOfId(Vtab& tab, Plan& plan) {
     bool found = false;
     int rc = SQLITE_DONE;
     while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-                             static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-        const PositionOfId at = packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
+        const PositionOfId at =
+            packedPositionOfId(sqlite3_column_int64(s, 1), columnBytes(s, 2), shape.runLength, plan.id);
         if (at.damaged) {
             rc = SQLITE_CORRUPT;
             tab.setError("a packed record is damaged");
@@ -2110,15 +2117,13 @@ bool readExistingRecord(sqlite3_context* context, sqlite3* db, const AppendArgum
     }
     sqlite3_stmt* read = statements.read.get();
     sqlite3_reset(read);
-    sqlite3_bind_int64(read, 1, a.key);
-    sqlite3_bind_int64(read, 2, first);
+    std::string_view ids, texts;
     if (rc == SQLITE_ROW)
-        rc = sqlite3_step(read);
+        rc = stepRecord(read, a.key, first, ids, texts);
     if (rc == SQLITE_ROW) {
-        scratch.oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read, 0)),
-                              static_cast<size_t>(sqlite3_column_bytes(read, 0)));
-        scratch.oldTexts.assign(static_cast<const char*>(sqlite3_column_blob(read, 1)),
-                                static_cast<size_t>(sqlite3_column_bytes(read, 1)));
+        // Copied: the cells point into the texts after the statement is reset.
+        scratch.oldIds.assign(ids);
+        scratch.oldTexts.assign(texts);
         if (!decodePackedRecord(0, scratch.oldIds, scratch.oldTexts, a.shape->runLength, scratch.existing)) {
             sqlite3_result_error(context, "a packed record is damaged", -1);
             sqlite3_result_error_code(context, SQLITE_CORRUPT);
@@ -2430,12 +2435,11 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     rc = prepareStatement(db, "SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity)), s);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 0)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
-        const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
-            out = std::max({out, r.firstId, r.firstId + (r.count - 1) * r.step});
-            return true;
-        });
+        const bool whole =
+            walkIdRuns(columnBytes(s.get(), 0), std::max(1, entity.packed->runLength), [&](const IdRun& r) {
+                out = std::max({out, r.firstId, r.firstId + (r.count - 1) * r.step});
+                return true;
+            });
         if (!whole)
             rc = SQLITE_CORRUPT;
     }
@@ -2491,13 +2495,10 @@ PackedGroupRead readPackedRecords(sqlite3* db, const Entity& entity, const std::
         bind(s.get());
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 2)),
-                                 static_cast<size_t>(sqlite3_column_bytes(s.get(), 2)));
-            std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s.get(), 3)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 3)));
             const int64_t first = sqlite3_column_int64(s.get(), 1);
             if (!validFirst(first, std::max(1, entity.packed->runLength)) ||
-                !record(sqlite3_column_int64(s.get(), 0), first, ids, texts)) {
+                !record(sqlite3_column_int64(s.get(), 0), first, columnBytes(s.get(), 2),
+                        columnBytes(s.get(), 3))) {
                 rc = SQLITE_CORRUPT;
                 break;
             }
