@@ -876,24 +876,23 @@ TextLayout::Impl::Table layOutTable(const TableBlock& t) {
     return out;
 }
 
-} // namespace
+using LaidOutTable = TextLayout::Impl::Table;
 
-TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
-    qt::ensureGuiApplication();
-    auto impl = std::make_shared<Impl>();
-    impl->maxSize = maxSize;
+const ParagraphStyle& paragraphOf(const RichText::Item& item) {
+    return item.kind == RichText::Item::Kind::Run     ? item.run.paragraph
+           : item.kind == RichText::Item::Kind::Image ? item.image.paragraph
+                                                      : item.table.paragraph;
+}
+
+// An empty document laid out against the reference device, `width` wide (-1: unbounded). The width,
+// and the tab interval (the last paragraph's that sets one), are the document's before its text: a
+// change of either lays the whole document out again.
+std::unique_ptr<QTextDocument> richDocument(const RichText& text, double width) {
     auto doc = std::make_unique<QTextDocument>();
     doc->documentLayout()->setPaintDevice(qt::referenceDevice());
     doc->setDocumentMargin(0);
     doc->setDefaultFont(qt::toQFont(Font::system(12)));
     doc->setUndoRedoEnabled(false);
-    auto paragraphOf = [](const RichText::Item& item) -> const ParagraphStyle& {
-        return item.kind == RichText::Item::Kind::Run     ? item.run.paragraph
-               : item.kind == RichText::Item::Kind::Image ? item.image.paragraph
-                                                          : item.table.paragraph;
-    };
-    // The width, and the tab interval (the last paragraph's that sets one), are the document's before
-    // its text: a change of either lays the whole document out again.
     double tabInterval = 0;
     for (const RichText::Item& item : text.items())
         if (paragraphOf(item).defaultTabInterval > 0)
@@ -903,11 +902,59 @@ TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
         option.setTabStopDistance(tabInterval * formatUnit());
         doc->setDefaultTextOption(option);
     }
-    const double maxW = maxSize.width > 0 ? maxSize.width : -1;
-    doc->setTextWidth(maxW);
-    QTextCursor cursor(doc.get());
-    // One edit block: the document is laid out once, when it is whole, not after every insertion.
-    cursor.beginEditBlock();
+    doc->setTextWidth(width);
+    return doc;
+}
+
+// A run's text: each "\n" starts a new block of the paragraph's style.
+void insertRun(QTextCursor& cursor, const RichText::Run& run, const ParagraphStyle& para) {
+    const QString s = QString::fromUtf8(run.text.data(), qsizetype(run.text.size()));
+    const QStringList parts = s.split(QChar('\n'));
+    const QTextCharFormat cf = charFormat(run.attributes);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(blockFormat(para), cf);
+        else
+            cursor.setBlockFormat(blockFormat(para));
+        if (!parts[i].isEmpty())
+            cursor.insertText(parts[i], cf);
+    }
+}
+
+// An inline image, kept by the document as a resource named by its number among the text's images.
+void insertImage(QTextDocument& doc, QTextCursor& cursor, const RichText::InlineImage& image,
+                 const ParagraphStyle& para, int number) {
+    const QString name = QStringLiteral("ovrida-image:%1").arg(number);
+    doc.addResource(QTextDocument::ImageResource, QUrl(name), qt::toQImage(image.image));
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(image.bounds.width() * formatUnit());
+    f.setHeight(image.bounds.height() * formatUnit());
+    cursor.setBlockFormat(blockFormat(para));
+    cursor.insertImage(f);
+}
+
+// A table block laid out by itself, with its room in the document: an empty block of its height, on a
+// line of its own. An empty table takes none.
+void insertTable(QTextCursor& cursor, const TableBlock& block, const ParagraphStyle& para,
+                 std::vector<LaidOutTable>& tables) {
+    LaidOutTable table = layOutTable(block);
+    if (table.cells.empty())
+        return;
+    if (cursor.block().length() > 1)
+        cursor.insertBlock();
+    QTextBlockFormat room;
+    // Qt scales a fixed line height to the layout device as it does block margins.
+    room.setLineHeight(table.size.height * formatUnit(), QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(room);
+    table.block = cursor.block().blockNumber();
+    tables.push_back(std::move(table));
+    cursor.insertBlock(blockFormat(para));
+}
+
+// Every item of the text at the cursor, in order; the first sets the first block's paragraph style.
+void insertItems(QTextDocument& doc, QTextCursor& cursor, const RichText& text,
+                 std::vector<LaidOutTable>& tables) {
     bool first = true;
     int imageCount = 0;
     for (const RichText::Item& item : text.items()) {
@@ -917,103 +964,113 @@ TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
             first = false;
         }
         switch (item.kind) {
-        case RichText::Item::Kind::Run: {
-            QString s = QString::fromUtf8(item.run.text.data(), qsizetype(item.run.text.size()));
-            QStringList parts = s.split(QChar('\n'));
-            QTextCharFormat cf = charFormat(item.run.attributes);
-            for (qsizetype i = 0; i < parts.size(); ++i) {
-                if (i > 0)
-                    cursor.insertBlock(blockFormat(para), cf);
-                else
-                    cursor.setBlockFormat(blockFormat(para));
-                if (!parts[i].isEmpty())
-                    cursor.insertText(parts[i], cf);
-            }
+        case RichText::Item::Kind::Run:
+            insertRun(cursor, item.run, para);
             break;
-        }
-        case RichText::Item::Kind::Image: {
-            if (item.image.image.isNull() || !item.image.image.impl())
-                break;
-            QString name = QStringLiteral("ovrida-image:%1").arg(imageCount++);
-            doc->addResource(QTextDocument::ImageResource, QUrl(name), qt::toQImage(item.image.image));
-            QTextImageFormat f;
-            f.setName(name);
-            f.setWidth(item.image.bounds.width() * formatUnit());
-            f.setHeight(item.image.bounds.height() * formatUnit());
-            cursor.setBlockFormat(blockFormat(para));
-            cursor.insertImage(f);
+        case RichText::Item::Kind::Image:
+            if (!item.image.image.isNull() && item.image.image.impl())
+                insertImage(doc, cursor, item.image, para, imageCount++);
             break;
-        }
-        case RichText::Item::Kind::Table: {
-            TextLayout::Impl::Table table = layOutTable(item.table.table);
-            if (table.cells.empty())
-                break;
-            // The table's room: an empty block of its height, on a line of its own.
-            if (cursor.block().length() > 1)
-                cursor.insertBlock();
-            QTextBlockFormat room;
-            // Qt scales a fixed line height to the layout device as it does block margins.
-            room.setLineHeight(table.size.height * formatUnit(), QTextBlockFormat::FixedHeight);
-            cursor.setBlockFormat(room);
-            table.block = cursor.block().blockNumber();
-            impl->tables.push_back(std::move(table));
-            cursor.insertBlock(blockFormat(para));
+        case RichText::Item::Kind::Table:
+            insertTable(cursor, item.table.table, para, tables);
             break;
-        }
         }
     }
+}
+
+const LaidOutTable* tableAt(const std::vector<LaidOutTable>& tables, int blockNumber) {
+    for (const auto& table : tables)
+        if (table.block == blockNumber)
+            return &table;
+    return nullptr;
+}
+
+// The block that follows a table at the very end stays empty: it takes no room.
+void emptyEndAfterTable(QTextCursor& cursor, const std::vector<LaidOutTable>& tables) {
+    if (cursor.block().length() > 1 || !tableAt(tables, cursor.block().blockNumber() - 1))
+        return;
+    QTextBlockFormat spacer = cursor.blockFormat();
+    spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    spacer.setTopMargin(0);
+    spacer.setBottomMargin(0);
+    cursor.setBlockFormat(spacer);
+}
+
+// The size the document and its tables take, within the room where it is bounded.
+Size usedSize(QTextDocument& doc, const std::vector<LaidOutTable>& tables, Size maxSize) {
+    double ideal = doc.idealWidth();
+    for (const auto& table : tables)
+        ideal = std::max(ideal, table.size.width);
+    const double width = maxSize.width > 0 ? std::min(ideal, maxSize.width) : ideal;
+    const double height = doc.size().height();
+    return Size{width, maxSize.height > 0 ? std::min(height, maxSize.height) : height};
+}
+
+// A table's cells' lines, placed where the table's room in the document is; those below a bounded
+// height do not show.
+void addTableLines(std::vector<TextLayout::Line>& lines, const LaidOutTable& table, QPointF at,
+                   double maxHeight) {
+    for (const auto& cell : table.cells)
+        for (const TextLayout::Line& line : cell.text.lines()) {
+            Rect r = line.rect;
+            r.origin.x += at.x() + cell.box.origin.x;
+            r.origin.y += at.y() + cell.box.origin.y;
+            if (maxHeight > 0 && r.origin.y >= maxHeight)
+                continue;
+            lines.push_back({line.text, r, line.baseline + at.y() + cell.box.origin.y});
+        }
+}
+
+// A text block's lines, placed where the block is; those below a bounded height do not show.
+void addBlockLines(std::vector<TextLayout::Line>& lines, const QTextBlock& block, QPointF at,
+                   double maxHeight) {
+    QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QTextLine line = layout->lineAt(i);
+        QRectF r = line.naturalTextRect().translated(at);
+        if (maxHeight > 0 && r.top() >= maxHeight)
+            continue;
+        lines.push_back({block.text().mid(line.textStart(), line.textLength()).toStdString(),
+                         Rect(r.x(), r.y(), r.width(), r.height()), r.y() + line.ascent()});
+    }
+}
+
+// The visible lines of the laid-out document, block by block (for the recorder and tests).
+std::vector<TextLayout::Line> visibleLines(QTextDocument& doc, const std::vector<LaidOutTable>& tables,
+                                           double maxHeight) {
+    std::vector<TextLayout::Line> lines;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const LaidOutTable* table = tableAt(tables, block.blockNumber());
+        if (!table && block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight &&
+            block.length() <= 1)
+            continue; // the empty block after a table at the end
+        const QPointF at = doc.documentLayout()->blockBoundingRect(block).topLeft();
+        if (table)
+            addTableLines(lines, *table, at, maxHeight);
+        else
+            addBlockLines(lines, block, at, maxHeight);
+    }
+    return lines;
+}
+
+} // namespace
+
+TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
+    qt::ensureGuiApplication();
+    auto impl = std::make_shared<Impl>();
+    impl->maxSize = maxSize;
+    auto doc = richDocument(text, maxSize.width > 0 ? maxSize.width : -1);
+    QTextCursor cursor(doc.get());
+    // One edit block: the document is laid out once, when it is whole, not after every insertion.
+    cursor.beginEditBlock();
+    insertItems(*doc, cursor, text, impl->tables);
     // Each block keeps the glyphs its layout shaped, so drawing does not shape its lines again.
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
-    auto tableAt = [&](int blockNumber) -> const TextLayout::Impl::Table* {
-        for (const auto& table : impl->tables)
-            if (table.block == blockNumber)
-                return &table;
-        return nullptr;
-    };
-    // The block that follows a table at the very end stays empty: it takes no room.
-    if (cursor.block().length() <= 1 && tableAt(cursor.block().blockNumber() - 1)) {
-        QTextBlockFormat spacer = cursor.blockFormat();
-        spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
-        spacer.setTopMargin(0);
-        spacer.setBottomMargin(0);
-        cursor.setBlockFormat(spacer);
-    }
-    double ideal = doc->idealWidth();
-    for (const auto& table : impl->tables)
-        ideal = std::max(ideal, table.size.width);
-    double width = maxW > 0 ? std::min(ideal, maxW) : ideal;
-    double height = doc->size().height();
-    impl->size = Size{width, maxSize.height > 0 ? std::min(height, maxSize.height) : height};
-    // Visible lines for the recorder and tests.
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (const auto* table = tableAt(block.blockNumber())) {
-            const QPointF at = doc->documentLayout()->blockBoundingRect(block).topLeft();
-            for (const auto& cell : table->cells)
-                for (const TextLayout::Line& line : cell.text.lines()) {
-                    Rect r = line.rect;
-                    r.origin.x += at.x() + cell.box.origin.x;
-                    r.origin.y += at.y() + cell.box.origin.y;
-                    if (maxSize.height > 0 && r.origin.y >= maxSize.height)
-                        continue;
-                    impl->lines.push_back({line.text, r, line.baseline + at.y() + cell.box.origin.y});
-                }
-            continue;
-        }
-        if (block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight && block.length() <= 1)
-            continue; // the empty block after a table at the end
-        QRectF br = doc->documentLayout()->blockBoundingRect(block);
-        QTextLayout* layout = block.layout();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            QTextLine line = layout->lineAt(i);
-            QRectF r = line.naturalTextRect().translated(br.topLeft());
-            if (maxSize.height > 0 && r.top() >= maxSize.height)
-                continue;
-            impl->lines.push_back({block.text().mid(line.textStart(), line.textLength()).toStdString(),
-                                   Rect(r.x(), r.y(), r.width(), r.height()), r.y() + line.ascent()});
-        }
-    }
+    emptyEndAfterTable(cursor, impl->tables);
+    impl->size = usedSize(*doc, impl->tables, maxSize);
+    impl->lines = visibleLines(*doc, impl->tables, maxSize.height);
     impl->document = std::move(doc);
     TextLayout out;
     out.impl_ = impl;
