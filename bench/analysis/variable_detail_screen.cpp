@@ -71,7 +71,9 @@ int main() {
 
     auto alone = benchworkspace::openModel(file);
     bool ok = true;
-    std::shared_ptr<VariableDetailViewController> kept;
+    // The page shown last, and the one before: a page closed is let go between rounds, untimed, as the
+    // app lets it go when the list comes back rather than at the next tap.
+    std::shared_ptr<VariableDetailViewController> kept, closed;
     for (int row = 0; row < 2; ++row) {
         auto aloneColumn = alone->columns()[size_t(row)];
         int64_t records = 0;
@@ -115,6 +117,7 @@ int main() {
                         host.drain();
                     }));
                 backToTheList();
+                closed = std::move(kept);
             });
         std::nth_element(display.begin(), display.begin() + display.size() / 2, display.end());
         const double displayAlone = display.empty() ? 0 : display[display.size() / 2];
@@ -135,11 +138,11 @@ int main() {
             "  (ratio against the computation alone per round over %d rounds: median %5.2fx, quartiles "
             "%5.2fx to %5.2fx)\n",
             kRuns, t.median, t.lowQuartile, t.highQuartile);
-        if (row == 0 && kept) {
+        if (row == 0 && closed) {
             const std::string pdf = folder.file("report.pdf");
             bool written = true;
             const double exportSeconds =
-                benchtiming::seconds([&] { written = kept->writePDFOutputAtPath(pdf); });
+                benchtiming::seconds([&] { written = closed->writePDFOutputAtPath(pdf); });
             if (!written) {
                 std::printf("the report was not written\n");
                 return 1;
@@ -149,6 +152,7 @@ int main() {
         }
     }
     kept.reset();
+    closed.reset();
     nav.reset();
     variables.reset();
     shared.closeStores();
