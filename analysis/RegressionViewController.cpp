@@ -23,6 +23,30 @@
 #include <functional>
 #include <span>
 
+using fitparts::addFitPlots;
+using fitparts::axesOf;
+using fitparts::CoefficientRows;
+using fitparts::configureValueCell;
+using fitparts::fillRow;
+using fitparts::fitHistogram;
+using fitparts::fitted;
+using fitparts::fitToPlot;
+using fitparts::kTagResults;
+using fitparts::layoutValueCell;
+using fitparts::makeGraph;
+using fitparts::range;
+using fitparts::registerRows;
+using fitparts::scrollTogether;
+using fitparts::setUpHeader;
+using fitparts::showAsResiduals;
+using fitparts::showAsRoc;
+using fitparts::significanceLegend;
+using fitparts::significantDigits;
+using fitparts::spaceOf;
+using fitparts::timeFormatterFor;
+using fitparts::useBlackAxes;
+using fitparts::wholeCounts;
+using fitparts::writeCoefficientLine;
 using foundation::tr;
 using foundation::Value;
 using screenparts::kDarkGray;
@@ -31,7 +55,6 @@ using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
 using screenparts::valueAt;
 using ui::Rect;
-using namespace fitparts;
 
 namespace {
 
