@@ -2008,7 +2008,7 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         tab->cache.clear();
         tab->cachedCells = 0;
     }
-    StatementHandle probe, read, write, loose;
+    StatementHandle read, write, loose;
     auto fail = [&] {
         sqlite3_result_error(context, sqlite3_errmsg(db), -1);
         sqlite3_result_error_code(context,
@@ -2018,14 +2018,6 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
                                 " WHERE \"key\" = ?1 AND \"first\" = ?2";
     const std::string writeSql = "INSERT OR REPLACE INTO " + quotedIdentifier(shape->records) +
                                  " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)";
-    // Whether a record is there is asked of the index by first position, whose entries are the two
-    // numbers alone: a search of the records themselves compares whole records, texts and all, at each
-    // step, and an import's records are new. A file without that index is searched the long way.
-    const std::string probeSql = "SELECT 1 FROM " + quotedIdentifier(shape->records) + " INDEXED BY " +
-                                 quotedIdentifier(shape->records + "ByFirst") +
-                                 " WHERE \"first\" = ?2 AND \"key\" = ?1";
-    if (prepareStatement(db, probeSql, probe) != SQLITE_OK)
-        probe.reset();
     if (prepareStatement(db, readSql, read) != SQLITE_OK ||
         prepareStatement(db, writeSql, write) != SQLITE_OK) {
         fail();
@@ -2046,23 +2038,10 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
         const size_t from = runStarts[run], to = runStarts[run + 1];
         ++run;
         existing.clear();
-        int rc = SQLITE_ROW;
-        if (probe) {
-            sqlite3_reset(probe.get());
-            sqlite3_bind_int64(probe.get(), 1, key);
-            sqlite3_bind_int64(probe.get(), 2, first);
-            rc = sqlite3_step(probe.get());
-            sqlite3_reset(probe.get());
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-                fail();
-                return;
-            }
-        }
         sqlite3_reset(read.get());
         sqlite3_bind_int64(read.get(), 1, key);
         sqlite3_bind_int64(read.get(), 2, first);
-        if (rc == SQLITE_ROW)
-            rc = sqlite3_step(read.get());
+        int rc = sqlite3_step(read.get());
         if (rc == SQLITE_ROW) {
             oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read.get(), 0)),
                           static_cast<size_t>(sqlite3_column_bytes(read.get(), 0)));
@@ -2238,7 +2217,9 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
                          "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
                              quotedIdentifier(entity.name) + order,
                          read) != SQLITE_OK ||
-        prepareStatement(db, "INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)",
+        prepareStatement(db,
+                         "INSERT INTO main." + quotedIdentifier(shape->records) +
+                             " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?, ?, ?, ?)",
                          record) != SQLITE_OK ||
         prepareStatement(db,
                          "INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" +
