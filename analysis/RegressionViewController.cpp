@@ -39,7 +39,7 @@ double at(const std::vector<double>& values, size_t i) {
 }
 
 std::string eightDigits(double x) {
-    return Model::stringFromNumberOfTypeWithSigDigits(x, 3, 8);
+    return Model::stringFromNumberOfTypeWithSigDigits(x, unsigned(VariableType::Numeric), 8);
 }
 
 // The independent columns in the order of the fit.
