@@ -302,7 +302,7 @@ TEST_F(HypothesisCharts, ProportionBarsOfEachDesign) {
     one.boxX = box(0);
     one.densityX = std::vector<KDensityPoint>{{0, 1}};
     one.pdfSample1 = one.pdfSample2 = one.pdfDiff1 = one.pdfDiff2 = [](double) { return 0.2; };
-    one.statName = "!";
+    one.statName = HypothesisTestResult::kExactStat;
     one.p = 0.05;
     showResult({"g", "", 1, false, 2, 0, "0.3", std::nullopt}, one);
     EXPECT_EQ(value(V("barProportions1"), 0, 1), 0.6);
