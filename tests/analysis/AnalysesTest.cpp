@@ -369,7 +369,7 @@ TEST_F(AnalysesListTest, ThousandAnalysesMakeOnlyTheVisibleRowsAndLongTextsStayO
     for (int i = 0; i < 1000; ++i) {
         auto a = model().managedObjectContext()->insertNewObject<Analysis>();
         a->setName("a" + std::to_string(i));
-        a->setType(3);
+        a->setType(storedCode(AnalysisType::Correlation));
         a->setLastOpened(double(i));
         a->setLeft(columnNamed("Weight, in kg\nat visit").get());
         a->setRight(columnNamed("Age").get());

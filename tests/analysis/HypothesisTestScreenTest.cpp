@@ -347,7 +347,7 @@ TEST_F(HypothesisTest, ExpectedValueFollowsTheWorkspaceDecimalSeparator) {
     model().setMetadataValue(",", "decimalSeparator");
     model().openStore(path("Comma.ov"));
     analysis = model().addAnalysis("Hypothesis test");
-    analysis->setType(5);
+    analysis->setType(storedCode(AnalysisType::HypothesisTest));
     analysis->setLeft(columnNamed("dose").get());
     model().saveContext();
     show();
@@ -646,7 +646,7 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
         screen->segmentDistribution().rectForSegment(1), nullptr);
     driver->tapAt({r.midX(), r.midY()});
     settle();
-    EXPECT_EQ(analysis->distribution(), 1);
+    EXPECT_EQ(analysis->distribution(), storedCode(Distribution::Means));
     EXPECT_EQ(screen->labelType()->text(), "Hypothesis Test of Means: z-test");
     EXPECT_EQ(lines()[3], "One sample two tail z-test");
 }
