@@ -45,7 +45,7 @@ class HypothesisTest : public AnalysisScreenTest<HypothesisTestViewController> {
 
     // A workspace of these columns (a file of its own each time) and an analysis of the design.
     void open(const std::vector<ColumnSpec>& columns, const Design& design) {
-        openAnalysis(columns, "Hypothesis test", 5, design.left, design.right);
+        openAnalysis(columns, "Hypothesis test", AnalysisType::HypothesisTest, design.left, design.right);
         analysis->setSamples(design.samples);
         analysis->setIsPaired(design.paired);
         analysis->setDistribution(design.distribution);

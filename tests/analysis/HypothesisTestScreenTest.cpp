@@ -343,7 +343,7 @@ TEST_F(HypothesisTest, ValidationMessagesInOrder) {
 }
 
 TEST_F(HypothesisTest, ExpectedValueFollowsTheWorkspaceDecimalSeparator) {
-    openWorkspace({{"dose", {"3,5", "4,25", "5"}, 3}}, "Comma.ov");
+    openWorkspace({{"dose", {"3,5", "4,25", "5"}, VariableType::Numeric}}, "Comma.ov");
     model().setMetadataValue(",", "decimalSeparator");
     model().openStore(path("Comma.ov"));
     analysis = model().addAnalysis("Hypothesis test");
@@ -493,10 +493,11 @@ TEST_F(HypothesisTest, LevelNamesStayPlainTextInTheTableAndTheReport) {
 }
 
 TEST_F(HypothesisTest, UnusableDataGivesAClearResult) {
-    const std::vector<ColumnSpec> columns{{"x", {"1", "2", "3"}},      {"blank", {"", "", ""}, 3},
-                                          {"c", {"4", "4", "4"}},      {"d", {"6", "6", "6"}},
-                                          {"single", {"7", "", ""}},   {"g", {"yes", "yes", "yes"}},
-                                          {"k", {"yes", "yes", "yes"}}};
+    const std::vector<ColumnSpec> columns{
+        {"x", {"1", "2", "3"}},      {"blank", {"", "", ""}, VariableType::Numeric},
+        {"c", {"4", "4", "4"}},      {"d", {"6", "6", "6"}},
+        {"single", {"7", "", ""}},   {"g", {"yes", "yes", "yes"}},
+        {"k", {"yes", "yes", "yes"}}};
     struct Case {
         std::string what;
         Design design;
