@@ -158,30 +158,41 @@ void CMPopTipView::presentPointingAtView(ui::View& targetView, ui::View& contain
         target_ = &targetView;
     ++presentation_;
     dismissing_ = false;
-
-    if (dismissTapAnywhere_ && !dismissTarget_) {
-        dismissTarget_ = ui::Button::withType(ui::ButtonType::Custom);
-        dismissTarget_->setTitle(std::string());
-        dismissTarget_->addTarget(ui::TouchUpInside, [weak = weak_from_this()](ui::Control&) {
-            if (auto self = std::static_pointer_cast<CMPopTipView>(weak.lock()))
-                self->dismissByUser();
-        });
-        dismissTarget_->setFrame(containerView.bounds());
-        containerView.addSubview(dismissTarget_);
-    }
+    if (dismissTapAnywhere_ && !dismissTarget_)
+        installDismissTarget(containerView);
     containerView.addSubview(shared_from_this());
 
-    // The text width by the kind of device and the container's width.
-    const Rect container = containerView.frame();
-    ui::Window* window = containerView.window();
-    bool pad =
-        (window ? window->traitCollection() : ui::TraitCollection{}).idiom == ui::UserInterfaceIdiom::Pad;
-    double width;
-    if (maxWidth_ != 0)
-        width = maxWidth_ < container.size.width ? maxWidth_ : container.size.width - (pad ? 20 : 10);
-    else
-        width = std::trunc(pad ? container.size.width / 3 : 2 * container.size.width / 3);
+    measureBubble(textWidth(containerView));
+    const double pointerY = choosePointDirection(targetView, containerView);
+    const Across across = placeAcross(targetView, containerView);
+    const Rect finalFrame = frameAround(across, pointerY);
+    setTransform(AffineTransform::identity());
+    appear(finalFrame, animated);
+    setNeedsLayout();
+}
 
+void CMPopTipView::installDismissTarget(ui::View& containerView) {
+    dismissTarget_ = ui::Button::withType(ui::ButtonType::Custom);
+    dismissTarget_->setTitle(std::string());
+    dismissTarget_->addTarget(ui::TouchUpInside, [weak = weak_from_this()](ui::Control&) {
+        if (auto self = std::static_pointer_cast<CMPopTipView>(weak.lock()))
+            self->dismissByUser();
+    });
+    dismissTarget_->setFrame(containerView.bounds());
+    containerView.addSubview(dismissTarget_);
+}
+
+double CMPopTipView::textWidth(ui::View& containerView) const {
+    const double containerWidth = containerView.frame().size.width;
+    ui::Window* window = containerView.window();
+    const bool pad =
+        (window ? window->traitCollection() : ui::TraitCollection{}).idiom == ui::UserInterfaceIdiom::Pad;
+    if (maxWidth_ != 0)
+        return maxWidth_ < containerWidth ? maxWidth_ : containerWidth - (pad ? 20 : 10);
+    return std::trunc(pad ? containerWidth / 3 : 2 * containerWidth / 3);
+}
+
+void CMPopTipView::measureBubble(double width) {
     Size content;
     if (message_)
         content = gfx::TextLayout::plain(*message_, messageStyle(), {width, kMeasureHeight}).size();
@@ -193,109 +204,122 @@ void CMPopTipView::presentPointingAtView(ui::View& targetView, ui::View& contain
     }
     bubbleSize_ = {content.width + 2 * bubblePaddingX_ + 2 * cornerRadius_,
                    content.height + 2 * bubblePaddingY_ + 2 * cornerRadius_};
+}
 
-    // Vertically: the target's y in the container's superview against the container's own frame y.
+double CMPopTipView::choosePointDirection(ui::View& targetView, ui::View& containerView) {
+    // The target's y in the container's superview (the container itself under a window) against the
+    // container's own frame y.
     ui::View* superview = containerView.superview();
     const ui::View* reference = dynamic_cast<ui::Window*>(superview) ? &containerView : superview;
     ui::View* targetSuper = targetView.superview();
-    double tY = targetSuper ? targetSuper->convertRectToView(targetView.frame(), reference).origin.y
-                            : targetView.frame().origin.y;
-    double cY = container.origin.y;
-    double containerHeight = container.size.height;
-    double pointerY;
-    if (tY + targetView.frame().size.height < cY) {
+    const double tY = targetSuper ? targetSuper->convertRectToView(targetView.frame(), reference).origin.y
+                                  : targetView.frame().origin.y;
+    const Rect container = containerView.frame();
+    if (tY + targetView.frame().size.height < container.origin.y) {
         pointDirection_ = 1;
-        pointerY = 0;
-    } else if (tY > cY + containerHeight) {
-        pointDirection_ = 2;
-        pointerY = containerHeight;
-    } else {
-        pointDirection_ = preferredDirection_;
-        Rect tb = targetView.bounds();
-        Point from = showFromCenter_ ? Point{tb.midX(), tb.origin.y + tb.size.height / 2} : tb.origin;
-        Point p = targetView.convertPointToView(from, &containerView);
-        double targetHeight = tb.size.height;
-        if (pointDirection_ == 2) {
-            pointerY = p.y;
-        } else if (pointDirection_ == 0 && containerHeight - p.y <= p.y) {
-            pointDirection_ = 2;
-            pointerY = p.y;
-        } else {
-            pointDirection_ = 1;
-            pointerY = p.y + targetHeight;
-        }
+        return 0;
     }
+    if (tY > container.origin.y + container.size.height) {
+        pointDirection_ = 2;
+        return container.size.height;
+    }
+    return pointAtTargetWithin(targetView, containerView);
+}
 
-    // Horizontally: centred on the target, kept inside the container, the tip clear of the corners.
-    Point centre = targetSuper ? targetSuper->convertPointToView(targetView.center(), &containerView)
-                               : targetView.center();
-    double X = centre.x;
-    double Wc = containerView.bounds().size.width;
-    double bw = bubbleSize_.width, bh = bubbleSize_.height;
-    double x0 = X - std::round(bw / 2);
-    if (x0 < sidePadding_)
-        x0 = sidePadding_;
-    if (x0 + bw + sidePadding_ > Wc)
-        x0 = Wc - bw - sidePadding_;
-    double tip = X;
-    if (X - pointerSize_ < x0 + cornerRadius_)
-        tip = x0 + cornerRadius_ + pointerSize_;
-    if (tip + pointerSize_ > x0 + bw - cornerRadius_)
-        tip = x0 + bw - cornerRadius_ - pointerSize_;
+double CMPopTipView::pointAtTargetWithin(ui::View& targetView, ui::View& containerView) {
+    const Rect tb = targetView.bounds();
+    const Point from = showFromCenter_ ? Point{tb.midX(), tb.origin.y + tb.size.height / 2} : tb.origin;
+    const Point p = targetView.convertPointToView(from, &containerView);
+    pointDirection_ = preferredDirection_;
+    if (pointDirection_ == 2)
+        return p.y;
+    if (pointDirection_ == 0 && containerView.frame().size.height - p.y <= p.y) {
+        pointDirection_ = 2;
+        return p.y;
+    }
+    pointDirection_ = 1;
+    return p.y + tb.size.height;
+}
 
-    double fullHeight = bh + pointerSize_ + 10;
+CMPopTipView::Across CMPopTipView::placeAcross(ui::View& targetView, ui::View& containerView) const {
+    ui::View* targetSuper = targetView.superview();
+    const double x = targetSuper ? targetSuper->convertPointToView(targetView.center(), &containerView).x
+                                 : targetView.center().x;
+    const double containerWidth = containerView.bounds().size.width;
+    const double bw = bubbleSize_.width;
+    double left = x - std::round(bw / 2);
+    if (left < sidePadding_)
+        left = sidePadding_;
+    if (left + bw + sidePadding_ > containerWidth)
+        left = containerWidth - bw - sidePadding_;
+    double tip = x;
+    if (x - pointerSize_ < left + cornerRadius_)
+        tip = left + cornerRadius_ + pointerSize_;
+    if (tip + pointerSize_ > left + bw - cornerRadius_)
+        tip = left + bw - cornerRadius_ - pointerSize_;
+    return {left, tip};
+}
+
+Rect CMPopTipView::frameAround(Across across, double pointerY) {
+    const double fullHeight = bubbleSize_.height + pointerSize_ + 10;
     double viewY;
     if (pointDirection_ == 1) {
         viewY = pointerY + topMargin_;
-        targetPoint_ = {tip - x0, 0};
+        targetPoint_ = {across.tip - across.left, 0};
     } else {
         viewY = pointerY - fullHeight;
-        targetPoint_ = {tip - x0, fullHeight - 2};
+        targetPoint_ = {across.tip - across.left, fullHeight - 2};
     }
-    Rect finalFrame = Rect{x0 - sidePadding_, viewY, bw + 2 * sidePadding_, fullHeight}.integral();
+    return Rect{across.left - sidePadding_, viewY, bubbleSize_.width + 2 * sidePadding_, fullHeight}
+        .integral();
+}
 
-    setTransform(AffineTransform::identity());
+void CMPopTipView::appear(const Rect& finalFrame, bool animated) {
     if (!animated) {
         setNeedsDisplay();
         ui::View::performWithoutAnimation([&] {
             setAlpha(1);
             setFrame(finalFrame);
         });
-        setNeedsLayout();
         return;
     }
-    if (animation_ == 2) {
-        ui::View::performWithoutAnimation([&] {
-            setAlpha(0);
-            setFrame(finalFrame);
+    if (animation_ == 2)
+        return fadeIn(finalFrame);
+    if (animation_ == 1)
+        return popIn(finalFrame);
+    slideIn(finalFrame);
+}
+
+void CMPopTipView::fadeIn(const Rect& finalFrame) {
+    ui::View::performWithoutAnimation([&] {
+        setAlpha(0);
+        setFrame(finalFrame);
+    });
+    setNeedsDisplay();
+    ui::View::animate(0.15, [this] { setAlpha(1); });
+}
+
+void CMPopTipView::popIn(const Rect& finalFrame) {
+    ui::View::performWithoutAnimation([&] {
+        setFrame(finalFrame);
+        setAlpha(0.5);
+    });
+    setTransform(AffineTransform::scale(0.75, 0.75));
+    // popAnimationDidStop: the overshoot settles back to the identity.
+    ui::View::animate(
+        0.15,
+        [this] {
+            setTransform(AffineTransform::scale(1.1, 1.1));
+            setAlpha(1);
+        },
+        [weak = weak_from_this()](bool) {
+            if (auto self = weak.lock())
+                ui::View::animate(0.1, [self] { self->setTransform(AffineTransform::identity()); });
         });
-        setNeedsDisplay();
-        ui::View::animate(0.15, [this] { setAlpha(1); });
-        setNeedsLayout();
-        return;
-    }
-    if (animation_ == 1) {
-        ui::View::performWithoutAnimation([&] {
-            setFrame(finalFrame);
-            setAlpha(0.5);
-        });
-        setTransform(AffineTransform::scale(0.75, 0.75));
-        // popAnimationDidStop: the overshoot settles back to the identity.
-        ui::View::animate(
-            0.15,
-            [this] {
-                setTransform(AffineTransform::scale(1.1, 1.1));
-                setAlpha(1);
-            },
-            [weak = weak_from_this()](bool) {
-                if (auto self = weak.lock())
-                    ui::View::animate(0.1, [self] { self->setTransform(AffineTransform::identity()); });
-            });
-        setNeedsDisplay();
-        setNeedsLayout();
-        return;
-    }
-    // The slide, and any other style: up from 10 points below while fading in.
+    setNeedsDisplay();
+}
+
+void CMPopTipView::slideIn(const Rect& finalFrame) {
     Rect below = finalFrame;
     below.origin.y += 10;
     ui::View::performWithoutAnimation([&] {
@@ -307,7 +331,6 @@ void CMPopTipView::presentPointingAtView(ui::View& targetView, ui::View& contain
         setAlpha(1);
         setFrame(finalFrame);
     });
-    setNeedsLayout();
 }
 
 void CMPopTipView::presentPointingAtBarButtonItem(ui::BarButtonItem& barButtonItem, bool animated) {

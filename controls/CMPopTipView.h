@@ -138,6 +138,36 @@ class CMPopTipView : public ui::View {
     ui::View* hitTest(ui::Point p, const ui::Event* event) override;
 
   private:
+    // Where the bubble goes across the container: its left end and the pointer's tip (x).
+    struct Across {
+        double left;
+        double tip;
+    };
+
+    // Presenting, step by step.
+    // The container-wide button that dismisses the tip on a tap anywhere.
+    void installDismissTarget(ui::View& containerView);
+    // The width the text is measured at, by the kind of device and the container's width.
+    double textWidth(ui::View& containerView) const;
+    // The bubble's size around its content (message or custom view, and the title above it).
+    void measureBubble(double width);
+    // Chooses the direction and returns the pointer's y in the container: at the container's edge for
+    // a target wholly above or below it, else beside the target (pointAtTargetWithin).
+    double choosePointDirection(ui::View& targetView, ui::View& containerView);
+    // The preferred direction, or with none the side with more room; the pointer at the target's top
+    // (or centre) when the bubble is above it, a target height lower when below.
+    double pointAtTargetWithin(ui::View& targetView, ui::View& containerView);
+    // Centred on the target, kept inside the container, the tip clear of the rounded corners.
+    Across placeAcross(ui::View& targetView, ui::View& containerView) const;
+    // The view's final frame, bubble and pointer together, and the pointer's place in it (targetPoint).
+    ui::Rect frameAround(Across across, double pointerY);
+    // Shows the tip at its final frame: at once, or by the chosen animation.
+    void appear(const ui::Rect& finalFrame, bool animated);
+    void fadeIn(const ui::Rect& finalFrame);
+    void popIn(const ui::Rect& finalFrame);
+    // The slide, and any other style: up from 10 points below while fading in.
+    void slideIn(const ui::Rect& finalFrame);
+
     gfx::TextStyle titleStyle() const;
     gfx::TextStyle messageStyle() const;
     void buildBubblePath(gfx::Context& ctx) const;

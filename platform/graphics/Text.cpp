@@ -505,135 +505,196 @@ TextLayout TextLayout::plain(std::string_view text, const TextStyle& style, Size
     return out;
 }
 
+namespace {
+
+// What a plain text is laid out with besides its text: the font and its metrics, the room and how lines
+// break.
+struct PlainFrame {
+    QFont font;
+    QFontMetricsF metrics;
+    double maxW, maxH;
+    LineBreakMode lineBreak;
+    bool wraps; // lines break within a paragraph (by word or by character)
+};
+
+// The lines of a plain text that show, top down: each one's text and, for a line shown as it was shaped
+// to be measured, that shaping (null: shaped again). `full`: a line did not fit below them.
+struct VisibleLines {
+    std::vector<QString> texts;
+    std::vector<std::unique_ptr<QTextLayout>> shaped;
+    double height = 0;
+    bool full = false;
+
+    // Whether a line of this height still fits below the lines there are (the first always does).
+    bool roomFor(double lineHeight, const PlainFrame& frame) const {
+        return texts.empty() || height + lineHeight <= frame.maxH + 1e-6;
+    }
+    void add(QString text, double lineHeight, std::unique_ptr<QTextLayout> shaping = nullptr) {
+        height += lineHeight;
+        texts.push_back(std::move(text));
+        shaped.push_back(std::move(shaping));
+    }
+};
+
+Qt::TextElideMode elisionFor(LineBreakMode mode) {
+    switch (mode) {
+    case LineBreakMode::TruncateHead:
+        return Qt::ElideLeft;
+    case LineBreakMode::TruncateMiddle:
+        return Qt::ElideMiddle;
+    case LineBreakMode::TruncateTail:
+        return Qt::ElideRight;
+    default:
+        return Qt::ElideNone;
+    }
+}
+
+// A paragraph that does not wrap: one line, truncated as the mode says when it is wider than the room.
+void addUnwrapped(VisibleLines& lines, const QString& para, const PlainFrame& frame) {
+    QTextLine probe;
+    auto one = singleLine(para, frame.font, &probe);
+    const double lineHeight = probe.isValid() ? probe.height() : frame.metrics.height();
+    if (!lines.roomFor(lineHeight, frame)) {
+        lines.full = true;
+        return;
+    }
+    const Qt::TextElideMode mode = elisionFor(frame.lineBreak);
+    // A line that fits is shown whole; asking to elide it would only shape it once more.
+    const bool fits = mode == Qt::ElideNone ||
+                      (probe.isValid() && measuresAsShaped(para) && probe.naturalTextWidth() <= frame.maxW);
+    QString shown = fits ? para : frame.metrics.elidedText(para, mode, frame.maxW);
+    const bool whole = shown == para;
+    lines.add(std::move(shown), lineHeight, whole ? std::move(one) : nullptr);
+}
+
+// Where a paragraph breaks into lines within the room: each line's start, length and height.
+struct BrokenLine {
+    int start = 0, length = 0;
+    double height = 0;
+};
+
+std::vector<BrokenLine> breakParagraph(const QString& para, const PlainFrame& frame) {
+    QTextLayout layout(para, frame.font, qt::referenceDevice());
+    QTextOption option;
+    option.setWrapMode(wrapFor(frame.lineBreak));
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<BrokenLine> broken;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(frame.maxW);
+        broken.push_back({line.textStart(), line.textLength(), line.height()});
+    }
+    layout.endLayout();
+    if (broken.empty())
+        broken.push_back({0, 0, frame.metrics.height()});
+    return broken;
+}
+
+// A paragraph that wraps: its lines while they fit; the first that does not fit ends the last visible
+// line with the rest of the text, truncated at its end.
+void addWrapped(VisibleLines& lines, const QString& para, const PlainFrame& frame) {
+    const std::vector<BrokenLine> broken = breakParagraph(para, frame);
+    for (size_t i = 0; i < broken.size(); ++i) {
+        if (!lines.roomFor(broken[i].height, frame)) {
+            lines.full = true;
+            lines.texts.back() =
+                frame.metrics.elidedText(lines.texts.back() + QStringLiteral(" ") + para.mid(broken[i].start),
+                                         Qt::ElideRight, frame.maxW);
+            return;
+        }
+        QString part = para.mid(broken[i].start, broken[i].length);
+        // Trailing spaces of a wrapped line do not show.
+        while (i + 1 < broken.size() && part.endsWith(QChar(' ')))
+            part.chop(1);
+        lines.add(std::move(part), broken[i].height);
+    }
+}
+
+// The text broken into the lines that show: paragraph by paragraph until the room is full.
+VisibleLines breakIntoLines(std::string_view text, const PlainFrame& frame) {
+    QString all = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList paragraphs = all.split(QChar('\n'));
+    VisibleLines lines;
+    for (qsizetype p = 0; p < paragraphs.size() && !lines.full; ++p) {
+        if (frame.wraps)
+            addWrapped(lines, paragraphs[p], frame);
+        else
+            addUnwrapped(lines, paragraphs[p], frame);
+    }
+    if (lines.full && !lines.texts.empty() && frame.wraps) {
+        // A later paragraph that did not fit also truncates the last line.
+        const QString last = lines.texts.back();
+        if (!last.endsWith(QChar(0x2026)) &&
+            frame.metrics.horizontalAdvance(last + QChar(0x2026)) > frame.maxW)
+            lines.texts.back() =
+                frame.metrics.elidedText(last + QStringLiteral(" …"), Qt::ElideRight, frame.maxW);
+    }
+    return lines;
+}
+
+// The visible lines shaped and placed one below the other at the left; answers the widest line's width
+// and the height of them all.
+Size placeLines(TextLayout::Impl& impl, VisibleLines& visible, const PlainFrame& frame) {
+    double y = 0, width = 0;
+    for (size_t i = 0; i < visible.texts.size(); ++i) {
+        const QString& s = visible.texts[i];
+        QTextLine line;
+        // Truncating a paragraph's last line changes its text: it is shaped again then.
+        std::unique_ptr<QTextLayout> layout;
+        if (visible.shaped[i] && visible.shaped[i]->text() == s) {
+            layout = std::move(visible.shaped[i]);
+            line = layout->lineAt(0);
+        } else {
+            layout = singleLine(s, frame.font, &line);
+        }
+        const double w = line.isValid() ? line.naturalTextWidth() : 0;
+        const double h = line.isValid() ? line.height() : frame.metrics.height();
+        width = std::max(width, w);
+        impl.plain.push_back({std::move(layout), QPointF(0, y)});
+        impl.lines.push_back({s.toStdString(), Rect(0, y, w, h), y + (line.isValid() ? line.ascent() : 0)});
+        y += h;
+    }
+    return {width, y};
+}
+
+// Each line moved across to its place within a box `box` wide.
+void alignLines(TextLayout::Impl& impl, TextAlignment alignment, double box) {
+    for (size_t i = 0; i < impl.plain.size(); ++i) {
+        const double w = impl.lines[i].rect.size.width;
+        const double dx = alignment == TextAlignment::Center  ? (box - w) / 2
+                          : alignment == TextAlignment::Right ? box - w
+                                                              : 0;
+        impl.plain[i].position.setX(dx);
+        impl.lines[i].rect.origin.x = dx;
+    }
+}
+
+} // namespace
+
 TextLayout TextLayout::layOutPlain(std::string_view text, const TextStyle& style, Size maxSize) {
     qt::ensureGuiApplication();
     auto impl = std::make_shared<Impl>();
     impl->maxSize = maxSize;
     impl->color = qt::toQt(style.color.value_or(Color::black()));
     impl->clip = style.lineBreak == LineBreakMode::Clip;
-    double maxW = maxSize.width > 0 ? maxSize.width : kUnbounded;
-    double maxH = maxSize.height > 0 ? maxSize.height : kUnbounded;
-    QFont font = qt::toQFont(style.font);
-    QFontMetricsF metrics(font, qt::referenceDevice());
-
-    // Each paragraph becomes one or more visible lines of plain text; a line shown as it was shaped to
-    // be measured keeps that shaping for drawing (null: shaped again).
-    std::vector<QString> visible;
-    std::vector<std::unique_ptr<QTextLayout>> shaped;
-    std::vector<bool> truncated;
-    QString all = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList paragraphs = all.split(QChar('\n'));
-    bool wraps = style.lineBreak == LineBreakMode::WordWrap || style.lineBreak == LineBreakMode::CharWrap;
-    double height = 0;
-    bool full = false;
-    for (qsizetype p = 0; p < paragraphs.size() && !full; ++p) {
-        const QString& para = paragraphs[p];
-        if (!wraps) {
-            QTextLine probe;
-            auto one = singleLine(para, font, &probe);
-            double lineHeight = probe.isValid() ? probe.height() : metrics.height();
-            if (!visible.empty() && height + lineHeight > maxH + 1e-6) {
-                full = true;
-                break;
-            }
-            height += lineHeight;
-            Qt::TextElideMode mode = style.lineBreak == LineBreakMode::TruncateHead     ? Qt::ElideLeft
-                                     : style.lineBreak == LineBreakMode::TruncateMiddle ? Qt::ElideMiddle
-                                     : style.lineBreak == LineBreakMode::TruncateTail   ? Qt::ElideRight
-                                                                                        : Qt::ElideNone;
-            // A line that fits is shown whole; asking to elide it would only shape it once more.
-            const bool fits = mode == Qt::ElideNone ||
-                              (probe.isValid() && measuresAsShaped(para) && probe.naturalTextWidth() <= maxW);
-            QString shown = fits ? para : metrics.elidedText(para, mode, maxW);
-            const bool whole = shown == para;
-            visible.push_back(std::move(shown));
-            shaped.push_back(whole ? std::move(one) : nullptr);
-            continue;
-        }
-        QTextLayout layout(para, font, qt::referenceDevice());
-        QTextOption option;
-        option.setWrapMode(wrapFor(style.lineBreak));
-        layout.setTextOption(option);
-        layout.beginLayout();
-        std::vector<std::pair<int, int>> ranges;
-        std::vector<double> heights;
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLeadingIncluded(true);
-            line.setLineWidth(maxW);
-            ranges.push_back({line.textStart(), line.textLength()});
-            heights.push_back(line.height());
-        }
-        layout.endLayout();
-        if (ranges.empty()) {
-            ranges.push_back({0, 0});
-            heights.push_back(metrics.height());
-        }
-        for (size_t i = 0; i < ranges.size(); ++i) {
-            if (!visible.empty() && height + heights[i] > maxH + 1e-6) {
-                full = true;
-                // The last visible line shows the rest of the text, truncated at its end.
-                if (!visible.empty()) {
-                    QString rest = visible.back();
-                    visible.back() = metrics.elidedText(
-                        rest + QStringLiteral(" ") + para.mid(ranges[i].first), Qt::ElideRight, maxW);
-                }
-                break;
-            }
-            height += heights[i];
-            QString part = para.mid(ranges[i].first, ranges[i].second);
-            // Trailing spaces of a wrapped line do not show.
-            while (i + 1 < ranges.size() && part.endsWith(QChar(' ')))
-                part.chop(1);
-            visible.push_back(part);
-            shaped.push_back(nullptr);
-        }
-        if (full && p + 1 < paragraphs.size()) {
-            break;
-        }
-        if (!full && p + 1 < paragraphs.size())
-            continue;
-    }
-    if (full && !visible.empty() && wraps) {
-        // A later paragraph that did not fit also truncates the last line.
-        QString last = visible.back();
-        if (!last.endsWith(QChar(0x2026)) && metrics.horizontalAdvance(last + QChar(0x2026)) > maxW)
-            visible.back() = metrics.elidedText(last + QStringLiteral(" …"), Qt::ElideRight, maxW);
-    }
-
-    double y = 0, width = 0;
-    for (size_t i = 0; i < visible.size(); ++i) {
-        const QString& s = visible[i];
-        QTextLine line;
-        // Truncating a paragraph's last line above changes its text: it is shaped again then.
-        std::unique_ptr<QTextLayout> layout;
-        if (shaped[i] && shaped[i]->text() == s) {
-            layout = std::move(shaped[i]);
-            line = layout->lineAt(0);
-        } else {
-            layout = singleLine(s, font, &line);
-        }
-        double w = line.isValid() ? line.naturalTextWidth() : 0;
-        double h = line.isValid() ? line.height() : metrics.height();
-        width = std::max(width, w);
-        impl->plain.push_back({std::move(layout), QPointF(0, y)});
-        impl->lines.push_back({s.toStdString(), Rect(0, y, w, h), y + (line.isValid() ? line.ascent() : 0)});
-        y += h;
-    }
+    const QFont font = qt::toQFont(style.font);
+    const PlainFrame frame{font,
+                           QFontMetricsF(font, qt::referenceDevice()),
+                           maxSize.width > 0 ? maxSize.width : kUnbounded,
+                           maxSize.height > 0 ? maxSize.height : kUnbounded,
+                           style.lineBreak,
+                           style.lineBreak == LineBreakMode::WordWrap ||
+                               style.lineBreak == LineBreakMode::CharWrap};
+    VisibleLines visible = breakIntoLines(text, frame);
+    const Size used = placeLines(*impl, visible, frame);
     // Alignment within the box (or within the widest line when unbounded).
-    double box = maxSize.width > 0 ? maxSize.width : width;
-    for (size_t i = 0; i < impl->plain.size(); ++i) {
-        double w = impl->lines[i].rect.size.width;
-        double dx = style.alignment == TextAlignment::Center  ? (box - w) / 2
-                    : style.alignment == TextAlignment::Right ? box - w
-                                                              : 0;
-        impl->plain[i].position.setX(dx);
-        impl->lines[i].rect.origin.x = dx;
-    }
-    impl->size = Size{std::min(width, maxW), y};
+    alignLines(*impl, style.alignment, maxSize.width > 0 ? maxSize.width : used.width);
+    impl->size = Size{std::min(used.width, frame.maxW), used.height};
     TextLayout out;
     out.impl_ = impl;
     return out;
@@ -815,24 +876,23 @@ TextLayout::Impl::Table layOutTable(const TableBlock& t) {
     return out;
 }
 
-} // namespace
+using LaidOutTable = TextLayout::Impl::Table;
 
-TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
-    qt::ensureGuiApplication();
-    auto impl = std::make_shared<Impl>();
-    impl->maxSize = maxSize;
+const ParagraphStyle& paragraphOf(const RichText::Item& item) {
+    return item.kind == RichText::Item::Kind::Run     ? item.run.paragraph
+           : item.kind == RichText::Item::Kind::Image ? item.image.paragraph
+                                                      : item.table.paragraph;
+}
+
+// An empty document laid out against the reference device, `width` wide (-1: unbounded). The width,
+// and the tab interval (the last paragraph's that sets one), are the document's before its text: a
+// change of either lays the whole document out again.
+std::unique_ptr<QTextDocument> richDocument(const RichText& text, double width) {
     auto doc = std::make_unique<QTextDocument>();
     doc->documentLayout()->setPaintDevice(qt::referenceDevice());
     doc->setDocumentMargin(0);
     doc->setDefaultFont(qt::toQFont(Font::system(12)));
     doc->setUndoRedoEnabled(false);
-    auto paragraphOf = [](const RichText::Item& item) -> const ParagraphStyle& {
-        return item.kind == RichText::Item::Kind::Run     ? item.run.paragraph
-               : item.kind == RichText::Item::Kind::Image ? item.image.paragraph
-                                                          : item.table.paragraph;
-    };
-    // The width, and the tab interval (the last paragraph's that sets one), are the document's before
-    // its text: a change of either lays the whole document out again.
     double tabInterval = 0;
     for (const RichText::Item& item : text.items())
         if (paragraphOf(item).defaultTabInterval > 0)
@@ -842,11 +902,59 @@ TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
         option.setTabStopDistance(tabInterval * formatUnit());
         doc->setDefaultTextOption(option);
     }
-    const double maxW = maxSize.width > 0 ? maxSize.width : -1;
-    doc->setTextWidth(maxW);
-    QTextCursor cursor(doc.get());
-    // One edit block: the document is laid out once, when it is whole, not after every insertion.
-    cursor.beginEditBlock();
+    doc->setTextWidth(width);
+    return doc;
+}
+
+// A run's text: each "\n" starts a new block of the paragraph's style.
+void insertRun(QTextCursor& cursor, const RichText::Run& run, const ParagraphStyle& para) {
+    const QString s = QString::fromUtf8(run.text.data(), qsizetype(run.text.size()));
+    const QStringList parts = s.split(QChar('\n'));
+    const QTextCharFormat cf = charFormat(run.attributes);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(blockFormat(para), cf);
+        else
+            cursor.setBlockFormat(blockFormat(para));
+        if (!parts[i].isEmpty())
+            cursor.insertText(parts[i], cf);
+    }
+}
+
+// An inline image, kept by the document as a resource named by its number among the text's images.
+void insertImage(QTextDocument& doc, QTextCursor& cursor, const RichText::InlineImage& image,
+                 const ParagraphStyle& para, int number) {
+    const QString name = QStringLiteral("ovrida-image:%1").arg(number);
+    doc.addResource(QTextDocument::ImageResource, QUrl(name), qt::toQImage(image.image));
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(image.bounds.width() * formatUnit());
+    f.setHeight(image.bounds.height() * formatUnit());
+    cursor.setBlockFormat(blockFormat(para));
+    cursor.insertImage(f);
+}
+
+// A table block laid out by itself, with its room in the document: an empty block of its height, on a
+// line of its own. An empty table takes none.
+void insertTable(QTextCursor& cursor, const TableBlock& block, const ParagraphStyle& para,
+                 std::vector<LaidOutTable>& tables) {
+    LaidOutTable table = layOutTable(block);
+    if (table.cells.empty())
+        return;
+    if (cursor.block().length() > 1)
+        cursor.insertBlock();
+    QTextBlockFormat room;
+    // Qt scales a fixed line height to the layout device as it does block margins.
+    room.setLineHeight(table.size.height * formatUnit(), QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(room);
+    table.block = cursor.block().blockNumber();
+    tables.push_back(std::move(table));
+    cursor.insertBlock(blockFormat(para));
+}
+
+// Every item of the text at the cursor, in order; the first sets the first block's paragraph style.
+void insertItems(QTextDocument& doc, QTextCursor& cursor, const RichText& text,
+                 std::vector<LaidOutTable>& tables) {
     bool first = true;
     int imageCount = 0;
     for (const RichText::Item& item : text.items()) {
@@ -856,103 +964,113 @@ TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
             first = false;
         }
         switch (item.kind) {
-        case RichText::Item::Kind::Run: {
-            QString s = QString::fromUtf8(item.run.text.data(), qsizetype(item.run.text.size()));
-            QStringList parts = s.split(QChar('\n'));
-            QTextCharFormat cf = charFormat(item.run.attributes);
-            for (qsizetype i = 0; i < parts.size(); ++i) {
-                if (i > 0)
-                    cursor.insertBlock(blockFormat(para), cf);
-                else
-                    cursor.setBlockFormat(blockFormat(para));
-                if (!parts[i].isEmpty())
-                    cursor.insertText(parts[i], cf);
-            }
+        case RichText::Item::Kind::Run:
+            insertRun(cursor, item.run, para);
             break;
-        }
-        case RichText::Item::Kind::Image: {
-            if (item.image.image.isNull() || !item.image.image.impl())
-                break;
-            QString name = QStringLiteral("ovrida-image:%1").arg(imageCount++);
-            doc->addResource(QTextDocument::ImageResource, QUrl(name), qt::toQImage(item.image.image));
-            QTextImageFormat f;
-            f.setName(name);
-            f.setWidth(item.image.bounds.width() * formatUnit());
-            f.setHeight(item.image.bounds.height() * formatUnit());
-            cursor.setBlockFormat(blockFormat(para));
-            cursor.insertImage(f);
+        case RichText::Item::Kind::Image:
+            if (!item.image.image.isNull() && item.image.image.impl())
+                insertImage(doc, cursor, item.image, para, imageCount++);
             break;
-        }
-        case RichText::Item::Kind::Table: {
-            TextLayout::Impl::Table table = layOutTable(item.table.table);
-            if (table.cells.empty())
-                break;
-            // The table's room: an empty block of its height, on a line of its own.
-            if (cursor.block().length() > 1)
-                cursor.insertBlock();
-            QTextBlockFormat room;
-            // Qt scales a fixed line height to the layout device as it does block margins.
-            room.setLineHeight(table.size.height * formatUnit(), QTextBlockFormat::FixedHeight);
-            cursor.setBlockFormat(room);
-            table.block = cursor.block().blockNumber();
-            impl->tables.push_back(std::move(table));
-            cursor.insertBlock(blockFormat(para));
+        case RichText::Item::Kind::Table:
+            insertTable(cursor, item.table.table, para, tables);
             break;
-        }
         }
     }
+}
+
+const LaidOutTable* tableAt(const std::vector<LaidOutTable>& tables, int blockNumber) {
+    for (const auto& table : tables)
+        if (table.block == blockNumber)
+            return &table;
+    return nullptr;
+}
+
+// The block that follows a table at the very end stays empty: it takes no room.
+void emptyEndAfterTable(QTextCursor& cursor, const std::vector<LaidOutTable>& tables) {
+    if (cursor.block().length() > 1 || !tableAt(tables, cursor.block().blockNumber() - 1))
+        return;
+    QTextBlockFormat spacer = cursor.blockFormat();
+    spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    spacer.setTopMargin(0);
+    spacer.setBottomMargin(0);
+    cursor.setBlockFormat(spacer);
+}
+
+// The size the document and its tables take, within the room where it is bounded.
+Size usedSize(QTextDocument& doc, const std::vector<LaidOutTable>& tables, Size maxSize) {
+    double ideal = doc.idealWidth();
+    for (const auto& table : tables)
+        ideal = std::max(ideal, table.size.width);
+    const double width = maxSize.width > 0 ? std::min(ideal, maxSize.width) : ideal;
+    const double height = doc.size().height();
+    return Size{width, maxSize.height > 0 ? std::min(height, maxSize.height) : height};
+}
+
+// A table's cells' lines, placed where the table's room in the document is; those below a bounded
+// height do not show.
+void addTableLines(std::vector<TextLayout::Line>& lines, const LaidOutTable& table, QPointF at,
+                   double maxHeight) {
+    for (const auto& cell : table.cells)
+        for (const TextLayout::Line& line : cell.text.lines()) {
+            Rect r = line.rect;
+            r.origin.x += at.x() + cell.box.origin.x;
+            r.origin.y += at.y() + cell.box.origin.y;
+            if (maxHeight > 0 && r.origin.y >= maxHeight)
+                continue;
+            lines.push_back({line.text, r, line.baseline + at.y() + cell.box.origin.y});
+        }
+}
+
+// A text block's lines, placed where the block is; those below a bounded height do not show.
+void addBlockLines(std::vector<TextLayout::Line>& lines, const QTextBlock& block, QPointF at,
+                   double maxHeight) {
+    QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QTextLine line = layout->lineAt(i);
+        QRectF r = line.naturalTextRect().translated(at);
+        if (maxHeight > 0 && r.top() >= maxHeight)
+            continue;
+        lines.push_back({block.text().mid(line.textStart(), line.textLength()).toStdString(),
+                         Rect(r.x(), r.y(), r.width(), r.height()), r.y() + line.ascent()});
+    }
+}
+
+// The visible lines of the laid-out document, block by block (for the recorder and tests).
+std::vector<TextLayout::Line> visibleLines(QTextDocument& doc, const std::vector<LaidOutTable>& tables,
+                                           double maxHeight) {
+    std::vector<TextLayout::Line> lines;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const LaidOutTable* table = tableAt(tables, block.blockNumber());
+        if (!table && block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight &&
+            block.length() <= 1)
+            continue; // the empty block after a table at the end
+        const QPointF at = doc.documentLayout()->blockBoundingRect(block).topLeft();
+        if (table)
+            addTableLines(lines, *table, at, maxHeight);
+        else
+            addBlockLines(lines, block, at, maxHeight);
+    }
+    return lines;
+}
+
+} // namespace
+
+TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
+    qt::ensureGuiApplication();
+    auto impl = std::make_shared<Impl>();
+    impl->maxSize = maxSize;
+    auto doc = richDocument(text, maxSize.width > 0 ? maxSize.width : -1);
+    QTextCursor cursor(doc.get());
+    // One edit block: the document is laid out once, when it is whole, not after every insertion.
+    cursor.beginEditBlock();
+    insertItems(*doc, cursor, text, impl->tables);
     // Each block keeps the glyphs its layout shaped, so drawing does not shape its lines again.
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
-    auto tableAt = [&](int blockNumber) -> const TextLayout::Impl::Table* {
-        for (const auto& table : impl->tables)
-            if (table.block == blockNumber)
-                return &table;
-        return nullptr;
-    };
-    // The block that follows a table at the very end stays empty: it takes no room.
-    if (cursor.block().length() <= 1 && tableAt(cursor.block().blockNumber() - 1)) {
-        QTextBlockFormat spacer = cursor.blockFormat();
-        spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
-        spacer.setTopMargin(0);
-        spacer.setBottomMargin(0);
-        cursor.setBlockFormat(spacer);
-    }
-    double ideal = doc->idealWidth();
-    for (const auto& table : impl->tables)
-        ideal = std::max(ideal, table.size.width);
-    double width = maxW > 0 ? std::min(ideal, maxW) : ideal;
-    double height = doc->size().height();
-    impl->size = Size{width, maxSize.height > 0 ? std::min(height, maxSize.height) : height};
-    // Visible lines for the recorder and tests.
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (const auto* table = tableAt(block.blockNumber())) {
-            const QPointF at = doc->documentLayout()->blockBoundingRect(block).topLeft();
-            for (const auto& cell : table->cells)
-                for (const TextLayout::Line& line : cell.text.lines()) {
-                    Rect r = line.rect;
-                    r.origin.x += at.x() + cell.box.origin.x;
-                    r.origin.y += at.y() + cell.box.origin.y;
-                    if (maxSize.height > 0 && r.origin.y >= maxSize.height)
-                        continue;
-                    impl->lines.push_back({line.text, r, line.baseline + at.y() + cell.box.origin.y});
-                }
-            continue;
-        }
-        if (block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight && block.length() <= 1)
-            continue; // the empty block after a table at the end
-        QRectF br = doc->documentLayout()->blockBoundingRect(block);
-        QTextLayout* layout = block.layout();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            QTextLine line = layout->lineAt(i);
-            QRectF r = line.naturalTextRect().translated(br.topLeft());
-            if (maxSize.height > 0 && r.top() >= maxSize.height)
-                continue;
-            impl->lines.push_back({block.text().mid(line.textStart(), line.textLength()).toStdString(),
-                                   Rect(r.x(), r.y(), r.width(), r.height()), r.y() + line.ascent()});
-        }
-    }
+    emptyEndAfterTable(cursor, impl->tables);
+    impl->size = usedSize(*doc, impl->tables, maxSize);
+    impl->lines = visibleLines(*doc, impl->tables, maxSize.height);
     impl->document = std::move(doc);
     TextLayout out;
     out.impl_ = impl;

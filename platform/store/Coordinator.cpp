@@ -318,10 +318,8 @@ std::vector<std::string> createStatements(const Schema& schema) {
     for (const auto& e : schema.entities) {
         std::string sql =
             "CREATE TABLE IF NOT EXISTS " + quotedIdentifier(rowTable(e)) + " (\"id\" INTEGER PRIMARY KEY";
-        for (const auto& a : e.attributes)
-            sql += ", " + quotedIdentifier(a.name) + " " + sqlType(a.type);
-        for (const auto& r : e.toOne)
-            sql += ", " + quotedIdentifier(r.name) + " INTEGER";
+        for (int slot = 0; slot < e.slotCount(); ++slot)
+            sql += ", " + quotedIdentifier(e.slotName(slot)) + " " + e.slotSqlType(slot);
         out.push_back(sql + ")");
         if (e.packed) {
             const std::string records = packedRecordsTable(e);
@@ -579,10 +577,8 @@ std::vector<std::string> addedColumns(const Schema& schema, const TableColumns& 
             const auto& name = e.slotName(slot);
             if (t->second.count(name))
                 continue;
-            const char* type =
-                e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type);
             changes.push_back("ALTER TABLE " + quotedIdentifier(rowTable(e)) + " ADD COLUMN " +
-                              quotedIdentifier(name) + " " + type);
+                              quotedIdentifier(name) + " " + e.slotSqlType(slot));
         }
     }
     return changes;

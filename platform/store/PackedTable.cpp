@@ -285,6 +285,26 @@ int64_t packedRowid(int64_t key, int64_t position) {
     return (key << 31) | position;
 }
 
+// The bytes of a blob column of the statement's row, valid until the statement moves on.
+std::string_view columnBytes(sqlite3_stmt* s, int column) {
+    return {static_cast<const char*>(sqlite3_column_blob(s, column)),
+            static_cast<size_t>(sqlite3_column_bytes(s, column))};
+}
+
+// Steps `s`, which selects a record's "ids" (and its "texts", when it has a second column) by its group
+// ?1 and first position ?2, for the record of `key` and `first`: SQLITE_ROW with the record's bytes in
+// `ids` and `texts` (until `s` is reset), SQLITE_DONE when there is no such record, else the error.
+int stepRecord(sqlite3_stmt* s, int64_t key, int64_t first, std::string_view& ids, std::string_view& texts) {
+    sqlite3_bind_int64(s, 1, key);
+    sqlite3_bind_int64(s, 2, first);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        ids = columnBytes(s, 0);
+        texts = sqlite3_column_count(s) > 1 ? columnBytes(s, 1) : std::string_view();
+    }
+    return rc;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The virtual table
 
@@ -546,14 +566,9 @@ int Vtab::load(int64_t key, int64_t first, Decoded*& out) {
                                 " WHERE \"key\" = ?1 AND \"first\" = ?2");
     if (!s)
         return SQLITE_ERROR;
-    sqlite3_bind_int64(s, 1, key);
-    sqlite3_bind_int64(s, 2, first);
-    int rc = sqlite3_step(s);
+    std::string_view ids, texts;
+    int rc = stepRecord(s, key, first, ids, texts);
     if (rc == SQLITE_ROW) {
-        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                             static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s, 1)),
-                               static_cast<size_t>(sqlite3_column_bytes(s, 1)));
         std::vector<PackedCell> cells;
         if (!decodePackedRecord(0, ids, texts, shape->runLength, cells)) {
             sqlite3_reset(s);
@@ -592,17 +607,10 @@ int Vtab::readRecord(int64_t key, int64_t first, bool needText, std::shared_ptr<
                                 quotedIdentifier(shape->records) + " WHERE \"key\" = ?1 AND \"first\" = ?2");
     if (!s)
         return SQLITE_ERROR;
-    sqlite3_bind_int64(s, 1, key);
-    sqlite3_bind_int64(s, 2, first);
     auto record = std::make_shared<ReadRecord>();
-    int rc = sqlite3_step(s);
+    std::string_view ids, texts;
+    int rc = stepRecord(s, key, first, ids, texts);
     if (rc == SQLITE_ROW) {
-        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                             static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        std::string_view texts;
-        if (needText)
-            texts = std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 1)),
-                                     static_cast<size_t>(sqlite3_column_bytes(s, 1)));
         rc = record->read(first, ids, texts, shape->runLength, needText) ? SQLITE_OK : SQLITE_CORRUPT;
         if (rc != SQLITE_OK)
             setError("a packed record is damaged");
@@ -1548,9 +1556,8 @@ int findRecordOfId(Vtab& tab, Plan& plan) {
     bool found = false;
     int rc = SQLITE_DONE;
     while (!found && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s, 2)),
-                             static_cast<size_t>(sqlite3_column_bytes(s, 2)));
-        const PositionOfId at = packedPositionOfId(sqlite3_column_int64(s, 1), ids, shape.runLength, plan.id);
+        const PositionOfId at =
+            packedPositionOfId(sqlite3_column_int64(s, 1), columnBytes(s, 2), shape.runLength, plan.id);
         if (at.damaged) {
             rc = SQLITE_CORRUPT;
             tab.setError("a packed record is damaged");
@@ -1895,103 +1902,136 @@ sqlite3_module makeModule() {
 
 const sqlite3_module packedModule = makeModule();
 
+// ---------------------------------------------------------------------------------------------------
 // packed_append(entity, key, firstPosition, firstId, idStep, texts): see PackedTable.h.
-void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
-    sqlite3* db = sqlite3_context_db_handle(context);
+// Each step reports its own error on the function's context and answers false when it did.
+
+// The packed entity registered under `name`; null when there is none.
+const Shape* shapeNamed(const char* name) {
+    std::lock_guard lock(registryLock());
     const Shape* shape = nullptr;
-    {
-        std::lock_guard lock(registryLock());
-        const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        for (const auto& s : registry())
-            if (name && s->name == name)
-                shape = s.get();
-    }
-    if (!shape) {
+    for (const auto& s : registry())
+        if (name && s->name == name)
+            shape = s.get();
+    return shape;
+}
+
+// The function's arguments: the entity, the group, the first object's position and id, the step from
+// one id to the next, and the objects' texts.
+struct AppendArguments {
+    const Shape* shape = nullptr;
+    int64_t key = 0, firstPosition = 0, firstId = 0, step = 0;
+    std::string_view incoming;
+};
+
+bool readAppendArguments(sqlite3_context* context, sqlite3_value** argv, AppendArguments& out) {
+    out.shape = shapeNamed(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    if (!out.shape) {
         sqlite3_result_error(context, "packed_append: no packed entity of that name", -1);
-        return;
+        return false;
     }
     for (int i = 1; i <= 4; ++i)
         if (sqlite3_value_type(argv[i]) != SQLITE_INTEGER) {
             sqlite3_result_error(context, "packed_append: a key, position or id that is not an integer", -1);
-            return;
+            return false;
         }
-    const int64_t key = sqlite3_value_int64(argv[1]), firstPosition = sqlite3_value_int64(argv[2]),
-                  firstId = sqlite3_value_int64(argv[3]), step = sqlite3_value_int64(argv[4]);
-    std::string_view incoming(static_cast<const char*>(sqlite3_value_blob(argv[5])),
-                              static_cast<size_t>(sqlite3_value_bytes(argv[5])));
-    struct Incoming {
-        int64_t position, id;
-        bool null;
-        std::string_view text;
-    };
-    // The texts are walked through once to check them and count the objects, noting only where each
-    // record's run of them begins (`runStarts`, the byte offsets, then the end): an object's position and id
-    // follow from its index, and the objects themselves are decoded only where a record must be merged.
-    const int64_t runLength = shape->runLength;
-    thread_local std::vector<size_t> runStarts;
-    runStarts.clear();
-    runStarts.push_back(0);
+    out.key = sqlite3_value_int64(argv[1]);
+    out.firstPosition = sqlite3_value_int64(argv[2]);
+    out.firstId = sqlite3_value_int64(argv[3]);
+    out.step = sqlite3_value_int64(argv[4]);
+    out.incoming = std::string_view(static_cast<const char*>(sqlite3_value_blob(argv[5])),
+                                    static_cast<size_t>(sqlite3_value_bytes(argv[5])));
+    return true;
+}
+
+// What one walk through the incoming texts found. It checks them and counts the objects, noting only
+// where each record's run of them begins: an object's position and id follow from its index, and the
+// objects themselves are decoded only where a record must be merged.
+struct IncomingRuns {
+    std::vector<size_t> starts; // the byte offset of each record's run, then the end
+    int64_t count = 0;
     // Whether every length is written in its shortest form, as a record writer writes it: then a run of
     // the incoming texts is already a record's texts, byte for byte.
     bool shortest = true;
-    int64_t n = 0;
-    {
-        auto* const begin = reinterpret_cast<const unsigned char*>(incoming.data());
-        auto* p = begin;
-        auto* end = p + incoming.size();
-        // The index of the next object that starts a record (positions are consecutive from firstPosition).
-        const int64_t startRem = firstPosition >= 0 ? firstPosition % runLength : 0;
-        int64_t nextMark = startRem == 0 ? runLength : runLength - startRem;
-        int64_t i = 0;
-        while (p < end) {
-            uint64_t v;
-            const auto* start = p;
-            if (!readVarint(p, end, v) || (v > 0 && static_cast<uint64_t>(end - p) < v - 1)) {
-                sqlite3_result_error(context, "packed_append: damaged texts", -1);
-                return;
-            }
-            shortest = shortest && (p - start == 1 || p[-1] != 0);
-            int64_t position, id, offset;
-            if (__builtin_add_overflow(firstPosition, i, &position) ||
-                __builtin_mul_overflow(i, step, &offset) || __builtin_add_overflow(firstId, offset, &id)) {
-                sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
-                return;
-            }
-            if (i == nextMark) {
-                runStarts.push_back(static_cast<size_t>(start - begin));
-                nextMark += runLength;
-            }
-            if (v > 0)
-                p += v - 1;
-            ++i;
+};
+
+bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRuns& out) {
+    const int64_t runLength = a.shape->runLength;
+    out.starts.clear();
+    out.starts.push_back(0);
+    out.shortest = true;
+    auto* const begin = reinterpret_cast<const unsigned char*>(a.incoming.data());
+    auto* p = begin;
+    auto* end = p + a.incoming.size();
+    // The index of the next object that starts a record (positions are consecutive from firstPosition).
+    const int64_t startRem = a.firstPosition >= 0 ? a.firstPosition % runLength : 0;
+    int64_t nextMark = startRem == 0 ? runLength : runLength - startRem;
+    int64_t i = 0;
+    while (p < end) {
+        uint64_t v;
+        const auto* start = p;
+        if (!readVarint(p, end, v) || (v > 0 && static_cast<uint64_t>(end - p) < v - 1)) {
+            sqlite3_result_error(context, "packed_append: damaged texts", -1);
+            return false;
         }
-        n = i;
-        runStarts.push_back(incoming.size());
+        out.shortest = out.shortest && (p - start == 1 || p[-1] != 0);
+        int64_t position, id, offset;
+        if (__builtin_add_overflow(a.firstPosition, i, &position) ||
+            __builtin_mul_overflow(i, a.step, &offset) || __builtin_add_overflow(a.firstId, offset, &id)) {
+            sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
+            return false;
+        }
+        if (i == nextMark) {
+            out.starts.push_back(static_cast<size_t>(start - begin));
+            nextMark += runLength;
+        }
+        if (v > 0)
+            p += v - 1;
+        ++i;
     }
-    if (n > 0 && (firstId <= 0 || firstId + (n - 1) * step <= 0)) {
+    out.count = i;
+    out.starts.push_back(a.incoming.size());
+    if (out.count > 0 && (a.firstId <= 0 || a.firstId + (out.count - 1) * a.step <= 0)) {
         sqlite3_result_error(context, "packed_append: an id out of range", -1);
-        return;
+        return false;
     }
-    // The objects from index i0 whose texts are the bytes [from, to) (checked above).
-    auto decode = [&](int64_t i0, size_t from, size_t to, std::vector<Incoming>& out) {
-        auto* p = reinterpret_cast<const unsigned char*>(incoming.data()) + from;
-        auto* const end = reinterpret_cast<const unsigned char*>(incoming.data()) + to;
-        for (int64_t i = i0; p < end; ++i) {
-            uint64_t v;
-            readVarint(p, end, v);
-            Incoming o{firstPosition + i, firstId + i * step, v == 0, {}};
-            if (v > 0) {
-                o.text = std::string_view(reinterpret_cast<const char*>(p), v - 1);
-                p += v - 1;
-            }
-            out.push_back(o);
+    return true;
+}
+
+// An incoming object, decoded.
+struct Incoming {
+    int64_t position, id;
+    bool null;
+    std::string_view text;
+};
+
+// The objects from index i0 whose texts are the bytes [from, to) of the incoming texts (checked by
+// walkIncoming), added to `out`.
+void decodeIncoming(const AppendArguments& a, int64_t i0, size_t from, size_t to,
+                    std::vector<Incoming>& out) {
+    auto* p = reinterpret_cast<const unsigned char*>(a.incoming.data()) + from;
+    auto* const end = reinterpret_cast<const unsigned char*>(a.incoming.data()) + to;
+    for (int64_t i = i0; p < end; ++i) {
+        uint64_t v;
+        readVarint(p, end, v);
+        Incoming o{a.firstPosition + i, a.firstId + i * a.step, v == 0, {}};
+        if (v > 0) {
+            o.text = std::string_view(reinterpret_cast<const char*>(p), v - 1);
+            p += v - 1;
         }
-    };
-    // Objects whose group or positions no record can hold are all kept loose.
-    const bool packable =
-        key >= 0 && key <= kMaxKey && firstPosition >= 0 && firstPosition + n - 1 <= kMaxKey;
-    // What this connection holds decoded of the entity is written first and forgotten: its records
-    // change below.
+        out.push_back(o);
+    }
+}
+
+// Reports the connection's last error as the function's.
+void failWithConnection(sqlite3_context* context, sqlite3* db) {
+    sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+    sqlite3_result_error_code(context,
+                              sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : SQLITE_ERROR);
+}
+
+// What this connection holds decoded of the entity is written first and forgotten: its records change.
+bool writeBackHeld(sqlite3_context* context, sqlite3* db, const Shape* shape) {
     std::vector<Vtab*> tabs;
     {
         std::lock_guard lock(openMutex);
@@ -2003,152 +2043,231 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     for (auto* tab : tabs) {
         if (int rc = tab->flush(); rc != SQLITE_OK) {
             sqlite3_result_error_code(context, rc);
-            return;
+            return false;
         }
         tab->cache.clear();
         tab->cachedCells = 0;
     }
-    StatementHandle probe, read, write, loose;
-    auto fail = [&] {
-        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
-        sqlite3_result_error_code(context,
-                                  sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : SQLITE_ERROR);
-    };
-    const std::string readSql = "SELECT \"ids\", \"texts\" FROM " + quotedIdentifier(shape->records) +
-                                " WHERE \"key\" = ?1 AND \"first\" = ?2";
-    const std::string writeSql = "INSERT OR REPLACE INTO " + quotedIdentifier(shape->records) +
-                                 " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)";
+    return true;
+}
+
+// The statements that read and write the entity's records; `probe` stays empty in a file without the
+// records' index by first position.
+struct AppendStatements {
+    StatementHandle probe, read, write;
+};
+
+bool prepareAppend(sqlite3_context* context, sqlite3* db, const Shape& shape, AppendStatements& out) {
+    const std::string records = quotedIdentifier(shape.records);
     // Whether a record is there is asked of the index by first position, whose entries are the two
     // numbers alone: a search of the records themselves compares whole records, texts and all, at each
     // step, and an import's records are new. A file without that index is searched the long way.
-    const std::string probeSql = "SELECT 1 FROM " + quotedIdentifier(shape->records) + " INDEXED BY " +
-                                 quotedIdentifier(shape->records + "ByFirst") +
-                                 " WHERE \"first\" = ?2 AND \"key\" = ?1";
-    if (prepareStatement(db, probeSql, probe) != SQLITE_OK)
-        probe.reset();
-    if (prepareStatement(db, readSql, read) != SQLITE_OK ||
-        prepareStatement(db, writeSql, write) != SQLITE_OK) {
-        fail();
+    if (prepareStatement(db,
+                         "SELECT 1 FROM " + records + " INDEXED BY " +
+                             quotedIdentifier(shape.records + "ByFirst") +
+                             " WHERE \"first\" = ?2 AND \"key\" = ?1",
+                         out.probe) != SQLITE_OK)
+        out.probe.reset();
+    if (prepareStatement(
+            db, "SELECT \"ids\", \"texts\" FROM " + records + " WHERE \"key\" = ?1 AND \"first\" = ?2",
+            out.read) != SQLITE_OK ||
+        prepareStatement(db,
+                         "INSERT OR REPLACE INTO " + records +
+                             " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)",
+                         out.write) != SQLITE_OK) {
+        failWithConnection(context, db);
+        return false;
+    }
+    return true;
+}
+
+// What the append reuses from one call to the next on a thread: the walk, the objects of the record at
+// hand, the objects to keep loose, and the record written.
+struct AppendScratch {
+    IncomingRuns runs;
+    std::vector<PackedCell> existing;
+    std::string oldIds, oldTexts;
+    std::vector<Incoming> displaced, merged;
+    PackedRecordWriter writer;
+};
+
+// One record the incoming objects reach: its group's run from position `first`, and the incoming objects
+// of indexes [at, end) in it, whose texts are the bytes [from, to).
+struct RecordRun {
+    int64_t first, at, end;
+    size_t from, to;
+};
+
+// Reads the objects the record holds into scratch.existing (none when there is no record).
+bool readExistingRecord(sqlite3_context* context, sqlite3* db, const AppendArguments& a,
+                        AppendStatements& statements, int64_t first, AppendScratch& scratch) {
+    scratch.existing.clear();
+    int rc = SQLITE_ROW;
+    if (statements.probe) {
+        sqlite3_stmt* probe = statements.probe.get();
+        sqlite3_reset(probe);
+        sqlite3_bind_int64(probe, 1, a.key);
+        sqlite3_bind_int64(probe, 2, first);
+        rc = sqlite3_step(probe);
+        sqlite3_reset(probe);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            failWithConnection(context, db);
+            return false;
+        }
+    }
+    sqlite3_stmt* read = statements.read.get();
+    sqlite3_reset(read);
+    std::string_view ids, texts;
+    if (rc == SQLITE_ROW)
+        rc = stepRecord(read, a.key, first, ids, texts);
+    if (rc == SQLITE_ROW) {
+        // Copied: the cells point into the texts after the statement is reset.
+        scratch.oldIds.assign(ids);
+        scratch.oldTexts.assign(texts);
+        if (!decodePackedRecord(0, scratch.oldIds, scratch.oldTexts, a.shape->runLength, scratch.existing)) {
+            sqlite3_result_error(context, "a packed record is damaged", -1);
+            sqlite3_result_error_code(context, SQLITE_CORRUPT);
+            return false;
+        }
+    } else if (rc != SQLITE_DONE) {
+        failWithConnection(context, db);
+        return false;
+    }
+    sqlite3_reset(read);
+    return true;
+}
+
+// Puts the record's objects into scratch.writer: those it holds with the incoming ones of its run. An
+// object already at a position keeps it; the incoming one goes to scratch.displaced.
+void mergeRecord(const AppendArguments& a, const RecordRun& r, AppendScratch& scratch) {
+    PackedRecordWriter& w = scratch.writer;
+    const std::vector<PackedCell>& existing = scratch.existing;
+    w.clear();
+    size_t e = 0;
+    auto addExisting = [&] {
+        const PackedCell& c = existing[e++];
+        w.add(c.position, c.id, c.null ? nullptr : &c.text);
+    };
+    const int64_t firstRel = a.firstPosition + r.at - r.first;
+    if (scratch.runs.shortest && (existing.empty() || existing.back().position < firstRel)) {
+        // The objects come after every one the record holds (a new record, or an import's next rows
+        // of one): its texts are the incoming bytes as they stand after its own, its ids one run more.
+        while (e < existing.size())
+            addExisting();
+        w.addRun(firstRel, r.end - r.at, a.firstId + r.at * a.step, a.step,
+                 a.incoming.substr(r.from, r.to - r.from));
         return;
     }
-    thread_local std::vector<PackedCell> existing;
-    thread_local std::string oldIds, oldTexts;
-    thread_local std::vector<Incoming> displaced, merged;
-    thread_local PackedRecordWriter w;
-    displaced.clear();
-    int64_t at = 0; // the first object of the record's run
-    size_t run = 0; // its run, in runStarts
+    // Merged by position.
+    scratch.merged.clear();
+    decodeIncoming(a, r.at, r.from, r.to, scratch.merged);
+    for (const Incoming& o : scratch.merged) {
+        const int64_t rel = o.position - r.first;
+        while (e < existing.size() && existing[e].position < rel)
+            addExisting();
+        if (e < existing.size() && existing[e].position == rel) {
+            scratch.displaced.push_back(o);
+            continue;
+        }
+        w.add(rel, o.id, o.null ? nullptr : &o.text);
+    }
+    while (e < existing.size())
+        addExisting();
+}
+
+bool writeRecord(sqlite3_context* context, sqlite3* db, sqlite3_stmt* write, int64_t key, int64_t first,
+                 const PackedRecordWriter& w) {
+    const std::string ids = w.ids();
+    sqlite3_bind_int64(write, 1, key);
+    sqlite3_bind_int64(write, 2, first);
+    sqlite3_bind_blob(write, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(write, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(write);
+    sqlite3_reset(write);
+    if (rc != SQLITE_DONE) {
+        failWithConnection(context, db);
+        return false;
+    }
+    return true;
+}
+
+// Reads, merges and writes each record the incoming objects reach, in position order.
+bool packIncoming(sqlite3_context* context, sqlite3* db, const AppendArguments& a,
+                  AppendStatements& statements, AppendScratch& scratch) {
+    const int64_t runLength = a.shape->runLength;
+    const int64_t n = scratch.runs.count;
+    size_t run = 0; // the record's run, in scratch.runs.starts
+    for (int64_t at = 0; at < n; ++run) {
+        const int64_t first = firstOf(a.firstPosition + at, runLength);
+        const RecordRun r{first, at, std::min(n, first + runLength - a.firstPosition),
+                          scratch.runs.starts[run], scratch.runs.starts[run + 1]};
+        if (!readExistingRecord(context, db, a, statements, first, scratch))
+            return false;
+        mergeRecord(a, r, scratch);
+        if (!writeRecord(context, db, statements.write.get(), a.key, first, scratch.writer))
+            return false;
+        at = r.end;
+    }
+    return true;
+}
+
+// Keeps the objects no record took as loose rows.
+bool keepLoose(sqlite3_context* context, sqlite3* db, const AppendArguments& a,
+               const std::vector<Incoming>& displaced) {
+    if (displaced.empty())
+        return true;
+    const Shape& shape = *a.shape;
+    std::string cols, marks;
+    for (size_t c = 0; c < shape.columns.size(); ++c) {
+        cols += (c ? ", " : "") + quotedIdentifier(shape.columns[c]);
+        marks += c ? ", ?" : "?";
+    }
+    StatementHandle loose;
+    if (prepareStatement(
+            db, "INSERT INTO " + quotedIdentifier(shape.loose) + " (" + cols + ") VALUES (" + marks + ")",
+            loose) != SQLITE_OK) {
+        failWithConnection(context, db);
+        return false;
+    }
+    for (const Incoming& o : displaced) {
+        sqlite3_reset(loose.get());
+        sqlite3_clear_bindings(loose.get());
+        sqlite3_bind_int64(loose.get(), 1, o.id);
+        sqlite3_bind_int64(loose.get(), shape.group + 1, a.key);
+        sqlite3_bind_int64(loose.get(), shape.position + 1, o.position);
+        if (!o.null)
+            sqlite3_bind_text(loose.get(), shape.value + 1, o.text.data(), static_cast<int>(o.text.size()),
+                              SQLITE_STATIC);
+        if (sqlite3_step(loose.get()) != SQLITE_DONE) {
+            failWithConnection(context, db);
+            return false;
+        }
+    }
+    return true;
+}
+
+void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(context);
+    AppendArguments a;
+    if (!readAppendArguments(context, argv, a))
+        return;
+    thread_local AppendScratch scratch;
+    if (!walkIncoming(context, a, scratch.runs))
+        return;
+    const int64_t n = scratch.runs.count;
+    // Objects whose group or positions no record can hold are all kept loose.
+    const bool packable =
+        a.key >= 0 && a.key <= kMaxKey && a.firstPosition >= 0 && a.firstPosition + n - 1 <= kMaxKey;
+    AppendStatements statements;
+    if (!writeBackHeld(context, db, a.shape) || !prepareAppend(context, db, *a.shape, statements))
+        return;
+    scratch.displaced.clear();
     if (!packable)
-        decode(0, 0, incoming.size(), displaced);
-    while (packable && at < n) {
-        const int64_t first = firstOf(firstPosition + at, runLength);
-        const int64_t end = std::min(n, first + runLength - firstPosition);
-        const size_t from = runStarts[run], to = runStarts[run + 1];
-        ++run;
-        existing.clear();
-        int rc = SQLITE_ROW;
-        if (probe) {
-            sqlite3_reset(probe.get());
-            sqlite3_bind_int64(probe.get(), 1, key);
-            sqlite3_bind_int64(probe.get(), 2, first);
-            rc = sqlite3_step(probe.get());
-            sqlite3_reset(probe.get());
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-                fail();
-                return;
-            }
-        }
-        sqlite3_reset(read.get());
-        sqlite3_bind_int64(read.get(), 1, key);
-        sqlite3_bind_int64(read.get(), 2, first);
-        if (rc == SQLITE_ROW)
-            rc = sqlite3_step(read.get());
-        if (rc == SQLITE_ROW) {
-            oldIds.assign(static_cast<const char*>(sqlite3_column_blob(read.get(), 0)),
-                          static_cast<size_t>(sqlite3_column_bytes(read.get(), 0)));
-            oldTexts.assign(static_cast<const char*>(sqlite3_column_blob(read.get(), 1)),
-                            static_cast<size_t>(sqlite3_column_bytes(read.get(), 1)));
-            if (!decodePackedRecord(0, oldIds, oldTexts, shape->runLength, existing)) {
-                sqlite3_result_error(context, "a packed record is damaged", -1);
-                sqlite3_result_error_code(context, SQLITE_CORRUPT);
-                return;
-            }
-        } else if (rc != SQLITE_DONE) {
-            fail();
-            return;
-        }
-        sqlite3_reset(read.get());
-        w.clear();
-        size_t e = 0;
-        auto addExisting = [&] {
-            const PackedCell& c = existing[e++];
-            w.add(c.position, c.id, c.null ? nullptr : &c.text);
-        };
-        const int64_t firstRel = firstPosition + at - first;
-        if (shortest && (existing.empty() || existing.back().position < firstRel)) {
-            // The objects come after every one the record holds (a new record, or an import's next rows
-            // of one): its texts are the incoming bytes as they stand after its own, its ids one run more.
-            while (e < existing.size())
-                addExisting();
-            w.addRun(firstRel, end - at, firstId + at * step, step, incoming.substr(from, to - from));
-        } else {
-            // Merged by position; an object already at a position keeps it.
-            merged.clear();
-            decode(at, from, to, merged);
-            for (const Incoming& o : merged) {
-                const int64_t rel = o.position - first;
-                while (e < existing.size() && existing[e].position < rel)
-                    addExisting();
-                if (e < existing.size() && existing[e].position == rel) {
-                    displaced.push_back(o);
-                    continue;
-                }
-                w.add(rel, o.id, o.null ? nullptr : &o.text);
-            }
-            while (e < existing.size())
-                addExisting();
-        }
-        const std::string ids = w.ids();
-        sqlite3_bind_int64(write.get(), 1, key);
-        sqlite3_bind_int64(write.get(), 2, first);
-        sqlite3_bind_blob(write.get(), 3, ids.data(), static_cast<int>(ids.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(write.get(), 4, w.texts().data(), static_cast<int>(w.texts().size()),
-                          SQLITE_STATIC);
-        rc = sqlite3_step(write.get());
-        sqlite3_reset(write.get());
-        if (rc != SQLITE_DONE) {
-            fail();
-            return;
-        }
-        at = end;
-    }
-    if (!displaced.empty()) {
-        std::string cols, marks;
-        for (size_t c = 0; c < shape->columns.size(); ++c) {
-            cols += (c ? ", " : "") + quotedIdentifier(shape->columns[c]);
-            marks += c ? ", ?" : "?";
-        }
-        const std::string looseSql =
-            "INSERT INTO " + quotedIdentifier(shape->loose) + " (" + cols + ") VALUES (" + marks + ")";
-        if (prepareStatement(db, looseSql, loose) != SQLITE_OK) {
-            fail();
-            return;
-        }
-        for (const Incoming& o : displaced) {
-            sqlite3_reset(loose.get());
-            sqlite3_clear_bindings(loose.get());
-            sqlite3_bind_int64(loose.get(), 1, o.id);
-            sqlite3_bind_int64(loose.get(), shape->group + 1, key);
-            sqlite3_bind_int64(loose.get(), shape->position + 1, o.position);
-            if (!o.null)
-                sqlite3_bind_text(loose.get(), shape->value + 1, o.text.data(),
-                                  static_cast<int>(o.text.size()), SQLITE_STATIC);
-            if (sqlite3_step(loose.get()) != SQLITE_DONE) {
-                fail();
-                return;
-            }
-        }
-    }
+        decodeIncoming(a, 0, 0, a.incoming.size(), scratch.displaced);
+    else if (!packIncoming(context, db, a, statements, scratch))
+        return;
+    if (!keepLoose(context, db, a, scratch.displaced))
+        return;
     sqlite3_result_int64(context, n);
 }
 
@@ -2181,8 +2300,7 @@ void registerPackedEntities(const Schema& schema) {
             shape->types.push_back("INTEGER");
             for (int slot = 0; slot < e.slotCount(); ++slot) {
                 shape->columns.push_back(e.slotName(slot));
-                shape->types.push_back(
-                    e.isToOneSlot(slot) ? "INTEGER" : sqlType(e.attributes[static_cast<size_t>(slot)].type));
+                shape->types.push_back(e.slotSqlType(slot));
             }
             shape->group = e.slot(e.packed->group) + 1;
             shape->position = e.slot(e.packed->position) + 1;
@@ -2206,13 +2324,7 @@ void registerPackedEntities(const Schema& schema) {
 
 int packTable(sqlite3* db, const Entity& entity, const std::string& source,
               const std::set<std::string>& present, std::string& message) {
-    const Shape* shape = nullptr;
-    {
-        std::lock_guard lock(registryLock());
-        for (const auto& s : registry())
-            if (s->name == entity.name)
-                shape = s.get();
-    }
+    const Shape* shape = shapeNamed(entity.name.c_str());
     if (!shape) {
         message = "the entity is not packed";
         return SQLITE_ERROR;
@@ -2323,12 +2435,11 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
     rc = prepareStatement(db, "SELECT \"ids\" FROM " + quotedIdentifier(packedRecordsTable(entity)), s);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        const std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 0)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
-        const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
-            out = std::max({out, r.firstId, r.firstId + (r.count - 1) * r.step});
-            return true;
-        });
+        const bool whole =
+            walkIdRuns(columnBytes(s.get(), 0), std::max(1, entity.packed->runLength), [&](const IdRun& r) {
+                out = std::max({out, r.firstId, r.firstId + (r.count - 1) * r.step});
+                return true;
+            });
         if (!whole)
             rc = SQLITE_CORRUPT;
     }
@@ -2384,13 +2495,10 @@ PackedGroupRead readPackedRecords(sqlite3* db, const Entity& entity, const std::
         bind(s.get());
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-            std::string_view ids(static_cast<const char*>(sqlite3_column_blob(s.get(), 2)),
-                                 static_cast<size_t>(sqlite3_column_bytes(s.get(), 2)));
-            std::string_view texts(static_cast<const char*>(sqlite3_column_blob(s.get(), 3)),
-                                   static_cast<size_t>(sqlite3_column_bytes(s.get(), 3)));
             const int64_t first = sqlite3_column_int64(s.get(), 1);
             if (!validFirst(first, std::max(1, entity.packed->runLength)) ||
-                !record(sqlite3_column_int64(s.get(), 0), first, ids, texts)) {
+                !record(sqlite3_column_int64(s.get(), 0), first, columnBytes(s.get(), 2),
+                        columnBytes(s.get(), 3))) {
                 rc = SQLITE_CORRUPT;
                 break;
             }

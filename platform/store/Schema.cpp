@@ -19,6 +19,12 @@ const std::string& Entity::slotName(int slot) const {
     return attributes[static_cast<size_t>(slot)].name;
 }
 
+const char* Entity::slotSqlType(int slot) const {
+    if (isToOneSlot(slot))
+        return "INTEGER";
+    return sqlType(attributes[static_cast<size_t>(slot)].type);
+}
+
 const ToMany* Entity::toManyNamed(std::string_view name) const {
     for (const auto& r : toMany)
         if (r.name == name)

@@ -81,6 +81,8 @@ struct Entity {
     int slot(std::string_view column) const; // -1 when there is none
     const std::string& slotName(int slot) const;
     bool isToOneSlot(int slot) const { return slot >= static_cast<int>(attributes.size()); }
+    // The SQL column type a slot is stored as: its attribute's, or an integer (the linked object's id).
+    const char* slotSqlType(int slot) const;
     const ToOne& toOneAt(int slot) const { return toOne[static_cast<size_t>(slot) - attributes.size()]; }
     const ToMany* toManyNamed(std::string_view name) const;
 };

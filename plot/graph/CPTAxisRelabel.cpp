@@ -12,7 +12,9 @@
 #include "plot/graph/CPTPlotSpace.h"
 #include "plot/graph/CPTTextLayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 
 using foundation::Value;
@@ -187,6 +189,175 @@ void CPTAxis::generateFixedIntervalMajorTickLocations(TickLocations& majorOut, T
 
 // --- policy 3
 
+namespace {
+
+// Whether the automatic policy ticks this scale over this range: a linear or log-modulus scale
+// whatever the signs of its ends, a logarithmic one only above zero; never a range of no length or
+// one whose ends are not finite.
+bool takesAutomaticTicks(CPTScaleType scale, const CPTPlotRange& range) {
+    const double min = range.minLimitDouble();
+    const double max = range.maxLimitDouble();
+    const bool handled = scale == CPTScaleTypeLinear || scale == CPTScaleTypeLogModulus ||
+                         (scale == CPTScaleTypeLog && min > 0 && max > 0);
+    const double length = range.lengthDouble();
+    return handled && length != 0 && std::isfinite(length) && std::isfinite(min) && std::isfinite(max);
+}
+
+// The number of major ticks aimed at: five when the axis prefers none, and never fewer than two.
+std::uint64_t aimedMajorTickCount(std::uint64_t preferred) {
+    if (preferred == 0)
+        return 5;
+    return preferred == 1 ? 2 : preferred;
+}
+
+// The major interval for a range of `length` aimed at `k` ticks: for two, the length truncated to its
+// leading figures; for more, a nice number near length / (k - 1). Its magnitude either way, so a
+// reversed range ticks upwards as its forward twin does.
+NSDecimal automaticInterval(NSDecimal length, std::uint64_t k) {
+    const NSDecimal interval =
+        k == 2 ? CPTAxisTruncatedInterval(length)
+               : CPTAxisNiceInterval(CPTDecimalDividedBy(length, CPTDecimalFromUnsignedInteger(k - 1)));
+    return CPTDecimalIsLess(interval, NSDecimal()) ? CPTDecimalMinus(NSDecimal(), interval) : interval;
+}
+
+// Linear ticks: the multiples `first` to `last` of the interval that cover [min, max], `majors` of
+// them (a double, so that an absurd count is caught before anything is walked).
+struct LinearSpan {
+    NSDecimal min, max, interval, first, last;
+    double majors = 0;
+};
+
+// None when the range's ends are not numbers, the interval vanishes or the count is not finite.
+std::optional<LinearSpan> linearSpan(const CPTPlotRange& range, std::uint64_t preferred) {
+    LinearSpan span;
+    if (!finiteLimits(range, span.min, span.max))
+        return std::nullopt;
+    span.interval = automaticInterval(range.lengthDecimal(), aimedMajorTickCount(preferred));
+    if (span.interval.isNaN() || span.interval.isZero())
+        return std::nullopt;
+    span.first =
+        roundedDecimal(CPTDecimalDividedBy(span.min, span.interval), 0, foundation::RoundingMode::Down);
+    span.last = roundedDecimal(CPTDecimalDividedBy(span.max, span.interval), 0, foundation::RoundingMode::Up);
+    span.majors = CPTDecimalToDouble(span.last) - CPTDecimalToDouble(span.first) + 1;
+    if (!std::isfinite(span.majors))
+        return std::nullopt;
+    return span;
+}
+
+// Every multiple of the interval inside the range is a major tick, and `n` minor ticks divide each
+// interval evenly, kept where they fall inside the range.
+void walkLinearTicks(const LinearSpan& span, std::uint64_t n, TickSet& major, TickSet& minor) {
+    const NSDecimal step =
+        n >= 1 ? CPTDecimalDividedBy(span.interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
+    NSDecimal j = span.first;
+    for (std::int64_t count = 0;
+         count < static_cast<std::int64_t>(span.majors) && CPTDecimalIsLessOrEqual(j, span.last); ++count) {
+        const NSDecimal value = CPTDecimalTimes(span.interval, j);
+        if (CPTDecimalIsLessOrEqual(span.min, value) && CPTDecimalIsLessOrEqual(value, span.max))
+            major.add(Value(value));
+        for (std::uint64_t i = 1; i <= n; ++i) {
+            const NSDecimal m =
+                CPTDecimalPlus(value, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
+            if (CPTDecimalIsLessOrEqual(span.min, m) && CPTDecimalIsLessOrEqual(m, span.max))
+                minor.add(Value(m));
+        }
+        j = CPTDecimalPlus(j, CPTDecimalFromInteger(1));
+    }
+}
+
+// The ticks of a walk over doubles, kept where they fall inside [min, max].
+struct DoubleTicks {
+    double min, max;
+    std::uint64_t n; // minor ticks per decade
+    TickSet& major;
+    TickSet& minor;
+
+    void addMajor(double v) const { keep(major, v); }
+    void addMinor(double v) const { keep(minor, v); }
+
+  private:
+    void keep(TickSet& set, double v) const {
+        if (min <= v && v <= max)
+            set.add(Value(v));
+    }
+};
+
+// Whole decades `lo` to `hi` that cover the range: powers of ten on a logarithmic scale, steps of
+// `u` on a log-modulus one.
+struct Decades {
+    double lo = 0, hi = 0;
+    double count() const { return hi - lo + 1; }
+};
+
+// None when the count is not finite.
+std::optional<Decades> logDecades(double min, double max) {
+    const Decades decades{std::floor(std::log10(min)), std::ceil(std::log10(max))};
+    if (!std::isfinite(decades.count()))
+        return std::nullopt;
+    return decades;
+}
+
+// Every power of ten inside the range is a major tick; the minor ticks divide the nine tenths of the
+// next power above it into n + 1 even steps.
+void walkLogTicks(const Decades& decades, const DoubleTicks& ticks) {
+    double step = std::pow(10.0, decades.lo) * 9.0 / static_cast<double>(ticks.n + 1);
+    for (double e = decades.lo; e <= decades.hi; e += 1) {
+        const double value = std::pow(10.0, e);
+        ticks.addMajor(value);
+        for (std::uint64_t m = 1; m <= ticks.n; ++m)
+            ticks.addMinor(value + static_cast<double>(m) * step);
+        step *= 10;
+    }
+}
+
+// On a log-modulus scale a decade is a step of u = min(p, 1), p the power of ten at or below the
+// range's length; decade i lies |i| decades from zero on the side of i's sign.
+struct ModulusDecades {
+    double p = 1, u = 1;
+    Decades decades;
+
+    // The distance of decade i from zero (when p < 1 the first decade is u itself).
+    double magnitude(double i) const {
+        return p < 1 ? u * std::pow(10.0, std::fabs(i) - 1) : u * std::pow(10.0, std::fabs(i));
+    }
+};
+
+// None when the count is not finite.
+std::optional<ModulusDecades> logModulusDecades(double min, double max, double length) {
+    ModulusDecades d;
+    d.p = std::pow(10.0, std::floor(std::log10(std::fabs(length))));
+    d.u = std::min(d.p, 1.0);
+    d.decades = {std::floor(CPTLogModulus(min) / d.u), std::ceil(CPTLogModulus(max) / d.u)};
+    if (!std::isfinite(d.decades.count()))
+        return std::nullopt;
+    return d;
+}
+
+// One side of zero (`sign` -1 or +1), from the decade nearest zero outwards: each decade's major
+// tick (zero itself for decade 0) and its minor ticks beyond it, their steps growing tenfold a decade.
+void walkLogModulusSide(const ModulusDecades& d, double sign, const DoubleTicks& ticks) {
+    const double nearest = sign < 0 ? std::min(d.decades.hi, 0.0) : std::max(d.decades.lo, 0.0);
+    const double farthest = sign < 0 ? d.decades.lo : d.decades.hi;
+    double t = d.u * 9.0 / static_cast<double>(ticks.n + 1);
+    for (double i = nearest; sign < 0 ? i >= farthest : i <= farthest; i += sign) {
+        const double a = d.magnitude(i);
+        ticks.addMajor(i == 0 ? 0.0 : sign * a);
+        for (std::uint64_t m = 1; m <= ticks.n; ++m)
+            ticks.addMinor(sign * (a + static_cast<double>(m) * d.u * t));
+        t *= 10;
+    }
+}
+
+// The side below zero, then the side above it, each where the decades reach it.
+void walkLogModulusTicks(const ModulusDecades& d, const DoubleTicks& ticks) {
+    if (d.decades.lo < 0)
+        walkLogModulusSide(d, -1, ticks);
+    if (d.decades.hi >= 0)
+        walkLogModulusSide(d, 1, ticks);
+}
+
+} // namespace
+
 void CPTAxis::autoGenerateMajorTickLocations(TickLocations& majorOut, TickLocations& minorOut) {
     majorOut.clear();
     minorOut.clear();
@@ -194,118 +365,29 @@ void CPTAxis::autoGenerateMajorTickLocations(TickLocations& majorOut, TickLocati
     if (!range || !plotSpace_)
         return;
     const CPTScaleType scale = plotSpace_->scaleTypeForCoordinate(coordinate_);
-    const double minD = range->minLimitDouble();
-    const double maxD = range->maxLimitDouble();
-    const bool handled = scale == CPTScaleTypeLinear || scale == CPTScaleTypeLogModulus ||
-                         (scale == CPTScaleTypeLog && minD > 0 && maxD > 0);
-    if (!handled)
-        return;
-    const double lengthD = range->lengthDouble();
-    if (lengthD == 0 || !std::isfinite(lengthD) || !std::isfinite(minD) || !std::isfinite(maxD))
+    if (!takesAutomaticTicks(scale, *range))
         return;
     const std::uint64_t n = minorTicksPerInterval_;
+    const auto withinLimits = [&](double majors) {
+        return tickCountsWithinLimits(majors, majors * static_cast<double>(n));
+    };
     TickSet major, minor;
-
+    const DoubleTicks ticks{range->minLimitDouble(), range->maxLimitDouble(), n, major, minor};
     if (scale == CPTScaleTypeLinear) {
-        NSDecimal min, max;
-        if (!finiteLimits(*range, min, max))
+        const auto span = linearSpan(*range, preferredNumberOfMajorTicks_);
+        if (!span || !withinLimits(span->majors))
             return;
-        std::uint64_t k = preferredNumberOfMajorTicks_;
-        if (k == 0)
-            k = 5;
-        else if (k == 1)
-            k = 2;
-        const NSDecimal length = range->lengthDecimal();
-        NSDecimal interval =
-            k == 2 ? CPTAxisTruncatedInterval(length)
-                   : CPTAxisNiceInterval(CPTDecimalDividedBy(length, CPTDecimalFromUnsignedInteger(k - 1)));
-        if (CPTDecimalIsLess(interval, NSDecimal()))
-            interval = CPTDecimalMinus(NSDecimal(), interval);
-        if (interval.isNaN() || interval.isZero())
-            return;
-        const NSDecimal step =
-            n >= 1 ? CPTDecimalDividedBy(interval, CPTDecimalFromUnsignedInteger(n + 1)) : NSDecimal();
-        const NSDecimal first =
-            roundedDecimal(CPTDecimalDividedBy(min, interval), 0, foundation::RoundingMode::Down);
-        const NSDecimal last =
-            roundedDecimal(CPTDecimalDividedBy(max, interval), 0, foundation::RoundingMode::Up);
-        const double majors = CPTDecimalToDouble(last) - CPTDecimalToDouble(first) + 1;
-        if (!std::isfinite(majors))
-            return;
-        if (!tickCountsWithinLimits(majors, majors * static_cast<double>(n)))
-            return;
-        NSDecimal j = first;
-        for (std::int64_t count = 0;
-             count < static_cast<std::int64_t>(majors) && CPTDecimalIsLessOrEqual(j, last); ++count) {
-            const NSDecimal value = CPTDecimalTimes(interval, j);
-            if (CPTDecimalIsLessOrEqual(min, value) && CPTDecimalIsLessOrEqual(value, max))
-                major.add(Value(value));
-            for (std::uint64_t i = 1; i <= n; ++i) {
-                const NSDecimal m =
-                    CPTDecimalPlus(value, CPTDecimalTimes(step, CPTDecimalFromUnsignedInteger(i)));
-                if (CPTDecimalIsLessOrEqual(min, m) && CPTDecimalIsLessOrEqual(m, max))
-                    minor.add(Value(m));
-            }
-            j = CPTDecimalPlus(j, CPTDecimalFromInteger(1));
-        }
+        walkLinearTicks(*span, n, major, minor);
     } else if (scale == CPTScaleTypeLog) {
-        const double firstExponent = std::floor(std::log10(minD));
-        const double lastExponent = std::ceil(std::log10(maxD));
-        const double decades = lastExponent - firstExponent + 1;
-        if (!std::isfinite(decades))
+        const auto decades = logDecades(ticks.min, ticks.max);
+        if (!decades || !withinLimits(decades->count()))
             return;
-        if (!tickCountsWithinLimits(decades, decades * static_cast<double>(n)))
-            return;
-        double step = std::pow(10.0, firstExponent) * 9.0 / static_cast<double>(n + 1);
-        for (double e = firstExponent; e <= lastExponent; e += 1) {
-            const double value = std::pow(10.0, e);
-            if (minD <= value && value <= maxD)
-                major.add(Value(value));
-            for (std::uint64_t m = 1; m <= n; ++m) {
-                const double v = value + static_cast<double>(m) * step;
-                if (minD <= v && v <= maxD)
-                    minor.add(Value(v));
-            }
-            step *= 10;
-        }
+        walkLogTicks(*decades, ticks);
     } else {
-        const double p = std::pow(10.0, std::floor(std::log10(std::fabs(lengthD))));
-        const double u = std::min(p, 1.0);
-        const double lo = std::floor(CPTLogModulus(minD) / u);
-        const double hi = std::ceil(CPTLogModulus(maxD) / u);
-        const double decades = hi - lo + 1;
-        if (!std::isfinite(decades))
+        const auto decades = logModulusDecades(ticks.min, ticks.max, range->lengthDouble());
+        if (!decades || !withinLimits(decades->decades.count()))
             return;
-        if (!tickCountsWithinLimits(decades, decades * static_cast<double>(n)))
-            return;
-        auto magnitude = [&](double i) {
-            return p < 1 ? u * std::pow(10.0, std::fabs(i) - 1) : u * std::pow(10.0, std::fabs(i));
-        };
-        auto consider = [&](TickSet& set, double v) {
-            if (minD <= v && v <= maxD)
-                set.add(Value(v));
-        };
-        const double startFactor = u * 9.0 / static_cast<double>(n + 1);
-        if (lo < 0) {
-            double t = startFactor;
-            for (double i = std::min(hi, 0.0); i >= lo; i -= 1) {
-                const double a = magnitude(i);
-                consider(major, i == 0 ? 0.0 : -a);
-                for (std::uint64_t m = 1; m <= n; ++m)
-                    consider(minor, -a - static_cast<double>(m) * u * t);
-                t *= 10;
-            }
-        }
-        if (hi >= 0) {
-            double t = startFactor;
-            for (double i = std::max(lo, 0.0); i <= hi; i += 1) {
-                const double a = magnitude(i);
-                consider(major, i == 0 ? 0.0 : a);
-                for (std::uint64_t m = 1; m <= n; ++m)
-                    consider(minor, a + static_cast<double>(m) * u * t);
-                t *= 10;
-            }
-        }
+        walkLogModulusTicks(*decades, ticks);
     }
     majorOut = major.take();
     minorOut = minor.take();

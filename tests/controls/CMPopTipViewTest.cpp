@@ -89,6 +89,7 @@ TEST(CMPopTipView, PlacementForTargetsAroundTheContainer) {
         int direction;
         Rect frame;
         Point tip;
+        bool fromCenter = false;
     };
     const Case cases[] = {
         {"lower half: pointing down, bubble above",
@@ -108,6 +109,10 @@ TEST(CMPopTipView, PlacementForTargetsAroundTheContainer) {
         {"preferred down in the upper half", {500, 100, 40, 30}, false, 2, 2, {458, 18, 124, 82}, {60, 80}},
         {"preferred up in the lower half", {500, 600, 40, 30}, false, 1, 1, {458, 632, 124, 82}, {60, 0}},
         {"wholly above the container", {500, 50, 40, 30}, true, 0, 1, {458, 2, 124, 82}, {60, 0}},
+        // 800 down in the container's terms, past its frame's 200 + 568: the bubble rises from its bottom.
+        {"wholly below the container", {500, 1000, 40, 30}, true, 0, 2, {458, 486, 124, 82}, {60, 80}},
+        // From the target's centre (y 115), the bubble still starts a target height lower.
+        {"from the centre", {500, 100, 40, 30}, false, 0, 1, {458, 147, 124, 82}, {60, 0}, true},
         {"left edge", {0, 600, 20, 30}, false, 0, 2, {0, 518, 124, 82}, {22, 80}},
         {"right edge", {1004, 600, 20, 30}, false, 0, 2, {900, 518, 124, 82}, {98, 80}},
     };
@@ -119,6 +124,7 @@ TEST(CMPopTipView, PlacementForTargetsAroundTheContainer) {
         auto target = addView(c.besideContainer ? host.window() : *container, c.target);
         auto tip = fixedTip();
         tip->setPreferredPointDirection(c.preferred);
+        tip->setShowFromCenter(c.fromCenter);
         tip->presentPointingAtView(*target, *container, false);
         EXPECT_EQ(tip->getPointDirection(), c.direction);
         EXPECT_EQ(tip->frame(), c.frame);

@@ -240,13 +240,13 @@ TEST_F(FileImporterRecordsTest, AppendedRunsOfCellsLandInTheirRecordsOrBesideThe
         m->closeStores();
     }
     // The answer of one call, or its error message.
-    auto call = [&](const std::string& arguments) {
+    auto call = [&](const std::string& arguments, const std::string& entity = "'Cell'") {
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
         sqlite3_stmt* s = nullptr;
         std::string out;
-        if (sqlite3_prepare_v2(db, ("SELECT packed_append('Cell', " + arguments + ")").c_str(), -1, &s,
-                               nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, ("SELECT packed_append(" + entity + ", " + arguments + ")").c_str(), -1,
+                               &s, nullptr) == SQLITE_OK) {
             out = sqlite3_step(s) == SQLITE_ROW ? std::to_string(sqlite3_column_int64(s, 0))
                                                 : sqlite3_errmsg(db);
         } else {
@@ -268,10 +268,16 @@ TEST_F(FileImporterRecordsTest, AppendedRunsOfCellsLandInTheirRecordsOrBesideThe
         {"9, 0, 500, 1, X'0561'", "packed_append: damaged texts"},
         {"9, 0, 0, 1, X'0261'", "packed_append: an id out of range"},
         {"9, 0, 9223372036854775807, 1, X'02610262'", "packed_append: a position or id out of range"},
+        {"9, '0', 500, 1, X'0261'", "packed_append: a key, position or id that is not an integer"},
+        {"9, 0, 500, 1.5, X'0261'", "packed_append: a key, position or id that is not an integer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         EXPECT_EQ(call(c.arguments), c.answer);
+    }
+    for (const char* entity : {"'Row'", "NULL"}) {
+        SCOPED_TRACE(entity);
+        EXPECT_EQ(call("9, 0, 500, 1, X'0261'", entity), "packed_append: no packed entity of that name");
     }
     EXPECT_EQ(rawRows(file,
                       "SELECT \"colNum\", \"rowNum\", \"id\", \"data\" FROM \"Cell\" WHERE \"colNum\" <> 0 "

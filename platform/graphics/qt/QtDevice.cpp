@@ -20,7 +20,10 @@
 #include <QRadialGradient>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace gfx {
 
@@ -84,6 +87,173 @@ void boxBlur(std::vector<uint8_t>& a, int w, int h, double sigma) {
     }
 }
 
+// Whether a transform only moves what it maps: strokes look alike in user and device space.
+bool onlyMoves(const AffineTransform& t) {
+    return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1;
+}
+
+// How far a stroke's paint can reach beyond its path in device space, with pixels to spare.
+double strokeReach(const GraphicsState& st) {
+    return st.stroke.width * std::sqrt(std::fabs(st.ctm.determinant())) *
+               std::max(1.0, st.stroke.join == LineJoin::Miter ? st.stroke.miterLimit : 1.0) +
+           2;
+}
+
+// --- stroking copies of one outline through a stamp of the first
+
+// Whether copies stroked on this painter rasterise alike where they fall on the same fraction of a pixel,
+// and may be painted at once in any order.
+bool canStampCopies(QPainter& p, const QTransform& base, const GraphicsState& st) {
+    // A bitmap, one of its pixels to a device pixel.
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster ||
+        p.device()->devicePixelRatio() != 1)
+        return false;
+    // One solid colour laid over what is there.
+    if (st.shadow.isVisible() || st.clears || st.alpha < 1 || !st.stroke.dash.empty())
+        return false;
+    // Copies whole pixels apart stay whole pixels apart.
+    return base.m12() == 0 && base.m21() == 0 && base.isAffine();
+}
+
+// The whole pixels the first copy's stroke can paint; none when there are too many to stamp.
+std::optional<QRect> stampRectOf(const Path& placed, const GraphicsState& st, const QTransform& base) {
+    const double grow = strokeReach(st);
+    const QRectF pixelBox = base.mapRect(qt::toQt(placed.boundingBox().insetBy(-grow, -grow)));
+    if (!pixelBox.isValid() || pixelBox.width() * pixelBox.height() > 1 << 20)
+        return std::nullopt;
+    return QRect(QPoint(int(std::floor(pixelBox.left())), int(std::floor(pixelBox.top()))),
+                 QPoint(int(std::ceil(pixelBox.right())), int(std::ceil(pixelBox.bottom()))));
+}
+
+// Where the copies' stamps lie on the painter's pixels.
+struct StampPlaces {
+    std::vector<QPoint> shifts; // from the first copy's stamp, of the copies that reach the pixels
+    QRect area;                 // the pixels they reach
+};
+
+// Each copy's stamp placed whole pixels from the first (`sx`, `sy`: device pixels to a unit of the
+// offsets); none when a copy lies a fraction of a pixel off, as it would not rasterise alike. Copies
+// that fall outside `limit` are left out.
+std::optional<StampPlaces> placeStamps(const QRect& stamp, std::span<const Point> offsets, double sx,
+                                       double sy, const QRect& limit) {
+    const Point first = offsets.front();
+    const int stampLeft = stamp.left(), stampTop = stamp.top();
+    const int stampWidth = stamp.width(), stampHeight = stamp.height();
+    StampPlaces places;
+    places.shifts.reserve(offsets.size());
+    int left = limit.right() + 1, top = limit.bottom() + 1, right = limit.left(), bottom = limit.top();
+    for (const Point& o : offsets) {
+        const double dx = (o.x - first.x) * sx, dy = (o.y - first.y) * sy;
+        const double rx = foundation::roundHalfAway(dx), ry = foundation::roundHalfAway(dy);
+        if (std::fabs(dx - rx) > 1e-6 || std::fabs(dy - ry) > 1e-6)
+            return std::nullopt;
+        // A copy far off the target is not painted at all.
+        if (std::fabs(rx) > 1e8 || std::fabs(ry) > 1e8)
+            continue;
+        const int x0 = stampLeft + int(rx), y0 = stampTop + int(ry);
+        const int x1 = x0 + stampWidth, y1 = y0 + stampHeight; // past the last pixel
+        if (x1 <= limit.left() || y1 <= limit.top() || x0 > limit.right() || y0 > limit.bottom())
+            continue;
+        places.shifts.push_back({int(rx), int(ry)});
+        left = std::min(left, std::max(x0, limit.left()));
+        top = std::min(top, std::max(y0, limit.top()));
+        right = std::max(right, std::min(x1, limit.right() + 1));
+        bottom = std::max(bottom, std::min(y1, limit.bottom() + 1));
+    }
+    places.area = QRect(left, top, right - left, bottom - top);
+    return places;
+}
+
+// The first copy alone on a transparent image: its alpha is what one copy covers of what lies under
+// each pixel (where its own lines cross, as often as the pen covers it).
+QImage strokeStamp(const Path& placed, const GraphicsState& st, const AffineTransform& inverse,
+                   const QTransform& base, const QRect& stampRect) {
+    QImage stamp(stampRect.size(), QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    QPainter sp(&stamp);
+    sp.setRenderHint(QPainter::Antialiasing, st.antialias);
+    sp.setPen(qt::toQtPen(st.stroke, qt::toQt(st.strokeColor)));
+    sp.setBrush(Qt::NoBrush);
+    const QTransform toStamp = QTransform::fromTranslate(-stampRect.left(), -stampRect.top());
+    if (onlyMoves(st.ctm)) {
+        sp.setTransform(base * toStamp);
+        sp.drawPath(qt::toQt(placed));
+    } else {
+        sp.setTransform(qt::toQt(st.ctm) * base * toStamp);
+        sp.drawPath(toQtTransformed(placed, FillRule::Winding, qt::toQt(inverse)));
+    }
+    sp.end();
+    return stamp;
+}
+
+// A pixel the stamp covers.
+struct Cover {
+    int x, y;          // in the stamp
+    std::ptrdiff_t at; // y * w + x
+    float keep;        // the share of what lies under the pixel that one copy leaves
+};
+
+// The pixels the stamp covers, row by row; `w` is the width of the buffer the stamp is laid into.
+std::vector<Cover> coversOf(const QImage& stamp, int w) {
+    std::vector<Cover> covers;
+    for (int y = 0; y < stamp.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
+        for (int x = 0; x < stamp.width(); ++x)
+            if (int a = qAlpha(row[x]))
+                covers.push_back({x, y, std::ptrdiff_t(y) * w + x, float(1 - a / 255.0)});
+    }
+    return covers;
+}
+
+// What is left of the background under each pixel of the copies' area once the stamp is laid at every
+// copy: the product of what each copy leaves.
+std::vector<float> transmittance(const std::vector<Cover>& covers, const QRect& stamp,
+                                 const StampPlaces& places) {
+    const int w = places.area.width(), h = places.area.height();
+    const int stampWidth = stamp.width(), stampHeight = stamp.height();
+    std::vector<float> keep(std::size_t(w) * h, 1.0f);
+    for (const QPoint& shift : places.shifts) {
+        const int ox = stamp.left() + shift.x() - places.area.left();
+        const int oy = stamp.top() + shift.y() - places.area.top();
+        if (ox >= 0 && oy >= 0 && ox + stampWidth <= w && oy + stampHeight <= h) {
+            float* corner = keep.data() + std::ptrdiff_t(oy) * w + ox;
+            for (const Cover& c : covers)
+                corner[c.at] *= c.keep;
+            continue;
+        }
+        for (const Cover& c : covers) {
+            const int x = c.x + ox, y = c.y + oy;
+            if (x >= 0 && x < w && y >= 0 && y < h)
+                keep[std::size_t(y) * w + x] *= c.keep;
+        }
+    }
+    return keep;
+}
+
+// The colour painted through the transmittance: where nothing is left of the background, the colour
+// itself; premultiplied.
+QImage paintThrough(const std::vector<float>& keep, QSize size, const Color& colour) {
+    const int w = size.width(), h = size.height();
+    QImage painted(w, h, QImage::Format_ARGB32_Premultiplied);
+    const auto channel = [](double v) { return float(std::clamp(v, 0.0, 1.0) * 255); };
+    const float r = channel(colour.red), g = channel(colour.green), b = channel(colour.blue);
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(painted.scanLine(y));
+        const float* under = keep.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const float a = 1.0f - under[x];
+            // Every product is positive: adding a half and truncating rounds it, inline in this per-pixel
+            // loop.
+            // NOLINTBEGIN(bugprone-incorrect-roundings)
+            row[x] =
+                a <= 0 ? 0
+                       : qRgba(int(r * a + 0.5f), int(g * a + 0.5f), int(b * a + 0.5f), int(255 * a + 0.5f));
+            // NOLINTEND(bugprone-incorrect-roundings)
+        }
+    }
+    return painted;
+}
+
 class PainterDevice : public Device {
   public:
     PainterDevice(QPainter* painter, Rect bounds, double scale, QTransform base = {}, double rasterScale = 1)
@@ -141,14 +311,12 @@ class PainterDevice : public Device {
         if (!inverse)
             return;
         // A transform that only moves strokes alike in user and device space: the device path will do.
-        const bool moves = st.ctm.a == 1 && st.ctm.b == 0 && st.ctm.c == 0 && st.ctm.d == 1;
+        const bool moves = onlyMoves(st.ctm);
         QTransform ctm = moves ? QTransform() : qt::toQt(st.ctm);
         QPainterPath user =
             moves ? qt::toQt(devicePath) : toQtTransformed(devicePath, FillRule::Winding, qt::toQt(*inverse));
         auto box = [&] {
-            double grow = st.stroke.width * std::sqrt(std::fabs(st.ctm.determinant())) *
-                              std::max(1.0, st.stroke.join == LineJoin::Miter ? st.stroke.miterLimit : 1.0) +
-                          2;
+            const double grow = strokeReach(st);
             return devicePath.boundingBox().insetBy(-grow, -grow);
         };
         if (!havePen_ || !(penStyle_.width == st.stroke.width && penStyle_.cap == st.stroke.cap &&
@@ -178,124 +346,32 @@ class PainterDevice : public Device {
     bool strokeCopies(const Path& devicePath, std::span<const Point> offsets,
                       const GraphicsState& st) override {
         QPainter* p = active();
-        if (!p || !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Raster ||
-            p->device()->devicePixelRatio() != 1 || offsets.empty() || devicePath.isEmpty() ||
-            st.shadow.isVisible() || st.clears || st.alpha < 1 || !st.stroke.dash.empty() ||
-            base_.m12() != 0 || base_.m21() != 0 || !base_.isAffine())
+        if (!p || offsets.empty() || devicePath.isEmpty() || !canStampCopies(*p, base_, st))
             return false;
         auto inverse = st.ctm.inverted();
         if (!inverse)
             return false;
-        const double sx = base_.m11(), sy = base_.m22();
         const Point first = offsets.front();
-        // The first copy alone on a transparent image: its alpha is what one copy covers of what lies
-        // under each pixel (where its own lines cross, as often as the pen covers it).
         const Path placed = devicePath.transformed(AffineTransform::translation(first.x, first.y));
-        const double grow =
-            st.stroke.width * std::sqrt(std::fabs(st.ctm.determinant())) *
-                std::max(1.0, st.stroke.join == LineJoin::Miter ? st.stroke.miterLimit : 1.0) +
-            2;
-        const QRectF pixelBox = base_.mapRect(qt::toQt(placed.boundingBox().insetBy(-grow, -grow)));
-        if (!pixelBox.isValid() || pixelBox.width() * pixelBox.height() > 1 << 20)
+        const std::optional<QRect> stampRect = stampRectOf(placed, st, base_);
+        if (!stampRect)
             return false;
-        const QRect stampRect(QPoint(int(std::floor(pixelBox.left())), int(std::floor(pixelBox.top()))),
-                              QPoint(int(std::ceil(pixelBox.right())), int(std::ceil(pixelBox.bottom()))));
-        // Where each copy's stamp lies: whole pixels from the first, or the copies do not rasterise alike.
-        const QRect limit = deviceLimit(*p);
-        const int stampLeft = stampRect.left(), stampTop = stampRect.top();
-        const int stampWidth = stampRect.width(), stampHeight = stampRect.height();
-        std::vector<QPoint> shifts;
-        shifts.reserve(offsets.size());
-        int left = limit.right() + 1, top = limit.bottom() + 1, right = limit.left(), bottom = limit.top();
-        for (const Point& o : offsets) {
-            const double dx = (o.x - first.x) * sx, dy = (o.y - first.y) * sy;
-            const double rx = foundation::roundHalfAway(dx), ry = foundation::roundHalfAway(dy);
-            if (std::fabs(dx - rx) > 1e-6 || std::fabs(dy - ry) > 1e-6)
-                return false;
-            // A copy far off the target is not painted at all.
-            if (std::fabs(rx) > 1e8 || std::fabs(ry) > 1e8)
-                continue;
-            const int x0 = stampLeft + int(rx), y0 = stampTop + int(ry);
-            const int x1 = x0 + stampWidth, y1 = y0 + stampHeight; // past the last pixel
-            if (x1 <= limit.left() || y1 <= limit.top() || x0 > limit.right() || y0 > limit.bottom())
-                continue;
-            shifts.push_back({int(rx), int(ry)});
-            left = std::min(left, std::max(x0, limit.left()));
-            top = std::min(top, std::max(y0, limit.top()));
-            right = std::max(right, std::min(x1, limit.right() + 1));
-            bottom = std::max(bottom, std::min(y1, limit.bottom() + 1));
-        }
-        if (shifts.empty())
+        const std::optional<StampPlaces> places =
+            placeStamps(*stampRect, offsets, base_.m11(), base_.m22(), deviceLimit(*p));
+        if (!places)
+            return false;
+        if (places->shifts.empty())
             return true;
-        const int w = right - left, h = bottom - top;
-        if (double(w) * h > 64e6)
+        const QRect& area = places->area;
+        if (double(area.width()) * area.height() > 64e6)
             return false;
-
-        QImage stamp(stampRect.size(), QImage::Format_ARGB32_Premultiplied);
-        stamp.fill(Qt::transparent);
-        {
-            QPainter sp(&stamp);
-            sp.setRenderHint(QPainter::Antialiasing, st.antialias);
-            sp.setPen(qt::toQtPen(st.stroke, qt::toQt(st.strokeColor)));
-            sp.setBrush(Qt::NoBrush);
-            const QTransform toStamp = QTransform::fromTranslate(-stampLeft, -stampTop);
-            if (st.ctm.a == 1 && st.ctm.b == 0 && st.ctm.c == 0 && st.ctm.d == 1) {
-                sp.setTransform(base_ * toStamp);
-                sp.drawPath(qt::toQt(placed));
-            } else {
-                sp.setTransform(qt::toQt(st.ctm) * base_ * toStamp);
-                sp.drawPath(toQtTransformed(placed, FillRule::Winding, qt::toQt(*inverse)));
-            }
-        }
+        const QImage stamp = strokeStamp(placed, st, *inverse, base_, *stampRect);
         foundation::clearUpperVectorState();
-        struct Cover {
-            int x, y;          // in the stamp
-            std::ptrdiff_t at; // y * w + x
-            float keep;        // the share of what lies under the pixel that one copy leaves
-        };
-        std::vector<Cover> covers;
-        for (int y = 0; y < stampHeight; ++y) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
-            for (int x = 0; x < stampWidth; ++x)
-                if (int a = qAlpha(row[x]))
-                    covers.push_back({x, y, std::ptrdiff_t(y) * w + x, float(1 - a / 255.0)});
-        }
-        std::vector<float> keep(std::size_t(w) * h, 1.0f);
-        for (const QPoint& shift : shifts) {
-            const int ox = stampLeft + shift.x() - left, oy = stampTop + shift.y() - top;
-            if (ox >= 0 && oy >= 0 && ox + stampWidth <= w && oy + stampHeight <= h) {
-                float* corner = keep.data() + std::ptrdiff_t(oy) * w + ox;
-                for (const Cover& c : covers)
-                    corner[c.at] *= c.keep;
-                continue;
-            }
-            for (const Cover& c : covers) {
-                const int x = c.x + ox, y = c.y + oy;
-                if (x >= 0 && x < w && y >= 0 && y < h)
-                    keep[std::size_t(y) * w + x] *= c.keep;
-            }
-        }
-        QImage painted(w, h, QImage::Format_ARGB32_Premultiplied);
-        const auto channel = [](double v) { return float(std::clamp(v, 0.0, 1.0) * 255); };
-        const float r = channel(st.strokeColor.red), g = channel(st.strokeColor.green),
-                    b = channel(st.strokeColor.blue);
-        for (int y = 0; y < h; ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(painted.scanLine(y));
-            const float* under = keep.data() + std::size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const float a = 1.0f - under[x];
-                // Every product is positive: adding a half and truncating rounds it, inline in this
-                // per-pixel loop.
-                // NOLINTBEGIN(bugprone-incorrect-roundings)
-                row[x] = a <= 0 ? 0
-                                : qRgba(int(r * a + 0.5f), int(g * a + 0.5f), int(b * a + 0.5f),
-                                        int(255 * a + 0.5f));
-                // NOLINTEND(bugprone-incorrect-roundings)
-            }
-        }
+        const std::vector<float> keep = transmittance(coversOf(stamp, area.width()), *stampRect, *places);
+        const QImage painted = paintThrough(keep, area.size(), st.strokeColor);
         p->setOpacity(1);
         setTransform(*p, QTransform());
-        p->drawImage(QPoint(left, top), painted);
+        p->drawImage(area.topLeft(), painted);
         foundation::clearUpperVectorState();
         return true;
     }

@@ -136,6 +136,18 @@ TEST(CPTAxisTicks, GeneratorsByPolicyScaleAndRange) {
          1,
          {"0", "87"},
          {}},
+        // Over [-7, 5] the interval is 5 either way round; multiples from -10 up, kept inside the range.
+        {"automatic: a reversed range across zero",
+         CPTAxisLabelingPolicyAutomatic,
+         CPTScaleTypeLinear,
+         5,
+         -12,
+         one,
+         zero,
+         1,
+         0,
+         {"-5", "0", "5"},
+         {"-2.5", "2.5"}},
         {"automatic: zero length",
          CPTAxisLabelingPolicyAutomatic,
          CPTScaleTypeLinear,
@@ -192,6 +204,31 @@ TEST(CPTAxisTicks, GeneratorsByPolicyScaleAndRange) {
          0,
          {"-100", "-10", "0", "10", "100"},
          {"-55", "-5.5", "5.5", "55"}},
+        // p = 1000, u = 1, lo = 0: the positive side alone; the first decade's minor counts from 1.
+        {"automatic: log-modulus above zero",
+         CPTAxisLabelingPolicyAutomatic,
+         CPTScaleTypeLogModulus,
+         2,
+         1998,
+         one,
+         zero,
+         1,
+         0,
+         {"10", "100", "1000"},
+         {"5.5", "55", "550"}},
+        // p = 0.1 < 1: u = 0.1, lo = -2, hi = 2, decade i at 0.1 * 10^(|i| - 1) and the first minor step
+        // 0.045.
+        {"automatic: log-modulus over a short range",
+         CPTAxisLabelingPolicyAutomatic,
+         CPTScaleTypeLogModulus,
+         -0.5,
+         0.8,
+         one,
+         zero,
+         1,
+         0,
+         {"-0.1", "0", "0.1"},
+         {"-0.055", "0.055"}},
         {"equal: no preference",
          CPTAxisLabelingPolicyEqualDivisions,
          CPTScaleTypeLinear,
@@ -337,16 +374,22 @@ TEST(CPTAxisTicks, TooManyTicksMakeNoneAndSaySo) {
         std::uint64_t minors;
         std::uint64_t preferred;
         const char* kind;
+        CPTScaleType scale = CPTScaleTypeLinear;
+        double location = 0;
     };
     const Case cases[] = {
         {"a second apart over a date axis", CPTAxisLabelingPolicyFixedInterval, 1.7e9, 1, 0, "major"},
         {"a billion minors per interval", CPTAxisLabelingPolicyFixedInterval, 10, 1000000000, 0, "minor"},
         {"a trillion equal divisions", CPTAxisLabelingPolicyEqualDivisions, 10, 1, 1000000000000ull, "major"},
         {"automatic with a billion minors", CPTAxisLabelingPolicyAutomatic, 10, 1000000000, 0, "minor"},
+        {"automatic on a log scale with a billion minors", CPTAxisLabelingPolicyAutomatic, 10, 1000000000, 0,
+         "minor", CPTScaleTypeLog, 1},
+        {"automatic on a log-modulus scale with a billion minors", CPTAxisLabelingPolicyAutomatic, 10,
+         1000000000, 0, "minor", CPTScaleTypeLogModulus},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto chart = axistest::chart(400, 300, range(0, c.length), range(0, 1));
+        auto chart = axistest::chart(400, 300, range(c.location, c.length), range(0, 1), c.scale);
         auto& x = *chart.x;
         x.setLabelingPolicy(c.policy);
         x.setMinorTicksPerInterval(c.minors);
