@@ -2322,6 +2322,103 @@ void registerPackedEntities(const Schema& schema) {
         std::call_once(once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(registerOn)); });
 }
 
+namespace {
+
+// The statements that pack an entity's table: its rows read from the source in group, position and id
+// order (a column the source lacks read as null), and a record or a loose row written.
+struct PackingStatements {
+    StatementHandle read, record, loose;
+};
+
+int preparePacking(sqlite3* db, const Shape& shape, const Entity& entity, const std::string& source,
+                   const std::set<std::string>& present, PackingStatements& out) {
+    std::string cols, names, marks;
+    for (size_t c = 0; c < shape.columns.size(); ++c) {
+        const std::string& name = shape.columns[c];
+        cols += std::string(c ? ", " : "") + (present.count(name) ? quotedIdentifier(name) : "NULL");
+        names += (c ? ", " : "") + quotedIdentifier(name);
+        marks += c ? ", ?" : "?";
+    }
+    const std::string g = shape.columns[static_cast<size_t>(shape.group)],
+                      p = shape.columns[static_cast<size_t>(shape.position)];
+    std::string order = " ORDER BY " + (present.count(g) ? quotedIdentifier(g) : "NULL") + ", " +
+                        (present.count(p) ? quotedIdentifier(p) : "NULL") + ", \"id\"";
+    if (prepareStatement(db,
+                         "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
+                             quotedIdentifier(entity.name) + order,
+                         out.read) != SQLITE_OK ||
+        prepareStatement(db, "INSERT INTO main." + quotedIdentifier(shape.records) + " VALUES (?, ?, ?, ?)",
+                         out.record) != SQLITE_OK ||
+        prepareStatement(db,
+                         "INSERT INTO main." + quotedIdentifier(shape.loose) + " (" + names + ") VALUES (" +
+                             marks + ")",
+                         out.loose) != SQLITE_OK)
+        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+    return SQLITE_OK;
+}
+
+// The record being filled as the rows come in group and position order: written when a row of another
+// record comes, and after the last row.
+struct RecordPacker {
+    PackedRecordWriter w;
+    int64_t key = -1, first = -1, last = -1;
+
+    // Writes the record filled so far (nothing when it holds no object); SQLite's result code.
+    int write(sqlite3* db, sqlite3_stmt* record) {
+        if (w.empty())
+            return SQLITE_OK;
+        std::string ids = w.ids();
+        sqlite3_bind_int64(record, 1, key);
+        sqlite3_bind_int64(record, 2, first);
+        sqlite3_bind_blob(record, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(record, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
+        int rc = sqlite3_step(record);
+        sqlite3_reset(record);
+        w.clear();
+        return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+
+    // Adds a packable row to its record, writing the record before when the row starts another one.
+    // `taken` when an object holds the row's position already: the row is then to be kept loose.
+    int add(sqlite3* db, sqlite3_stmt* record, const Shape& shape, sqlite3_value** values, bool& taken) {
+        const int64_t k = sqlite3_value_int64(values[shape.group]);
+        const int64_t pos = sqlite3_value_int64(values[shape.position]);
+        const int64_t f = firstOf(pos, shape.runLength);
+        if (k != key || f != first) {
+            if (int rc = write(db, record); rc != SQLITE_OK)
+                return rc;
+            key = k;
+            first = f;
+            last = -1;
+        }
+        taken = pos == last;
+        if (taken)
+            return SQLITE_OK;
+        sqlite3_value* v = values[shape.value];
+        std::string_view text;
+        if (sqlite3_value_type(v) != SQLITE_NULL)
+            text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                    static_cast<size_t>(sqlite3_value_bytes(v)));
+        w.add(pos - f, sqlite3_value_int64(values[0]),
+              sqlite3_value_type(v) == SQLITE_NULL ? nullptr : &text);
+        last = pos;
+        return SQLITE_OK;
+    }
+};
+
+// Writes a row as it is into the loose table; SQLite's result code.
+int insertLoose(sqlite3* db, sqlite3_stmt* loose, const std::vector<sqlite3_value*>& values) {
+    for (size_t c = 0; c < values.size(); ++c)
+        sqlite3_bind_value(loose, static_cast<int>(c + 1), values[c]);
+    const int rc = sqlite3_step(loose);
+    sqlite3_reset(loose);
+    if (rc == SQLITE_DONE)
+        return SQLITE_OK;
+    return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+}
+
+} // namespace
+
 int packTable(sqlite3* db, const Entity& entity, const std::string& source,
               const std::set<std::string>& present, std::string& message) {
     const Shape* shape = shapeNamed(entity.name.c_str());
@@ -2329,92 +2426,33 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         message = "the entity is not packed";
         return SQLITE_ERROR;
     }
-    const size_t width = shape->columns.size();
-    std::string cols, names, marks;
-    for (size_t c = 0; c < width; ++c) {
-        const std::string& name = shape->columns[c];
-        cols += std::string(c ? ", " : "") + (present.count(name) ? quotedIdentifier(name) : "NULL");
-        names += (c ? ", " : "") + quotedIdentifier(name);
-        marks += c ? ", ?" : "?";
-    }
-    const std::string g = shape->columns[static_cast<size_t>(shape->group)],
-                      p = shape->columns[static_cast<size_t>(shape->position)];
-    std::string order = " ORDER BY " + (present.count(g) ? quotedIdentifier(g) : "NULL") + ", " +
-                        (present.count(p) ? quotedIdentifier(p) : "NULL") + ", \"id\"";
-    StatementHandle read, record, loose;
     auto fail = [&](int rc) {
         message = sqlite3_errmsg(db);
         return rc ? rc : SQLITE_ERROR;
     };
-    if (prepareStatement(db,
-                         "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
-                             quotedIdentifier(entity.name) + order,
-                         read) != SQLITE_OK ||
-        prepareStatement(db, "INSERT INTO main." + quotedIdentifier(shape->records) + " VALUES (?, ?, ?, ?)",
-                         record) != SQLITE_OK ||
-        prepareStatement(db,
-                         "INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" +
-                             marks + ")",
-                         loose) != SQLITE_OK)
-        return fail(sqlite3_errcode(db));
-    PackedRecordWriter w;
-    int64_t key = -1, first = -1, last = -1;
-    auto writeRecord = [&]() -> int {
-        if (w.empty())
-            return SQLITE_OK;
-        std::string ids = w.ids();
-        sqlite3_bind_int64(record.get(), 1, key);
-        sqlite3_bind_int64(record.get(), 2, first);
-        sqlite3_bind_blob(record.get(), 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(record.get(), 4, w.texts().data(), static_cast<int>(w.texts().size()),
-                          SQLITE_STATIC);
-        int rc = sqlite3_step(record.get());
-        sqlite3_reset(record.get());
-        w.clear();
-        return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-    };
-    std::vector<sqlite3_value*> values(width);
+    PackingStatements statements;
+    if (int rc = preparePacking(db, *shape, entity, source, present, statements); rc != SQLITE_OK)
+        return fail(rc);
+    sqlite3_stmt* read = statements.read.get();
+    RecordPacker packer;
+    std::vector<sqlite3_value*> values(shape->columns.size());
     int rc;
-    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-        for (size_t c = 0; c < width; ++c)
-            values[c] = sqlite3_column_value(read.get(), static_cast<int>(c));
-        bool packed = packableValues(*shape, values.data());
-        if (packed) {
-            const int64_t k = sqlite3_value_int64(values[static_cast<size_t>(shape->group)]);
-            const int64_t pos = sqlite3_value_int64(values[static_cast<size_t>(shape->position)]);
-            const int64_t f = firstOf(pos, shape->runLength);
-            if (k != key || f != first) {
-                if (int e = writeRecord(); e != SQLITE_OK)
-                    return fail(e);
-                key = k;
-                first = f;
-                last = -1;
-            }
-            if (pos == last) {
-                packed = false; // a second object at a taken position
-            } else {
-                sqlite3_value* v = values[static_cast<size_t>(shape->value)];
-                std::string_view text;
-                if (sqlite3_value_type(v) != SQLITE_NULL)
-                    text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                            static_cast<size_t>(sqlite3_value_bytes(v)));
-                w.add(pos - f, sqlite3_value_int64(values[0]),
-                      sqlite3_value_type(v) == SQLITE_NULL ? nullptr : &text);
-                last = pos;
-            }
+    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+        for (size_t c = 0; c < values.size(); ++c)
+            values[c] = sqlite3_column_value(read, static_cast<int>(c));
+        if (packableValues(*shape, values.data())) {
+            bool taken = false;
+            if (int e = packer.add(db, statements.record.get(), *shape, values.data(), taken); e != SQLITE_OK)
+                return fail(e);
+            if (!taken)
+                continue;
         }
-        if (!packed) {
-            for (size_t c = 0; c < width; ++c)
-                sqlite3_bind_value(loose.get(), static_cast<int>(c + 1), values[c]);
-            int e = sqlite3_step(loose.get());
-            sqlite3_reset(loose.get());
-            if (e != SQLITE_DONE)
-                return fail(sqlite3_errcode(db));
-        }
+        if (int e = insertLoose(db, statements.loose.get(), values); e != SQLITE_OK)
+            return fail(e);
     }
     if (rc != SQLITE_DONE)
         return fail(rc);
-    if (int e = writeRecord(); e != SQLITE_OK)
+    if (int e = packer.write(db, statements.record.get()); e != SQLITE_OK)
         return fail(e);
     return SQLITE_OK;
 }
