@@ -2754,6 +2754,92 @@ int addRunRows(std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>>& rec
     return SQLITE_OK;
 }
 
+// The first position of the first run that may hold a wanted row; INT64_MAX when none can.
+int64_t firstWantedRun(const std::vector<int64_t>* positions, const PackedBounds& bounds, int64_t runLength) {
+    if (bounds.empty())
+        return INT64_MAX;
+    int64_t from =
+        positions
+            ? (positions->empty() ? INT64_MAX : firstOf(std::max<int64_t>(0, positions->front()), runLength))
+            : 0;
+    if (from != INT64_MAX && bounds.positionLow > from)
+        from = firstOf(bounds.positionLow, runLength);
+    return from;
+}
+
+// Reads the wanted rows of the records whose runs (of `runLength` positions) start from `from` up to
+// `last` into `out`, one run at a time, until it holds `limit` rows.
+int readRunsFrom(Vtab& tab, int64_t runLength, int64_t from, int64_t last,
+                 const std::vector<int64_t>* positions, size_t limit, const PackedBounds& bounds,
+                 PackedRows& out) {
+    sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\" FROM " + quotedIdentifier(tab.shape->records) +
+                                    " WHERE \"first\" >= ?1 ORDER BY \"first\", \"key\"");
+    if (!s)
+        return SQLITE_ERROR;
+    sqlite3_bind_int64(s, 1, from);
+    std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>> run;
+    int64_t runFirst = -1;
+    bool checked = false;
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK && out.items.size() < limit) {
+        const int step = sqlite3_step(s);
+        if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            rc = step;
+            break;
+        }
+        if (!checked) {
+            // The read has begun: the records kept decoded hold only while the file is unchanged.
+            tab.checkReadCache();
+            checked = true;
+        }
+        int64_t first = step == SQLITE_ROW ? sqlite3_column_int64(s, 1) : INT64_MAX;
+        if (first > last)
+            first = INT64_MAX;
+        if (first != runFirst && !run.empty()) {
+            rc = addRunRows(run, runFirst, runLength, positions, limit, bounds, out);
+            run.clear();
+        }
+        if (first == INT64_MAX || rc != SQLITE_OK)
+            break;
+        runFirst = first;
+        if (positions) {
+            auto w = std::lower_bound(positions->begin(), positions->end(), first);
+            // As a distance: a damaged record's first position may lie anywhere, even next to the
+            // largest integer.
+            if (w == positions->end() || uint64_t(*w) - uint64_t(first) >= uint64_t(runLength))
+                continue; // no wanted position in this run
+        }
+        if (const int64_t group = sqlite3_column_int64(s, 0);
+            group < bounds.groupLow || group > bounds.groupHigh)
+            continue;
+        std::shared_ptr<ReadRecord> record;
+        rc = tab.readRecord(sqlite3_column_int64(s, 0), first, true, record);
+        if (rc == SQLITE_OK && record->count() > 0)
+            run.emplace_back(sqlite3_column_int64(s, 0), std::move(record));
+    }
+    sqlite3_reset(s);
+    return rc;
+}
+
+// Whether loose objects come into the order among the rows read (or after them, when all `limit` were
+// taken): the read cannot stand for the fetch then.
+int looseAmongRows(Vtab& tab, const PackedRows& out, size_t limit, bool& loose) {
+    const bool full = out.items.size() >= limit;
+    const std::string position =
+        quotedIdentifier(tab.shape->columns[static_cast<size_t>(tab.shape->position)]);
+    sqlite3_stmt* s =
+        tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab.shape->loose) +
+                      (full ? " WHERE " + position + " IS NULL OR " + position + " <= ?1)" : ")"));
+    if (!s)
+        return SQLITE_ERROR;
+    if (full)
+        sqlite3_bind_int64(s, 1, out.items.back().position);
+    const int step = sqlite3_step(s);
+    loose = step != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
+    sqlite3_reset(s);
+    return step == SQLITE_ROW ? SQLITE_OK : step;
+}
+
 } // namespace
 
 PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vector<int64_t>* positions,
@@ -2774,91 +2860,16 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
     if (own && (read.rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return read;
     const int64_t runLength = std::max(1, entity.packed->runLength);
-    int64_t from =
-        positions
-            ? (positions->empty() ? INT64_MAX : firstOf(std::max<int64_t>(0, positions->front()), runLength))
-            : 0;
-    if (bounds.empty())
-        from = INT64_MAX;
-    else if (from != INT64_MAX && bounds.positionLow > from)
-        from = firstOf(bounds.positionLow, runLength);
+    const int64_t from = firstWantedRun(positions, bounds, runLength);
     // No record starting past this holds a wanted position.
     const int64_t last = positions && !positions->empty() ? std::min(positions->back(), bounds.positionHigh)
                                                           : bounds.positionHigh;
     int rc = SQLITE_OK;
-    if (from != INT64_MAX) {
-        sqlite3_stmt* s =
-            tab->statement("SELECT \"key\", \"first\" FROM " + quotedIdentifier(tab->shape->records) +
-                           " WHERE \"first\" >= ?1 ORDER BY \"first\", \"key\"");
-        if (!s)
-            rc = SQLITE_ERROR;
-        else
-            sqlite3_bind_int64(s, 1, from);
-        std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>> run;
-        int64_t runFirst = -1;
-        bool checked = false;
-        while (rc == SQLITE_OK && out.items.size() < limit) {
-            const int step = sqlite3_step(s);
-            if (step != SQLITE_ROW && step != SQLITE_DONE) {
-                rc = step;
-                break;
-            }
-            if (!checked) {
-                // The read has begun: the records kept decoded hold only while the file is unchanged.
-                tab->checkReadCache();
-                checked = true;
-            }
-            int64_t first = step == SQLITE_ROW ? sqlite3_column_int64(s, 1) : INT64_MAX;
-            if (first > last)
-                first = INT64_MAX;
-            if (first != runFirst && !run.empty()) {
-                rc = addRunRows(run, runFirst, runLength, positions, limit, bounds, out);
-                run.clear();
-            }
-            if (first == INT64_MAX || rc != SQLITE_OK)
-                break;
-            runFirst = first;
-            if (positions) {
-                auto w = std::lower_bound(positions->begin(), positions->end(), first);
-                // As a distance: a damaged record's first position may lie anywhere, even next to the
-                // largest integer.
-                if (w == positions->end() || uint64_t(*w) - uint64_t(first) >= uint64_t(runLength))
-                    continue; // no wanted position in this run
-            }
-            if (const int64_t group = sqlite3_column_int64(s, 0);
-                group < bounds.groupLow || group > bounds.groupHigh)
-                continue;
-            std::shared_ptr<ReadRecord> record;
-            rc = tab->readRecord(sqlite3_column_int64(s, 0), first, true, record);
-            if (rc == SQLITE_OK && record->count() > 0)
-                run.emplace_back(sqlite3_column_int64(s, 0), std::move(record));
-        }
-        if (s)
-            sqlite3_reset(s);
-    }
-    // Loose objects come into the order among these (or after them, when all were taken): the read
-    // cannot stand for the fetch then.
+    if (from != INT64_MAX)
+        rc = readRunsFrom(*tab, runLength, from, last, positions, limit, bounds, out);
     bool loose = false;
-    if (rc == SQLITE_OK) {
-        const bool full = out.items.size() >= limit;
-        const std::string& position = tab->shape->columns[static_cast<size_t>(tab->shape->position)];
-        sqlite3_stmt* s =
-            tab->statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab->shape->loose) +
-                           (full ? " WHERE " + quotedIdentifier(position) + " IS NULL OR " +
-                                       quotedIdentifier(position) + " <= ?1)"
-                                 : ")"));
-        if (!s) {
-            rc = SQLITE_ERROR;
-        } else {
-            if (full)
-                sqlite3_bind_int64(s, 1, out.items.back().position);
-            const int step = sqlite3_step(s);
-            loose = step != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
-            if (step != SQLITE_ROW)
-                rc = step;
-            sqlite3_reset(s);
-        }
-    }
+    if (rc == SQLITE_OK)
+        rc = looseAmongRows(*tab, out, limit, loose);
     if (own)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     read.rc = rc;
