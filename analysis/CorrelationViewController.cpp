@@ -4,6 +4,7 @@
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
+#include "analysis/ScreenParts.h"
 #include "common/TextFormat.h"
 #include "model/Codes.h"
 #include "platform/foundation/DateFormatter.h"
@@ -27,21 +28,19 @@
 
 using foundation::tr;
 using foundation::Value;
+using screenparts::kHistogramColor;
+using screenparts::kMargin;
+using screenparts::makeFlexibleLabel;
+using screenparts::valueAt;
 using ui::Rect;
 using namespace fitparts;
 
 namespace {
 
-const gfx::Color kBarColor{0.8588235294117647, 0.5450980392156862, 0.4549019607843137, 1.0};
 const gfx::Color kFitColor{0, 0, 1, 1};
-constexpr double kMargin = 20;
 
 ChartRange chartRangeOf(const CPTPlotRange& r) {
     return chartRange(r.locationDouble(), r.lengthDouble());
-}
-
-double at(const std::vector<double>& values, size_t i) {
-    return i < values.size() ? values[i] : NAN;
 }
 
 // The height of a line of text in the system font of this size.
@@ -138,15 +137,15 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
         const auto& data = screen_.graphData();
         const Value& id = plot.identifier();
         if (id.string() == "barPlot")
-            return field == CPTBarPlotFieldBarLocation ? at(data.histogram.edges, idx)
-                                                       : at(data.histogram.contents, idx);
+            return field == CPTBarPlotFieldBarLocation ? valueAt(data.histogram.edges, idx)
+                                                       : valueAt(data.histogram.contents, idx);
         if (!data.result)
             return std::nullopt;
         if (id.string() == "scatterPlot") {
             if (field == CPTScatterPlotFieldX)
-                return at(data.result->yhat, idx);
+                return valueAt(data.result->yhat, idx);
             if (field == CPTScatterPlotFieldY)
-                return at(data.residuals, idx);
+                return valueAt(data.residuals, idx);
             return 0.0;
         }
         if (!id.isNumber())
@@ -156,7 +155,7 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
         if (id.toInt64() == 0) {
             const auto& columns = screen_.arrayResults();
             const size_t k = field == CPTScatterPlotFieldY ? 1 : 0;
-            return k < columns.size() ? at(columns[k], idx) : NAN;
+            return k < columns.size() ? valueAt(columns[k], idx) : NAN;
         }
         return std::nullopt;
     }
@@ -182,12 +181,13 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
     }
 
     std::optional<std::shared_ptr<CPTFill>> barFillForBarPlot(CPTBarPlot&, uint64_t) override {
-        return CPTFill::fillWithColor(CPTColor::colorWithCGColor(kBarColor)->colorWithAlphaComponent(0.25));
+        return CPTFill::fillWithColor(
+            CPTColor::colorWithCGColor(kHistogramColor)->colorWithAlphaComponent(0.25));
     }
 
     std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot&, uint64_t) override {
         auto style = CPTMutableLineStyle::lineStyle();
-        style->setLineColor(CPTColor::colorWithCGColor(kBarColor));
+        style->setLineColor(CPTColor::colorWithCGColor(kHistogramColor));
         return style;
     }
 
@@ -237,14 +237,14 @@ std::string CorrelationViewController::equationText(const std::string& responseN
     bool written = false;
     auto joiner = [&](double coefficient) { return written && coefficient >= 0 ? " + " : " "; };
     for (size_t i = 0; i < columnCount; ++i) {
-        const double coefficient = at(result.coeffs, i);
+        const double coefficient = valueAt(result.coeffs, i);
         if (std::isnan(coefficient))
             continue;
         const std::string name = i < result.names.size() ? result.names[i] : std::string();
         text += formatText("%@%@ * %@", {joiner(coefficient), Model::stringFromNumber(coefficient), name});
         written = true;
     }
-    const double constant = at(result.coeffs, columnCount);
+    const double constant = valueAt(result.coeffs, columnCount);
     text += formatText(tr("%@%@ + ϵ"), {joiner(constant), Model::stringFromNumber(constant)});
     return text;
 }
@@ -293,31 +293,31 @@ void CorrelationViewController::loadView() {
     // The variable choosers sit on the frame's caption line, "and" between them.
     addChooserPair(buttonLeft_, buttonRight_, 40);
 
-    labelError_ = makeLabel("labelError", body);
+    labelError_ = makeFlexibleLabel("labelError", body);
     labelError_->setNumberOfLines(2);
     labelError_->setTextColor(gfx::Color{0.75, 0, 0, 1});
-    labelHeaderCorrelation_ = makeLabel("labelHeaderCorrelation", heading, true);
-    labelCorrelation_ = makeLabel("labelCorrelation", body);
-    labelConf_ = makeLabel("labelConf", body);
-    labelConfInterval_ = makeLabel("labelConfInterval", body);
-    labelInterpret_ = makeLabel("labelInterpret", body);
+    labelHeaderCorrelation_ = makeFlexibleLabel("labelHeaderCorrelation", heading, true);
+    labelCorrelation_ = makeFlexibleLabel("labelCorrelation", body);
+    labelConf_ = makeFlexibleLabel("labelConf", body);
+    labelConfInterval_ = makeFlexibleLabel("labelConfInterval", body);
+    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
     labelInterpret_->setNumberOfLines(0);
     labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelHeaderPlot_ = makeLabel("labelHeaderPlot", heading, true);
-    labelFitLine_ = makeLabel("labelFitLine", report ? 10 : 14);
-    labelHeaderRegression_ = makeLabel("labelHeaderRegression", heading, true);
-    labelRegression_ = makeLabel("labelRegression", body);
+    labelHeaderPlot_ = makeFlexibleLabel("labelHeaderPlot", heading, true);
+    labelFitLine_ = makeFlexibleLabel("labelFitLine", report ? 10 : 14);
+    labelHeaderRegression_ = makeFlexibleLabel("labelHeaderRegression", heading, true);
+    labelRegression_ = makeFlexibleLabel("labelRegression", body);
     labelRegression_->setNumberOfLines(2);
     labelRegression_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelObs_ = makeLabel("labelObs", body);
-    labelR2Unadj_ = makeLabel("labelR2Unadj", body);
-    labelR2_ = makeLabel("labelR2", body);
-    labelRMSE_ = makeLabel("labelRMSE", body);
-    labelSigLegend_ = makeLabel("labelSigLegend", report ? 9 : 12);
+    labelObs_ = makeFlexibleLabel("labelObs", body);
+    labelR2Unadj_ = makeFlexibleLabel("labelR2Unadj", body);
+    labelR2_ = makeFlexibleLabel("labelR2", body);
+    labelRMSE_ = makeFlexibleLabel("labelRMSE", body);
+    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
     labelSigLegend_->setNumberOfLines(0);
     labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelHistogram_ = makeLabel("labelHistogram", heading, true);
-    labelResidualsFitted_ = makeLabel("labelResidualsFitted", heading, true);
+    labelHistogram_ = makeFlexibleLabel("labelHistogram", heading, true);
+    labelResidualsFitted_ = makeFlexibleLabel("labelResidualsFitted", heading, true);
     // Titled before the layout, which fits the report's chart headings to their width.
     labelHeaderPlot_->setText(tr("Scatter Plot"));
     labelHeaderCorrelation_->setText(tr("Correlation"));
@@ -776,8 +776,8 @@ void CorrelationViewController::writeCSVLines(CHCSVWriter& writer) {
             const std::string name = i == data.columns.size()  ? tr("Constant")
                                      : i < result.names.size() ? result.names[i]
                                                                : std::string();
-            writeCoefficientLine(writer, name, at(result.coeffs, i), at(result.variance, i),
-                                 at(result.reg_t, i), at(result.reg_p, i));
+            writeCoefficientLine(writer, name, valueAt(result.coeffs, i), valueAt(result.variance, i),
+                                 valueAt(result.reg_t, i), valueAt(result.reg_p, i));
         }
     }
     writer.finishLine();

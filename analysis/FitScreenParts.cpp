@@ -2,6 +2,7 @@
 #include "analysis/FitScreenParts.h"
 
 #include "analysis/ChartRanges.h"
+#include "analysis/ScreenParts.h"
 #include "model/Model.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
@@ -20,19 +21,17 @@
 
 using foundation::tr;
 using foundation::Value;
+using screenparts::kHeaderColor;
+using screenparts::kLevelColor;
+using screenparts::setBorder;
+using screenparts::valueAt;
 using ui::Rect;
 
 namespace fitparts {
 
 namespace {
 
-const gfx::Color kHeaderColor{1.0, 0.8, 0.4, 1.0};
-const gfx::Color kDarkGray = gfx::Color::gray(1.0 / 3.0);
 const gfx::Color kOrange{1.0, 0.5, 0.0, 1.0};
-
-double at(const std::vector<double>& values, size_t i) {
-    return i < values.size() ? values[i] : NAN;
-}
 
 ChartRange chartRangeOf(const CPTPlotRange& r) {
     return chartRange(r.locationDouble(), r.lengthDouble());
@@ -55,19 +54,6 @@ ui::Point turned(ui::Point p, double angle) {
 }
 
 } // namespace
-
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool bold) {
-    auto label = std::make_shared<ui::Label>(Rect{0, 0, 10, 10});
-    label->setIdentifier(identifier);
-    label->setFont(bold ? gfx::Font::boldSystem(size) : gfx::Font::system(size));
-    label->setAutoresizingMask(ui::FlexibleWidth);
-    return label;
-}
-
-void setBorder(ui::View& view) {
-    view.layer().setBorderWidth(0.5);
-    view.layer().setBorderColor(kDarkGray);
-}
 
 double textWidth(const std::string& text, const gfx::Font& font) {
     gfx::TextStyle style;
@@ -443,7 +429,7 @@ void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate,
         inner.setRowHeight(m.colWidth);
         inner.setTag(kTagInner);
         auto& label = row->labelRowHeader();
-        label.setBackgroundColor(gfx::Color::gray(0.9));
+        label.setBackgroundColor(kLevelColor);
         setBorder(label);
         label.setFont(gfx::Font::system(m.tableFontSize));
         cell->contentView().addSubview(row);
@@ -518,10 +504,10 @@ void fillRow(ui::TableViewCell& cell, ui::TableView& table, const CoefficientRow
         row->setContentArray(std::move(cells));
         return;
     }
-    const double p = at(rows->p, index);
-    cells = {Value(Model::stringFromNumber(at(rows->coeffs, index))),
-             Value(Model::stringFromNumber(at(rows->t, index))), Value(Model::stringFromNumber(p)),
-             Value(stars(p)), Value(Model::stringFromNumber(at(rows->variance, index)))};
+    const double p = valueAt(rows->p, index);
+    cells = {Value(Model::stringFromNumber(valueAt(rows->coeffs, index))),
+             Value(Model::stringFromNumber(valueAt(rows->t, index))), Value(Model::stringFromNumber(p)),
+             Value(stars(p)), Value(Model::stringFromNumber(valueAt(rows->variance, index)))};
     row->setContentArray(std::move(cells));
 }
 

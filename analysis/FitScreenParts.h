@@ -32,9 +32,6 @@ namespace fitparts {
 
 // --- Views and charts
 
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool bold = false);
-// A thin dark-grey border, as every table cell has.
-void setBorder(ui::View& view);
 std::shared_ptr<CPTPlotRange> range(double location, double length);
 std::shared_ptr<CPTLineStyle> lineOf(const gfx::Color& color, double width);
 // Red, width 1, dashes of 3 and gaps of 3.

@@ -4,6 +4,7 @@
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
+#include "analysis/ScreenParts.h"
 #include "common/TextFormat.h"
 #include "common/WheresViewController.h"
 #include "model/Codes.h"
@@ -36,21 +37,14 @@ using fitparts::spaceOf;
 using fitparts::timeFormatterFor;
 using foundation::tr;
 using foundation::Value;
+using screenparts::kMargin;
+using screenparts::makeLabel;
 using ui::Rect;
 
 namespace {
 
-constexpr double kMargin = 20;
-
 gfx::Color rgb(double r, double g, double b) {
     return {r / 255.0, g / 255.0, b / 255.0, 1.0};
-}
-
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool bold = false) {
-    auto label = std::make_shared<ui::Label>(Rect{0, 0, 10, 10});
-    label->setIdentifier(identifier);
-    label->setFont(bold ? gfx::Font::boldSystem(size) : gfx::Font::system(size));
-    return label;
 }
 
 // The width a table needs for each column's widest cell on one line (the first row and column bold).
@@ -165,6 +159,18 @@ double valueOf(const std::optional<double>& v) {
     return v ? *v : NAN;
 }
 
+// Where the sample curves and the difference curves are worth drawing: four standard errors around both
+// centres.
+std::pair<double, double> curveSpan(double c1, double s1, double c2, double s2) {
+    double low = std::min(c1 - 4 * s1, c2 - 4 * s2), high = std::max(c1 + 4 * s1, c2 + 4 * s2);
+    if (!std::isfinite(low) || !std::isfinite(high)) {
+        low = std::isfinite(c1) ? c1 : 0;
+        high = low;
+    }
+    const ChartRange range = chartRangeOfValues(low, high);
+    return std::pair{range.location, range.location + range.length};
+}
+
 // The list pop-over: this screen answers its rows and selections.
 class ListController : public ui::TableViewController {
   public:
@@ -270,109 +276,26 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
 
     std::optional<double> value(const Value& id, uint64_t field, uint64_t r) {
         const auto& stored = screen_.graphData().result;
-        if (!stored)
+        if (!stored || !screen_.analysis())
             return std::nullopt;
         const HypothesisTestResult& result = *stored;
-        if (!screen_.analysis())
-            return std::nullopt;
-        if (id.isNumber()) {
-            const int64_t n = id.toInt64();
-            const auto& points = n == 1 ? result.densityX : result.densityY;
-            if ((n != 0 && n != 1) || !points || r >= points->size())
-                return std::nullopt;
-            if (field == 0)
-                return (*points)[r].x;
-            if (field == 1)
-                return 0.4 * (*points)[r].y - double(n);
-            return std::nullopt;
-        }
+        if (id.isNumber())
+            return densityPoint(result, id.toInt64(), field, r);
         const std::string& name = id.string();
-        const Part kind = partOf(name);
-        // Read from the analysis only by the few plots that mark it, not for every point of a curve.
-        auto expectedMark = [&] {
-            return screen_.samples() == 2 ? 0.0 : valueOf(expectedValue(*screen_.analysis()));
-        };
-        if (const auto part = kind == Part::Box ? boxPart(name) : std::nullopt) {
-            const auto& box = r == 0 ? result.boxX : result.boxY;
-            if (!box || box->empty())
-                return std::nullopt;
-            auto at = [&](double key) -> std::optional<double> {
-                auto it = box->find(key);
-                return it == box->end() ? std::nullopt : std::optional<double>(it->second);
-            };
-            if (field == 0)
-                return double(r);
-            if (field == 1)
-                return at(part->tip);
-            if (field == 2)
-                return at(part->base);
-            return std::nullopt;
+        switch (const Part kind = partOf(name)) {
+        case Part::Box:
+            return boxValue(result, name, field, r);
+        case Part::Proportions1:
+            return firstProportions(result, field, r);
+        case Part::Proportions2:
+            return secondProportions(result, field, r);
+        case Part::ExpectedBox:
+            return expectedBoxMark(field, r);
+        case Part::ExpectedDensity:
+            return expectedDensityMark(field, r);
+        default:
+            return curvePoint(result, kind, field, r);
         }
-        if (kind == Part::Proportions1) {
-            if (field == 0)
-                return r == 0 ? -0.2 : 0.8;
-            if (field != 1)
-                return std::nullopt;
-            if (result.shape == HypothesisTestResult::Shape::PairedProportions) {
-                const auto b = result.x0y1.value_or(0), c = result.x1y0.value_or(0);
-                if (b + c == 0)
-                    return NAN;
-                return double(r == 0 ? b : c) / double(b + c);
-            }
-            if (!result.meanX)
-                return std::nullopt;
-            return r == 0 ? *result.meanX : 1 - *result.meanX;
-        }
-        if (kind == Part::Proportions2) {
-            if (field == 0)
-                return double(r);
-            if (field != 1)
-                return std::nullopt;
-            if (screen_.samples() != 2) {
-                const double expected = expectedMark();
-                return r == 0 ? expected : 1 - expected;
-            }
-            if (screen_.paired())
-                return 0.5;
-            if (!result.meanY)
-                return std::nullopt;
-            return r == 0 ? *result.meanY : 1 - *result.meanY;
-        }
-        if (kind == Part::ExpectedBox) {
-            if (field == 0)
-                return r == 0 ? -5.0 : 5.0;
-            return field == 1 ? std::optional<double>(expectedMark()) : std::nullopt;
-        }
-        if (kind == Part::ExpectedDensity) {
-            if (field == 0)
-                return expectedMark();
-            return field == 1 ? std::optional<double>(r == 0 ? -5.0 : 5.0) : std::nullopt;
-        }
-        const DensityCurve* curve = nullptr;
-        double low = screen_.minTheoretical_, high = screen_.maxTheoretical_, steps = 100;
-        bool difference = false;
-        if (kind == Part::Sample1 || kind == Part::BarSample1)
-            curve = &result.pdfSample1;
-        else if (kind == Part::Sample2 || kind == Part::BarSample2)
-            curve = &result.pdfSample2;
-        else if (kind == Part::Diff1 || kind == Part::Diff2) {
-            curve = kind == Part::Diff1 ? &result.pdfDiff1 : &result.pdfDiff2;
-            low = screen_.minTheoreticalDiff_;
-            high = screen_.maxTheoreticalDiff_;
-            difference = true;
-        }
-        if (!curve || !*curve || field > 1)
-            return std::nullopt;
-        if (kind == Part::BarSample1)
-            steps = double(screen_.resolutionX_);
-        else if (kind == Part::BarSample2)
-            steps = double(screen_.resolutionY_);
-        if (!(steps > 0))
-            return std::nullopt;
-        const double x = low + (high - low) * double(r) / steps;
-        if (field == 1)
-            return (*curve)(x);
-        return difference && screen_.differenceInDays_ ? x / 86400.0 : x;
     }
 
     uint64_t numberOfRecordsForPlot(CPTPlot& plot) override { return records(plot.identifier()); }
@@ -435,6 +358,129 @@ class HypothesisTestViewController::ChartSource : public CPTBarPlotDataSource {
         if (name == "bottomWhisker")
             return BoxPart{25, 0};
         return std::nullopt;
+    }
+
+    // The density curves' points of the numbered plots: sample 1's (plot 1) over sample 2's (plot 0),
+    // each scaled down and shifted below its line.
+    static std::optional<double> densityPoint(const HypothesisTestResult& result, int64_t n, uint64_t field,
+                                              uint64_t r) {
+        const auto& points = n == 1 ? result.densityX : result.densityY;
+        if ((n != 0 && n != 1) || !points || r >= points->size())
+            return std::nullopt;
+        if (field == 0)
+            return (*points)[r].x;
+        if (field == 1)
+            return 0.4 * (*points)[r].y - double(n);
+        return std::nullopt;
+    }
+
+    // A piece of a sample's box plot (record r: sample r), between two of its percentiles.
+    static std::optional<double> boxValue(const HypothesisTestResult& result, const std::string& name,
+                                          uint64_t field, uint64_t r) {
+        const auto part = boxPart(name);
+        if (!part)
+            return std::nullopt;
+        const auto& box = r == 0 ? result.boxX : result.boxY;
+        if (!box || box->empty())
+            return std::nullopt;
+        auto percentile = [&](double key) -> std::optional<double> {
+            auto it = box->find(key);
+            return it == box->end() ? std::nullopt : std::optional<double>(it->second);
+        };
+        if (field == 0)
+            return double(r);
+        if (field == 1)
+            return percentile(part->tip);
+        if (field == 2)
+            return percentile(part->base);
+        return std::nullopt;
+    }
+
+    // The first pair of proportion bars: the first sample's successes and failures (of a paired test, the
+    // two kinds of discordant pairs).
+    static std::optional<double> firstProportions(const HypothesisTestResult& result, uint64_t field,
+                                                  uint64_t r) {
+        if (field == 0)
+            return r == 0 ? -0.2 : 0.8;
+        if (field != 1)
+            return std::nullopt;
+        if (result.shape == HypothesisTestResult::Shape::PairedProportions) {
+            const auto b = result.x0y1.value_or(0), c = result.x1y0.value_or(0);
+            if (b + c == 0)
+                return NAN;
+            return double(r == 0 ? b : c) / double(b + c);
+        }
+        if (!result.meanX)
+            return std::nullopt;
+        return r == 0 ? *result.meanX : 1 - *result.meanX;
+    }
+
+    // The second pair: the expected proportion of one sample, the even split of a paired test, or the
+    // second sample's proportions.
+    std::optional<double> secondProportions(const HypothesisTestResult& result, uint64_t field,
+                                            uint64_t r) const {
+        if (field == 0)
+            return double(r);
+        if (field != 1)
+            return std::nullopt;
+        if (screen_.samples() != 2) {
+            const double expected = expectedMark();
+            return r == 0 ? expected : 1 - expected;
+        }
+        if (screen_.paired())
+            return 0.5;
+        if (!result.meanY)
+            return std::nullopt;
+        return r == 0 ? *result.meanY : 1 - *result.meanY;
+    }
+
+    // The expected value's marks: a level line across the box chart, an upright one across the densities.
+    std::optional<double> expectedBoxMark(uint64_t field, uint64_t r) const {
+        if (field == 0)
+            return r == 0 ? -5.0 : 5.0;
+        return field == 1 ? std::optional<double>(expectedMark()) : std::nullopt;
+    }
+
+    std::optional<double> expectedDensityMark(uint64_t field, uint64_t r) const {
+        if (field == 0)
+            return expectedMark();
+        return field == 1 ? std::optional<double>(r == 0 ? -5.0 : 5.0) : std::nullopt;
+    }
+
+    // Read from the analysis only by the few plots that mark it, not for every point of a curve.
+    double expectedMark() const {
+        return screen_.samples() == 2 ? 0.0 : valueOf(expectedValue(*screen_.analysis()));
+    }
+
+    // A point of a theoretical curve over its chart's range: a hundred steps, or one a count for the bars
+    // of an exact test; the difference curves in days for a date variable.
+    std::optional<double> curvePoint(const HypothesisTestResult& result, Part kind, uint64_t field,
+                                     uint64_t r) const {
+        const DensityCurve* curve = nullptr;
+        double low = screen_.minTheoretical_, high = screen_.maxTheoretical_, steps = 100;
+        bool difference = false;
+        if (kind == Part::Sample1 || kind == Part::BarSample1)
+            curve = &result.pdfSample1;
+        else if (kind == Part::Sample2 || kind == Part::BarSample2)
+            curve = &result.pdfSample2;
+        else if (kind == Part::Diff1 || kind == Part::Diff2) {
+            curve = kind == Part::Diff1 ? &result.pdfDiff1 : &result.pdfDiff2;
+            low = screen_.minTheoreticalDiff_;
+            high = screen_.maxTheoreticalDiff_;
+            difference = true;
+        }
+        if (!curve || !*curve || field > 1)
+            return std::nullopt;
+        if (kind == Part::BarSample1)
+            steps = double(screen_.resolutionX_);
+        else if (kind == Part::BarSample2)
+            steps = double(screen_.resolutionY_);
+        if (!(steps > 0))
+            return std::nullopt;
+        const double x = low + (high - low) * double(r) / steps;
+        if (field == 1)
+            return (*curve)(x);
+        return difference && screen_.differenceInDays_ ? x / 86400.0 : x;
     }
 
     HypothesisTestViewController& screen_;
@@ -1405,138 +1451,146 @@ void HypothesisTestViewController::showCharts() {
     const HypothesisTestResult& r = *graphData().result;
     const bool one = samples() != 2;
     const double expected = one ? valueOf(expectedValue(*analysis())) : 0.0;
-    const bool props = proportions();
+    // Fetched once: the column behind the analysis is read from the store each time it is asked for.
+    const VariableType type = leftType();
+    differenceInDays_ = type == VariableType::Date;
+    setTheoreticalRanges(r, one, expected);
+    setPlots();
+    useCurrentAxisLabels();
+    for (const auto& g : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_})
+        g->reloadData();
+    const bool dates = type == VariableType::Date && !proportions();
+    fitSampleChart(one, expected, dates);
+    fitDensityChart(one, expected, dates);
+    fitTheoreticalChart(dates);
+    fitGraph(*graphTheoreticalDiff_, false, {}, {0.0}, std::nullopt);
+}
 
-    // Where the sample curves and the difference curves are worth drawing: four standard errors around
-    // both centres.
-    auto span = [](double c1, double s1, double c2, double s2) {
-        double low = std::min(c1 - 4 * s1, c2 - 4 * s2), high = std::max(c1 + 4 * s1, c2 + 4 * s2);
-        if (!std::isfinite(low) || !std::isfinite(high)) {
-            low = std::isfinite(c1) ? c1 : 0;
-            high = low;
-        }
-        const ChartRange range = chartRangeOfValues(low, high);
-        return std::pair{range.location, range.location + range.length};
-    };
+void HypothesisTestViewController::setTheoreticalRanges(const HypothesisTestResult& r, bool one,
+                                                        double expected) {
     const double mX = valueOf(r.meanX), seX = valueOf(r.seX);
     const double c2 = one ? expected : (paired() ? 0.0 : valueOf(r.meanY));
     const double s2 = one || paired() ? seX : valueOf(r.seY);
     resolutionX_ = resolutionY_ = 0;
-    // Fetched once: the column behind the analysis is read from the store each time it is asked for.
-    const VariableType type = leftType();
-    differenceInDays_ = type == VariableType::Date;
     if (r.shape == HypothesisTestResult::Shape::PairedProportions) {
         minTheoretical_ = minTheoreticalDiff_ = 0;
         maxTheoretical_ = maxTheoreticalDiff_ = 1;
     } else {
-        std::tie(minTheoretical_, maxTheoretical_) = span(mX, seX, c2, s2);
+        std::tie(minTheoretical_, maxTheoretical_) = curveSpan(mX, seX, c2, s2);
         std::tie(minTheoreticalDiff_, maxTheoreticalDiff_) =
-            span(valueOf(r.diff), valueOf(r.seDiff), 0, valueOf(r.seDiff));
+            curveSpan(valueOf(r.diff), valueOf(r.seDiff), 0, valueOf(r.seDiff));
     }
-    if (props && r.isExact() && r.obsX && *r.obsX > 0) {
-        // The exact test's distribution is one of whole counts: a bar for each count in the range, when
-        // they are few enough to see.
-        const double n = double(*r.obsX);
-        const double first = std::floor(std::max(0.0, minTheoretical_) * n);
-        const double last = std::ceil(std::min(1.0, maxTheoretical_) * n);
-        const double bars = last - first + 1;
-        if (bars >= 1 && bars <= 100) {
-            minTheoretical_ = first / n;
-            maxTheoretical_ = (last + 1) / n;
-            resolutionX_ = resolutionY_ = uint64_t(bars);
-            for (size_t i = 0; i < 2; ++i)
-                std::static_pointer_cast<CPTBarPlot>(theoreticalPlots_[i])->setBarWidth(Value(0.8 / n));
-        }
-    }
-    setPlots();
+    if (proportions() && r.isExact() && r.obsX && *r.obsX > 0)
+        showWholeCounts(double(*r.obsX));
+}
 
-    // Every graph shows all of its records: the ranges are the extent of what the source gives, widened a
-    // little. The expected-value marks run across their graph, so only their position counts.
-    if (!axisLabels_ || axisLabelsLocale_ != foundation::localeGeneration()) {
-        axisLabels_ = significantDigits(4);
-        axisLabelsLocale_ = foundation::localeGeneration();
-    }
-    const auto& labels = axisLabels_;
-    auto fit = [&](CPTXYGraph& graph, bool barsOnX, const std::vector<double>& extraX,
-                   const std::vector<double>& extraY, std::optional<std::pair<double, double>> fixedY) {
-        double x0 = std::numeric_limits<double>::infinity(), x1 = -std::numeric_limits<double>::infinity(),
-               y0 = std::numeric_limits<double>::infinity(), y1 = -std::numeric_limits<double>::infinity();
-        auto addX = [&](double v, double half) {
-            if (std::isfinite(v)) {
-                x0 = std::min(x0, v - half);
-                x1 = std::max(x1, v + half);
-            }
-        };
-        auto addY = [&](double v) {
-            if (std::isfinite(v)) {
-                y0 = std::min(y0, v);
-                y1 = std::max(y1, v);
-            }
-        };
-        for (const auto& plot : graph.allPlots()) {
-            const Value& id = plot->identifier();
-            if (!id.isNumber() && (id.string() == "expectedBox" || id.string() == "expectedDensity"))
-                continue;
-            double half = 0;
-            if (auto bar = std::dynamic_pointer_cast<CPTBarPlot>(plot); bar && barsOnX)
-                half = bar->barWidth().toDouble() / 2;
-            const uint64_t n = source_->records(id);
-            for (uint64_t i = 0; i < n; ++i) {
-                addX(source_->value(id, 0, i).value_or(NAN), half);
-                addY(source_->value(id, 1, i).value_or(NAN));
-                if (std::dynamic_pointer_cast<CPTBarPlot>(plot)) {
-                    // A bar reaches down to its base (or to zero).
-                    auto base = source_->value(id, 2, i);
-                    addY(base ? *base : 0.0);
-                }
-            }
+// The exact test's distribution is one of whole counts (of n): a bar for each count in the range, when they
+// are few enough to see.
+void HypothesisTestViewController::showWholeCounts(double n) {
+    const double first = std::floor(std::max(0.0, minTheoretical_) * n);
+    const double last = std::ceil(std::min(1.0, maxTheoretical_) * n);
+    const double bars = last - first + 1;
+    if (bars < 1 || bars > 100)
+        return;
+    minTheoretical_ = first / n;
+    maxTheoretical_ = (last + 1) / n;
+    resolutionX_ = resolutionY_ = uint64_t(bars);
+    for (size_t i = 0; i < 2; ++i)
+        std::static_pointer_cast<CPTBarPlot>(theoreticalPlots_[i])->setBarWidth(Value(0.8 / n));
+}
+
+void HypothesisTestViewController::useCurrentAxisLabels() {
+    if (axisLabels_ && axisLabelsLocale_ == foundation::localeGeneration())
+        return;
+    axisLabels_ = significantDigits(4);
+    axisLabelsLocale_ = foundation::localeGeneration();
+}
+
+// Every graph shows all of its records: the ranges are the extent of what the source gives, widened a
+// little. The expected-value marks run across their graph, so only their position counts.
+std::pair<double, double>
+HypothesisTestViewController::fitGraph(CPTXYGraph& graph, bool barsOnX, const std::vector<double>& extraX,
+                                       const std::vector<double>& extraY,
+                                       std::optional<std::pair<double, double>> fixedY) {
+    double x0 = std::numeric_limits<double>::infinity(), x1 = -std::numeric_limits<double>::infinity(),
+           y0 = std::numeric_limits<double>::infinity(), y1 = -std::numeric_limits<double>::infinity();
+    auto addX = [&](double v, double half) {
+        if (std::isfinite(v)) {
+            x0 = std::min(x0, v - half);
+            x1 = std::max(x1, v + half);
         }
-        for (double v : extraX)
-            addX(v, 0);
-        for (double v : extraY)
-            addY(v);
-        ChartRange xr = std::isfinite(x0) ? chartRangeOfValues(x0, x1) : chartRange(0, 1);
-        ChartRange yr = std::isfinite(y0) ? chartRangeOfValues(y0, y1) : chartRange(0, 1);
-        if (fixedY)
-            yr = {fixedY->first, fixedY->second - fixedY->first};
-        auto& space = spaceOf(graph);
-        space.setXRange(range(xr.location - 0.05 * xr.length, xr.length * 1.1));
-        space.setYRange(range(yr.location - 0.05 * yr.length, yr.length * 1.1));
-        auto& axes = axesOf(graph);
-        axes.xAxis()->setOrthogonalPosition(space.yRange()->location());
-        axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
-        axes.xAxis()->setLabelFormatter(labels);
-        axes.yAxis()->setLabelFormatter(labels);
-        return std::pair{space.xRange()->lengthDouble(), space.yRange()->lengthDouble()};
     };
-    const bool dates = type == VariableType::Date && !props;
-    for (const auto& g : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_})
-        g->reloadData();
+    auto addY = [&](double v) {
+        if (std::isfinite(v)) {
+            y0 = std::min(y0, v);
+            y1 = std::max(y1, v);
+        }
+    };
+    for (const auto& plot : graph.allPlots()) {
+        const Value& id = plot->identifier();
+        if (!id.isNumber() && (id.string() == "expectedBox" || id.string() == "expectedDensity"))
+            continue;
+        double half = 0;
+        if (auto bar = std::dynamic_pointer_cast<CPTBarPlot>(plot); bar && barsOnX)
+            half = bar->barWidth().toDouble() / 2;
+        const uint64_t n = source_->records(id);
+        for (uint64_t i = 0; i < n; ++i) {
+            addX(source_->value(id, 0, i).value_or(NAN), half);
+            addY(source_->value(id, 1, i).value_or(NAN));
+            if (std::dynamic_pointer_cast<CPTBarPlot>(plot)) {
+                // A bar reaches down to its base (or to zero).
+                auto base = source_->value(id, 2, i);
+                addY(base ? *base : 0.0);
+            }
+        }
+    }
+    for (double v : extraX)
+        addX(v, 0);
+    for (double v : extraY)
+        addY(v);
+    ChartRange xr = std::isfinite(x0) ? chartRangeOfValues(x0, x1) : chartRange(0, 1);
+    ChartRange yr = std::isfinite(y0) ? chartRangeOfValues(y0, y1) : chartRange(0, 1);
+    if (fixedY)
+        yr = {fixedY->first, fixedY->second - fixedY->first};
+    auto& space = spaceOf(graph);
+    space.setXRange(range(xr.location - 0.05 * xr.length, xr.length * 1.1));
+    space.setYRange(range(yr.location - 0.05 * yr.length, yr.length * 1.1));
+    auto& axes = axesOf(graph);
+    axes.xAxis()->setOrthogonalPosition(space.yRange()->location());
+    axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
+    axes.xAxis()->setLabelFormatter(axisLabels_);
+    axes.yAxis()->setLabelFormatter(axisLabels_);
+    return std::pair{space.xRange()->lengthDouble(), space.yRange()->lengthDouble()};
+}
 
-    // Room beside the boxes (at 0 and 1) and the pairs of proportion bars (about 0 and 1).
-    std::vector<double> boxExtra;
-    if (one && !props)
-        boxExtra.push_back(expected);
-    if (props)
-        fit(*graph_, true, {-0.5, 1.3}, {}, std::pair{0.0, 1.0});
-    else
-        fit(*graph_, true, {-0.6, samples() == 2 && !paired() ? 1.6 : 0.6}, boxExtra, std::nullopt);
+// Room beside the boxes (at 0 and 1) and the pairs of proportion bars (about 0 and 1).
+void HypothesisTestViewController::fitSampleChart(bool one, double expected, bool dates) {
+    if (proportions()) {
+        fitGraph(*graph_, true, {-0.5, 1.3}, {}, std::pair{0.0, 1.0});
+    } else {
+        std::vector<double> boxExtra;
+        if (one)
+            boxExtra.push_back(expected);
+        fitGraph(*graph_, true, {-0.6, samples() == 2 && !paired() ? 1.6 : 0.6}, boxExtra, std::nullopt);
+    }
     if (dates)
         axesOf(*graph_).yAxis()->setLabelFormatter(
             timeFormatterFor(spaceOf(*graph_).yRange()->lengthDouble()));
+}
 
+void HypothesisTestViewController::fitDensityChart(bool one, double expected, bool dates) {
     std::vector<double> densityExtra;
     if (one)
         densityExtra.push_back(expected);
-    const auto [densityWidth, densityHeight] = fit(*graphDensity_, false, densityExtra, {}, std::nullopt);
-    (void)densityHeight;
+    const double densityWidth = fitGraph(*graphDensity_, false, densityExtra, {}, std::nullopt).first;
     if (dates)
         axesOf(*graphDensity_).xAxis()->setLabelFormatter(timeFormatterFor(densityWidth));
-    const auto [theoreticalWidth, theoreticalHeight] = fit(*graphTheoretical_, true, {}, {0.0}, std::nullopt);
-    (void)theoreticalHeight;
+}
+
+void HypothesisTestViewController::fitTheoreticalChart(bool dates) {
+    const double theoreticalWidth = fitGraph(*graphTheoretical_, true, {}, {0.0}, std::nullopt).first;
     if (dates)
         axesOf(*graphTheoretical_).xAxis()->setLabelFormatter(timeFormatterFor(theoreticalWidth));
-    fit(*graphTheoreticalDiff_, false, {}, {0.0}, std::nullopt);
 }
 
 // --- Actions

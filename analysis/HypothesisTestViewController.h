@@ -185,8 +185,20 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     void layoutViews();
     void applyLegends();
     void setReportLabels();
+    // Sets the curves' ranges and the plots, then fits each graph to what it shows.
     void showCharts();
+    void setTheoreticalRanges(const HypothesisTestResult& r, bool one, double expected);
+    void showWholeCounts(double n);
     void setPlots();
+    // The axes' label formatter, made again when the locale has changed since.
+    void useCurrentAxisLabels();
+    // Returns the lengths of the graph's x and y ranges.
+    std::pair<double, double> fitGraph(CPTXYGraph& graph, bool barsOnX, const std::vector<double>& extraX,
+                                       const std::vector<double>& extraY,
+                                       std::optional<std::pair<double, double>> fixedY);
+    void fitSampleChart(bool one, double expected, bool dates);
+    void fitDensityChart(bool one, double expected, bool dates);
+    void fitTheoreticalChart(bool dates);
     void storeAndRerun();
     gfx::RichText resultText();
     std::vector<std::vector<std::string>> makeDataTable(const HypothesisTestResult& result) const;

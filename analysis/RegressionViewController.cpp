@@ -3,6 +3,7 @@
 
 #include "analysis/AnalysisKinds.h"
 #include "analysis/ResultsScrollView.h"
+#include "analysis/ScreenParts.h"
 #include "common/PointerWording.h"
 #include "common/TextFormat.h"
 #include "model/Codes.h"
@@ -24,19 +25,18 @@
 
 using foundation::tr;
 using foundation::Value;
+using screenparts::kDarkGray;
+using screenparts::kHistogramColor;
+using screenparts::kMargin;
+using screenparts::makeFlexibleLabel;
+using screenparts::valueAt;
 using ui::Rect;
 using namespace fitparts;
 
 namespace {
 
 constexpr int64_t kLinear = storedCode(Distribution::Normal), kLogistic = storedCode(Distribution::Binomial);
-const gfx::Color kBarColor{0.8588235294117647, 0.5450980392156862, 0.4549019607843137, 1.0};
 const gfx::Color kWarning{1, 0, 0, 1};
-constexpr double kMargin = 20;
-
-double at(const std::vector<double>& values, size_t i) {
-    return i < values.size() ? values[i] : NAN;
-}
 
 std::string eightDigits(double x) {
     return Model::stringFromNumberOfTypeWithSigDigits(x, 3, 8);
@@ -75,7 +75,8 @@ class RegressionViewController::ChartSource : public CPTBarPlotDataSource {
         const std::string id = plot.identifier().string();
         if (id == "barPlot") {
             const auto& bins = screen_.arrayResults();
-            return field == CPTBarPlotFieldBarLocation ? at(bins.edges, idx) : at(bins.contents, idx);
+            return field == CPTBarPlotFieldBarLocation ? valueAt(bins.edges, idx)
+                                                       : valueAt(bins.contents, idx);
         }
         if (id == "scatterPlot") {
             const auto& result = screen_.graphData().result;
@@ -89,8 +90,8 @@ class RegressionViewController::ChartSource : public CPTBarPlotDataSource {
                 // Each point holds the true-positive rate, then the false-positive rate.
                 return (*result->roc)[idx][field == CPTScatterPlotFieldX ? 1 : 0];
             }
-            return field == CPTScatterPlotFieldX ? at(result->yhat, idx)
-                                                 : at(screen_.graphData().residuals, idx);
+            return field == CPTScatterPlotFieldX ? valueAt(result->yhat, idx)
+                                                 : valueAt(screen_.graphData().residuals, idx);
         }
         // The no-discrimination diagonal: (0, 0) and (1, 1).
         return double(idx);
@@ -112,12 +113,13 @@ class RegressionViewController::ChartSource : public CPTBarPlotDataSource {
     }
 
     std::optional<std::shared_ptr<CPTFill>> barFillForBarPlot(CPTBarPlot&, uint64_t) override {
-        return CPTFill::fillWithColor(CPTColor::colorWithCGColor(kBarColor)->colorWithAlphaComponent(0.25));
+        return CPTFill::fillWithColor(
+            CPTColor::colorWithCGColor(kHistogramColor)->colorWithAlphaComponent(0.25));
     }
 
     std::optional<std::shared_ptr<CPTLineStyle>> barLineStyleForBarPlot(CPTBarPlot&, uint64_t) override {
         auto style = CPTMutableLineStyle::lineStyle();
-        style->setLineColor(CPTColor::colorWithCGColor(kBarColor));
+        style->setLineColor(CPTColor::colorWithCGColor(kHistogramColor));
         return style;
     }
 
@@ -211,14 +213,14 @@ std::string RegressionViewController::equationText(const RegressionResult& resul
     // A negative coefficient brings its own minus sign.
     auto joiner = [&](double coefficient) { return written && coefficient >= 0 ? " + " : " "; };
     for (size_t i = 0; i < regressors; ++i) {
-        const double coefficient = at(result.coeffs, i);
+        const double coefficient = valueAt(result.coeffs, i);
         if (std::isnan(coefficient))
             continue;
         const std::string name = i < result.names.size() ? result.names[i] : std::string();
         text += formatText("%@%@ * %@", {joiner(coefficient), Model::stringFromNumber(coefficient), name});
         written = true;
     }
-    const double constant = at(result.coeffs, regressors);
+    const double constant = valueAt(result.coeffs, regressors);
     text += formatText(tr("%@%@ + ϵ"), {joiner(constant), Model::stringFromNumber(constant)});
     return text;
 }
@@ -278,8 +280,8 @@ void RegressionViewController::loadView() {
     };
     buttonAll_ = button("buttonAll");
     buttonLevel1_ = button("buttonLevel1");
-    labelLeftVar_ = makeLabel("labelLeftVar", 14);
-    labelLevel1_ = makeLabel("labelLevel1", 14);
+    labelLeftVar_ = makeFlexibleLabel("labelLeftVar", 14);
+    labelLevel1_ = makeFlexibleLabel("labelLevel1", 14);
     for (const auto& label : {labelLeftVar_, labelLevel1_}) {
         label->setHidden(report);
         root.addSubview(label);
@@ -299,22 +301,22 @@ void RegressionViewController::loadView() {
     textViewEquation_ = textView("textViewEquation", body);
     textViewStats_ = textView("textViewStats", body);
     textViewInterpret_ = textView("textViewInterpret", body);
-    labelDelete_ = makeLabel("labelDelete", report ? 9 : 12);
+    labelDelete_ = makeFlexibleLabel("labelDelete", report ? 9 : 12);
     labelDelete_->setHidden(report);
-    labelRegression_ = makeLabel("labelRegression", heading, true);
-    labelResults_ = makeLabel("labelResults", heading, true);
-    labelObs_ = makeLabel("labelObs", body);
-    labelR2_ = makeLabel("labelR2", body);
-    labelRMSE_ = makeLabel("labelRMSE", body);
-    labelInterpret_ = makeLabel("labelInterpret", body);
+    labelRegression_ = makeFlexibleLabel("labelRegression", heading, true);
+    labelResults_ = makeFlexibleLabel("labelResults", heading, true);
+    labelObs_ = makeFlexibleLabel("labelObs", body);
+    labelR2_ = makeFlexibleLabel("labelR2", body);
+    labelRMSE_ = makeFlexibleLabel("labelRMSE", body);
+    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
     // The statistics text carries the values; these captions are not shown.
     for (const auto& label : {labelObs_, labelR2_, labelRMSE_, labelInterpret_})
         label->setHidden(true);
-    labelSigLegend_ = makeLabel("labelSigLegend", report ? 9 : 12);
+    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
     labelSigLegend_->setNumberOfLines(0);
     labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelHistogram_ = makeLabel("labelHistogram", heading, true);
-    labelROC_ = makeLabel("labelROC", heading, true);
+    labelHistogram_ = makeFlexibleLabel("labelHistogram", heading, true);
+    labelROC_ = makeFlexibleLabel("labelROC", heading, true);
 
     auto host = [](const char* id) {
         auto view = std::make_shared<CPTGraphHostingView>(Rect{0, 0, 100, 100});
@@ -331,7 +333,7 @@ void RegressionViewController::loadView() {
     tableResults_->setScrollEnabled(false);
     tableResults_->setShowsVerticalScrollIndicator(false);
     tableResults_->layer().setBorderWidth(2.0);
-    tableResults_->layer().setBorderColor(gfx::Color::gray(1.0 / 3.0));
+    tableResults_->layer().setBorderColor(kDarkGray);
 
     // On screen the results scroll under the fixed choosers; the report, whose writer leaves scroll
     // views out, holds them on its page directly.
@@ -871,8 +873,8 @@ void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {
                               Field(tr("Significance"))});
     for (size_t i = 0; i < result.coeffs.size(); ++i) {
         const std::string name = i < result.names.size() ? result.names[i] : tr("Constant");
-        writeCoefficientLine(writer, name, result.coeffs[i], at(result.variance, i), at(result.t, i),
-                             at(result.p, i));
+        writeCoefficientLine(writer, name, result.coeffs[i], valueAt(result.variance, i),
+                             valueAt(result.t, i), valueAt(result.p, i));
     }
     writer.finishLine();
     writer.writeLineOfFields({Field(significanceLegend())});

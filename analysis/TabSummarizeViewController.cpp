@@ -5,6 +5,7 @@
 #include "analysis/FitScreenParts.h"
 #include "analysis/QVPDFWriter.h"
 #include "analysis/ResultsScrollView.h"
+#include "analysis/ScreenParts.h"
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailCharts.h"
 #include "common/TextFormat.h"
@@ -32,26 +33,30 @@ using fitparts::axesOf;
 using fitparts::blackText;
 using fitparts::fittingFont;
 using fitparts::lineOf;
-using fitparts::makeLabel;
 using fitparts::range;
 using fitparts::spaceOf;
 using fitparts::textWidth;
 using foundation::tr;
 using foundation::Value;
+using screenparts::kDarkGray;
+using screenparts::kHeaderColor;
+using screenparts::kLegendGap;
+using screenparts::kLevelColor;
+using screenparts::kMargin;
+using screenparts::makeFlexibleLabel;
+using screenparts::setBorder;
 using ui::Rect;
 
 namespace {
 
-constexpr uint64_t kTop = 20;
-constexpr double kMargin = 20;
+// The most groups a summary shows; the others are merged into one.
+constexpr uint64_t kMostGroups = 20;
 constexpr size_t kValueColumns = 8;
 // A level's name on the chart: whole up to this many characters, otherwise cut in the middle with "…"
 // (levels often differ only at their end, as "district number 1" and "district number 2" do).
-constexpr size_t kLabelCharacters = 18;
-// The chart's plot area below its legend, and the room between the two.
-constexpr double kPlotTop = 12, kLegendGap = 8;
-const gfx::Color kHeaderColor{1.0, 0.8, 0.4, 1.0};
-const gfx::Color kLevelColor = gfx::Color::gray(0.9);
+constexpr size_t kGroupNameCharacters = 18;
+// The box chart's plot area below its legend.
+constexpr double kBoxChartTop = 12;
 
 // The pieces of a box plot, each a bar between two of a group's percentiles: the box in two halves
 // meeting at the median, the whiskers out to the extremes, and their end marks (bars of no length whose
@@ -78,11 +83,7 @@ bool isBoxBody(const BoxPiece& piece) {
 }
 
 std::string chartLabel(const std::string& level) {
-    return foundation::truncatedInMiddle(level, kLabelCharacters);
-}
-
-std::string countText(uint64_t count) {
-    return std::to_string(count);
+    return foundation::truncatedInMiddle(level, kGroupNameCharacters);
 }
 
 } // namespace
@@ -232,7 +233,7 @@ double TabSummarizeViewController::timeScaleOf(const GroupSummaryResult& result)
 
 std::vector<std::string> TabSummarizeViewController::rowTexts(const GroupSummaryEntry& entry,
                                                               VariableType type, double timeScale) {
-    std::vector<std::string> texts{countText(entry.obs)};
+    std::vector<std::string> texts{std::to_string(entry.obs)};
     constexpr unsigned kDigits = 7;
     auto value = [&](double x) -> std::string {
         if (!std::isfinite(x))
@@ -346,18 +347,18 @@ void TabSummarizeViewController::loadView() {
 
     segmentChart_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{}, Rect{0, 0, 240, 30});
     segmentChart_->setIdentifier("segmentChart");
-    labelTestHeadline_ = makeLabel("labelTestHeadline", heading, true);
-    labelF_ = makeLabel("labelF", body);
-    labelDF_ = makeLabel("labelDF", body);
+    labelTestHeadline_ = makeFlexibleLabel("labelTestHeadline", heading, true);
+    labelF_ = makeFlexibleLabel("labelF", body);
+    labelDF_ = makeFlexibleLabel("labelDF", body);
     labelDF_->setNumberOfLines(0);
     labelDF_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelInterpret_ = makeLabel("labelInterpret", body);
+    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
     labelInterpret_->setNumberOfLines(0);
     labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelSigLegend_ = makeLabel("labelSigLegend", report ? 9 : 12);
+    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
     labelSigLegend_->setNumberOfLines(0);
     labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelChart_ = makeLabel("labelChart", heading, true);
+    labelChart_ = makeFlexibleLabel("labelChart", heading, true);
     labelChart_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
 
     tableResults_ = std::make_shared<ui::TableView>(Rect{0, 0, 100, 100}, ui::TableViewStyle::Plain);
@@ -411,7 +412,7 @@ void TabSummarizeViewController::buildGraph() {
     const bool report = isForOutput();
     graph_ = fitparts::makeGraph(
         viewGraph_->bounds().size,
-        {.top = kPlotTop, .right = 14, .bottom = 40, .left = variableDetailCharts::kLeftPadding});
+        {.top = kBoxChartTop, .right = 14, .bottom = 40, .left = variableDetailCharts::kLeftPadding});
     fitparts::useBlackAxes(*graph_, report ? 8 : 11, report ? 9 : 13);
     viewGraph_->setHostedGraph(graph_);
 }
@@ -558,7 +559,7 @@ TabSummarizeViewController::Computation TabSummarizeViewController::computation(
         auto summarised = analysis.left();
         auto grouping = analysis.right();
         if (summarised && grouping) {
-            results.graphData.result = run.model().tabColumn(*grouping, *summarised, kTop, rows);
+            results.graphData.result = run.model().tabColumn(*grouping, *summarised, kMostGroups, rows);
             results.graphData.type = summarised->variableType();
         }
         return results;
@@ -674,7 +675,7 @@ TabSummarizeViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui::
         if (!label) {
             auto made = std::make_shared<ui::Label>();
             made->setTag(kTagCell + int(i));
-            fitparts::setBorder(*made);
+            setBorder(*made);
             content.addSubview(made);
             label = made.get();
         }
@@ -796,7 +797,7 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
                                     : widest;
     x->setTitleOffset(x->labelOffset() + x->majorTickLength() + labelsHeight + 4);
     graph.plotAreaFrame()->setPaddingBottom(x->titleOffset() + titleSize * 1.4);
-    graph.plotAreaFrame()->setPaddingTop(kPlotTop);
+    graph.plotAreaFrame()->setPaddingTop(kBoxChartTop);
 
     // The values: from the lowest whisker to the highest, a little room beyond.
     double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
@@ -861,7 +862,7 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
     auto legend = CPTLegend::legendWithGraph(graph);
     legend->setTextStyle(blackText(labelSize));
     legend->setFill(CPTFill::fillWithColor(CPTColor::whiteColor()));
-    legend->setBorderLineStyle(lineOf(gfx::Color::gray(1.0 / 3.0), 0.5));
+    legend->setBorderLineStyle(lineOf(kDarkGray, 0.5));
     legend->setSwatchSize({report ? 12.0 : 16.0, report ? 8.0 : 10.0});
     legend->setRowMargin(report ? 1 : 2);
     legend->setColumnMargin(report ? 8 : 12);
@@ -894,10 +895,10 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
     y->setAxisLabels({});
     y->setTitle("");
     auto frame = graph.plotAreaFrame();
-    frame->setPaddingTop(kPlotTop + room);
+    frame->setPaddingTop(kBoxChartTop + room);
     frame->setPaddingBottom(report ? 36 : 50);
     frame->setPaddingLeft(report ? 16 : 20);
-    graph.setLegendDisplacement({frame->paddingLeft(), -kPlotTop / 2});
+    graph.setLegendDisplacement({frame->paddingLeft(), -kBoxChartTop / 2});
 
     const ChartRange values = std::isfinite(low) ? chartRangeOfValues(low, high) : chartRange(0, 1);
     graph.reloadData();

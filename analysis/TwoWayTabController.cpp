@@ -5,6 +5,7 @@
 #include "analysis/FitScreenParts.h"
 #include "analysis/QVPDFWriter.h"
 #include "analysis/ResultsScrollView.h"
+#include "analysis/ScreenParts.h"
 
 #include "common/TextFormat.h"
 #include "platform/foundation/IcuText.h"
@@ -31,33 +32,31 @@ using fitparts::axesOf;
 using fitparts::blackText;
 using fitparts::fittingFont;
 using fitparts::lineOf;
-using fitparts::makeLabel;
 using fitparts::range;
 using fitparts::textWidth;
 using foundation::tr;
 using foundation::Value;
+using screenparts::kDarkGray;
+using screenparts::kHeaderColor;
+using screenparts::kLegendGap;
+using screenparts::kLevelColor;
+using screenparts::kMargin;
+using screenparts::makeFlexibleLabel;
+using screenparts::setBorder;
 using ui::Rect;
 
 namespace {
 
-const gfx::Color kHeaderColor{1.0, 0.8, 0.4, 1.0};
-const gfx::Color kGrey = gfx::Color::gray(0.9);
-const gfx::Color kDarkGray = gfx::Color::gray(1.0 / 3.0);
-constexpr double kMargin = 20;
-constexpr int64_t kTop = 10;
-constexpr size_t kLabelCharacters = 16;
-// The plot area's inset from the chart's top (the title's band), and the room between the legend
-// standing under it and the bars.
-constexpr double kPlotTop = 20, kPlotRight = 10, kLegendGap = 8;
+// The most levels of each variable the table shows; the others are merged into one.
+constexpr int64_t kMostLevels = 10;
+// A level's name on the chart: cut to this many characters.
+constexpr size_t kLevelNameCharacters = 16;
+// The bar chart's plot area inset from the chart's top (the title's band) and right.
+constexpr double kBarChartTop = 20, kBarChartRight = 10;
 // The least height of the chart on a report page.
 constexpr double kLeastReportChart = 170;
 // The least width of a chart standing beside the grid.
 constexpr double kChartBesideWidth = 420;
-
-void setBorder(ui::View& view, double width) {
-    view.layer().setBorderWidth(width);
-    view.layer().setBorderColor(kDarkGray);
-}
 
 // A title cut, by whole characters, to what fits the width in the font.
 std::string fittedTitle(const std::string& text, double width, const gfx::Font& font) {
@@ -81,7 +80,8 @@ std::shared_ptr<foundation::NumberFormatter> percentFormatter() {
     return foundation::display::wholePercentFormatter();
 }
 
-template <class T> T at(const std::vector<T>& values, size_t i) {
+// The value at i, zero past the end.
+template <class T> T entryOrZero(const std::vector<T>& values, size_t i) {
     return i < values.size() ? values[i] : T{};
 }
 
@@ -106,10 +106,10 @@ size_t TwoWayStackedBars::records() const {
 double TwoWayStackedBars::share(size_t s, size_t r) const {
     const size_t nCategories = categories().size();
     if (r == nCategories)
-        return mode_ == 1 ? at(result_.percsB, s) : at(result_.percsA, s);
+        return mode_ == 1 ? entryOrZero(result_.percsB, s) : entryOrZero(result_.percsA, s);
     // Row mode: category r is a row, series s a column; column mode the other way round.
     const size_t row = mode_ == 1 ? r : s, column = mode_ == 1 ? s : r;
-    return row < result_.percs.size() ? at(result_.percs[row], column) : 0.0;
+    return row < result_.percs.size() ? entryOrZero(result_.percs[row], column) : 0.0;
 }
 
 double TwoWayStackedBars::base(size_t s, size_t r) const {
@@ -133,7 +133,7 @@ gfx::Color TwoWayStackedBars::colorOfSeries(size_t s) {
 }
 
 std::string TwoWayStackedBars::chartLabel(const std::string& level) {
-    return foundation::truncatedToCharacters(levelName(level), kLabelCharacters);
+    return foundation::truncatedToCharacters(levelName(level), kLevelNameCharacters);
 }
 
 std::string TwoWayStackedBars::levelName(const std::string& level) {
@@ -162,7 +162,8 @@ std::optional<double> TwoWayStackedBars::Source::doubleForPlot(CPTPlot& plot, ui
 }
 
 std::shared_ptr<CPTXYGraph> TwoWayStackedBars::makeGraph(gfx::Size size, bool report) {
-    auto graph = fitparts::makeGraph(size, {.top = kPlotTop, .right = kPlotRight, .bottom = 50, .left = 60});
+    auto graph =
+        fitparts::makeGraph(size, {.top = kBarChartTop, .right = kBarChartRight, .bottom = 50, .left = 60});
     const double labelSize = report ? 8 : 11, titleSize = report ? 9 : 13;
     auto axisLine = lineOf(gfx::Color::black(), 1.0);
     for (const auto& axis : {axesOf(*graph).xAxis(), axesOf(*graph).yAxis()}) {
@@ -242,13 +243,14 @@ double TwoWayStackedBars::draw(CPTXYGraph& graph, const std::shared_ptr<CPTBarPl
     auto frame = graph.plotAreaFrame();
     double room = 0;
     if (report) {
-        frame->setPaddingTop(kPlotTop);
-        frame->setPaddingRight(kPlotRight + (names.empty() ? 0.0 : legendSize.width + kLegendGap));
-        graph.setLegendDisplacement({graph.bounds().size.width - legendSize.width - kPlotRight, -kPlotTop});
+        frame->setPaddingTop(kBarChartTop);
+        frame->setPaddingRight(kBarChartRight + (names.empty() ? 0.0 : legendSize.width + kLegendGap));
+        graph.setLegendDisplacement(
+            {graph.bounds().size.width - legendSize.width - kBarChartRight, -kBarChartTop});
     } else {
         room = names.empty() ? 0.0 : legendSize.height + kLegendGap;
-        frame->setPaddingTop(kPlotTop + room);
-        graph.setLegendDisplacement({frame->paddingLeft(), -kPlotTop});
+        frame->setPaddingTop(kBarChartTop + room);
+        graph.setLegendDisplacement({frame->paddingLeft(), -kBarChartTop});
     }
     graph.reloadData();
 
@@ -362,20 +364,20 @@ void TwoWayTabController::loadView() {
     // The variable choosers sit on the frame's caption line, "And:" between them.
     addChooserPair(buttonLeft_, buttonRight_, 44);
 
-    labelRowCol_ = makeLabel("labelRowCol", body);
+    labelRowCol_ = makeFlexibleLabel("labelRowCol", body);
     segmentPerc_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{}, Rect{0, 0, 280, 30});
     segmentPerc_->setIdentifier("segmentPerc");
-    labelIncludeMissing_ = makeLabel("labelIncludeMissing", body);
+    labelIncludeMissing_ = makeFlexibleLabel("labelIncludeMissing", body);
     switchIncludeMissing_ = std::make_shared<ui::Switch>(Rect{0, 0, 51, 31});
     switchIncludeMissing_->setIdentifier("switchIncludeMissing");
-    labelChiHeadline_ = makeLabel("labelChiHeadline", heading, true);
-    labelChi_ = makeLabel("labelChi", body);
-    labelP_ = makeLabel("labelP", body);
-    labelV_ = makeLabel("labelV", body);
-    labelInterpret_ = makeLabel("labelInterpret", body);
+    labelChiHeadline_ = makeFlexibleLabel("labelChiHeadline", heading, true);
+    labelChi_ = makeFlexibleLabel("labelChi", body);
+    labelP_ = makeFlexibleLabel("labelP", body);
+    labelV_ = makeFlexibleLabel("labelV", body);
+    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
     labelInterpret_->setNumberOfLines(0);
     labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelSigLegend_ = makeLabel("labelSigLegend", report ? 9 : 12);
+    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
     labelSigLegend_->setNumberOfLines(0);
     labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
 
@@ -388,7 +390,7 @@ void TwoWayTabController::loadView() {
     // The compact layout: the right variable's name over the header strip, then a sideways row per level.
     stackCompactTable_ = std::make_shared<ui::View>(Rect{0, 0, 100, 100});
     stackCompactTable_->setIdentifier("stackCompactTable");
-    labelHeaderRight_ = makeLabel("labelHeaderRight", 14);
+    labelHeaderRight_ = makeFlexibleLabel("labelHeaderRight", 14);
     labelHeaderRight_->setTextAlignment(gfx::TextAlignment::Center);
     header_ = std::make_shared<HorizontalTableView>(Rect{0, 0, 100, 50}, 76);
     header_->setIdentifier("header");
@@ -455,7 +457,7 @@ void TwoWayTabController::viewDidLoad() {
         table.setTableDelegate(this);
         table.setRowHeight(50);
         auto& label = row->labelRowHeader();
-        label.setBackgroundColor(kGrey);
+        label.setBackgroundColor(kLevelColor);
         setBorder(label, 0.5);
         label.setFont(gfx::Font::system(14));
         label.setTextAlignment(gfx::TextAlignment::Right);
@@ -470,7 +472,7 @@ void TwoWayTabController::viewDidLoad() {
     inner.setTableDelegate(this);
     inner.setRowHeight(50);
     header_->setContentArray({});
-    header_->setBackgroundColor(kGrey);
+    header_->setBackgroundColor(kLevelColor);
     auto& rowHeader = header_->labelRowHeader();
     rowHeader.setTag(kTagRowHeader);
     rowHeader.setBackgroundColor(kHeaderColor);
@@ -619,7 +621,7 @@ TwoWayTabController::Computation TwoWayTabController::computation() const {
         auto right = analysis.right();
         if (left && right)
             results.graphData.result = run.model().twoWayTabOfColumn(
-                *left, *right, kTop, analysis.twoWayPercAgg(), analysis.includeMissing(), rows);
+                *left, *right, kMostLevels, analysis.twoWayPercAgg(), analysis.includeMissing(), rows);
         return results;
     };
 }
@@ -769,31 +771,32 @@ void TwoWayTabController::buildGrid(const TwoWayTableResult& result) {
     const bool percentages = showsPercentages();
     auto percent = [&](double share) { return percentages ? std::optional<double>(share) : std::nullopt; };
 
-    nextGridBox({W, y0 - 20, cw + cw * double(nB), 20}).setBackgroundColor(kGrey);
+    nextGridBox({W, y0 - 20, cw + cw * double(nB), 20}).setBackgroundColor(kLevelColor);
     // The left variable's name in its box: the turned right name covers the box's right end, from where
     // it stands, so a long name ends (cut) before it rather than running under the other's first letters.
     nextGridBox({0, y0 - ch, W, ch}).setBackgroundColor(kHeaderColor);
     addHeader({0, y0 - ch, W - 0.8 * cw, ch}, leftName(), kHeaderColor, false, false,
               gfx::TextAlignment::Left);
     addHeader({W - 0.8 * cw, turnedTop, hw, hh}, rightName(), kHeaderColor, true, false);
-    addHeader({0, y0 + double(nA) * ch, W, ch}, tr("Total"), kGrey, false, true);
-    addHeader({W + (double(nB) + 0.2) * cw, turnedTop, hw, hh}, tr("Total"), kGrey, true, false);
+    addHeader({0, y0 + double(nA) * ch, W, ch}, tr("Total"), kLevelColor, false, true);
+    addHeader({W + (double(nB) + 0.2) * cw, turnedTop, hw, hh}, tr("Total"), kLevelColor, true, false);
     for (size_t i = 0; i < nA; ++i) {
         for (size_t j = 0; j < nB; ++j) {
             if (i == 0) {
                 addHeader({W + (double(j) + 0.2) * cw, turnedTop, hw, hh},
-                          TwoWayStackedBars::levelName(result.arrayB.levels[j]), kGrey, true, false);
+                          TwoWayStackedBars::levelName(result.arrayB.levels[j]), kLevelColor, true, false);
                 addCell(W + double(j) * cw, y0 + double(nA) * ch,
-                        countText(at(result.arrayB.counts, j)) + " ", percent(at(result.percsB, j)));
+                        countText(entryOrZero(result.arrayB.counts, j)) + " ",
+                        percent(entryOrZero(result.percsB, j)));
             }
-            const int64_t count = i < result.freqs.size() ? at(result.freqs[i], j) : 0;
-            const double share = i < result.percs.size() ? at(result.percs[i], j) : 0.0;
+            const int64_t count = i < result.freqs.size() ? entryOrZero(result.freqs[i], j) : 0;
+            const double share = i < result.percs.size() ? entryOrZero(result.percs[i], j) : 0.0;
             addCell(W + double(j) * cw, y0 + double(i) * ch, countText(count) + " ", percent(share));
         }
         addHeader({0, y0 + double(i) * ch, W, ch}, TwoWayStackedBars::levelName(result.arrayA.levels[i]),
-                  kGrey, false, true);
-        addCell(W + double(nB) * cw, y0 + double(i) * ch, countText(at(result.arrayA.counts, i)),
-                percent(at(result.percsA, i)));
+                  kLevelColor, false, true);
+        addCell(W + double(nB) * cw, y0 + double(i) * ch, countText(entryOrZero(result.arrayA.counts, i)),
+                percent(entryOrZero(result.percsA, i)));
     }
     addCell(W + double(nB) * cw, y0 + double(nA) * ch, countText(int64_t(std::llround(result.sumTotal))),
             percent(1.0));
@@ -849,12 +852,12 @@ std::vector<Value> TwoWayTabController::compactItems(size_t row) const {
     };
     for (size_t j = 0; j < nB; ++j) {
         if (row < nA)
-            item(countText(at(r.freqs[row], j)) + " ", at(r.percs[row], j));
+            item(countText(entryOrZero(r.freqs[row], j)) + " ", entryOrZero(r.percs[row], j));
         else
-            item(countText(at(r.arrayB.counts, j)) + " ", at(r.percsB, j));
+            item(countText(entryOrZero(r.arrayB.counts, j)) + " ", entryOrZero(r.percsB, j));
     }
     if (row < nA)
-        item(countText(at(r.arrayA.counts, row)), at(r.percsA, row));
+        item(countText(entryOrZero(r.arrayA.counts, row)), entryOrZero(r.percsA, row));
     else
         item(countText(int64_t(std::llround(r.sumTotal))), 1.0);
     return items;
@@ -897,7 +900,7 @@ void TwoWayTabController::layoutCell(ui::TableViewCell& cell, ui::TableView& tab
         label->setNumberOfLines(2);
         label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
         label->setTextAlignment(gfx::TextAlignment::Center);
-        label->setBackgroundColor(kGrey);
+        label->setBackgroundColor(kLevelColor);
         setBorder(*label, 0.5);
         cell.contentView().addSubview(label);
         return;
@@ -995,8 +998,8 @@ void TwoWayTabController::writeCSVLines(CHCSVWriter& writer) {
     for (size_t i = 0; i < r.arrayA.levels.size(); ++i) {
         std::vector<Field> line{Field(TwoWayStackedBars::levelName(r.arrayA.levels[i]))};
         for (size_t j = 0; j < r.arrayB.levels.size(); ++j)
-            line.emplace_back(i < r.freqs.size() ? at(r.freqs[i], j) : int64_t(0));
-        line.emplace_back(at(r.arrayA.counts, i));
+            line.emplace_back(i < r.freqs.size() ? entryOrZero(r.freqs[i], j) : int64_t(0));
+        line.emplace_back(entryOrZero(r.arrayA.counts, i));
         writer.writeLineOfFields(line);
     }
     std::vector<Field> totals{Field(tr("Total"))};

@@ -7,6 +7,7 @@
 #include "analysis/QVPDFWriter.h"
 #include "analysis/ReportFiles.h"
 #include "analysis/ResultsScrollView.h"
+#include "analysis/ScreenParts.h"
 #include "analysis/VariableDetailCharts.h"
 #include "common/DesktopServices.h"
 #include "common/FilterNavigationController.h"
@@ -51,6 +52,10 @@
 
 using foundation::tr;
 using foundation::Value;
+using screenparts::kMargin;
+using screenparts::makeLabel;
+using screenparts::setBorder;
+using screenparts::valueAt;
 using ui::Rect;
 namespace fs = std::filesystem;
 
@@ -58,28 +63,14 @@ namespace {
 
 // The most frequent values a result holds (the model keeps twenty).
 constexpr int64_t kTopValues = 20;
-constexpr double kMargin = 20;
-const gfx::Color kDarkGray = gfx::Color::gray(1.0 / 3.0);
-
-std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool bold = false) {
-    auto label = std::make_shared<ui::Label>(Rect{0, 0, 10, 10});
-    label->setIdentifier(identifier);
-    label->setFont(bold ? gfx::Font::boldSystem(size) : gfx::Font::system(size));
-    return label;
-}
-
 // In the locale's decimal style without fraction digits, by the count axes' shared formatter.
-std::string countText(int64_t n) {
+std::string countInLocale(int64_t n) {
     return fitparts::wholeCounts()->format(static_cast<double>(n));
 }
 
 // A table of levels asks for two percents a row.
 std::string percentText(double fraction) {
     return foundation::display::wholePercentFormatter()->format(fraction);
-}
-
-double valueAt(const std::vector<double>& values, uint64_t i) {
-    return i < values.size() ? values[i] : NAN;
 }
 
 std::string joinLines(const std::vector<const std::string*>& lines, bool dropEmpty) {
@@ -469,8 +460,7 @@ void VariableDetailViewController::viewDidLoad() {
     labelCumPerc_->setText(tr("cum. %"));
     // The column titles in the table's type, smaller where a title would not fit its cell.
     for (auto* label : {labelValue_.get(), labelObs_.get(), labelPerc_.get(), labelCumPerc_.get()}) {
-        label->layer().setBorderColor(kDarkGray);
-        label->layer().setBorderWidth(0.5);
+        setBorder(*label);
         double size = tableFontSize();
         gfx::TextStyle style;
         style.font = gfx::Font::boldSystem(size);
@@ -709,11 +699,11 @@ void VariableDetailViewController::displayInitial() {
     if (auto text = variableTypeText(storedCode(t))) {
         labelType_->setText(*text);
         if (t == VariableType::Unknown || t == VariableType::Categorical || t == VariableType::Binary) {
-            texts_.obs = formatText(tr("Observations: %@"), {countText(c.obs().value_or(0))});
-            texts_.levels = formatText(tr("Unique Values: %@"), {countText(c.levels().value_or(0))});
+            texts_.obs = formatText(tr("Observations: %@"), {countInLocale(c.obs().value_or(0))});
+            texts_.levels = formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
         } else if (t == VariableType::Numeric) {
-            texts_.obs = formatText(tr("Observations: %@"), {countText(c.obsNumeric().value_or(0))});
-            texts_.levels = formatText(tr("Unique Values: %@"), {countText(c.levels().value_or(0))});
+            texts_.obs = formatText(tr("Observations: %@"), {countInLocale(c.obsNumeric().value_or(0))});
+            texts_.levels = formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
             // The cache keeps the extremes as the cells' own decimal digits, not in the workspace's
             // notation.
             if (auto v = cellreading::storedNumber(c.min()))
@@ -721,8 +711,8 @@ void VariableDetailViewController::displayInitial() {
             if (auto v = cellreading::storedNumber(c.max()))
                 texts_.max = formatText(tr("Maximum: %@"), {Model::stringFromNumber(*v, unsigned(digits_))});
         } else {
-            texts_.obs = formatText(tr("Observations: %@"), {countText(c.obsDate().value_or(0))});
-            texts_.levels = formatText(tr("Unique Values: %@"), {countText(c.levelsDate().value_or(0))});
+            texts_.obs = formatText(tr("Observations: %@"), {countInLocale(c.obsDate().value_or(0))});
+            texts_.levels = formatText(tr("Unique Values: %@"), {countInLocale(c.levelsDate().value_or(0))});
             if (auto v = c.minDate())
                 texts_.min = formatText(tr("Minimum: %@"),
                                         {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
@@ -778,8 +768,8 @@ void VariableDetailViewController::displayFinal() {
         texts_.mode = line("Mode: %@", date(r.mode));
         texts_.skew = line("Skew: %@", Model::stringFromNumber(value(r.skew), digits));
         texts_.kurtosis = line("Excess Kurtosis: %@", Model::stringFromNumber(value(r.kurtosis), digits));
-        texts_.obs = line("Observations: %@", countText(r.obsDate.value_or(0)));
-        texts_.levels = line("Unique Values: %@", countText(r.levels.value_or(0)));
+        texts_.obs = line("Observations: %@", countInLocale(r.obsDate.value_or(0)));
+        texts_.levels = line("Unique Values: %@", countInLocale(r.levels.value_or(0)));
         const bool shortTime = Model::dateTimeStylesForInterval(range).timeStyle == 1;
         auto fiveNumber = [&](const std::optional<double>& v) {
             if (shortTime)
@@ -820,11 +810,11 @@ void VariableDetailViewController::displayFinal() {
         texts_.kurtosis = line("Excess Kurtosis: %@", number(r.kurtosis));
         texts_.min = line("Minimum: %@", number(r.min));
         texts_.max = line("Maximum: %@", number(r.max));
-        texts_.obs = line("Observations: %@", countText(r.obsNumeric.value_or(0)));
-        texts_.levels = line("Unique Values: %@", countText(r.levels.value_or(0)));
+        texts_.obs = line("Observations: %@", countInLocale(r.obsNumeric.value_or(0)));
+        texts_.levels = line("Unique Values: %@", countInLocale(r.levels.value_or(0)));
     } else {
-        texts_.obs = line("Observations: %@", countText(r.obs.value_or(0)));
-        texts_.levels = line("Unique Values: %@", countText(r.levels.value_or(0)));
+        texts_.obs = line("Observations: %@", countInLocale(r.obs.value_or(0)));
+        texts_.levels = line("Unique Values: %@", countInLocale(r.levels.value_or(0)));
     }
     const std::string empty;
     textViewLeft_->setText(joinLines({&texts_.obs, &texts_.levels, &texts_.mean, &texts_.ciMean, &texts_.med,

@@ -14,11 +14,13 @@
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Output.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -104,6 +106,52 @@ inline double pointsStampedBareSeconds(int runs, const std::vector<std::vector<g
                                        pixels += bitmap.takeImage().pixelWidth();
                                    }})[0];
     return pixels > 0 ? seconds : 0;
+}
+
+// The floor of a picture of a chart drawn as one line through many points: the median seconds of
+// stroking the line (its points placed beforehand) bare, one pixel wide, on a window-sized image.
+inline double lineStrokedBareSeconds(int runs, const std::vector<gfx::Point>& points) {
+    gfx::Path line;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            line.moveTo(points[i]);
+        else
+            line.lineTo(points[i]);
+    }
+    int64_t pixels = 0;
+    const double seconds =
+        benchtiming::medianSeconds(runs, {[&] {
+                                       gfx::BitmapContext bitmap(1024, 768, 1, gfx::Color::white());
+                                       auto& c = bitmap.context();
+                                       c.setLineWidth(1);
+                                       c.setStrokeColor(gfx::Color::black());
+                                       c.beginPath();
+                                       c.addPath(line);
+                                       c.strokePath();
+                                       pixels += bitmap.takeImage().pixelWidth();
+                                   }})[0];
+    return pixels > 0 ? seconds : 0;
+}
+
+// The floor of a screen whose charts have few points: the median seconds of the window's picture taken
+// again with the screen at rest, its result shown (the picture alone, nothing computed or laid out).
+inline double pictureAtRestSeconds(int runs, ui::Driver& driver) {
+    int64_t pixels = 0;
+    const double seconds =
+        benchtiming::medianSeconds(runs, {[&] { pixels += driver.screenshot().pixelWidth(); }})[0];
+    return pixels > 0 ? seconds : 0;
+}
+
+// The screen's two ratios. The judged one sets the screen against what it cannot do without: its
+// computation and the floor of its picture (`floorName`, in `floor` seconds), the target beside it. The
+// ratio against the computation alone follows for information: where the computation reads figures
+// kept from before, it is small and the screen's fixed drawing makes most of that ratio.
+inline void printRatios(const char* screenPart, double screen, double computation, double floor,
+                        const char* floorName, double target) {
+    std::printf("  %s against the computation and %s (%.1f ms): ratio %5.2fx (target <= %gx)\n", screenPart,
+                floorName, floor * 1e3, screen / (computation + floor), target);
+    std::printf("  (%s against the computation alone: ratio %5.2fx, for information)\n", screenPart,
+                screen / computation);
 }
 
 } // namespace benchscreens

@@ -27,11 +27,12 @@ template <class T> std::shared_ptr<T> cast(std::shared_ptr<store::ManagedObject>
 
 store::Schema makeSchema() {
     store::Schema s;
-    // Version 2: cells are packed by column in records of consecutive rows (converted once from an
-    // earlier file when it is opened). Version 1: cells carry colNum and rowNum; earlier files linked
-    // cells to rows and columns only, and gain those columns (null) when opened; the model then fills
-    // them once.
-    s.version = 2;
+    // Version 3: the records of cells are kept in a table with rowids (a file of version 2, whose records
+    // table had none, is rewritten once when it is opened). Version 2: cells are packed by column in
+    // records of consecutive rows (converted once from an earlier file when it is opened). Version 1: cells
+    // carry colNum and rowNum; earlier files linked cells to rows and columns only, and gain those columns
+    // (null) when opened; the model then fills them once.
+    s.version = 3;
     const auto I = AttributeType::Integer, D = AttributeType::Double, T = AttributeType::Text,
                Dec = AttributeType::Decimal, Date = AttributeType::Date, B = AttributeType::Boolean;
 

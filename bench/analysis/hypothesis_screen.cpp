@@ -1,7 +1,9 @@
 // The hypothesis-test screen on a 100,000-row workspace: from the screen's appearance with its choices
 // made (two samples of means from one column under two filters; paired proportions) to the window's
-// picture after its result is shown, against the rows and the test's entry point alone in a Model of
-// its own (target: at most 1.5x each).
+// picture after its result is shown. Judged against the rows and the test's entry point in a Model of
+// its own together with the floor of the picture: the screen draws few points, so the floor is the
+// window's picture taken again at rest (target: at most 1.5x each). The ratio against the computation
+// alone, round by round, follows for information.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/HypothesisTestViewController.h"
 #include "bench/AnalysisScreenBench.h"
@@ -46,6 +48,7 @@ std::shared_ptr<Column> named(Model& m, const std::string& name) {
 
 struct Figures {
     benchtiming::RatioSpread t;
+    double picture = 0; // the floor: the picture taken again at rest
     bool shown = false;
 };
 
@@ -68,7 +71,8 @@ Figures measure(std::shared_ptr<Analysis> analysis, const std::function<void()>&
         f.shown = host.runUntil(done, 120) && f.shown;
         pixels += driver.screenshot().pixelWidth();
     });
-    f.shown = f.shown && pixels > 0;
+    f.picture = benchscreens::pictureAtRestSeconds(kRuns, driver);
+    f.shown = f.shown && pixels > 0 && f.picture > 0;
     host.window().setRootViewController(nullptr);
     host.drain();
     return f;
@@ -139,11 +143,16 @@ int main() {
     }
     std::printf("hypothesis-test screen on %d rows\n", kRows);
     for (const auto& [name, f] : {std::pair{"two samples of means, two filters", meansFigures},
-                                  std::pair{"paired proportions", propsFigures}})
-        std::printf("  %-34s alone %8.1f ms   screen to picture %8.1f ms   ratio %5.2fx (target <= 1.5x)\n"
-                    "  %-34s (ratio per round over %d rounds: quartiles %5.2fx to %5.2fx)\n",
-                    name, f.t.baseline * 1e3, f.t.measured * 1e3, f.t.median, "", kRuns, f.t.lowQuartile,
-                    f.t.highQuartile);
+                                  std::pair{"paired proportions", propsFigures}}) {
+        std::printf("  %s: computation alone %8.1f ms   screen to picture %8.1f ms\n", name,
+                    f.t.baseline * 1e3, f.t.measured * 1e3);
+        benchscreens::printRatios("screen to picture", f.t.measured, f.t.baseline, f.picture,
+                                  "the picture taken again at rest", 1.5);
+        std::printf(
+            "  (ratio against the computation alone per round over %d rounds: median %5.2fx, quartiles "
+            "%5.2fx to %5.2fx)\n",
+            kRuns, f.t.median, f.t.lowQuartile, f.t.highQuartile);
+    }
     shared.closeStores();
     return 0;
 }

@@ -13,13 +13,11 @@ inline double roundHalfAway(double x) {
     // From 2^52 on every double is whole.
     if (!(std::fabs(x) < 4503599627370496.0))
         return x;
-    double whole = static_cast<double>(static_cast<std::int64_t>(x)); // towards zero
-    const double rest = x - whole;                                    // exact
-    if (rest >= 0.5)
-        whole += 1;
-    else if (rest <= -0.5)
-        whole -= 1;
-    return std::copysign(whole, x);
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x)); // towards zero
+    // The step away from zero is a mask, not a branch: the points of a chart fall on either side of a
+    // half at random, so a branch would be guessed wrong every other point.
+    const double away = std::fabs(x - whole) >= 0.5 ? 1.0 : 0.0; // x - whole is exact
+    return std::copysign(std::fabs(whole) + away, x);
 }
 
 } // namespace foundation

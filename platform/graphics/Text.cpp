@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -1053,11 +1054,48 @@ std::vector<TextLayout::Line> visibleLines(QTextDocument& doc, const std::vector
     return lines;
 }
 
-} // namespace
+// Short rich texts laid out on the main thread, the latest last: how many, and their most bytes.
+constexpr size_t kKeptRichLayouts = 64;
+constexpr size_t kKeptRichTextBytes = 2048;
 
-TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
+struct KeptRichLayout {
+    RichText text;
+    Size maxSize;
+    TextLayout layout;
+};
+
+struct KeptRichLayouts {
+    std::deque<KeptRichLayout> latest;
+    const void* application = nullptr;
+};
+
+KeptRichLayouts& keptRichLayouts() {
+    static KeptRichLayouts kept;
+    return kept;
+}
+
+void forgetKeptRichLayouts() {
+    keptRichLayouts().latest.clear();
+    keptRichLayouts().application = nullptr;
+}
+
+// Text runs alone (no image or table), of few bytes in all.
+bool keepsRichLayout(const RichText& text) {
+    size_t bytes = 0;
+    for (const RichText::Item& item : text.items()) {
+        if (item.kind != RichText::Item::Kind::Run)
+            return false;
+        bytes += item.run.text.size();
+        if (bytes > kKeptRichTextBytes)
+            return false;
+    }
+    return true;
+}
+
+// The text laid out anew.
+std::shared_ptr<const TextLayout::Impl> layOutRich(const RichText& text, Size maxSize) {
     qt::ensureGuiApplication();
-    auto impl = std::make_shared<Impl>();
+    auto impl = std::make_shared<TextLayout::Impl>();
     impl->maxSize = maxSize;
     auto doc = richDocument(text, maxSize.width > 0 ? maxSize.width : -1);
     QTextCursor cursor(doc.get());
@@ -1072,8 +1110,34 @@ TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
     impl->size = usedSize(*doc, impl->tables, maxSize);
     impl->lines = visibleLines(*doc, impl->tables, maxSize.height);
     impl->document = std::move(doc);
+    return impl;
+}
+
+} // namespace
+
+TextLayout TextLayout::rich(const RichText& text, Size maxSize) {
+    // A page made again lays out the same texts as last time (its provisional texts, its result's), and
+    // laying out a rich text costs a document: the main thread keeps the latest few short ones.
+    if (!dispatch::isMainThread() || !keepsRichLayout(text)) {
+        TextLayout out;
+        out.impl_ = layOutRich(text, maxSize);
+        return out;
+    }
+    qt::ensureGuiApplication();
+    KeptRichLayouts& kept = keptRichLayouts();
+    if (kept.application != QCoreApplication::instance()) {
+        kept.latest.clear();
+        kept.application = QCoreApplication::instance();
+        qAddPostRoutine(forgetKeptRichLayouts);
+    }
+    for (const KeptRichLayout& k : kept.latest)
+        if (k.maxSize == maxSize && k.text == text)
+            return k.layout;
+    if (kept.latest.size() >= kKeptRichLayouts)
+        kept.latest.pop_front();
     TextLayout out;
-    out.impl_ = impl;
+    out.impl_ = layOutRich(text, maxSize);
+    kept.latest.push_back({text, maxSize, out});
     return out;
 }
 

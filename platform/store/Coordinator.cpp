@@ -1,6 +1,7 @@
 // Store checks before SQLite touches the file, table creation and the additive upgrade of older files.
 #include "platform/store/Coordinator.h"
 
+#include "platform/foundation/FaultInjection.h"
 #include "platform/store/Connection.h"
 #include "platform/store/FaultLayer.h"
 #include "platform/store/PackedTable.h"
@@ -322,10 +323,12 @@ std::vector<std::string> createStatements(const Schema& schema) {
             sql += ", " + quotedIdentifier(e.slotName(slot)) + " " + e.slotSqlType(slot);
         out.push_back(sql + ")");
         if (e.packed) {
+            // An ordinary table (with rowids): a record spills over into overflow pages, and a table keyed
+            // by the record itself would read the whole of such records at each step of a search.
             const std::string records = packedRecordsTable(e);
             out.push_back("CREATE TABLE IF NOT EXISTS " + quotedIdentifier(records) +
                           " (\"key\" INTEGER NOT NULL, \"first\" INTEGER NOT NULL, \"ids\" BLOB NOT NULL, "
-                          "\"texts\" BLOB NOT NULL, PRIMARY KEY (\"key\", \"first\")) WITHOUT ROWID");
+                          "\"texts\" BLOB NOT NULL, UNIQUE (\"key\", \"first\"))");
             out.push_back("CREATE INDEX IF NOT EXISTS " + quotedIdentifier(records + "ByFirst") + " ON " +
                           quotedIdentifier(records) + " (\"first\", \"key\")");
         }
@@ -353,6 +356,8 @@ std::vector<std::string> createStatements(const Schema& schema) {
 namespace {
 
 bool syncPath(const std::string& path, bool directory) {
+    if (foundation::faults::check(foundation::faults::Kind::sync) != 0)
+        return false;
     int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -381,12 +386,15 @@ bool openConversion(const std::string& partial, const std::string& path, Databas
 }
 
 // Copies everything of the old file but the packed entities' tables as it is: tables with their rows,
-// then indexes, views and triggers. False on a failure, told by the connection.
+// then indexes, views and triggers. The packed entities' tables of either earlier layout, with their
+// indexes, are made anew (packEntities). False on a failure, told by the connection.
 bool copyUnpacked(sqlite3* db, const Schema& schema) {
     std::set<std::string> packedNames;
     for (const auto& e : schema.entities)
-        if (e.packed)
+        if (e.packed) {
             packedNames.insert(e.name);
+            packedNames.insert(packedRecordsTable(e));
+        }
     struct Item {
         std::string type, name, table, sql;
     };
@@ -422,8 +430,9 @@ bool copyUnpacked(sqlite3* db, const Schema& schema) {
     return true;
 }
 
-// Creates the packed entities' tables and packs the old file's rows of them into them. False on a
-// failure, with its reason in `reason` (empty when the connection tells it).
+// Creates the packed entities' tables and fills them from the old file: its records as they are, its rows
+// of one object each packed. False on a failure, with its reason in `reason` (empty when the connection
+// tells it).
 bool packEntities(sqlite3* db, const Schema& schema,
                   const std::map<std::string, std::set<std::string>>& tables, std::string& reason) {
     Schema packedOnly;
@@ -434,6 +443,16 @@ bool packEntities(sqlite3* db, const Schema& schema,
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return false;
     for (const auto& e : packedOnly.entities) {
+        const std::string records = quotedIdentifier(packedRecordsTable(e));
+        if (tables.count(packedRecordsTable(e)) &&
+            sqlite3_exec(db,
+                         ("INSERT INTO main." + records +
+                          " (\"key\", \"first\", \"ids\", \"texts\") SELECT \"key\", \"first\", \"ids\", "
+                          "\"texts\" FROM \"old\"." +
+                          records + " ORDER BY \"key\", \"first\"")
+                             .c_str(),
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
         auto t = tables.find(e.name);
         if (t == tables.end())
             continue;
@@ -443,9 +462,10 @@ bool packEntities(sqlite3* db, const Schema& schema,
     return true;
 }
 
-// Rewrites a workspace whose packed entities are still ordinary tables into a new file beside it,
-// then puts that file in its place. The old file is only read until the new one is complete and on
-// disk, so an interruption leaves it as it was (and the half-written file is removed next time).
+// Rewrites a workspace whose packed entities are in an earlier layout (an ordinary table of one row per
+// object, or records in a table keyed by group and first position) into a new file beside it, then puts
+// that file in its place. The old file is only read until the new one is complete and on disk, so an
+// interruption leaves it as it was (and the half-written file is removed next time).
 std::optional<Error> convertToPacked(const std::string& path, const Schema& schema,
                                      const std::map<std::string, std::set<std::string>>& tables) {
     const std::string partial = path + "-packing";
@@ -485,7 +505,8 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
     if (!syncPath(partial, false))
         return fail(std::strerror(errno));
-    if (std::rename(partial.c_str(), path.c_str()) != 0)
+    if (foundation::faults::check(foundation::faults::Kind::rename) != 0 ||
+        std::rename(partial.c_str(), path.c_str()) != 0)
         return fail(std::strerror(errno));
     syncPath(folder, true);
     return std::nullopt;
@@ -574,11 +595,36 @@ std::optional<Error> readTableColumns(Connection& c, TableColumns& tables) {
     return std::nullopt;
 }
 
-bool hasUnpackedLayout(const Schema& schema, const TableColumns& tables) {
-    for (const auto& e : schema.entities)
-        if (e.packed && tables.count(e.name))
-            return true;
-    return false;
+// Whether a packed entity is kept in an earlier layout: as an ordinary table of its own, or with its
+// records in a table without rowids (keyed by group and first position).
+std::optional<Error> hasEarlierPackedLayout(Connection& c, const Schema& schema, const TableColumns& tables,
+                                            bool& earlier) {
+    earlier = false;
+    Error error;
+    for (const auto& e : schema.entities) {
+        if (!e.packed)
+            continue;
+        if (tables.count(e.name)) {
+            earlier = true;
+            return std::nullopt;
+        }
+        if (!tables.count(packedRecordsTable(e)))
+            continue;
+        sqlite3_stmt* s = c.prepare(
+            "SELECT \"wr\" FROM pragma_table_list WHERE \"schema\" = 'main' AND \"name\" = ?", error);
+        if (!s)
+            return error;
+        const std::string records = packedRecordsTable(e);
+        sqlite3_bind_text(s, 1, records.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = c.step(s);
+        earlier = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return c.error("Cannot read the workspace file");
+        if (earlier)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // The columns that the file's existing tables lack; they come in null in the rows already there.
@@ -674,7 +720,10 @@ std::optional<Error> Coordinator::addStore(const std::string& path) {
     }
 
     // An older layout of packed entities: rewritten once into a new file, then opened as usual.
-    if (hasUnpackedLayout(*schema_, tables)) {
+    bool earlierLayout = false;
+    if (auto e = hasEarlierPackedLayout(*c, *schema_, tables, earlierLayout))
+        return e;
+    if (earlierLayout) {
         c.reset();
         if (auto failed = convertToPacked(path, *schema_, tables))
             return failed;

@@ -2051,23 +2051,13 @@ bool writeBackHeld(sqlite3_context* context, sqlite3* db, const Shape* shape) {
     return true;
 }
 
-// The statements that read and write the entity's records; `probe` stays empty in a file without the
-// records' index by first position.
+// The statements that read and write the entity's records.
 struct AppendStatements {
-    StatementHandle probe, read, write;
+    StatementHandle read, write;
 };
 
 bool prepareAppend(sqlite3_context* context, sqlite3* db, const Shape& shape, AppendStatements& out) {
     const std::string records = quotedIdentifier(shape.records);
-    // Whether a record is there is asked of the index by first position, whose entries are the two
-    // numbers alone: a search of the records themselves compares whole records, texts and all, at each
-    // step, and an import's records are new. A file without that index is searched the long way.
-    if (prepareStatement(db,
-                         "SELECT 1 FROM " + records + " INDEXED BY " +
-                             quotedIdentifier(shape.records + "ByFirst") +
-                             " WHERE \"first\" = ?2 AND \"key\" = ?1",
-                         out.probe) != SQLITE_OK)
-        out.probe.reset();
     if (prepareStatement(
             db, "SELECT \"ids\", \"texts\" FROM " + records + " WHERE \"key\" = ?1 AND \"first\" = ?2",
             out.read) != SQLITE_OK ||
@@ -2102,24 +2092,10 @@ struct RecordRun {
 bool readExistingRecord(sqlite3_context* context, sqlite3* db, const AppendArguments& a,
                         AppendStatements& statements, int64_t first, AppendScratch& scratch) {
     scratch.existing.clear();
-    int rc = SQLITE_ROW;
-    if (statements.probe) {
-        sqlite3_stmt* probe = statements.probe.get();
-        sqlite3_reset(probe);
-        sqlite3_bind_int64(probe, 1, a.key);
-        sqlite3_bind_int64(probe, 2, first);
-        rc = sqlite3_step(probe);
-        sqlite3_reset(probe);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            failWithConnection(context, db);
-            return false;
-        }
-    }
     sqlite3_stmt* read = statements.read.get();
     sqlite3_reset(read);
     std::string_view ids, texts;
-    if (rc == SQLITE_ROW)
-        rc = stepRecord(read, a.key, first, ids, texts);
+    int rc = stepRecord(read, a.key, first, ids, texts);
     if (rc == SQLITE_ROW) {
         // Copied: the cells point into the texts after the statement is reset.
         scratch.oldIds.assign(ids);
@@ -2347,7 +2323,9 @@ int preparePacking(sqlite3* db, const Shape& shape, const Entity& entity, const 
                          "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
                              quotedIdentifier(entity.name) + order,
                          out.read) != SQLITE_OK ||
-        prepareStatement(db, "INSERT INTO main." + quotedIdentifier(shape.records) + " VALUES (?, ?, ?, ?)",
+        prepareStatement(db,
+                         "INSERT INTO main." + quotedIdentifier(shape.records) +
+                             " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?, ?, ?, ?)",
                          out.record) != SQLITE_OK ||
         prepareStatement(db,
                          "INSERT INTO main." + quotedIdentifier(shape.loose) + " (" + names + ") VALUES (" +

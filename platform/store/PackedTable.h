@@ -5,8 +5,8 @@
 //
 // File format (two tables per packed entity E, with group attribute G and position attribute P):
 //
-//   "ERecords" ("key" INTEGER, "first" INTEGER, "ids" BLOB, "texts" BLOB,
-//               PRIMARY KEY ("key", "first")) WITHOUT ROWID, indexed also by ("first", "key")
+//   "ERecords" ("key" INTEGER, "first" INTEGER, "ids" BLOB, "texts" BLOB, UNIQUE ("key", "first")),
+//               a table with rowids, indexed also by ("first", "key")
 //     One record per group value `key` and run of positions [first, first + runLength), where first is
 //     a multiple of runLength. Only positions that hold an object are present; a record holding none
 //     is deleted.

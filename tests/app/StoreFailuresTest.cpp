@@ -3,6 +3,7 @@
 // as it was, nothing is made beside it, and the app goes on with the workspace it had.
 #include "WorkspacesFixture.h"
 
+#include "model/Model.h"
 #include "platform/foundation/FaultInjection.h"
 #include "program/OvridaAppDelegate.h"
 #include "tests/SaveInterruption.h"
@@ -122,7 +123,7 @@ TEST_F(StoreFailuresTest, AFileThatCannotBeOpenedIsNamedWithItsCauseAndLeftAsItW
         {"newer.ov",
          [&](const std::string& f) {
              workspace(f);
-             rawSql(f, "PRAGMA user_version = 3");
+             rawSql(f, "PRAGMA user_version = " + std::to_string(Model::managedObjectModel()->version + 1));
          },
          "“newer.ov” was made by a newer version of Ovrida."},
         {"cut.ov",

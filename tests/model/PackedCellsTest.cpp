@@ -1,12 +1,15 @@
 // Cells kept by column in records of consecutive rows: record boundaries, edits and deletions within
 // and across records, unsaved edits, a failed save, the conversion of a workspace written one SQL row
-// per cell, and the refusal of a newer workspace.
+// per cell, the rewrite of one whose records table had no rowids, and the refusal of a newer workspace.
 #include "StoreFixture.h"
 
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/store/FetchedResultsController.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -29,6 +32,11 @@ class PackedCellsTest : public StoreTest {
             m->addRow(static_cast<uint64_t>(r), {text(r, 0), text(r, 1)}, columns);
         m->saveContext();
         return m;
+    }
+
+    // 1 when the records table of cells has no rowids, 0 when it has.
+    static long long recordsWithoutRowid(const std::string& file) {
+        return rawInt(file, "SELECT \"wr\" FROM pragma_table_list WHERE \"name\" = 'CellRecords'");
     }
 
     static std::vector<std::string> columnTexts(Model& m, int64_t num) {
@@ -235,7 +243,7 @@ TEST_F(PackedCellsTest, AWorkspaceOfOneRowPerCellIsConvertedWithEverythingKept) 
     ASSERT_EQ(m->currentStore(), file);
     EXPECT_EQ(alerts, 0);
     EXPECT_FALSE(fs::exists(file + "-packing"));
-    EXPECT_EQ(rawInt(file, "PRAGMA user_version"), 2);
+    EXPECT_EQ(rawInt(file, "PRAGMA user_version"), 3);
     EXPECT_EQ(rawInt(file, "SELECT count(*) FROM sqlite_schema WHERE name = 'Cell'"), 0);
     EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellLoose\""), 0);
     for (size_t i = 0; i < std::size(dumps); ++i)
@@ -306,13 +314,137 @@ TEST_F(PackedCellsTest, AConversionThatCannotWriteLeavesTheOldFileAsItWas) {
     EXPECT_EQ(alerts, 1);
 }
 
+namespace {
+
+// keyed-records-layout.ov: keyed-records-layout.csv (4,200 rows, so two records per column) imported by
+// the release whose records table had no rowids (its primary key the group and first position), with
+// one cell added loose (a second cell at a taken place) through SQL on its loose table.
+const char* const kKeyedFixture = "tests/fixtures/workspace/keyed-records-layout.ov";
+
+// Each column's cells as "row:text", in row order, from the fixture's CSV and its loose cell.
+std::vector<std::vector<std::string>> keyedFixtureColumns() {
+    std::ifstream in("tests/fixtures/workspace/keyed-records-layout.csv");
+    std::string line;
+    std::getline(in, line); // the header
+    std::vector<std::vector<std::string>> columns(3);
+    for (int row = 1; std::getline(in, line); ++row) {
+        size_t from = 0;
+        for (auto& column : columns) {
+            const size_t to = std::min(line.find(',', from), line.size());
+            column.push_back(std::to_string(row) + ":" + line.substr(from, to - from));
+            from = to + 1;
+        }
+        if (row == 4100)
+            columns[2].push_back("4100:second at a taken place");
+    }
+    return columns;
+}
+
+} // namespace
+
+TEST_F(PackedCellsTest, AWorkspaceOfKeyedRecordsIsRewrittenWithEveryCellInPlace) {
+    const std::string file = path("Keyed.ov");
+    fs::copy_file(kKeyedFixture, file);
+    // Made first: its store makes the packed entities tables of every connection, the raw ones too.
+    auto m = mainModel();
+    const char* dumps[] = {
+        "SELECT \"id\", \"data\", \"colNum\", \"rowNum\", \"row\", \"column\" FROM \"Cell\" ORDER BY \"id\"",
+        "SELECT \"key\", \"first\", hex(\"ids\"), hex(\"texts\") FROM \"CellRecords\" ORDER BY 1, 2",
+        "SELECT * FROM \"CellLoose\" ORDER BY \"id\"",
+        "SELECT * FROM \"Column\" ORDER BY \"id\"",
+        "SELECT * FROM \"Row\" ORDER BY \"id\"",
+        "SELECT * FROM \"Metadata\" ORDER BY \"id\"",
+    };
+    std::vector<std::vector<std::string>> before;
+    for (const char* sql : dumps)
+        before.push_back(rawRows(file, sql));
+    ASSERT_EQ(before[0].size(), 3u * 4200 + 1);
+    ASSERT_EQ(before[1].size(), 6u);
+    ASSERT_EQ(rawInt(file, "PRAGMA user_version"), 2);
+    ASSERT_EQ(recordsWithoutRowid(file), 1);
+
+    const auto expected = keyedFixtureColumns();
+    m->openStore(file);
+    ASSERT_EQ(m->currentStore(), file);
+    EXPECT_EQ(alerts, 0);
+    EXPECT_FALSE(fs::exists(file + "-packing"));
+    EXPECT_EQ(rawInt(file, "PRAGMA user_version"), 3);
+    EXPECT_EQ(recordsWithoutRowid(file), 0);
+    for (size_t i = 0; i < std::size(dumps); ++i)
+        EXPECT_EQ(rawRows(file, dumps[i]), before[i]) << dumps[i];
+    for (int64_t k = 0; k < 3; ++k)
+        EXPECT_EQ(columnTexts(*m, k), expected[static_cast<size_t>(k)]) << "column " << k;
+
+    // An edit replaces its record in the rewritten table: one record per column and run of rows still.
+    auto cells = m->cellsForColumn(*m->columnNumber(0), {{"rowNum", true}});
+    ASSERT_EQ(cells.size(), 4200u);
+    cells[4199]->setData("edited");
+    m->saveContext();
+    m->closeStores();
+    EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellRecords\""), 6);
+    EXPECT_EQ(rawRows(file, "SELECT \"data\" FROM \"Cell\" WHERE \"colNum\" = 0 AND \"rowNum\" = 4200"),
+              std::vector<std::string>{"edited"});
+
+    // Opened again, nothing is rewritten twice.
+    const std::string bytes = readFile(file);
+    auto again = mainModel();
+    again->openStore(file);
+    EXPECT_EQ(again->currentStore(), file);
+    EXPECT_EQ(again->countRows(), 4200u);
+    again->closeStores();
+    EXPECT_EQ(readFile(file), bytes);
+    EXPECT_EQ(alerts, 0);
+}
+
+TEST_F(PackedCellsTest, ARewriteOfKeyedRecordsThatFailsLeavesTheOldFileAsItWas) {
+    using foundation::faults::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint64_t nth;
+        int error;
+        bool sticky;
+    };
+    const Case cases[] = {
+        {"a full disk from the first write", Kind::write, 1, ENOSPC, true},
+        {"one failed write midway", Kind::write, 20, EIO, false},
+        {"the new file cannot be synced", Kind::sync, 1, EIO, false},
+        {"the new file cannot be renamed into place", Kind::rename, 1, EACCES, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("Keyed.ov");
+        fs::remove(file);
+        fs::copy_file(kKeyedFixture, file);
+        const std::string bytes = readFile(file);
+        const int alertsBefore = alerts;
+        {
+            foundation::faults::Armed armed(c.kind, c.nth, c.error, c.sticky);
+            auto m = mainModel();
+            m->openStore(file);
+            EXPECT_FALSE(m->currentStore());
+        }
+        EXPECT_EQ(alerts, alertsBefore + 1);
+        EXPECT_EQ(readFile(file), bytes);
+        EXPECT_FALSE(fs::exists(file + "-packing"));
+        EXPECT_FALSE(fs::exists(file + "-packing-journal"));
+
+        auto m = mainModel();
+        m->openStore(file);
+        ASSERT_EQ(m->currentStore(), file);
+        EXPECT_EQ(recordsWithoutRowid(file), 0);
+        EXPECT_EQ(columnTexts(*m, 2), keyedFixtureColumns()[2]);
+        m->closeStores();
+    }
+}
+
 TEST_F(PackedCellsTest, AWorkspaceOfANewerReleaseIsRefusedAndLeftAlone) {
     const std::string file = path("Newer.ov");
     {
         auto m = filled("Newer.ov", 3);
         m->closeStores();
     }
-    rawSql(file, "PRAGMA user_version = 3");
+    rawSql(file, "PRAGMA user_version = " + std::to_string(Model::managedObjectModel()->version + 1));
     const std::string bytes = readFile(file);
     auto m = mainModel();
     foundation::LogCapture log;

@@ -247,6 +247,79 @@ TEST(PlainText, ALayoutAskedForAgainIsTheLayoutOfItsOwnStyleAndBox) {
         }
 }
 
+TEST(RichText, ALayoutAskedForAgainIsTheLayoutOfItsOwnTextAndBox) {
+    // The main thread keeps the latest rich layouts: each case, asked for after all the others, must be
+    // laid out and drawn as another thread, which keeps none, lays it out and draws it.
+    struct Case {
+        const char* name;
+        std::string text;
+        TextAttributes attributes;
+        TextAlignment alignment;
+        Size box;
+    };
+    auto with = [](const std::function<void(TextAttributes&)>& change) {
+        TextAttributes a;
+        change(a);
+        return a;
+    };
+    const std::string lines = "Observations: 100,000\nUnique Values: 50\n\nMean: 3.5";
+    const Case cases[] = {
+        {"plain", lines, {}, TextAlignment::Left, {200, 0}},
+        {"larger", lines, with([](TextAttributes& a) { a.size = 20; }), TextAlignment::Left, {200, 0}},
+        {"bold", lines, with([](TextAttributes& a) { a.bold = true; }), TextAlignment::Left, {200, 0}},
+        {"red",
+         lines,
+         with([](TextAttributes& a) {
+             a.color = Color{1, 0, 0, 1};
+         }),
+         TextAlignment::Left,
+         {200, 0}},
+        {"centred", lines, {}, TextAlignment::Center, {200, 0}},
+        {"narrower", lines, {}, TextAlignment::Left, {60, 0}},
+        {"other words", "Observations: 99,999\nUnique Values: 50", {}, TextAlignment::Left, {200, 0}},
+        {"blank lines", "\n\n\n", {}, TextAlignment::Left, {200, 0}},
+        {"fewer blank lines", "\n\n", {}, TextAlignment::Left, {200, 0}},
+    };
+    auto textOf = [](const Case& c) {
+        RichText rich;
+        ParagraphStyle paragraph;
+        paragraph.alignment = c.alignment;
+        rich.setParagraphStyle(paragraph);
+        rich.append(c.text, c.attributes);
+        return rich;
+    };
+    struct Seen {
+        std::vector<std::string> lines;
+        Size size;
+        Image picture;
+    };
+    auto see = [&textOf](const Case& c) {
+        const TextLayout layout = TextLayout::rich(textOf(c), c.box);
+        Seen seen;
+        seen.size = layout.size();
+        for (const auto& line : layout.lines())
+            seen.lines.push_back(line.text);
+        auto bitmap = BitmapContext::pointsContext({220, 120}, 1, Color::white());
+        bitmap->context().drawTextLayout(layout, {10, 10});
+        seen.picture = bitmap->takeImage();
+        return seen;
+    };
+    std::vector<Seen> fresh(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        std::thread([&, i] { fresh[i] = see(cases[i]); }).join();
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const Seen again = see(cases[i]);
+            EXPECT_EQ(again.lines, fresh[i].lines);
+            EXPECT_EQ(again.size, fresh[i].size);
+            ASSERT_EQ(again.picture.pixelWidth(), fresh[i].picture.pixelWidth());
+            for (int y = 0; y < again.picture.pixelHeight(); ++y)
+                for (int x = 0; x < again.picture.pixelWidth(); ++x)
+                    ASSERT_EQ(again.picture.pixel(x, y), fresh[i].picture.pixel(x, y)) << x << "," << y;
+        }
+}
+
 TEST(RichText, UserTextIsNeverReadAsMarkup) {
     RichText rich;
     rich.append("<b>bold</b> &amp; <img src=x>");
