@@ -123,8 +123,9 @@ SpreadsheetLayout::layoutAttributesForElementsInRect(const Rect& rect) const {
         originForRow(rowCountCache_ - 1);
         originForColumn(columnCountCache_ > 0 ? columnCountCache_ - 1 : 0);
         const auto [rowLow, rowHigh] = indicesMeeting(rowOrigins_, rowCountCache_, rect.minY(), rect.maxY());
-        const auto [columnLow, columnHigh] =
-            indicesMeeting(columnOrigins_, columnCountCache_, rect.minX(), rect.maxX());
+        // Named apart, not bound as a pair: the lambdas below capture them.
+        const auto columns = indicesMeeting(columnOrigins_, columnCountCache_, rect.minX(), rect.maxX());
+        const auto columnLow = columns.first, columnHigh = columns.second;
         auto add = [&](uint64_t s, int item) {
             LayoutAttributesPtr a;
             if (!spare.empty()) {

@@ -78,7 +78,7 @@ TEST_F(CorrelationRoad, FromNewAnalysisToTheReportAgainstR) {
     for (const auto& [name, reference] : numbers) {
         SCOPED_TRACE(name);
         auto line = std::find_if(report.csv.begin(), report.csv.end(),
-                                 [&](const Fields& f) { return f.size() == 2 && f[0] == name; });
+                                 [&name = name](const Fields& f) { return f.size() == 2 && f[0] == name; });
         ASSERT_NE(line, report.csv.end());
         // The p of a normal tail is 1 - Phi(z) in R and the engine alike: good to 1e-15 absolute at best.
         EXPECT_NEAR(std::stod((*line)[1]), reference, std::max(1e-9 * std::fabs(reference), 1e-15));
@@ -90,7 +90,7 @@ TEST_F(CorrelationRoad, FromNewAnalysisToTheReportAgainstR) {
     for (const auto& [name, reference] : coefficients) {
         SCOPED_TRACE(name);
         auto line = std::find_if(report.csv.begin(), report.csv.end(),
-                                 [&](const Fields& f) { return f.size() == 6 && f[0] == name; });
+                                 [&name = name](const Fields& f) { return f.size() == 6 && f[0] == name; });
         ASSERT_NE(line, report.csv.end());
         for (size_t k = 0; k < 4; ++k)
             EXPECT_NEAR(std::stod((*line)[k + 1]), reference[k], 1e-9 * std::fabs(reference[k])) << k;
@@ -198,8 +198,9 @@ TEST_F(CorrelationRoad, PublicDataAgainstR) {
 
         const Report report = emailReport();
         auto number = [&](const std::string& name) {
-            auto line = std::find_if(report.csv.begin(), report.csv.end(),
-                                     [&](const Fields& f) { return f.size() == 2 && f[0] == name; });
+            auto line = std::find_if(report.csv.begin(), report.csv.end(), [&name = name](const Fields& f) {
+                return f.size() == 2 && f[0] == name;
+            });
             return line == report.csv.end() ? NAN : std::stod((*line)[1]);
         };
         const std::pair<const char*, double> exact[] = {
@@ -213,8 +214,9 @@ TEST_F(CorrelationRoad, PublicDataAgainstR) {
             EXPECT_TRUE(near(number(name), value, 1e-11)) << name;
         for (const auto& [name, coefficient] :
              {std::pair{left, slope}, std::pair{std::string("Constant"), constant}}) {
-            auto line = std::find_if(report.csv.begin(), report.csv.end(),
-                                     [&](const Fields& f) { return f.size() == 6 && f[0] == name; });
+            auto line = std::find_if(report.csv.begin(), report.csv.end(), [&name = name](const Fields& f) {
+                return f.size() == 6 && f[0] == name;
+            });
             ASSERT_NE(line, report.csv.end()) << name;
             for (size_t k = 0; k < 4; ++k)
                 EXPECT_TRUE(near(std::stod((*line)[k + 1]), coefficient[k], 1e-9)) << name << " " << k;

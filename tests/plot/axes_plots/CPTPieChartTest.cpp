@@ -106,7 +106,7 @@ TEST(CPTPieChart, Defaults) {
     EXPECT_DOUBLE_EQ(pie.startAngle(), 1.5707963267948966);
     EXPECT_TRUE(std::isnan(pie.endAngle()));
     EXPECT_EQ(pie.sliceDirection(), CPTPieDirectionClockwise);
-    EXPECT_EQ(pie.centerAnchor(), CGPoint(0.5, 0.5));
+    EXPECT_EQ(pie.centerAnchor(), (CGPoint{0.5, 0.5}));
     EXPECT_EQ(pie.labelOffset(), 10.0);
     EXPECT_EQ(pie.labelField(), 0u);
     EXPECT_EQ(pie.numberOfFields(), 1u);
@@ -213,7 +213,7 @@ TEST(CPTPieChart, SlicePaths) {
     const auto& first = fills[0].path.elements();
     ASSERT_GE(first.size(), 3u);
     EXPECT_EQ(first[0].kind, gfx::Path::Kind::Move);
-    EXPECT_EQ(first[0].points[0], gfx::Point(100, 100));
+    EXPECT_EQ(first[0].points[0], (gfx::Point{100, 100}));
     EXPECT_EQ(first[1].kind, gfx::Path::Kind::Line);
     EXPECT_NEAR(first[1].points[0].x, 100, 1e-9);
     EXPECT_NEAR(first[1].points[0].y, 180, 1e-9);

@@ -218,13 +218,13 @@ TEST(CPTThemeApply, AGraphWithoutAxisSetGetsBackgroundAndFrame) {
     auto theme = CPTTheme::themeNamed("Plain Black");
     graph->applyTheme(*theme);
     ASSERT_NE(graph->fill(), nullptr);
-    EXPECT_EQ(graph->fill()->cgColor(), gfx::Color(0, 0, 0, 1));
+    EXPECT_EQ(graph->fill()->cgColor(), (gfx::Color{0, 0, 0, 1}));
     EXPECT_NE(graph->plotAreaFrame()->fill(), nullptr);
 
     graph->setPlotAreaFrame(nullptr);
     graph->setFill(nullptr);
     graph->applyTheme(*CPTTheme::themeNamed("Plain White")); // only the background
-    EXPECT_EQ(graph->fill()->cgColor(), gfx::Color(1, 1, 1, 1));
+    EXPECT_EQ(graph->fill()->cgColor(), (gfx::Color{1, 1, 1, 1}));
 }
 
 TEST(CPTThemeArchiving, DecodesAFreshThemeOfTheSameName) {

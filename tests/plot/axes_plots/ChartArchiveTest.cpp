@@ -301,7 +301,7 @@ std::vector<ClassCase> classCases() {
              scatter->setCurvedInterpolationCustomAlpha(0.3);
              scatter->setDataLineStyle(line(2, CPTColor::blueColor()));
              auto symbol = CPTPlotSymbol::diamondPlotSymbol();
-             symbol->setSize(CGSize(6, 6));
+             symbol->setSize(CGSize{6, 6});
              scatter->setPlotSymbol(symbol);
              scatter->setAreaFill(CPTFill::fillWithColor(CPTColor::cyanColor()));
              scatter->setAreaFill2(CPTFill::fillWithColor(CPTColor::magentaColor()));
@@ -325,7 +325,7 @@ std::vector<ClassCase> classCases() {
              EXPECT_TRUE(sameLine(b.dataLineStyle(), a.dataLineStyle()));
              ASSERT_TRUE(b.plotSymbol());
              EXPECT_EQ(b.plotSymbol()->symbolType(), a.plotSymbol()->symbolType());
-             EXPECT_EQ(b.plotSymbol()->size(), CGSize(6, 6));
+             EXPECT_EQ(b.plotSymbol()->size(), (CGSize{6, 6}));
              ASSERT_TRUE(b.areaFill());
              ASSERT_TRUE(b.areaFill2());
              ASSERT_EQ(b.areaFillBands().size(), 1U);
@@ -348,7 +348,7 @@ std::vector<ClassCase> classCases() {
              pie->setStartAngle(0.25);
              pie->setEndAngle(2.5);
              pie->setSliceDirection(CPTPieDirectionCounterClockwise);
-             pie->setCenterAnchor(CGPoint(0.3, 0.6));
+             pie->setCenterAnchor(CGPoint{0.3, 0.6});
              pie->setBorderLineStyle(line(1, CPTColor::whiteColor()));
              pie->setOverlayFill(CPTFill::fillWithColor(CPTColor::colorWithGenericGray(0.5)));
              pie->setLabelRotationRelativeToRadius(true);
@@ -361,7 +361,7 @@ std::vector<ClassCase> classCases() {
              EXPECT_EQ(b.startAngle(), 0.25);
              EXPECT_EQ(b.endAngle(), 2.5);
              EXPECT_EQ(b.sliceDirection(), CPTPieDirectionCounterClockwise);
-             EXPECT_EQ(b.centerAnchor(), CGPoint(0.3, 0.6));
+             EXPECT_EQ(b.centerAnchor(), (CGPoint{0.3, 0.6}));
              EXPECT_TRUE(b.borderLineStyle());
              EXPECT_TRUE(b.overlayFill());
              EXPECT_TRUE(b.labelRotationRelativeToRadius());
@@ -408,7 +408,7 @@ std::vector<ClassCase> classCases() {
              scatter->setTitle(std::string("Points"));
              auto legend = CPTLegend::legendWithPlots({bars, scatter});
              legend->setTextStyle(text(13, CPTColor::blackColor()));
-             legend->setSwatchSize(CGSize(12, 8));
+             legend->setSwatchSize(CGSize{12, 8});
              legend->setSwatchCornerRadius(2);
              legend->setNumberOfColumns(2);
              legend->setColumnMargin(7);
@@ -427,7 +427,7 @@ std::vector<ClassCase> classCases() {
              EXPECT_EQ(b.legendEntries()[1]->plot(), b.allPlots()[1]);
              EXPECT_EQ(b.legendEntries()[1]->title(), std::optional<std::string>("Points"));
              EXPECT_EQ(b.textStyle()->fontSize(), 13);
-             EXPECT_EQ(b.storedSwatchSize(), CGSize(12, 8));
+             EXPECT_EQ(b.storedSwatchSize(), (CGSize{12, 8}));
              EXPECT_EQ(b.swatchCornerRadius(), 2);
              EXPECT_EQ(b.numberOfColumns(), 2U);
              EXPECT_EQ(b.columnMargin(), 7);
@@ -709,7 +709,7 @@ struct WholeChart {
         scatter->setTitle(std::string("Points"));
         scatter->setDataLineStyle(line(2, CPTColor::blueColor()));
         auto symbol = CPTPlotSymbol::ellipsePlotSymbol();
-        symbol->setSize(CGSize(7, 7));
+        symbol->setSize(CGSize{7, 7});
         symbol->setFill(CPTFill::fillWithColor(CPTColor::blueColor()));
         scatter->setPlotSymbol(symbol);
         scatter->setDataSource(points);
@@ -717,7 +717,7 @@ struct WholeChart {
         auto pie = std::make_shared<CPTPieChart>();
         pie->setTitle(std::string("Share"));
         pie->setPieRadius(30);
-        pie->setCenterAnchor(CGPoint(0.85, 0.75));
+        pie->setCenterAnchor(CGPoint{0.85, 0.75});
         pie->setDataSource(slices);
         graph->addPlot(pie, second);
 
@@ -734,7 +734,7 @@ struct WholeChart {
         graph->plotAreaFrame()->plotArea()->addAnnotation(note);
         auto corner = std::make_shared<CPTLayerAnnotation>(graph->plotAreaFrame());
         corner->setRectAnchor(CPTRectAnchorTopLeft);
-        corner->setContentAnchorPoint(CGPoint(0, 1));
+        corner->setContentAnchorPoint(CGPoint{0, 1});
         corner->setContentLayer(std::make_shared<CPTTextLayer>(std::string("note"), sharedStyle));
         graph->plotAreaFrame()->addAnnotation(corner);
     }

@@ -125,7 +125,7 @@ TEST(ThemeRendering, PNGByContent) {
         const gfx::Image image = chart.graph->imageOfLayer();
         ASSERT_EQ(image.pixelWidth(), int(kSide * 2));
         // The background near the lower left and upper left corners.
-        for (const CGPoint corner : {CGPoint(3, 3), CGPoint(3, kSide - 3)}) {
+        for (const CGPoint corner : {CGPoint{3, 3}, CGPoint{3, kSide - 3}}) {
             EXPECT_TRUE(near(pixelAt(image, corner),
                              fillColorAt(*chart.graph->fill(), chart.graph->bounds(), corner.y), 2.0 / 255));
         }

@@ -48,12 +48,12 @@ std::shared_ptr<CPTLineStyle> lineStyle(double width) {
 // What every layer of the table is given.
 void setBase(CPTLayer& layer) {
     auto shadow = CPTMutableShadow::shadow();
-    shadow->setShadowOffset(CGSize(2, -3));
+    shadow->setShadowOffset(CGSize{2, -3});
     shadow->setShadowBlurRadius(4);
     layer.setShadow(shadow);
     layer.setBounds(CGRect(0, 0, 120, 45));
-    layer.setPosition(CGPoint(70, 30.5));
-    layer.setAnchorPoint(CGPoint(0.25, 0.75));
+    layer.setPosition(CGPoint{70, 30.5});
+    layer.setAnchorPoint(CGPoint{0.25, 0.75});
     layer.setOpacity(0.5);
     layer.setCornerRadius(3);
     layer.setPaddingLeft(1);
@@ -82,7 +82,7 @@ void checkBase(const CPTLayer& original, const CPTLayer& decoded) {
     EXPECT_EQ(decoded.name(), "a layer");
     EXPECT_EQ(decoded.backgroundColor(), original.backgroundColor());
     ASSERT_NE(decoded.shadow(), nullptr);
-    EXPECT_EQ(decoded.shadow()->shadowOffset(), CGSize(2, -3));
+    EXPECT_EQ(decoded.shadow()->shadowOffset(), (CGSize{2, -3}));
     EXPECT_EQ(decoded.shadow()->shadowBlurRadius(), 4.0);
     EXPECT_EQ(decoded.shadowMargin(), original.shadowMargin());
     // The resets.
@@ -126,7 +126,7 @@ TEST(CPTLayerArchiving, EveryLayerKindRoundTrips) {
              style->setFontSize(17);
              style->setColor(CPTColor::greenColor());
              auto layer = std::make_shared<CPTTextLayer>(std::string("Grüße, 42"), style);
-             layer->setMaximumSize(CGSize(300, 100));
+             layer->setMaximumSize(CGSize{300, 100});
              layer->setBorderLineStyle(lineStyle(1));
              return layer;
          },
@@ -136,7 +136,7 @@ TEST(CPTLayerArchiving, EveryLayerKindRoundTrips) {
              ASSERT_NE(text.textStyle(), nullptr);
              EXPECT_EQ(text.textStyle()->fontSize(), 17.0);
              EXPECT_EQ(text.textStyle()->color()->cgColor(), CPTColor::greenColor()->cgColor());
-             EXPECT_EQ(text.maximumSize(), CGSize(0, 0));
+             EXPECT_EQ(text.maximumSize(), (CGSize{0, 0}));
              EXPECT_FALSE(text.inLayout());
          }},
     };
@@ -162,7 +162,7 @@ TEST(CPTLayerArchiving, AStyleHeldTwiceDecodesAsOne) {
     KeyedArchiver coder("Labels");
     for (const auto& [layer, key] : {std::pair{first, "first"}, std::pair{second, "second"}})
         coder.encodeSharedObject(static_cast<const CPTLayer*>(layer.get()), layer->className(), key,
-                                 [&layer](KeyedArchiver& c) { layer->encodeWithCoder(c); });
+                                 [&layer = layer](KeyedArchiver& c) { layer->encodeWithCoder(c); });
     const auto data = coder.encodedData();
 
     KeyedUnarchiver reader(data);
@@ -190,7 +190,7 @@ TEST(CPTLayerArchiving, TheGraphLinkPointsAtTheDecodedGraph) {
     KeyedArchiver coder("CPTXYGraph");
     coder.setRootIdentity(static_cast<const CPTLayer*>(graph.get()));
     coder.encodeSharedObject(static_cast<const CPTLayer*>(layer.get()), layer->className(), "layer",
-                             [&layer](KeyedArchiver& c) { layer->encodeWithCoder(c); });
+                             [&layer = layer](KeyedArchiver& c) { layer->encodeWithCoder(c); });
     KeyedUnarchiver reader(coder.encodedData());
     std::shared_ptr<CPTLayer> decodedLayer;
     auto decodedGraph =

@@ -210,7 +210,7 @@ TEST(CPTLegend, Sizes) {
         }
         legend->recalculateLayout();
         EXPECT_FALSE(legend->layoutChanged());
-        EXPECT_EQ(legend->bounds().size, CGSize(c.width, c.height));
+        EXPECT_EQ(legend->bounds().size, (CGSize{c.width, c.height}));
     }
 
     // Least sizes below what fits, and elements that are not numbers, leave the fitted sizes.
