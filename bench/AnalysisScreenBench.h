@@ -86,6 +86,22 @@ inline std::vector<gfx::Point> placedInBox(const std::vector<double>& xs, const 
     return points;
 }
 
+// The median seconds of `draw` on a window-sized white image with a black one-pixel pen, the image then
+// taken: a picture's floor when `draw` strokes what the screen shows, bare.
+inline double drawnBareSeconds(int runs, const std::function<void(gfx::Context&)>& draw) {
+    int64_t pixels = 0;
+    const double seconds =
+        benchtiming::medianSeconds(runs, {[&] {
+                                       gfx::BitmapContext bitmap(1024, 768, 1, gfx::Color::white());
+                                       auto& c = bitmap.context();
+                                       c.setLineWidth(1);
+                                       c.setStrokeColor(gfx::Color::black());
+                                       draw(c);
+                                       pixels += bitmap.takeImage().pixelWidth();
+                                   }})[0];
+    return pixels > 0 ? seconds : 0;
+}
+
 // The floor of a picture of charts of many points: the median seconds of stamping the points (placed
 // beforehand) bare, as a plus of the screens' symbol, on a window-sized image.
 inline double pointsStampedBareSeconds(int runs, const std::vector<std::vector<gfx::Point>>& charts) {
@@ -94,18 +110,10 @@ inline double pointsStampedBareSeconds(int runs, const std::vector<std::vector<g
     plus.lineTo({4, 0});
     plus.moveTo({0, -4});
     plus.lineTo({0, 4});
-    int64_t pixels = 0;
-    const double seconds =
-        benchtiming::medianSeconds(runs, {[&] {
-                                       gfx::BitmapContext bitmap(1024, 768, 1, gfx::Color::white());
-                                       auto& c = bitmap.context();
-                                       c.setLineWidth(1);
-                                       c.setStrokeColor(gfx::Color::black());
-                                       for (const auto& points : charts)
-                                           c.strokePathCopiesAtPoints(plus, points);
-                                       pixels += bitmap.takeImage().pixelWidth();
-                                   }})[0];
-    return pixels > 0 ? seconds : 0;
+    return drawnBareSeconds(runs, [&](gfx::Context& c) {
+        for (const auto& points : charts)
+            c.strokePathCopiesAtPoints(plus, points);
+    });
 }
 
 // The floor of a picture of a chart drawn as one line through many points: the median seconds of
@@ -118,19 +126,11 @@ inline double lineStrokedBareSeconds(int runs, const std::vector<gfx::Point>& po
         else
             line.lineTo(points[i]);
     }
-    int64_t pixels = 0;
-    const double seconds =
-        benchtiming::medianSeconds(runs, {[&] {
-                                       gfx::BitmapContext bitmap(1024, 768, 1, gfx::Color::white());
-                                       auto& c = bitmap.context();
-                                       c.setLineWidth(1);
-                                       c.setStrokeColor(gfx::Color::black());
-                                       c.beginPath();
-                                       c.addPath(line);
-                                       c.strokePath();
-                                       pixels += bitmap.takeImage().pixelWidth();
-                                   }})[0];
-    return pixels > 0 ? seconds : 0;
+    return drawnBareSeconds(runs, [&](gfx::Context& c) {
+        c.beginPath();
+        c.addPath(line);
+        c.strokePath();
+    });
 }
 
 // The floor of a screen whose charts have few points: the median seconds of the window's picture taken
@@ -152,6 +152,18 @@ inline void printRatios(const char* screenPart, double screen, double computatio
                 floorName, floor * 1e3, screen / (computation + floor), target);
     std::printf("  (%s against the computation alone: ratio %5.2fx, for information)\n", screenPart,
                 screen / computation);
+}
+
+// A part of a screen whose charts have few points: its times, the judged ratio (its floor the picture
+// taken again at rest, target 1.5x) and the spread over the rounds of the ratio against the computation.
+inline void printFewPointsPart(const char* name, const benchtiming::RatioSpread& t, double picture,
+                               int runs) {
+    std::printf("  %s: computation alone %8.1f ms   screen to picture %8.1f ms\n", name, t.baseline * 1e3,
+                t.measured * 1e3);
+    printRatios("screen to picture", t.measured, t.baseline, picture, "the picture taken again at rest", 1.5);
+    std::printf("  (ratio against the computation alone per round over %d rounds: median %5.2fx, quartiles "
+                "%5.2fx to %5.2fx)\n",
+                runs, t.median, t.lowQuartile, t.highQuartile);
 }
 
 } // namespace benchscreens

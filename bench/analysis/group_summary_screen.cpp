@@ -93,14 +93,7 @@ int main() {
     }
     std::printf("grouped-summary screen on %d rows (a number by a text variable of 20 levels)\n", kRows);
     for (const auto& [name, f] : {std::pair{"box plots", box}, std::pair{"density curves", density}}) {
-        std::printf("  %s: computation alone %8.1f ms   screen to picture %8.1f ms\n", name,
-                    f.t.baseline * 1e3, f.t.measured * 1e3);
-        benchscreens::printRatios("screen to picture", f.t.measured, f.t.baseline, f.picture,
-                                  "the picture taken again at rest", 1.5);
-        std::printf(
-            "  (ratio against the computation alone per round over %d rounds: median %5.2fx, quartiles "
-            "%5.2fx to %5.2fx)\n",
-            kRuns, f.t.median, f.t.lowQuartile, f.t.highQuartile);
+        benchscreens::printFewPointsPart(name, f.t, f.picture, kRuns);
     }
     std::printf("  report export %8.1f ms, PDF %ju bytes\n", exportSeconds * 1e3,
                 std::uintmax_t(std::filesystem::file_size(pdf)));

@@ -144,14 +144,7 @@ int main() {
     std::printf("hypothesis-test screen on %d rows\n", kRows);
     for (const auto& [name, f] : {std::pair{"two samples of means, two filters", meansFigures},
                                   std::pair{"paired proportions", propsFigures}}) {
-        std::printf("  %s: computation alone %8.1f ms   screen to picture %8.1f ms\n", name,
-                    f.t.baseline * 1e3, f.t.measured * 1e3);
-        benchscreens::printRatios("screen to picture", f.t.measured, f.t.baseline, f.picture,
-                                  "the picture taken again at rest", 1.5);
-        std::printf(
-            "  (ratio against the computation alone per round over %d rounds: median %5.2fx, quartiles "
-            "%5.2fx to %5.2fx)\n",
-            kRuns, f.t.median, f.t.lowQuartile, f.t.highQuartile);
+        benchscreens::printFewPointsPart(name, f.t, f.picture, kRuns);
     }
     shared.closeStores();
     return 0;
