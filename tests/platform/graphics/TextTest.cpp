@@ -34,6 +34,50 @@ bool endsWith(const std::string& s, const std::string& p) {
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
+// What a laid-out text shows: its lines, their rectangles and baselines, its size, and its picture drawn at
+// (10, 10) on a white canvas of the size given.
+struct Seen {
+    std::vector<std::string> lines;
+    std::vector<double> rects;
+    Size size;
+    Image picture;
+};
+
+Seen seenOf(const TextLayout& layout, Size canvas) {
+    Seen seen;
+    seen.size = layout.size();
+    for (const auto& line : layout.lines()) {
+        seen.lines.push_back(line.text);
+        seen.rects.insert(seen.rects.end(), {line.rect.origin.x, line.rect.origin.y, line.rect.size.width,
+                                             line.rect.size.height, line.baseline});
+    }
+    auto bitmap = BitmapContext::pointsContext(canvas, 1, Color::white());
+    bitmap->context().drawTextLayout(layout, {10, 10});
+    seen.picture = bitmap->takeImage();
+    return seen;
+}
+
+// Each case seen first on a thread of its own, which keeps no layouts, then twice more on this thread,
+// each case asked for after all the others: every time as that thread saw it, pixel for pixel.
+template <class Case, size_t N>
+void expectSeenAsFresh(const Case (&cases)[N], const std::function<Seen(const Case&)>& see) {
+    std::vector<Seen> fresh(N);
+    for (size_t i = 0; i < N; ++i)
+        std::thread([&, i] { fresh[i] = see(cases[i]); }).join();
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < N; ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const Seen again = see(cases[i]);
+            EXPECT_EQ(again.lines, fresh[i].lines);
+            EXPECT_EQ(again.rects, fresh[i].rects);
+            EXPECT_EQ(again.size, fresh[i].size);
+            ASSERT_EQ(again.picture.pixelWidth(), fresh[i].picture.pixelWidth());
+            for (int y = 0; y < again.picture.pixelHeight(); ++y)
+                for (int x = 0; x < again.picture.pixelWidth(); ++x)
+                    ASSERT_EQ(again.picture.pixel(x, y), fresh[i].picture.pixel(x, y)) << x << "," << y;
+        }
+}
+
 } // namespace
 
 TEST(TextLayout, LineBreakModes) {
@@ -210,41 +254,9 @@ TEST(PlainText, ALayoutAskedForAgainIsTheLayoutOfItsOwnStyleAndBox) {
         {"empty", "", base, {120, 60}},
         {"long", longText, base, {120, 60}},
     };
-    struct Seen {
-        std::vector<std::string> lines;
-        std::vector<double> rects;
-        Size size;
-        Image picture;
-    };
-    auto see = [](const Case& c) {
-        const TextLayout layout = TextLayout::plain(c.text, c.style, c.box);
-        Seen seen;
-        seen.size = layout.size();
-        for (const auto& line : layout.lines()) {
-            seen.lines.push_back(line.text);
-            seen.rects.insert(seen.rects.end(), {line.rect.origin.x, line.rect.origin.y, line.rect.size.width,
-                                                 line.rect.size.height, line.baseline});
-        }
-        auto bitmap = BitmapContext::pointsContext({140, 80}, 1, Color::white());
-        bitmap->context().drawTextLayout(layout, {10, 10});
-        seen.picture = bitmap->takeImage();
-        return seen;
-    };
-    std::vector<Seen> fresh(std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i)
-        std::thread([&, i] { fresh[i] = see(cases[i]); }).join();
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < std::size(cases); ++i) {
-            SCOPED_TRACE(cases[i].name);
-            const Seen again = see(cases[i]);
-            EXPECT_EQ(again.lines, fresh[i].lines);
-            EXPECT_EQ(again.rects, fresh[i].rects);
-            EXPECT_EQ(again.size, fresh[i].size);
-            ASSERT_EQ(again.picture.pixelWidth(), fresh[i].picture.pixelWidth());
-            for (int y = 0; y < again.picture.pixelHeight(); ++y)
-                for (int x = 0; x < again.picture.pixelWidth(); ++x)
-                    ASSERT_EQ(again.picture.pixel(x, y), fresh[i].picture.pixel(x, y)) << x << "," << y;
-        }
+    expectSeenAsFresh<Case>(cases, [](const Case& c) {
+        return seenOf(TextLayout::plain(c.text, c.style, c.box), {140, 80});
+    });
 }
 
 TEST(RichText, ALayoutAskedForAgainIsTheLayoutOfItsOwnTextAndBox) {
@@ -288,36 +300,9 @@ TEST(RichText, ALayoutAskedForAgainIsTheLayoutOfItsOwnTextAndBox) {
         rich.append(c.text, c.attributes);
         return rich;
     };
-    struct Seen {
-        std::vector<std::string> lines;
-        Size size;
-        Image picture;
-    };
-    auto see = [&textOf](const Case& c) {
-        const TextLayout layout = TextLayout::rich(textOf(c), c.box);
-        Seen seen;
-        seen.size = layout.size();
-        for (const auto& line : layout.lines())
-            seen.lines.push_back(line.text);
-        auto bitmap = BitmapContext::pointsContext({220, 120}, 1, Color::white());
-        bitmap->context().drawTextLayout(layout, {10, 10});
-        seen.picture = bitmap->takeImage();
-        return seen;
-    };
-    std::vector<Seen> fresh(std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i)
-        std::thread([&, i] { fresh[i] = see(cases[i]); }).join();
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < std::size(cases); ++i) {
-            SCOPED_TRACE(cases[i].name);
-            const Seen again = see(cases[i]);
-            EXPECT_EQ(again.lines, fresh[i].lines);
-            EXPECT_EQ(again.size, fresh[i].size);
-            ASSERT_EQ(again.picture.pixelWidth(), fresh[i].picture.pixelWidth());
-            for (int y = 0; y < again.picture.pixelHeight(); ++y)
-                for (int x = 0; x < again.picture.pixelWidth(); ++x)
-                    ASSERT_EQ(again.picture.pixel(x, y), fresh[i].picture.pixel(x, y)) << x << "," << y;
-        }
+    expectSeenAsFresh<Case>(cases, [&textOf](const Case& c) {
+        return seenOf(TextLayout::rich(textOf(c), c.box), {220, 120});
+    });
 }
 
 TEST(RichText, UserTextIsNeverReadAsMarkup) {
