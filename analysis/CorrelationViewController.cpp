@@ -26,6 +26,31 @@
 #include <functional>
 #include <numbers>
 
+using fitparts::addZeroLine;
+using fitparts::axesOf;
+using fitparts::blackText;
+using fitparts::CoefficientRows;
+using fitparts::configureValueCell;
+using fitparts::fillRow;
+using fitparts::fitHistogram;
+using fitparts::fitted;
+using fitparts::fitToPlot;
+using fitparts::kTagResults;
+using fitparts::layoutValueCell;
+using fitparts::lineOf;
+using fitparts::makeGraph;
+using fitparts::plusSymbols;
+using fitparts::range;
+using fitparts::registerRows;
+using fitparts::scrollTogether;
+using fitparts::setUpHeader;
+using fitparts::showAsResiduals;
+using fitparts::significantDigits;
+using fitparts::spaceOf;
+using fitparts::timeFormatterFor;
+using fitparts::useBlackAxes;
+using fitparts::wholeCounts;
+using fitparts::writeCoefficientLine;
 using foundation::tr;
 using foundation::Value;
 using screenparts::kHistogramColor;
@@ -33,7 +58,6 @@ using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
 using screenparts::valueAt;
 using ui::Rect;
-using namespace fitparts;
 
 namespace {
 

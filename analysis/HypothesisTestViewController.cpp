@@ -936,7 +936,9 @@ void HypothesisTestViewController::applyLegends() {
     labelGraph_[0]->setText(proportions() ? tr("Bar Plot") : tr("Box Plot"));
     labelGraph_[1]->setText(tr("Kernal Density Plot"));
     std::string stat =
-        result ? result->statName : Model::statForTest(analysis() ? testForAnalysis(*analysis()) : 1);
+        result ? result->statName
+               : Model::statForTest(analysis() ? testForAnalysis(*analysis())
+                                               : static_cast<uint64_t>(storedCode(HypothesisTestKind::T)));
     labelGraph_[2]->setText(
         formatText(tr("%@ Distribution"), {HypothesisTestResult::isExact(stat) ? tr("Binomial") : stat}));
     labelGraph_[3]->setText(tr("Difference"));
@@ -980,7 +982,8 @@ void HypothesisTestViewController::displayInitial() {
         labelRightVar()->setText(tr("to sample 2"));
     }
     const int64_t distribution = a.distribution();
-    if (distribution >= 0 && distribution <= 2)
+    if (distribution >= storedCode(Distribution::MeansTTest) &&
+        distribution <= storedCode(Distribution::Proportions))
         segmentDistribution_->setSelectedSegmentIndex(static_cast<int>(distribution));
     labelType()->setText(typeLine(a));
     const int64_t tails = a.tails();
@@ -1212,7 +1215,8 @@ std::vector<std::string> HypothesisTestViewController::makeStatements() const {
         return {};
     const Analysis& a = *analysis();
     const int64_t distribution = a.distribution(), tails = a.tails();
-    if (distribution < 0 || distribution > 2 || tails < 0 || tails > 2)
+    if (distribution < storedCode(Distribution::MeansTTest) ||
+        distribution > storedCode(Distribution::Proportions) || tails < 0 || tails > 2)
         return {};
     const bool props = distribution == storedCode(Distribution::Proportions);
     int kind = 0;

@@ -23,6 +23,30 @@
 #include <functional>
 #include <span>
 
+using fitparts::addFitPlots;
+using fitparts::axesOf;
+using fitparts::CoefficientRows;
+using fitparts::configureValueCell;
+using fitparts::fillRow;
+using fitparts::fitHistogram;
+using fitparts::fitted;
+using fitparts::fitToPlot;
+using fitparts::kTagResults;
+using fitparts::layoutValueCell;
+using fitparts::makeGraph;
+using fitparts::range;
+using fitparts::registerRows;
+using fitparts::scrollTogether;
+using fitparts::setUpHeader;
+using fitparts::showAsResiduals;
+using fitparts::showAsRoc;
+using fitparts::significanceLegend;
+using fitparts::significantDigits;
+using fitparts::spaceOf;
+using fitparts::timeFormatterFor;
+using fitparts::useBlackAxes;
+using fitparts::wholeCounts;
+using fitparts::writeCoefficientLine;
 using foundation::tr;
 using foundation::Value;
 using screenparts::kDarkGray;
@@ -31,15 +55,13 @@ using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
 using screenparts::valueAt;
 using ui::Rect;
-using namespace fitparts;
 
 namespace {
 
-constexpr int64_t kLinear = storedCode(Distribution::Normal), kLogistic = storedCode(Distribution::Binomial);
 const gfx::Color kWarning{1, 0, 0, 1};
 
 std::string eightDigits(double x) {
-    return Model::stringFromNumberOfTypeWithSigDigits(x, 3, 8);
+    return Model::stringFromNumberOfTypeWithSigDigits(x, unsigned(VariableType::Numeric), 8);
 }
 
 // The independent columns in the order of the fit.
@@ -541,12 +563,12 @@ bool RegressionViewController::isValid(AnalysisError& error) const {
             left = nullptr;
             if (model())
                 model()->saveContext();
-        } else if (d == kLogistic && !twoValued) {
-            a->setDistribution(kLinear);
+        } else if (d == storedCode(Distribution::Binomial) && !twoValued) {
+            a->setDistribution(storedCode(Distribution::Normal));
             if (model())
                 model()->saveContext();
-        } else if (d == kLinear && !numericLike) {
-            a->setDistribution(kLogistic);
+        } else if (d == storedCode(Distribution::Normal) && !numericLike) {
+            a->setDistribution(storedCode(Distribution::Binomial));
             if (model())
                 model()->saveContext();
         }
@@ -573,7 +595,7 @@ RegressionViewController::Computation RegressionViewController::computation() co
         Results results;
         auto left = analysis.left();
         std::optional<FactorCodes> levels;
-        if (analysis.distribution() == kLogistic && left) {
+        if (isBinomial(analysis.distribution()) && left) {
             // The counted level: the stored one while the dependent has it, else the last in code-point
             // order (so "yes" over "no", "1" over "0").
             std::vector<std::string> list;
@@ -882,8 +904,8 @@ void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {
 
 void registerRegressionKinds() {
     auto make = [] { return std::make_shared<RegressionViewController>(); };
-    AnalysisKinds::shared().add(
-        {"Linear Regression Model", storedCode(AnalysisType::RegressionModel), kLinear, make});
-    AnalysisKinds::shared().add(
-        {"Logistic Regression Model", storedCode(AnalysisType::RegressionModel), kLogistic, make});
+    AnalysisKinds::shared().add({"Linear Regression Model", storedCode(AnalysisType::RegressionModel),
+                                 storedCode(Distribution::Normal), make});
+    AnalysisKinds::shared().add({"Logistic Regression Model", storedCode(AnalysisType::RegressionModel),
+                                 storedCode(Distribution::Binomial), make});
 }

@@ -696,7 +696,7 @@ void VariableDetailViewController::displayInitial() {
     textViewCenter_->setHidden(!numericLike);
     textViewRight_->setHidden(!numericLike);
 
-    if (auto text = variableTypeText(storedCode(t))) {
+    if (auto text = variableTypeText(t)) {
         labelType_->setText(*text);
         if (t == VariableType::Unknown || t == VariableType::Categorical || t == VariableType::Binary) {
             texts_.obs = formatText(tr("Observations: %@"), {countInLocale(c.obs().value_or(0))});

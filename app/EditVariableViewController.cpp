@@ -359,20 +359,22 @@ void EditVariableViewController::chooseVariable(ui::Control& sender) {
 }
 
 int EditVariableViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return model_ ? static_cast<int>(model_->columnsOfTypes({3}).size()) : 0;
+    return model_ ? static_cast<int>(model_->columnsOfTypes({storedCode(VariableType::Numeric)}).size()) : 0;
 }
 
 std::shared_ptr<ui::TableViewCell>
 EditVariableViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell", indexPath);
-    auto columns = model_ ? model_->columnsOfTypes({3}) : std::vector<std::shared_ptr<Column>>{};
+    auto columns = model_ ? model_->columnsOfTypes({storedCode(VariableType::Numeric)})
+                          : std::vector<std::shared_ptr<Column>>{};
     const auto row = static_cast<size_t>(indexPath.row);
     cell->textLabel().setText(row < columns.size() ? columns[row]->name() : std::string());
     return cell;
 }
 
 void EditVariableViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) {
-    auto columns = model_ ? model_->columnsOfTypes({3}) : std::vector<std::shared_ptr<Column>>{};
+    auto columns = model_ ? model_->columnsOfTypes({storedCode(VariableType::Numeric)})
+                          : std::vector<std::shared_ptr<Column>>{};
     const auto row = static_cast<size_t>(indexPath.row);
     if (row < columns.size()) {
         if (tableView.tag() == 1)

@@ -30,8 +30,9 @@ std::shared_ptr<ui::Label> makeRowLabel(const char* identifier, gfx::Font font) 
     return label;
 }
 
-ui::Color colourOfType(int64_t type) {
-    const RGBAColor c = Model::colorForVariableType(type < 0 ? 0 : static_cast<uint64_t>(type));
+ui::Color colourOfType(VariableType type) {
+    const int64_t code = storedCode(type);
+    const RGBAColor c = Model::colorForVariableType(code < 0 ? 0 : static_cast<uint64_t>(code));
     return {c.red, c.green, c.blue, c.alpha};
 }
 
@@ -42,11 +43,11 @@ std::string figure(const std::optional<double>& value, const std::function<std::
 // What a row shows once its figures are known, computed on a background Model: the statistics are
 // computed and cached first when incomplete, and the figures come from this computation, not from
 // whatever another context holds for the column.
-VariableCell::Figures figuresOf(Model& model, Column& column, int64_t type) {
+VariableCell::Figures figuresOf(Model& model, Column& column, VariableType type) {
     VariableCell::Figures f;
     const BasicStatsSummary s = model.retrieveBasicStatsForColumn(column);
     using G = VariableCell::Grid;
-    if (type == 1 || type == 2) {
+    if (type == VariableType::Categorical || type == VariableType::Binary) {
         f.obs = formatText(tr("Observations: %@"), {std::to_string(s.obs)});
         f.levels = formatText(tr("Unique Values: %@"), {std::to_string(s.levels)});
         const TopFrequencies top = model.frequenciesOfColumn(column, 3);
@@ -68,8 +69,8 @@ VariableCell::Figures figuresOf(Model& model, Column& column, int64_t type) {
     }
     std::function<std::string(double)> format = [](double v) { return Model::stringFromNumber(v); };
     int64_t obs = s.obsNumeric.value_or(0);
-    if (type == 4) {
-        format = [](double v) { return Model::stringFromNumberOfType(v, 4); };
+    if (type == VariableType::Date) {
+        format = [](double v) { return Model::stringFromNumberOfType(v, unsigned(VariableType::Date)); };
         obs = s.obsDate.value_or(0);
     }
     f.obs = formatText(tr("Observations: %@"), {std::to_string(obs)});
@@ -334,24 +335,27 @@ std::shared_ptr<ui::TableViewCell> VariablesViewController::cellForRowAtIndexPat
 
 void VariablesViewController::configure(VariableCell& cell, Column& c) {
     using G = VariableCell::Grid;
-    const int64_t type = c.type().value_or(0);
+    const VariableType type = c.variableType();
     cell.setShownColumn(c.num());
     for (size_t i = 0; i < 9; ++i)
         cell.grid(static_cast<G>(i)).layer().setBorderColor(kGridBorder);
     cell.labelName().setText(c.name());
     cell.viewLeftShaded().setBackgroundColor(colourOfType(type));
-    if (type < 0 || type > 4)
+    const auto typeText = variableTypeText(type);
+    if (!typeText)
         return;
 
     // The placeholders; "Calculating..." stands where a figure will come.
     const std::string calculating = tr("Calculating...");
-    const bool grouped = type == 1 || type == 2, numeric = type == 3 || type == 4;
-    cell.labelType().setText(*variableTypeText(type));
-    cell.labelObs().setText(type == 0 ? "" : formatText(tr("Observations: %@"), {calculating}));
-    cell.labelLevels().setText(type == 0 ? "" : formatText(tr("Unique Values: %@"), {calculating}));
+    const bool grouped = type == VariableType::Categorical || type == VariableType::Binary,
+               numeric = type == VariableType::Numeric || type == VariableType::Date;
+    const bool unknown = type == VariableType::Unknown;
+    cell.labelType().setText(*typeText);
+    cell.labelObs().setText(unknown ? "" : formatText(tr("Observations: %@"), {calculating}));
+    cell.labelLevels().setText(unknown ? "" : formatText(tr("Unique Values: %@"), {calculating}));
     std::array<std::string, 9> texts;
     if (grouped) {
-        texts[G::Min] = type == 1 ? tr(" Frequent Values") : tr(" Values");
+        texts[G::Min] = type == VariableType::Categorical ? tr(" Frequent Values") : tr(" Values");
         texts[G::Med] = texts[G::Max] = calculating;
         texts[G::R3C1] = tr("Observations");
         texts[G::R4C1] = "%";
@@ -369,16 +373,17 @@ void VariablesViewController::configure(VariableCell& cell, Column& c) {
         label.setBackgroundColor(grouped && header ? kShaded : ui::Color::clear());
     }
     cell.label3_2().setTextAlignment(grouped ? gfx::TextAlignment::Right : gfx::TextAlignment::Left);
-    if (type == 0)
+    if (unknown)
         return;
 
     // Cached figures where the cache is complete.
     if (!Model::needCalcBasicStatsForColulmn(c)) {
-        if (type == 4) {
+        if (type == VariableType::Date) {
             const double scale = c.maxDate().value_or(0) - c.minDate().value_or(0);
             auto date = [scale](const std::optional<double>& v) {
-                return figure(
-                    v, [scale](double x) { return Model::stringFromNumberOfTypeTimeScale(x, 4, scale); });
+                return figure(v, [scale](double x) {
+                    return Model::stringFromNumberOfTypeTimeScale(x, unsigned(VariableType::Date), scale);
+                });
             };
             cell.labelObs().setText(
                 formatText(tr("Observations: %@"), {std::to_string(c.obsDate().value_or(0))}));
@@ -390,9 +395,11 @@ void VariablesViewController::configure(VariableCell& cell, Column& c) {
             cell.label3_2().setText(formatText(tr("Mean: %@"), {date(c.meanDate())}));
             return;
         }
-        if (type == 3) {
+        if (type == VariableType::Numeric) {
             auto number = [](const std::optional<double>& v) {
-                return figure(v, [](double x) { return Model::stringFromNumberOfType(x, 3); });
+                return figure(v, [](double x) {
+                    return Model::stringFromNumberOfType(x, unsigned(VariableType::Numeric));
+                });
             };
             cell.labelObs().setText(
                 formatText(tr("Observations: %@"), {std::to_string(c.obsNumeric().value_or(0))}));
@@ -413,7 +420,8 @@ void VariablesViewController::configure(VariableCell& cell, Column& c) {
 
 void VariablesViewController::startFigures(VariableCell& cell, const Column& column) {
     const store::ObjectId id = column.objectID();
-    const int64_t num = column.num(), type = column.type().value_or(0);
+    const int64_t num = column.num();
+    const VariableType type = column.variableType();
     std::weak_ptr<VariableCell> weakCell = std::static_pointer_cast<VariableCell>(cell.shared_from_this());
     auto coordinator = model_->persistentStoreCoordinator();
     auto hook = figuresHook_;

@@ -411,7 +411,7 @@ void Model::addColumns(const std::vector<std::string>& names) {
         c->setName(names[i]);
         c->setNum(static_cast<int64_t>(i));
         c->setOrder(static_cast<int64_t>(i));
-        c->setType(0);
+        c->setVariableType(VariableType::Unknown);
     }
     saveContext();
 }

@@ -283,8 +283,12 @@ std::shared_ptr<Analysis> Model::addAnalysis(const std::string& name, Column& le
     analysis->setLastOpened(now());
     analysis->addColumnsObject(left);
     analysis->addColumnsObject(right);
-    int64_t numeric = (left.type() == 3 ? 1 : 0) + (right.type() == 3 ? 1 : 0);
-    analysis->setType(1 + numeric);
+    // No numeric column makes a two-way table, one a summary by groups, two a correlation.
+    constexpr AnalysisType byNumericColumns[] = {AnalysisType::TwoWayTable, AnalysisType::GroupSummary,
+                                                 AnalysisType::Correlation};
+    const size_t numeric = (left.variableType() == VariableType::Numeric ? 1 : 0) +
+                           (right.variableType() == VariableType::Numeric ? 1 : 0);
+    analysis->setType(storedCode(byNumericColumns[numeric]));
     saveContext();
     return analysis;
 }
@@ -338,7 +342,8 @@ void Model::addColumn(Column& column, Analysis& analysis, int64_t position) {
 
 bool Model::analysisTypeCanRun(int64_t type, const Column* left, const Column* right,
                                const std::vector<std::shared_ptr<Column>>&) {
-    if (type == 4 || type == 5)
+    if (AnalysisType(type) == AnalysisType::RegressionModel ||
+        AnalysisType(type) == AnalysisType::HypothesisTest)
         return true;
     return left && right;
 }

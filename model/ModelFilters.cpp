@@ -220,15 +220,15 @@ std::optional<std::vector<int64_t>> Model::rowsWhere(const std::vector<WhereClau
         auto column = where.colNum >= 0 ? columnNumber(static_cast<uint64_t>(where.colNum)) : nullptr;
         if (!column || !context_)
             return std::vector<int64_t>{};
-        const int64_t type = column->type().value_or(0);
-        const bool byValue = type == 3 || type == 4;
+        const VariableType type = column->variableType();
+        const bool byValue = type == VariableType::Numeric || type == VariableType::Date;
         // Empty cells of a Numeric or Date / Time column are never compared.
         if (byValue && where.op != FilterContains) {
-            auto values = columnvalues::numbers(*this, where.colNum, type == 4);
+            auto values = columnvalues::numbers(*this, where.colNum, type == VariableType::Date);
             if (!values)
                 return std::vector<int64_t>{};
             std::function<std::optional<double>(std::string_view)> read;
-            if (type == 3)
+            if (type == VariableType::Numeric)
                 read = [numbers = std::make_shared<cellreading::NumberReader>(*this)](std::string_view t) {
                     return numbers->number(t);
                 };

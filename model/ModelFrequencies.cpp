@@ -175,8 +175,8 @@ HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64
 
 std::variant<TopFrequencies, HistogramBins> Model::frequenciesOfColumnBuckets(const Column& column,
                                                                               uint64_t buckets) {
-    const int64_t type = column.type().value_or(0);
-    if (type == 1 || type == 2)
+    const VariableType type = column.variableType();
+    if (type == VariableType::Categorical || type == VariableType::Binary)
         return frequenciesOfColumn(column, buckets);
     std::optional<std::array<double, 2>> range;
     auto lo = cellreading::storedNumber(column.min()), hi = cellreading::storedNumber(column.max());

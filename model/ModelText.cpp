@@ -1,6 +1,7 @@
 // ModelText: the workspace's number and date readers and the shared display texts.
 #include "model/ModelText.h"
 
+#include "model/Codes.h"
 #include "platform/foundation/DisplayFormatters.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr unsigned dateTimeType = 4;
+// The type code of the numbers shown as dates and times.
+constexpr unsigned dateTimeType = storedCode(VariableType::Date);
 
 // The display bounds are compared as single-precision values, so 0.0001 itself (which rounds
 // down in single precision) still counts as "not below 0.0001".

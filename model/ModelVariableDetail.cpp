@@ -29,29 +29,104 @@ struct Pass {
     double mode = NAN;
 };
 
+bool byText(VariableType type) {
+    return type == VariableType::Categorical || type == VariableType::Binary;
+}
+
+// How many cells of the row set (every row for none) hold each of the column's texts.
+std::vector<int64_t> cellsPerText(const ColumnLevels& column,
+                                  const std::optional<std::vector<int64_t>>& rows) {
+    std::vector<int64_t> cellsOf(column.texts.size(), 0);
+    if (!rows) {
+        for (uint32_t code : column.codes)
+            ++cellsOf[code];
+        return cellsOf;
+    }
+    std::vector<int64_t> wanted(*rows);
+    if (!std::is_sorted(wanted.begin(), wanted.end()))
+        std::sort(wanted.begin(), wanted.end());
+    // Both lists ascend: one merge.
+    size_t w = 0;
+    for (size_t i = 0; i < column.rows.size() && w < wanted.size(); ++i) {
+        while (w < wanted.size() && wanted[w] < column.rows[i])
+            ++w;
+        if (w < wanted.size() && wanted[w] == column.rows[i])
+            ++cellsOf[column.codes[i]];
+    }
+    return cellsOf;
+}
+
+// The value each text gave, NaN for none, from the numbers read beside the texts: the non-empty cells of
+// both readings come in the same order (checked). Nothing where they do not.
+std::optional<std::vector<double>> valuesOfTexts(const ColumnLevels& column, const ColumnNumbers& numbers) {
+    std::vector<double> valueOf(column.texts.size(), NAN);
+    size_t j = 0;
+    for (size_t i = 0; i < column.rows.size(); ++i) {
+        const uint32_t code = column.codes[i];
+        if (column.texts[code].empty())
+            continue;
+        if (j >= numbers.rows.size() || numbers.rows[j] != column.rows[i])
+            return std::nullopt;
+        valueOf[code] = numbers.values[j];
+        ++j;
+    }
+    if (j != numbers.rows.size())
+        return std::nullopt;
+    return valueOf;
+}
+
+// The value of each text the row set holds, NaN for none. Where the two readings do not line up (the
+// file changed between them) the texts are read again.
+std::vector<double> valuesOfCountedTexts(Model& model, const ColumnLevels& column,
+                                         const ColumnNumbers& numbers, const std::vector<int64_t>& cellsOf,
+                                         bool dates) {
+    if (auto aligned = valuesOfTexts(column, numbers))
+        return std::move(*aligned);
+    std::vector<double> valueOf(column.texts.size(), NAN);
+    cellreading::NumberReader reader(model);
+    for (size_t k = 0; k < column.texts.size(); ++k) {
+        if (cellsOf[k] == 0 || column.texts[k].empty())
+            continue;
+        valueOf[k] =
+            (dates ? model.dateForString(column.texts[k]) : reader.number(column.texts[k])).value_or(NAN);
+    }
+    return valueOf;
+}
+
+// The levels are the texts the row set holds that gave a value; the mode is the value of the most frequent
+// of them (ties by text, as the frequency table orders them).
+void takeLevelsAndMode(const ColumnLevels& column, const std::vector<int64_t>& cellsOf,
+                       const std::vector<double>& valueOf, Pass& out) {
+    size_t mode = column.texts.size();
+    for (size_t k = 0; k < column.texts.size(); ++k) {
+        if (cellsOf[k] == 0 || column.texts[k].empty() || std::isnan(valueOf[k]))
+            continue;
+        ++out.levels;
+        if (mode == column.texts.size() || cellsOf[k] > cellsOf[mode] ||
+            (cellsOf[k] == cellsOf[mode] && column.texts[k] < column.texts[mode]))
+            mode = k;
+    }
+    if (mode < column.texts.size())
+        out.mode = valueOf[mode];
+}
+
+// The extremes, the mean and the standard deviation of the values, which are not empty.
+void takeMoments(QVStatistics& f, Pass& out) {
+    const auto [lo, hi] = std::minmax_element(out.values.begin(), out.values.end());
+    out.min = *lo;
+    out.max = *hi;
+    // The two-pass forms: a one-pass sum of squares loses every digit of a small spread far from 0.
+    out.mean = f.mean(out.values);
+    out.sd = f.sdNormal(out.values);
+}
+
 // The cells of the row set over the column's values read once: the counts of its texts, its numbers (or
 // dates) and, for those, the distinct texts that gave a value. Categorical and binary columns count texts
 // alone.
 Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* numbers, bool dates,
                const std::optional<std::vector<int64_t>>& rows) {
     Pass out;
-    std::vector<int64_t> cellsOf(column.texts.size(), 0);
-    if (!rows) {
-        for (uint32_t code : column.codes)
-            ++cellsOf[code];
-    } else {
-        std::vector<int64_t> wanted(*rows);
-        if (!std::is_sorted(wanted.begin(), wanted.end()))
-            std::sort(wanted.begin(), wanted.end());
-        // Both lists ascend: one merge.
-        size_t w = 0;
-        for (size_t i = 0; i < column.rows.size() && w < wanted.size(); ++i) {
-            while (w < wanted.size() && wanted[w] < column.rows[i])
-                ++w;
-            if (w < wanted.size() && wanted[w] == column.rows[i])
-                ++cellsOf[column.codes[i]];
-        }
-    }
+    const std::vector<int64_t> cellsOf = cellsPerText(column, rows);
     for (size_t k = 0; k < column.texts.size(); ++k) {
         if (cellsOf[k] == 0 || column.texts[k].empty())
             continue;
@@ -64,48 +139,9 @@ Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* nu
     }
     std::vector<int64_t> valueRows;
     columnvalues::valuesOfRows(*numbers, rows, valueRows, out.values);
-    // The value each text gave, NaN for none: the non-empty cells of both readings come in the same order
-    // (checked).
-    std::vector<double> valueOf(column.texts.size(), NAN);
-    bool aligned = true;
-    size_t j = 0;
-    for (size_t i = 0; i < column.rows.size() && aligned; ++i) {
-        const uint32_t code = column.codes[i];
-        if (column.texts[code].empty())
-            continue;
-        aligned = j < numbers->rows.size() && numbers->rows[j] == column.rows[i];
-        if (aligned)
-            valueOf[code] = numbers->values[j];
-        ++j;
-    }
-    aligned = aligned && j == numbers->rows.size();
-    cellreading::NumberReader reader(model);
-    size_t mode = column.texts.size();
-    for (size_t k = 0; k < column.texts.size(); ++k) {
-        if (cellsOf[k] == 0 || column.texts[k].empty())
-            continue;
-        // Read apart (the file changed between the two readings): the text read again.
-        if (!aligned)
-            valueOf[k] =
-                (dates ? model.dateForString(column.texts[k]) : reader.number(column.texts[k])).value_or(NAN);
-        if (std::isnan(valueOf[k]))
-            continue;
-        ++out.levels;
-        if (mode == column.texts.size() || cellsOf[k] > cellsOf[mode] ||
-            (cellsOf[k] == cellsOf[mode] && column.texts[k] < column.texts[mode]))
-            mode = k;
-    }
-    if (mode < column.texts.size())
-        out.mode = valueOf[mode];
-    if (out.values.empty())
-        return out;
-    auto& f = model.functions();
-    const auto [lo, hi] = std::minmax_element(out.values.begin(), out.values.end());
-    out.min = *lo;
-    out.max = *hi;
-    // The two-pass forms: a one-pass sum of squares loses every digit of a small spread far from 0.
-    out.mean = f.mean(out.values);
-    out.sd = f.sdNormal(out.values);
+    takeLevelsAndMode(column, cellsOf, valuesOfCountedTexts(model, column, *numbers, cellsOf, dates), out);
+    if (!out.values.empty())
+        takeMoments(model.functions(), out);
     return out;
 }
 
@@ -113,7 +149,7 @@ Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* nu
 // from the cache it has just refreshed.
 void takeCache(const Column& c, VariableType type, Pass& pass) {
     pass.obs = c.obs().value_or(0);
-    if (type == VariableType::Categorical || type == VariableType::Binary) {
+    if (byText(type)) {
         pass.levels = c.levels().value_or(0);
         return;
     }
@@ -135,82 +171,79 @@ void takeCache(const Column& c, VariableType type, Pass& pass) {
     }
 }
 
-} // namespace
-
-VariableDetailResult Model::varDetailForColumn(Column& column,
-                                               const std::optional<std::vector<int64_t>>& rows) {
-    VariableDetailResult r;
-    const VariableType type = column.variableType();
-    const bool byText = type == VariableType::Categorical || type == VariableType::Binary;
-    auto& f = functions();
-    const auto levels = context_ ? columnvalues::levels(*this, column.num()) : nullptr;
-    const auto numbers = context_ && !byText
-                             ? columnvalues::numbers(*this, column.num(), type == VariableType::Date)
-                             : nullptr;
-    Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == VariableType::Date, rows) : Pass{};
-    const TopFrequencies top = textlevels::top(pass.counts, 20);
-
-    const bool fromCache = !rows && needCalcBasicStatsForColulmn(column);
-    if (fromCache) {
-        basicStatsForColumn(column);
-        saveContext();
-        takeCache(column, type, pass);
-    }
-    // The values in ascending order, once: the quartiles and the Q-Q plot take them. The radix sort gives
-    // what std::sort gives, in a few passes.
-    std::vector<double> sorted(pass.values);
+// The values in ascending order, once: the quartiles and the Q-Q plot take them. The radix sort gives
+// what std::sort gives, in a few passes.
+std::vector<double> ascending(const std::vector<double>& values) {
+    std::vector<double> sorted(values);
     std::vector<std::uint64_t> sortScratch;
     sorteddoubles::sort(sorted, sortScratch);
-    // The quartiles come from the values in both cases: the cache keeps them from the same cells.
+    return sorted;
+}
+
+// The quartiles of the sorted values; from the cache, where the summary takes it, those it keeps (from
+// the same cells).
+void takeQuartiles(QVStatistics& f, const std::vector<double>& sorted, const Column* cache, VariableType type,
+                   Pass& pass) {
     if (!sorted.empty()) {
         auto q = f.percentilesOfSorted({25, 50, 75}, sorted);
         pass.pc25 = q[25];
         pass.pc50 = q[50];
         pass.pc75 = q[75];
     }
-    if (fromCache && type == VariableType::Numeric) {
-        pass.pc25 = column.pc25().value_or(pass.pc25);
-        pass.pc50 = column.pc50().value_or(pass.pc50);
-        pass.pc75 = column.pc75().value_or(pass.pc75);
-    } else if (fromCache && type == VariableType::Date) {
-        pass.pc25 = column.pc25Date().value_or(pass.pc25);
-        pass.pc50 = column.pc50Date().value_or(pass.pc50);
-        pass.pc75 = column.pc75Date().value_or(pass.pc75);
+    if (cache && type == VariableType::Numeric) {
+        pass.pc25 = cache->pc25().value_or(pass.pc25);
+        pass.pc50 = cache->pc50().value_or(pass.pc50);
+        pass.pc75 = cache->pc75().value_or(pass.pc75);
+    } else if (cache && type == VariableType::Date) {
+        pass.pc25 = cache->pc25Date().value_or(pass.pc25);
+        pass.pc50 = cache->pc50Date().value_or(pass.pc50);
+        pass.pc75 = cache->pc75Date().value_or(pass.pc75);
     }
+}
 
-    VariableType effective = type;
+// The type the summary reads the column as: a Numeric or Date column without a single number or date is
+// summarised by its texts.
+VariableType summarisedAs(const Column& column, VariableType type) {
     if ((type == VariableType::Numeric && column.obsNumeric().value_or(0) == 0) ||
         (type == VariableType::Date && column.obsDate().value_or(0) == 0))
-        effective = VariableType::Categorical;
+        return VariableType::Categorical;
+    return type;
+}
 
-    r.top = top;
-    r.obs = pass.obs;
-    r.levels = pass.levels;
-    if (effective == VariableType::Categorical || effective == VariableType::Binary) {
-        r.graph = textlevels::top(pass.counts, 10);
-        if (effective == VariableType::Binary && !top.shares.empty()) {
-            r.mean = top.shares.front();
-            r.sd = f.sdBinomial(*r.mean);
-        }
-        return r;
+// A variable summarised by its texts: its top levels as bars and, for a binary one, the share of its
+// first level with its binomial standard deviation.
+void describeLevels(QVStatistics& f, const Pass& pass, const TopFrequencies& top, VariableType type,
+                    VariableDetailResult& r) {
+    r.graph = textlevels::top(pass.counts, 10);
+    if (type == VariableType::Binary && !top.shares.empty()) {
+        r.mean = top.shares.front();
+        r.sd = f.sdBinomial(*r.mean);
     }
+}
 
-    const std::vector<double>& values = pass.values;
-    const size_t n = values.size();
-    const double dn = static_cast<double>(n);
+// A histogram of the values over their extremes, where these are a range.
+HistogramBins histogramOf(const Pass& pass) {
     std::optional<std::array<double, 2>> range;
     if (std::isfinite(pass.min) && std::isfinite(pass.max) && pass.min <= pass.max)
         range = std::array<double, 2>{pass.min, pass.max};
-    r.graph = histogramOfVector(values, 10, range, false, true);
-    if (effective != VariableType::Numeric && effective != VariableType::Date)
-        return r;
+    return Model::histogramOfVector(pass.values, 10, range, false, true);
+}
 
+// The normal quantiles of the plotting positions of n sorted values.
+std::vector<double> normalQuantiles(size_t n) {
+    const double dn = static_cast<double>(n);
     std::vector<double> qnorm(n);
     for (size_t i = 0; i < n; ++i)
         qnorm[i] = norm_quantile_approx((static_cast<double>(i + 1) - 0.3175) / (dn + 0.365));
+    return qnorm;
+}
 
-    // The least-squares line of the sorted values on their normal quantiles. Quantiles that do not
-    // spread (one value) leave a flat line through the mean.
+// The least-squares line of the sorted values on their normal quantiles, drawn over the quantiles' span
+// and half as much again on each side. Quantiles that do not spread (one value) leave a flat line
+// through the mean.
+std::array<std::array<double, 2>, 2> qqLine(QVStatistics& f, const std::vector<double>& qnorm,
+                                            const std::vector<double>& sorted) {
+    const size_t n = qnorm.size();
     double slope = 0, intercept = 0;
     if (n > 0) {
         const double qm = f.mean(qnorm), ym = f.mean(sorted);
@@ -224,8 +257,14 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     }
     const double q1 = n ? qnorm.front() : 0, qn = n ? qnorm.back() : 0;
     const double left = q1 - 1.5 * (qn - q1), right = qn + 1.5 * (qn - q1);
-    r.qqline = {{{left, right}, {slope * left + intercept, slope * right + intercept}}};
+    return {{{left, right}, {slope * left + intercept, slope * right + intercept}}};
+}
 
+// The extremes, the quartiles, the moments and the figures formed from them.
+void describeValues(QVStatistics& f, const Pass& pass, VariableDetailResult& r) {
+    const std::vector<double>& values = pass.values;
+    const size_t n = values.size();
+    const double dn = static_cast<double>(n);
     const double m = pass.mean, s = pass.sd;
     double sum = 0, sumsq = 0, absdev = 0;
     for (double v : values) {
@@ -250,10 +289,15 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     r.skew = n ? f.skewness(values) : NAN;
     r.kurtosis = n ? f.kurtosis(values) - 3 : NAN;
     r.sum = sum;
+}
 
+// The 95% intervals of the mean and, for numbers, of the variance and the standard deviation.
+void describeIntervals(QVStatistics& f, const Pass& pass, bool numeric, VariableDetailResult& r) {
+    const double dn = static_cast<double>(pass.values.size());
+    const double m = pass.mean, s = pass.sd;
     std::array<double, 2> ciMean{NAN, NAN}, ciVariance{NAN, NAN}, ciStd{NAN, NAN};
     // One value has no spread and no degrees of freedom: the quantiles are not even asked for.
-    if (n >= 2) {
+    if (pass.values.size() >= 2) {
         const double t = f.tForConfidence(0.025, dn - 1), se = f.se(s, dn);
         ciMean = {m - t * se, m + t * se};
         const double chiLow = f.chiXForConfidence(0.025, dn - 1),
@@ -262,35 +306,78 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
         ciStd = {std::sqrt(ciVariance[0]), std::sqrt(ciVariance[1])};
     }
     r.ciMean = ciMean;
-    if (effective == VariableType::Numeric) {
+    if (numeric) {
         r.ciStd = ciStd;
         r.ciVariance = ciVariance;
     }
+}
 
-    // The mode is a value the statistics use: a text that reads as no number ("NA") is never it.
-    r.mode = pass.mode;
-
+// The fences are the extreme values within one and a half interquartile ranges of the quartiles; the
+// outliers, in row order, lie beyond them.
+void describeFences(const Pass& pass, VariableDetailResult& r) {
     const double iqr = pass.pc75 - pass.pc25;
     const double low = pass.pc25 - 1.5 * iqr, high = pass.pc75 + 1.5 * iqr;
     double lowerFence = kFenceStart, upperFence = -kFenceStart;
-    for (double v : values) {
+    for (double v : pass.values) {
         if (v < low || v > high)
             continue;
         lowerFence = std::min(lowerFence, v);
         upperFence = std::max(upperFence, v);
     }
     std::vector<double> outliers;
-    for (double v : values)
+    for (double v : pass.values)
         if (v < lowerFence || v > upperFence)
             outliers.push_back(v);
     r.lower_fence = lowerFence;
     r.upper_fence = upperFence;
     r.outliers = std::move(outliers);
+}
+
+} // namespace
+
+VariableDetailResult Model::varDetailForColumn(Column& column,
+                                               const std::optional<std::vector<int64_t>>& rows) {
+    const VariableType type = column.variableType();
+    const auto levels = context_ ? columnvalues::levels(*this, column.num()) : nullptr;
+    const auto numbers = context_ && !byText(type)
+                             ? columnvalues::numbers(*this, column.num(), type == VariableType::Date)
+                             : nullptr;
+    Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == VariableType::Date, rows) : Pass{};
+    const TopFrequencies top = textlevels::top(pass.counts, 20);
+
+    // Over every row the statistics are the column's cached ones, refreshed first where they are stale.
+    const bool fromCache = !rows && needCalcBasicStatsForColulmn(column);
+    if (fromCache) {
+        basicStatsForColumn(column);
+        saveContext();
+        takeCache(column, type, pass);
+    }
+    std::vector<double> sorted = ascending(pass.values);
+    takeQuartiles(functions(), sorted, fromCache ? &column : nullptr, type, pass);
+
+    VariableDetailResult r;
+    r.top = top;
+    r.obs = pass.obs;
+    r.levels = pass.levels;
+    const VariableType effective = summarisedAs(column, type);
+    if (byText(effective)) {
+        describeLevels(functions(), pass, top, effective, r);
+        return r;
+    }
+    r.graph = histogramOf(pass);
+    if (effective != VariableType::Numeric && effective != VariableType::Date)
+        return r;
+
+    const bool numeric = effective == VariableType::Numeric;
+    std::vector<double> qnorm = normalQuantiles(pass.values.size());
+    r.qqline = qqLine(functions(), qnorm, sorted);
+    describeValues(functions(), pass, r);
+    describeIntervals(functions(), pass, numeric, r);
+    // The mode is a value the statistics use: a text that reads as no number ("NA") is never it.
+    r.mode = pass.mode;
+    describeFences(pass, r);
+    (numeric ? r.obsNumeric : r.obsDate) = static_cast<int64_t>(pass.values.size());
     r.sorted = std::move(sorted);
     r.qnorm = std::move(qnorm);
-    if (effective == VariableType::Numeric)
-        r.obsNumeric = static_cast<int64_t>(n);
-    else
-        r.obsDate = static_cast<int64_t>(n);
     return r;
 }

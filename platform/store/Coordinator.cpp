@@ -366,6 +366,102 @@ bool syncPath(const std::string& path, bool directory) {
     return ok;
 }
 
+// Opens the new file at `partial`, with the workspace at `path` attached as "old". The new file is private
+// until it is renamed into place: no journal is needed for it. False on a failure, told by `db` when it
+// holds a connection.
+bool openConversion(const std::string& partial, const std::string& path, DatabaseHandle& db) {
+    if (openDatabase(partial.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, db) !=
+        SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(db.get(), 60000);
+    if (sqlite3_exec(db.get(),
+                     "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    StatementHandle s;
+    if (prepareStatement(db.get(), "ATTACH DATABASE ?1 AS \"old\"", s) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(s.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(s.get()) == SQLITE_DONE;
+}
+
+// Copies everything of the old file but the packed entities' tables as it is: tables with their rows,
+// then indexes, views and triggers. The packed entities' tables of either earlier layout, with their
+// indexes, are made anew (packEntities). False on a failure, told by the connection.
+bool copyUnpacked(sqlite3* db, const Schema& schema) {
+    std::set<std::string> packedNames;
+    for (const auto& e : schema.entities)
+        if (e.packed) {
+            packedNames.insert(e.name);
+            packedNames.insert(packedRecordsTable(e));
+        }
+    struct Item {
+        std::string type, name, table, sql;
+    };
+    std::vector<Item> items;
+    {
+        StatementHandle s;
+        if (prepareStatement(
+                db,
+                "SELECT type, name, tbl_name, sql FROM \"old\".sqlite_schema WHERE sql IS NOT NULL "
+                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type != 'table'",
+                s) != SQLITE_OK)
+            return false;
+        while (sqlite3_step(s.get()) == SQLITE_ROW) {
+            auto text = [&](int i) {
+                auto* t = sqlite3_column_text(s.get(), i);
+                return std::string(t ? reinterpret_cast<const char*>(t) : "");
+            };
+            items.push_back({text(0), text(1), text(2), text(3)});
+        }
+    }
+    for (const auto& item : items) {
+        if (packedNames.count(item.table))
+            continue;
+        if (sqlite3_exec(db, item.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        if (item.type == "table" && sqlite3_exec(db,
+                                                 ("INSERT INTO main." + quotedIdentifier(item.name) +
+                                                  " SELECT * FROM \"old\"." + quotedIdentifier(item.name))
+                                                     .c_str(),
+                                                 nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+// Creates the packed entities' tables and fills them from the old file: its records as they are, its rows
+// of one object each packed. False on a failure, with its reason in `reason` (empty when the connection
+// tells it).
+bool packEntities(sqlite3* db, const Schema& schema,
+                  const std::map<std::string, std::set<std::string>>& tables, std::string& reason) {
+    Schema packedOnly;
+    for (const auto& e : schema.entities)
+        if (e.packed)
+            packedOnly.entities.push_back(e);
+    for (const auto& sql : createStatements(packedOnly))
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+    for (const auto& e : packedOnly.entities) {
+        const std::string records = quotedIdentifier(packedRecordsTable(e));
+        if (tables.count(packedRecordsTable(e)) &&
+            sqlite3_exec(db,
+                         ("INSERT INTO main." + records +
+                          " (\"key\", \"first\", \"ids\", \"texts\") SELECT \"key\", \"first\", \"ids\", "
+                          "\"texts\" FROM \"old\"." +
+                          records + " ORDER BY \"key\", \"first\"")
+                             .c_str(),
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        auto t = tables.find(e.name);
+        if (t == tables.end())
+            continue;
+        if (packTable(db, e, "old", t->second, reason) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
 // Rewrites a workspace whose packed entities are in an earlier layout (an ordinary table of one row per
 // object, or records in a table keyed by group and first position) into a new file beside it, then puts
 // that file in its place. The old file is only read until the new one is complete and on disk, so an
@@ -393,92 +489,12 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         std::remove((partial + "-journal").c_str());
         return error;
     };
-    if (openDatabase(partial.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, db) !=
-        SQLITE_OK)
+    if (!openConversion(partial, path, db) ||
+        sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !copyUnpacked(db.get(), schema))
         return fail("");
-    sqlite3_busy_timeout(db.get(), 60000);
-    // The new file is private until it is renamed into place: no journal is needed for it.
-    if (sqlite3_exec(db.get(),
-                     "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("");
-    {
-        StatementHandle s;
-        if (prepareStatement(db.get(), "ATTACH DATABASE ?1 AS \"old\"", s) != SQLITE_OK)
-            return fail("");
-        sqlite3_bind_text(s.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
-        int rc = sqlite3_step(s.get());
-        s.reset();
-        if (rc != SQLITE_DONE)
-            return fail("");
-    }
-    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("");
-    // The packed entities' tables of either earlier layout, with their indexes, are made anew below.
-    std::set<std::string> packedNames;
-    for (const auto& e : schema.entities)
-        if (e.packed) {
-            packedNames.insert(e.name);
-            packedNames.insert(packedRecordsTable(e));
-        }
-    // Everything else as it is: tables with their rows, then indexes, views and triggers.
-    struct Item {
-        std::string type, name, table, sql;
-    };
-    std::vector<Item> items;
-    {
-        StatementHandle s;
-        if (prepareStatement(
-                db.get(),
-                "SELECT type, name, tbl_name, sql FROM \"old\".sqlite_schema WHERE sql IS NOT NULL "
-                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type != 'table'",
-                s) != SQLITE_OK)
-            return fail("");
-        while (sqlite3_step(s.get()) == SQLITE_ROW) {
-            auto text = [&](int i) {
-                auto* t = sqlite3_column_text(s.get(), i);
-                return std::string(t ? reinterpret_cast<const char*>(t) : "");
-            };
-            items.push_back({text(0), text(1), text(2), text(3)});
-        }
-    }
-    for (const auto& item : items) {
-        if (packedNames.count(item.table))
-            continue;
-        if (sqlite3_exec(db.get(), item.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail("");
-        if (item.type == "table" && sqlite3_exec(db.get(),
-                                                 ("INSERT INTO main." + quotedIdentifier(item.name) +
-                                                  " SELECT * FROM \"old\"." + quotedIdentifier(item.name))
-                                                     .c_str(),
-                                                 nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail("");
-    }
-    Schema packedOnly;
-    for (const auto& e : schema.entities)
-        if (e.packed)
-            packedOnly.entities.push_back(e);
-    for (const auto& sql : createStatements(packedOnly))
-        if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail("");
-    for (const auto& e : packedOnly.entities) {
-        const std::string records = quotedIdentifier(packedRecordsTable(e));
-        if (tables.count(packedRecordsTable(e)) &&
-            sqlite3_exec(db.get(),
-                         ("INSERT INTO main." + records +
-                          " (\"key\", \"first\", \"ids\", \"texts\") SELECT \"key\", \"first\", \"ids\", "
-                          "\"texts\" FROM \"old\"." +
-                          records + " ORDER BY \"key\", \"first\"")
-                             .c_str(),
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail("");
-        auto t = tables.find(e.name);
-        if (t == tables.end())
-            continue;
-        std::string message;
-        if (packTable(db.get(), e, "old", t->second, message) != SQLITE_OK)
-            return fail(message);
-    }
+    if (std::string reason; !packEntities(db.get(), schema, tables, reason))
+        return fail(reason);
     if (sqlite3_exec(db.get(), ("PRAGMA main.user_version = " + std::to_string(schema.version)).c_str(),
                      nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK ||

@@ -2298,6 +2298,105 @@ void registerPackedEntities(const Schema& schema) {
         std::call_once(once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(registerOn)); });
 }
 
+namespace {
+
+// The statements that pack an entity's table: its rows read from the source in group, position and id
+// order (a column the source lacks read as null), and a record or a loose row written.
+struct PackingStatements {
+    StatementHandle read, record, loose;
+};
+
+int preparePacking(sqlite3* db, const Shape& shape, const Entity& entity, const std::string& source,
+                   const std::set<std::string>& present, PackingStatements& out) {
+    std::string cols, names, marks;
+    for (size_t c = 0; c < shape.columns.size(); ++c) {
+        const std::string& name = shape.columns[c];
+        cols += std::string(c ? ", " : "") + (present.count(name) ? quotedIdentifier(name) : "NULL");
+        names += (c ? ", " : "") + quotedIdentifier(name);
+        marks += c ? ", ?" : "?";
+    }
+    const std::string g = shape.columns[static_cast<size_t>(shape.group)],
+                      p = shape.columns[static_cast<size_t>(shape.position)];
+    std::string order = " ORDER BY " + (present.count(g) ? quotedIdentifier(g) : "NULL") + ", " +
+                        (present.count(p) ? quotedIdentifier(p) : "NULL") + ", \"id\"";
+    if (prepareStatement(db,
+                         "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
+                             quotedIdentifier(entity.name) + order,
+                         out.read) != SQLITE_OK ||
+        prepareStatement(db,
+                         "INSERT INTO main." + quotedIdentifier(shape.records) +
+                             " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?, ?, ?, ?)",
+                         out.record) != SQLITE_OK ||
+        prepareStatement(db,
+                         "INSERT INTO main." + quotedIdentifier(shape.loose) + " (" + names + ") VALUES (" +
+                             marks + ")",
+                         out.loose) != SQLITE_OK)
+        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+    return SQLITE_OK;
+}
+
+// The record being filled as the rows come in group and position order: written when a row of another
+// record comes, and after the last row.
+struct RecordPacker {
+    PackedRecordWriter w;
+    int64_t key = -1, first = -1, last = -1;
+
+    // Writes the record filled so far (nothing when it holds no object); SQLite's result code.
+    int write(sqlite3* db, sqlite3_stmt* record) {
+        if (w.empty())
+            return SQLITE_OK;
+        std::string ids = w.ids();
+        sqlite3_bind_int64(record, 1, key);
+        sqlite3_bind_int64(record, 2, first);
+        sqlite3_bind_blob(record, 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(record, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
+        int rc = sqlite3_step(record);
+        sqlite3_reset(record);
+        w.clear();
+        return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    }
+
+    // Adds a packable row to its record, writing the record before when the row starts another one.
+    // `taken` when an object holds the row's position already: the row is then to be kept loose.
+    int add(sqlite3* db, sqlite3_stmt* record, const Shape& shape, sqlite3_value** values, bool& taken) {
+        const int64_t k = sqlite3_value_int64(values[shape.group]);
+        const int64_t pos = sqlite3_value_int64(values[shape.position]);
+        const int64_t f = firstOf(pos, shape.runLength);
+        if (k != key || f != first) {
+            if (int rc = write(db, record); rc != SQLITE_OK)
+                return rc;
+            key = k;
+            first = f;
+            last = -1;
+        }
+        taken = pos == last;
+        if (taken)
+            return SQLITE_OK;
+        sqlite3_value* v = values[shape.value];
+        std::string_view text;
+        if (sqlite3_value_type(v) != SQLITE_NULL)
+            text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                    static_cast<size_t>(sqlite3_value_bytes(v)));
+        w.add(pos - f, sqlite3_value_int64(values[0]),
+              sqlite3_value_type(v) == SQLITE_NULL ? nullptr : &text);
+        last = pos;
+        return SQLITE_OK;
+    }
+};
+
+// Writes a row as it is into the loose table; SQLite's result code.
+int insertLoose(sqlite3* db, sqlite3_stmt* loose, const std::vector<sqlite3_value*>& values) {
+    for (size_t c = 0; c < values.size(); ++c)
+        sqlite3_bind_value(loose, static_cast<int>(c + 1), values[c]);
+    const int rc = sqlite3_step(loose);
+    sqlite3_reset(loose);
+    if (rc == SQLITE_DONE)
+        return SQLITE_OK;
+    return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+}
+
+} // namespace
+
 int packTable(sqlite3* db, const Entity& entity, const std::string& source,
               const std::set<std::string>& present, std::string& message) {
     const Shape* shape = shapeNamed(entity.name.c_str());
@@ -2305,94 +2404,33 @@ int packTable(sqlite3* db, const Entity& entity, const std::string& source,
         message = "the entity is not packed";
         return SQLITE_ERROR;
     }
-    const size_t width = shape->columns.size();
-    std::string cols, names, marks;
-    for (size_t c = 0; c < width; ++c) {
-        const std::string& name = shape->columns[c];
-        cols += std::string(c ? ", " : "") + (present.count(name) ? quotedIdentifier(name) : "NULL");
-        names += (c ? ", " : "") + quotedIdentifier(name);
-        marks += c ? ", ?" : "?";
-    }
-    const std::string g = shape->columns[static_cast<size_t>(shape->group)],
-                      p = shape->columns[static_cast<size_t>(shape->position)];
-    std::string order = " ORDER BY " + (present.count(g) ? quotedIdentifier(g) : "NULL") + ", " +
-                        (present.count(p) ? quotedIdentifier(p) : "NULL") + ", \"id\"";
-    StatementHandle read, record, loose;
     auto fail = [&](int rc) {
         message = sqlite3_errmsg(db);
         return rc ? rc : SQLITE_ERROR;
     };
-    if (prepareStatement(db,
-                         "SELECT " + cols + " FROM " + quotedIdentifier(source) + "." +
-                             quotedIdentifier(entity.name) + order,
-                         read) != SQLITE_OK ||
-        prepareStatement(db,
-                         "INSERT INTO main." + quotedIdentifier(shape->records) +
-                             " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?, ?, ?, ?)",
-                         record) != SQLITE_OK ||
-        prepareStatement(db,
-                         "INSERT INTO main." + quotedIdentifier(shape->loose) + " (" + names + ") VALUES (" +
-                             marks + ")",
-                         loose) != SQLITE_OK)
-        return fail(sqlite3_errcode(db));
-    PackedRecordWriter w;
-    int64_t key = -1, first = -1, last = -1;
-    auto writeRecord = [&]() -> int {
-        if (w.empty())
-            return SQLITE_OK;
-        std::string ids = w.ids();
-        sqlite3_bind_int64(record.get(), 1, key);
-        sqlite3_bind_int64(record.get(), 2, first);
-        sqlite3_bind_blob(record.get(), 3, ids.data(), static_cast<int>(ids.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(record.get(), 4, w.texts().data(), static_cast<int>(w.texts().size()),
-                          SQLITE_STATIC);
-        int rc = sqlite3_step(record.get());
-        sqlite3_reset(record.get());
-        w.clear();
-        return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-    };
-    std::vector<sqlite3_value*> values(width);
+    PackingStatements statements;
+    if (int rc = preparePacking(db, *shape, entity, source, present, statements); rc != SQLITE_OK)
+        return fail(rc);
+    sqlite3_stmt* read = statements.read.get();
+    RecordPacker packer;
+    std::vector<sqlite3_value*> values(shape->columns.size());
     int rc;
-    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-        for (size_t c = 0; c < width; ++c)
-            values[c] = sqlite3_column_value(read.get(), static_cast<int>(c));
-        bool packed = packableValues(*shape, values.data());
-        if (packed) {
-            const int64_t k = sqlite3_value_int64(values[static_cast<size_t>(shape->group)]);
-            const int64_t pos = sqlite3_value_int64(values[static_cast<size_t>(shape->position)]);
-            const int64_t f = firstOf(pos, shape->runLength);
-            if (k != key || f != first) {
-                if (int e = writeRecord(); e != SQLITE_OK)
-                    return fail(e);
-                key = k;
-                first = f;
-                last = -1;
-            }
-            if (pos == last) {
-                packed = false; // a second object at a taken position
-            } else {
-                sqlite3_value* v = values[static_cast<size_t>(shape->value)];
-                std::string_view text;
-                if (sqlite3_value_type(v) != SQLITE_NULL)
-                    text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                            static_cast<size_t>(sqlite3_value_bytes(v)));
-                w.add(pos - f, sqlite3_value_int64(values[0]),
-                      sqlite3_value_type(v) == SQLITE_NULL ? nullptr : &text);
-                last = pos;
-            }
+    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+        for (size_t c = 0; c < values.size(); ++c)
+            values[c] = sqlite3_column_value(read, static_cast<int>(c));
+        if (packableValues(*shape, values.data())) {
+            bool taken = false;
+            if (int e = packer.add(db, statements.record.get(), *shape, values.data(), taken); e != SQLITE_OK)
+                return fail(e);
+            if (!taken)
+                continue;
         }
-        if (!packed) {
-            for (size_t c = 0; c < width; ++c)
-                sqlite3_bind_value(loose.get(), static_cast<int>(c + 1), values[c]);
-            int e = sqlite3_step(loose.get());
-            sqlite3_reset(loose.get());
-            if (e != SQLITE_DONE)
-                return fail(sqlite3_errcode(db));
-        }
+        if (int e = insertLoose(db, statements.loose.get(), values); e != SQLITE_OK)
+            return fail(e);
     }
     if (rc != SQLITE_DONE)
         return fail(rc);
-    if (int e = writeRecord(); e != SQLITE_OK)
+    if (int e = packer.write(db, statements.record.get()); e != SQLITE_OK)
         return fail(e);
     return SQLITE_OK;
 }
@@ -2694,6 +2732,92 @@ int addRunRows(std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>>& rec
     return SQLITE_OK;
 }
 
+// The first position of the first run that may hold a wanted row; INT64_MAX when none can.
+int64_t firstWantedRun(const std::vector<int64_t>* positions, const PackedBounds& bounds, int64_t runLength) {
+    if (bounds.empty())
+        return INT64_MAX;
+    int64_t from =
+        positions
+            ? (positions->empty() ? INT64_MAX : firstOf(std::max<int64_t>(0, positions->front()), runLength))
+            : 0;
+    if (from != INT64_MAX && bounds.positionLow > from)
+        from = firstOf(bounds.positionLow, runLength);
+    return from;
+}
+
+// Reads the wanted rows of the records whose runs (of `runLength` positions) start from `from` up to
+// `last` into `out`, one run at a time, until it holds `limit` rows.
+int readRunsFrom(Vtab& tab, int64_t runLength, int64_t from, int64_t last,
+                 const std::vector<int64_t>* positions, size_t limit, const PackedBounds& bounds,
+                 PackedRows& out) {
+    sqlite3_stmt* s = tab.statement("SELECT \"key\", \"first\" FROM " + quotedIdentifier(tab.shape->records) +
+                                    " WHERE \"first\" >= ?1 ORDER BY \"first\", \"key\"");
+    if (!s)
+        return SQLITE_ERROR;
+    sqlite3_bind_int64(s, 1, from);
+    std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>> run;
+    int64_t runFirst = -1;
+    bool checked = false;
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK && out.items.size() < limit) {
+        const int step = sqlite3_step(s);
+        if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            rc = step;
+            break;
+        }
+        if (!checked) {
+            // The read has begun: the records kept decoded hold only while the file is unchanged.
+            tab.checkReadCache();
+            checked = true;
+        }
+        int64_t first = step == SQLITE_ROW ? sqlite3_column_int64(s, 1) : INT64_MAX;
+        if (first > last)
+            first = INT64_MAX;
+        if (first != runFirst && !run.empty()) {
+            rc = addRunRows(run, runFirst, runLength, positions, limit, bounds, out);
+            run.clear();
+        }
+        if (first == INT64_MAX || rc != SQLITE_OK)
+            break;
+        runFirst = first;
+        if (positions) {
+            auto w = std::lower_bound(positions->begin(), positions->end(), first);
+            // As a distance: a damaged record's first position may lie anywhere, even next to the
+            // largest integer.
+            if (w == positions->end() || uint64_t(*w) - uint64_t(first) >= uint64_t(runLength))
+                continue; // no wanted position in this run
+        }
+        if (const int64_t group = sqlite3_column_int64(s, 0);
+            group < bounds.groupLow || group > bounds.groupHigh)
+            continue;
+        std::shared_ptr<ReadRecord> record;
+        rc = tab.readRecord(sqlite3_column_int64(s, 0), first, true, record);
+        if (rc == SQLITE_OK && record->count() > 0)
+            run.emplace_back(sqlite3_column_int64(s, 0), std::move(record));
+    }
+    sqlite3_reset(s);
+    return rc;
+}
+
+// Whether loose objects come into the order among the rows read (or after them, when all `limit` were
+// taken): the read cannot stand for the fetch then.
+int looseAmongRows(Vtab& tab, const PackedRows& out, size_t limit, bool& loose) {
+    const bool full = out.items.size() >= limit;
+    const std::string position =
+        quotedIdentifier(tab.shape->columns[static_cast<size_t>(tab.shape->position)]);
+    sqlite3_stmt* s =
+        tab.statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab.shape->loose) +
+                      (full ? " WHERE " + position + " IS NULL OR " + position + " <= ?1)" : ")"));
+    if (!s)
+        return SQLITE_ERROR;
+    if (full)
+        sqlite3_bind_int64(s, 1, out.items.back().position);
+    const int step = sqlite3_step(s);
+    loose = step != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
+    sqlite3_reset(s);
+    return step == SQLITE_ROW ? SQLITE_OK : step;
+}
+
 } // namespace
 
 PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vector<int64_t>* positions,
@@ -2714,91 +2838,16 @@ PackedGroupRead readPackedRows(sqlite3* db, const Entity& entity, const std::vec
     if (own && (read.rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return read;
     const int64_t runLength = std::max(1, entity.packed->runLength);
-    int64_t from =
-        positions
-            ? (positions->empty() ? INT64_MAX : firstOf(std::max<int64_t>(0, positions->front()), runLength))
-            : 0;
-    if (bounds.empty())
-        from = INT64_MAX;
-    else if (from != INT64_MAX && bounds.positionLow > from)
-        from = firstOf(bounds.positionLow, runLength);
+    const int64_t from = firstWantedRun(positions, bounds, runLength);
     // No record starting past this holds a wanted position.
     const int64_t last = positions && !positions->empty() ? std::min(positions->back(), bounds.positionHigh)
                                                           : bounds.positionHigh;
     int rc = SQLITE_OK;
-    if (from != INT64_MAX) {
-        sqlite3_stmt* s =
-            tab->statement("SELECT \"key\", \"first\" FROM " + quotedIdentifier(tab->shape->records) +
-                           " WHERE \"first\" >= ?1 ORDER BY \"first\", \"key\"");
-        if (!s)
-            rc = SQLITE_ERROR;
-        else
-            sqlite3_bind_int64(s, 1, from);
-        std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>> run;
-        int64_t runFirst = -1;
-        bool checked = false;
-        while (rc == SQLITE_OK && out.items.size() < limit) {
-            const int step = sqlite3_step(s);
-            if (step != SQLITE_ROW && step != SQLITE_DONE) {
-                rc = step;
-                break;
-            }
-            if (!checked) {
-                // The read has begun: the records kept decoded hold only while the file is unchanged.
-                tab->checkReadCache();
-                checked = true;
-            }
-            int64_t first = step == SQLITE_ROW ? sqlite3_column_int64(s, 1) : INT64_MAX;
-            if (first > last)
-                first = INT64_MAX;
-            if (first != runFirst && !run.empty()) {
-                rc = addRunRows(run, runFirst, runLength, positions, limit, bounds, out);
-                run.clear();
-            }
-            if (first == INT64_MAX || rc != SQLITE_OK)
-                break;
-            runFirst = first;
-            if (positions) {
-                auto w = std::lower_bound(positions->begin(), positions->end(), first);
-                // As a distance: a damaged record's first position may lie anywhere, even next to the
-                // largest integer.
-                if (w == positions->end() || uint64_t(*w) - uint64_t(first) >= uint64_t(runLength))
-                    continue; // no wanted position in this run
-            }
-            if (const int64_t group = sqlite3_column_int64(s, 0);
-                group < bounds.groupLow || group > bounds.groupHigh)
-                continue;
-            std::shared_ptr<ReadRecord> record;
-            rc = tab->readRecord(sqlite3_column_int64(s, 0), first, true, record);
-            if (rc == SQLITE_OK && record->count() > 0)
-                run.emplace_back(sqlite3_column_int64(s, 0), std::move(record));
-        }
-        if (s)
-            sqlite3_reset(s);
-    }
-    // Loose objects come into the order among these (or after them, when all were taken): the read
-    // cannot stand for the fetch then.
+    if (from != INT64_MAX)
+        rc = readRunsFrom(*tab, runLength, from, last, positions, limit, bounds, out);
     bool loose = false;
-    if (rc == SQLITE_OK) {
-        const bool full = out.items.size() >= limit;
-        const std::string& position = tab->shape->columns[static_cast<size_t>(tab->shape->position)];
-        sqlite3_stmt* s =
-            tab->statement("SELECT EXISTS (SELECT 1 FROM " + quotedIdentifier(tab->shape->loose) +
-                           (full ? " WHERE " + quotedIdentifier(position) + " IS NULL OR " +
-                                       quotedIdentifier(position) + " <= ?1)"
-                                 : ")"));
-        if (!s) {
-            rc = SQLITE_ERROR;
-        } else {
-            if (full)
-                sqlite3_bind_int64(s, 1, out.items.back().position);
-            const int step = sqlite3_step(s);
-            loose = step != SQLITE_ROW || sqlite3_column_int(s, 0) != 0;
-            if (step != SQLITE_ROW)
-                rc = step;
-            sqlite3_reset(s);
-        }
-    }
+    if (rc == SQLITE_OK)
+        rc = looseAmongRows(*tab, out, limit, loose);
     if (own)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     read.rc = rc;

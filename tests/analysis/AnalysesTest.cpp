@@ -71,8 +71,9 @@ class AnalysesTest : public ScreenTest {
     std::shared_ptr<AnalysesViewController> list;
 };
 
-const std::vector<ColumnSpec> kColumns = {
-    {"Weight", {"70", "81", "64"}, 3}, {"Sex", {"f", "m", "f"}, 2}, {"Age", {"30", "41", "52"}, 3}};
+const std::vector<ColumnSpec> kColumns = {{"Weight", {"70", "81", "64"}, VariableType::Numeric},
+                                          {"Sex", {"f", "m", "f"}, VariableType::Binary},
+                                          {"Age", {"30", "41", "52"}, VariableType::Numeric}};
 
 TEST_F(AnalysesTest, OneRowPerSavedAnalysisNewestFirst) {
     openWorkspace(kColumns);
@@ -283,10 +284,10 @@ TEST_F(AnalysesListTest, ASwipeDeletesTheAnalysisForGood) {
 // The search field at the head of the list keeps the analyses of a variable whose name holds the text
 // typed, case and accents aside; Cancel shows them all again.
 TEST_F(AnalysesListTest, TheSearchKeepsTheAnalysesOfAVariableNamed) {
-    openWorkspace({{"Weight", {"70", "81", "64"}, 3},
-                   {"Sex", {"f", "m", "f"}, 2},
-                   {"Âge", {"30", "41", "52"}, 3},
-                   {"Height", {"170", "181", "164"}, 3}});
+    openWorkspace({{"Weight", {"70", "81", "64"}, VariableType::Numeric},
+                   {"Sex", {"f", "m", "f"}, VariableType::Binary},
+                   {"Âge", {"30", "41", "52"}, VariableType::Numeric},
+                   {"Height", {"170", "181", "164"}, VariableType::Numeric}});
     save({"w by sex", 2, 0, {"Weight", "Sex"}, 0, 500});
     save({"corr", 3, 0, {"Height", "Âge"}, 0, 400});
     save({"fit", 4, 0, {"Weight", "", "Height", "Sex"}, 0, 300});
@@ -364,12 +365,13 @@ TEST_F(AnalysesListTest, WithoutAWorkspaceTheListIsEmptyAndNewAnalysisIsOff) {
 }
 
 TEST_F(AnalysesListTest, ThousandAnalysesMakeOnlyTheVisibleRowsAndLongTextsStayOnOneLine) {
-    openWorkspace(
-        {{"Weight, in kg\nat visit", {"70", "81"}, 3}, {"Sex", {"f", "m"}, 2}, {"Age", {"30", "41"}, 3}});
+    openWorkspace({{"Weight, in kg\nat visit", {"70", "81"}, VariableType::Numeric},
+                   {"Sex", {"f", "m"}, VariableType::Binary},
+                   {"Age", {"30", "41"}, VariableType::Numeric}});
     for (int i = 0; i < 1000; ++i) {
         auto a = model().managedObjectContext()->insertNewObject<Analysis>();
         a->setName("a" + std::to_string(i));
-        a->setType(3);
+        a->setType(storedCode(AnalysisType::Correlation));
         a->setLastOpened(double(i));
         a->setLeft(columnNamed("Weight, in kg\nat visit").get());
         a->setRight(columnNamed("Age").get());
@@ -439,9 +441,13 @@ TEST_F(AnalysesListTest, TheListAndTheChooserFitOnPadAndPhone) {
         SCOPED_TRACE(idiom.name);
         model().closeStores();
         std::filesystem::remove(path("Test.ov"));
-        openWorkspace({{"Systolic blood pressure at the second visit after treatment", {"120", "130"}, 3},
-                       {"Diastolic blood pressure at the second visit after treatment", {"80", "85"}, 3},
-                       {"Sex", {"f", "m"}, 2}});
+        openWorkspace({{"Systolic blood pressure at the second visit after treatment",
+                        {"120", "130"},
+                        VariableType::Numeric},
+                       {"Diastolic blood pressure at the second visit after treatment",
+                        {"80", "85"},
+                        VariableType::Numeric},
+                       {"Sex", {"f", "m"}, VariableType::Binary}});
         save({"long",
               4,
               2,

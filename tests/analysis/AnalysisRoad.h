@@ -8,8 +8,8 @@
 //     TEST_F(AnalysisRoad, ...) {
 //         openApp();                                      // kIdioms[1] for the phone
 //         importFixture("regression.csv");                // sheet, "Create", status screen, Browse
-//         setColumnType("smoker", 2);                     // only where the guess is not what the test needs
-//         auto* screen = newAnalysis<CorrelationViewController>("Correlation");
+//         setColumnType("smoker", VariableType::Binary);                     // only where the guess is not
+//         what the test needs auto* screen = newAnalysis<CorrelationViewController>("Correlation");
 //         EXPECT_EQ(text("labelMessage"), "...");         // the screen's validation message
 //         pickVariables("buttonLeft", {"y"});             // the control's pop-over, rows by column name
 //         addFilter("x1", ">", "2");                      // the filter editor: column, operator, constant,
@@ -203,10 +203,10 @@ class AnalysisRoad : public WorkspacesTest {
 
     // Sets a column's type where a test needs another than the guess (the test says so where it calls
     // this), as the variable editor stores it.
-    void setColumnType(const std::string& column, int64_t type) {
+    void setColumnType(const std::string& column, VariableType type) {
         auto c = columnNamed(column);
         ASSERT_NE(c, nullptr) << column;
-        c->setType(type);
+        c->setVariableType(type);
         model().saveContext();
     }
 

@@ -22,11 +22,11 @@ template <class Screen> class AnalysisScreenTest : public PrivateFolderScreenTes
     // A workspace of these columns, in a file of its own each time so that a test may try several in
     // turn, and a new analysis of the name and type in it, its left and right columns set where named.
     // The caller sets the rest and saves.
-    void openAnalysis(const std::vector<ColumnSpec>& columns, const std::string& name, int64_t type,
+    void openAnalysis(const std::vector<ColumnSpec>& columns, const std::string& name, AnalysisType type,
                       const std::string& left = "", const std::string& right = "") {
         openWorkspace(columns, "Test" + std::to_string(++opened) + ".ov");
         analysis = model().addAnalysis(name);
-        analysis->setType(type);
+        analysis->setType(storedCode(type));
         if (!left.empty())
             analysis->setLeft(columnNamed(left).get());
         if (!right.empty())

@@ -50,7 +50,7 @@ class CorrelationTest : public AnalysisScreenTest<CorrelationViewController> {
     // A workspace of these columns and an analysis of the first two (left, right) when named.
     void open(const std::vector<ColumnSpec>& columns, const std::string& left = "x",
               const std::string& right = "y") {
-        openAnalysis(columns, "Correlation", 3, left, right);
+        openAnalysis(columns, "Correlation", AnalysisType::Correlation, left, right);
         model().saveContext();
     }
     void waitShown() override {

@@ -211,9 +211,9 @@ TEST_F(CorrelationTest, DatesChangeOnlyTheirOwnAxes) {
     for (const Case c : {Case{true}, Case{false}}) {
         SCOPED_TRACE(c.dateLeft ? "date left" : "date right");
         if (c.dateLeft)
-            open({{"x", days, 4}, {"y", numbers}});
+            open({{"x", days, VariableType::Date}, {"y", numbers}});
         else
-            open({{"x", numbers}, {"y", days, 4}});
+            open({{"x", numbers}, {"y", days, VariableType::Date}});
         show();
         ASSERT_TRUE(screen->labelError().isHidden()) << screen->labelError().text();
         auto& scatter = axesOf(screen->graph());
@@ -393,7 +393,7 @@ TEST_F(CorrelationTest, PicturesOfScreenAndReport) {
         {"constant", {{"x", {"2", "2", "2", "2"}}, {"y", {"1", "3", "5", "9"}}}, "x", false},
         {"dates",
          {{"x", {"1", "4", "2", "8", "7"}},
-          {"y", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, 4}},
+          {"y", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10"}, VariableType::Date}},
          "x"},
     };
     const char* folder = std::getenv("OVRIDA_PICTURES");

@@ -101,7 +101,7 @@ class HypothesisCharts : public HypothesisTest {
 };
 
 TEST_F(HypothesisCharts, OneSampleMeans) {
-    showResult({"x", "", 1, false, 0, 0, "2", std::nullopt}, meansResult());
+    showResult({"x", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt}, meansResult());
     using V = foundation::Value;
     const double lo = screen->minTheoretical(), hi = screen->maxTheoretical();
     const double dlo = screen->minTheoreticalDiff(), dhi = screen->maxTheoreticalDiff();
@@ -197,7 +197,7 @@ TEST_F(HypothesisCharts, OneSampleMeans) {
 }
 
 TEST_F(HypothesisCharts, FillsAndOutlinesByPlotAndRecord) {
-    showResult({"x", "", 1, false, 0, 0, "2", std::nullopt}, meansResult());
+    showResult({"x", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt}, meansResult());
     using C = HypothesisTestViewController;
     struct Case {
         const char* id;
@@ -243,7 +243,7 @@ TEST_F(HypothesisCharts, TwoSamplesWithAnEmptyFirstBoxAndNoSecondDensity) {
     r.meanY = 13;
     r.seY = 1;
     r.sdY = 2;
-    showResult({"x", "y", 2, false, 0, 0, std::nullopt, std::nullopt}, r);
+    showResult({"x", "y", 2, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt}, r);
     using V = foundation::Value;
     EXPECT_EQ(records(V("topBox")), 2u);
     EXPECT_FALSE(value(V("topBox"), 0, 1));
@@ -263,7 +263,7 @@ TEST_F(HypothesisCharts, TwoSamplesWithAnEmptyFirstBoxAndNoSecondDensity) {
 
     // A second density shorter than the first reads no value past its end.
     r.densityY = std::vector<KDensityPoint>{{4, 1}};
-    showResult({"x", "y", 2, false, 0, 0, std::nullopt, std::nullopt}, r);
+    showResult({"x", "y", 2, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt}, r);
     EXPECT_EQ(value(V(int64_t(0)), 0, 1), 0.4);
     EXPECT_FALSE(value(V(int64_t(0)), 1, 0));
     EXPECT_EQ(screen->graphDensity().allPlots().size(), 2u);
@@ -277,7 +277,7 @@ TEST_F(HypothesisCharts, DateDifferencesInDays) {
     r.seX = r.seDiff = 86400;
     r.boxX = box(1709596800);
     r.densityX = std::vector<KDensityPoint>{{1709596800, 1}};
-    showResult({"day", "", 1, false, 0, 0, "1709337600", std::nullopt}, r);
+    showResult({"day", "", 1, false, Distribution::MeansTTest, 0, "1709337600", std::nullopt}, r);
     using V = foundation::Value;
     const double dlo = screen->minTheoreticalDiff(), dhi = screen->maxTheoreticalDiff();
     const double x = dlo + (dhi - dlo) * 0.5;
@@ -302,9 +302,9 @@ TEST_F(HypothesisCharts, ProportionBarsOfEachDesign) {
     one.boxX = box(0);
     one.densityX = std::vector<KDensityPoint>{{0, 1}};
     one.pdfSample1 = one.pdfSample2 = one.pdfDiff1 = one.pdfDiff2 = [](double) { return 0.2; };
-    one.statName = "!";
+    one.statName = HypothesisTestResult::kExactStat;
     one.p = 0.05;
-    showResult({"g", "", 1, false, 2, 0, "0.3", std::nullopt}, one);
+    showResult({"g", "", 1, false, Distribution::Proportions, 0, "0.3", std::nullopt}, one);
     EXPECT_EQ(value(V("barProportions1"), 0, 1), 0.6);
     EXPECT_NEAR(*value(V("barProportions1"), 1, 1), 0.4, 1e-12);
     EXPECT_EQ(value(V("barProportions2"), 0, 1), 0.3);
@@ -324,7 +324,7 @@ TEST_F(HypothesisCharts, ProportionBarsOfEachDesign) {
     two.obsY = 8;
     two.seY = 0.1;
     two.statName = "χ²";
-    showResult({"g", "h", 2, false, 2, 0, std::nullopt, std::nullopt}, two);
+    showResult({"g", "h", 2, false, Distribution::Proportions, 0, std::nullopt, std::nullopt}, two);
     EXPECT_EQ(value(V("barProportions2"), 0, 1), 0.25);
     EXPECT_EQ(value(V("barProportions2"), 1, 1), 0.75);
     EXPECT_EQ(screen->resolutionX(), 0u);
@@ -338,7 +338,7 @@ TEST_F(HypothesisCharts, ProportionBarsOfEachDesign) {
     paired.x1y1 = 2;
     paired.statName = "χ²";
     paired.p = 0.3;
-    showResult({"g", "h", 2, true, 2, 0, std::nullopt, std::nullopt}, paired);
+    showResult({"g", "h", 2, true, Distribution::Proportions, 0, std::nullopt, std::nullopt}, paired);
     EXPECT_EQ(value(V("barProportions1"), 0, 1), 0.75);
     EXPECT_EQ(value(V("barProportions1"), 1, 1), 0.25);
     EXPECT_EQ(value(V("barProportions2"), 0, 1), 0.5);
@@ -348,7 +348,7 @@ TEST_F(HypothesisCharts, ProportionBarsOfEachDesign) {
     expectRecordsInsideRanges();
     paired.x0y1 = 0;
     paired.x1y0 = 0;
-    showResult({"g", "h", 2, true, 2, 0, std::nullopt, std::nullopt}, paired);
+    showResult({"g", "h", 2, true, Distribution::Proportions, 0, std::nullopt, std::nullopt}, paired);
     const auto none = value(V("barProportions1"), 0, 1);
     ASSERT_TRUE(none);
     EXPECT_TRUE(std::isnan(*none));

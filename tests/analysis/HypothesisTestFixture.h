@@ -29,11 +29,16 @@ struct Design {
     std::string left, right;
     int64_t samples = 1;
     bool paired = false;
-    int64_t distribution = 0;
+    Distribution distribution = Distribution::MeansTTest;
     int64_t tails = 0;
     std::optional<std::string> expected;
-    std::optional<int64_t> test;
+    std::optional<HypothesisTestKind> test;
 };
+
+// The stored number of a test, nothing for none.
+inline std::optional<int64_t> storedTest(std::optional<HypothesisTestKind> test) {
+    return test ? std::optional<int64_t>(storedCode(*test)) : std::nullopt;
+}
 
 class HypothesisTest : public AnalysisScreenTest<HypothesisTestViewController> {
   protected:
@@ -45,13 +50,13 @@ class HypothesisTest : public AnalysisScreenTest<HypothesisTestViewController> {
 
     // A workspace of these columns (a file of its own each time) and an analysis of the design.
     void open(const std::vector<ColumnSpec>& columns, const Design& design) {
-        openAnalysis(columns, "Hypothesis test", 5, design.left, design.right);
+        openAnalysis(columns, "Hypothesis test", AnalysisType::HypothesisTest, design.left, design.right);
         analysis->setSamples(design.samples);
         analysis->setIsPaired(design.paired);
-        analysis->setDistribution(design.distribution);
+        analysis->setDistribution(storedCode(design.distribution));
         analysis->setTails(design.tails);
         analysis->setExpected(design.expected);
-        analysis->setTest(design.test);
+        analysis->setTest(storedTest(design.test));
         model().saveContext();
     }
 

@@ -30,7 +30,7 @@ double heightOf(const std::string& pdf, const std::string& word) {
 } // namespace
 
 TEST_F(HypothesisTest, OneSampleCSVLineByLine) {
-    open(kOneToFive, {"x", "", 1, false, 0, 0, "2", std::nullopt});
+    open(kOneToFive, {"x", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt});
     show();
     const auto csv = exportCSV();
     const std::vector<analysisRoad::Fields> head{
@@ -60,7 +60,8 @@ TEST_F(HypothesisTest, OneSampleCSVLineByLine) {
 }
 
 TEST_F(HypothesisTest, ExactTestCSVGivesThePAlone) {
-    open({{"g", {"yes", "yes", "yes", "no", "yes"}}}, {"g", "", 1, false, 2, 0, "0.5", std::nullopt});
+    open({{"g", {"yes", "yes", "yes", "no", "yes"}}},
+         {"g", "", 1, false, Distribution::Proportions, 0, "0.5", std::nullopt});
     show();
     const auto csv = exportCSV();
     ASSERT_EQ(csv.size(), 16u);
@@ -75,11 +76,11 @@ TEST_F(HypothesisTest, ExactTestCSVGivesThePAlone) {
 }
 
 TEST_F(HypothesisTest, ReportsHoldTheTextOnOneLetterPageAtTheirBodySizes) {
-    open(kOneToFive, {"x", "", 1, false, 0, 0, "2", std::nullopt});
+    open(kOneToFive, {"x", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt});
     show();
     const std::string means = exportPDF("means.pdf");
     open({{"g", {"yes", "no", "yes", "no", "yes"}}, {"h", {"no", "no", "yes", "yes", "yes"}}},
-         {"g", "h", 2, true, 2, 0, std::nullopt, std::nullopt});
+         {"g", "h", 2, true, Distribution::Proportions, 0, std::nullopt, std::nullopt});
     show();
     const std::string proportions = exportPDF("proportions.pdf");
     for (const std::string& pdf : {means, proportions}) {
@@ -120,7 +121,7 @@ TEST_F(HypothesisTest, ReportsHoldTheTextOnOneLetterPageAtTheirBodySizes) {
 }
 
 TEST_F(HypothesisTest, MailCarriesTheReportNamedByDistribution) {
-    open(kOneToFive, {"x", "y", 2, false, 0, 0, std::nullopt, std::nullopt});
+    open(kOneToFive, {"x", "y", 2, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt});
     show();
     screen->mailOutput();
     host->drain();
@@ -137,8 +138,8 @@ TEST_F(HypothesisTest, PicturesOfTheScreenOnPadAndPhone) {
         {"y", {"2", "4", "4", "5", "7", "6", "5"}}};
     for (const auto& idiom : kIdioms) {
         SCOPED_TRACE(idiom.name);
-        open(columns, {"a rather long variable name for the first sample", "y", 2, false, 0, 0, std::nullopt,
-                       std::nullopt});
+        open(columns, {"a rather long variable name for the first sample", "y", 2, false,
+                       Distribution::MeansTTest, 0, std::nullopt, std::nullopt});
         show(idiom);
         // Every view of the scroll view lies within its width.
         for (const auto& sub : screen->scrollView()->subviews()) {

@@ -24,7 +24,7 @@ const std::vector<ColumnSpec> kScreenColumns{
 } // namespace
 
 TEST_F(HypothesisTest, OneSampleMeanReadsAsAReportAgainstR) {
-    open(kScreenColumns, {"x", "", 1, false, 0, 0, "2", std::nullopt});
+    open(kScreenColumns, {"x", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt});
     show();
     // R: t.test(1:5, mu = 2): t = 1.414214, df = 4, p-value = 0.2302; sd(1:5) / sqrt(5) = 0.7071068
     const std::vector<std::string> expected{
@@ -64,7 +64,7 @@ TEST_F(HypothesisTest, OneSampleMeanReadsAsAReportAgainstR) {
 }
 
 TEST_F(HypothesisTest, ResultTextTableIsPlainCellsWithHeaderRowAndColumn) {
-    open(kScreenColumns, {"x", "y", 2, false, 0, 2, std::nullopt, std::nullopt});
+    open(kScreenColumns, {"x", "y", 2, false, Distribution::MeansTTest, 2, std::nullopt, std::nullopt});
     show();
     const auto& items = screen->textViewResults().attributedText().items();
     const gfx::TableBlock* table = nullptr;
@@ -132,8 +132,9 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
     struct Expect {
         int64_t samples;
         bool paired;
-        int64_t distribution, tails;
-        std::optional<int64_t> test;
+        Distribution distribution;
+        int64_t tails;
+        std::optional<HypothesisTestKind> test;
         std::optional<std::string> expected;
     };
     struct Case {
@@ -182,11 +183,11 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
             driver->pressReturn();
         };
     };
-    const Design means{"x", "", 1, false, 0, 0, "2", std::nullopt};
+    const Design means{"x", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt};
     Design meansTwo = means;
     meansTwo.right = "y";
-    Design props{"g", "h", 1, false, 2, 0, "0.5", std::nullopt};
-    auto with = [](Design d, int64_t samples, bool paired, std::optional<int64_t> test) {
+    Design props{"g", "h", 1, false, Distribution::Proportions, 0, "0.5", std::nullopt};
+    auto with = [](Design d, int64_t samples, bool paired, std::optional<HypothesisTestKind> test) {
         d.samples = samples;
         d.paired = paired;
         d.test = test;
@@ -194,45 +195,66 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
     };
     const Case cases[] = {
         {"two samples keep a chi-square test",
-         with(meansTwo, 1, false, 3),
+         with(meansTwo, 1, false, HypothesisTestKind::ChiSquare),
          segment("samples", 1),
-         {2, false, 0, 0, 3, "2"}},
+         {2, false, Distribution::MeansTTest, 0, HypothesisTestKind::ChiSquare, "2"}},
         {"paired samples drop a chi-square test",
-         with(meansTwo, 2, false, 3),
+         with(meansTwo, 2, false, HypothesisTestKind::ChiSquare),
          segment("samples", 2),
-         {2, true, 0, 0, std::nullopt, "2"}},
+         {2, true, Distribution::MeansTTest, 0, std::nullopt, "2"}},
         {"paired samples keep McNemar's test",
-         with(meansTwo, 2, false, 4),
+         with(meansTwo, 2, false, HypothesisTestKind::McNemar),
          segment("samples", 2),
-         {2, true, 0, 0, 4, "2"}},
+         {2, true, Distribution::MeansTTest, 0, HypothesisTestKind::McNemar, "2"}},
         {"one sample keeps the exact test",
-         with(meansTwo, 2, true, 2),
+         with(meansTwo, 2, true, HypothesisTestKind::ExactBinomial),
          segment("samples", 0),
-         {1, false, 0, 0, 2, "2"}},
+         {1, false, Distribution::MeansTTest, 0, HypothesisTestKind::ExactBinomial, "2"}},
         {"one sample drops McNemar's test",
-         with(meansTwo, 2, true, 4),
+         with(meansTwo, 2, true, HypothesisTestKind::McNemar),
          segment("samples", 0),
-         {1, false, 0, 0, std::nullopt, "2"}},
-        {"one tail less", means, segment("tails", 0), {1, false, 0, 1, std::nullopt, "2"}},
-        {"one tail greater", means, segment("tails", 2), {1, false, 0, 2, std::nullopt, "2"}},
+         {1, false, Distribution::MeansTTest, 0, std::nullopt, "2"}},
+        {"one tail less",
+         means,
+         segment("tails", 0),
+         {1, false, Distribution::MeansTTest, 1, std::nullopt, "2"}},
+        {"one tail greater",
+         means,
+         segment("tails", 2),
+         {1, false, Distribution::MeansTTest, 2, std::nullopt, "2"}},
         {"two tails",
          with(means, 1, false, std::nullopt),
          segment("tails", 1),
-         {1, false, 0, 0, std::nullopt, "2"}},
-        {"proportions", means, segment("distribution", 2), {1, false, 2, 0, std::nullopt, "2"}},
-        {"means", means, segment("distribution", 1), {1, false, 1, 0, std::nullopt, "2"}},
-        {"McNemar's test from the list", props, fromList("McNemar's test"), {2, true, 2, 0, 4, "0.5"}},
-        {"chi-square from the list", props, fromList("Chi-squared test"), {2, false, 2, 0, 3, "0.5"}},
+         {1, false, Distribution::MeansTTest, 0, std::nullopt, "2"}},
+        {"proportions",
+         means,
+         segment("distribution", 2),
+         {1, false, Distribution::Proportions, 0, std::nullopt, "2"}},
+        {"means", means, segment("distribution", 1), {1, false, Distribution::Means, 0, std::nullopt, "2"}},
+        {"McNemar's test from the list",
+         props,
+         fromList("McNemar's test"),
+         {2, true, Distribution::Proportions, 0, HypothesisTestKind::McNemar, "0.5"}},
+        {"chi-square from the list",
+         props,
+         fromList("Chi-squared test"),
+         {2, false, Distribution::Proportions, 0, HypothesisTestKind::ChiSquare, "0.5"}},
         {"exact test from the list",
-         with(props, 2, true, 4),
+         with(props, 2, true, HypothesisTestKind::McNemar),
          fromList("Exact binomial test"),
-         {1, false, 2, 0, 2, "0.5"}},
+         {1, false, Distribution::Proportions, 0, HypothesisTestKind::ExactBinomial, "0.5"}},
         {"determined by data from the list",
-         with(props, 1, false, 2),
+         with(props, 1, false, HypothesisTestKind::ExactBinomial),
          fromList("Determined by data"),
-         {1, false, 2, 0, std::nullopt, "0.5"}},
-        {"a number typed", means, typeExpected("3.25"), {1, false, 0, 0, std::nullopt, "3.25"}},
-        {"a text that is no number", means, typeExpected("abc"), {1, false, 0, 0, std::nullopt, "2"}},
+         {1, false, Distribution::Proportions, 0, std::nullopt, "0.5"}},
+        {"a number typed",
+         means,
+         typeExpected("3.25"),
+         {1, false, Distribution::MeansTTest, 0, std::nullopt, "3.25"}},
+        {"a text that is no number",
+         means,
+         typeExpected("abc"),
+         {1, false, Distribution::MeansTTest, 0, std::nullopt, "2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,9 +266,9 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
         EXPECT_FALSE(model().managedObjectContext()->hasChanges());
         EXPECT_EQ(analysis->samples(), c.expect.samples);
         EXPECT_EQ(analysis->isPaired(), c.expect.paired);
-        EXPECT_EQ(analysis->distribution(), c.expect.distribution);
+        EXPECT_EQ(analysis->distribution(), storedCode(c.expect.distribution));
         EXPECT_EQ(analysis->tails(), c.expect.tails);
-        EXPECT_EQ(analysis->test(), c.expect.test);
+        EXPECT_EQ(analysis->test(), storedTest(c.expect.test));
         EXPECT_EQ(analysis->expected(), c.expect.expected);
     }
     // The text that is no number stays in the field, and the screen says why it runs no test.
@@ -255,7 +277,7 @@ TEST_F(HypothesisTest, ControlsStoreTheirChoicesAndRunAgain) {
 }
 
 TEST_F(HypothesisTest, ExpectedDateIsStoredInSecondsAndShownAsADate) {
-    open(kScreenColumns, {"day", "", 1, false, 0, 0, std::nullopt, std::nullopt});
+    open(kScreenColumns, {"day", "", 1, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt});
     show();
     EXPECT_EQ(text(), "Enter an expected value.");
     auto& field = screen->fieldExpected();
@@ -278,7 +300,7 @@ TEST_F(HypothesisTest, ValidationMessagesInOrder) {
                                           {"bin", {"yes", "no", "yes"}},
                                           {"day", {"2024-03-01", "2024-03-02", "2024-03-03"}},
                                           {"empty", {"", "", ""}}};
-    open(columns, {"num", "", 1, false, 0, 0, std::nullopt, std::nullopt});
+    open(columns, {"num", "", 1, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt});
     show();
     ASSERT_EQ(columnNamed("cat")->type(), 1);
     ASSERT_EQ(columnNamed("bin")->type(), 2);
@@ -343,11 +365,11 @@ TEST_F(HypothesisTest, ValidationMessagesInOrder) {
 }
 
 TEST_F(HypothesisTest, ExpectedValueFollowsTheWorkspaceDecimalSeparator) {
-    openWorkspace({{"dose", {"3,5", "4,25", "5"}, 3}}, "Comma.ov");
+    openWorkspace({{"dose", {"3,5", "4,25", "5"}, VariableType::Numeric}}, "Comma.ov");
     model().setMetadataValue(",", "decimalSeparator");
     model().openStore(path("Comma.ov"));
     analysis = model().addAnalysis("Hypothesis test");
-    analysis->setType(5);
+    analysis->setType(storedCode(AnalysisType::HypothesisTest));
     analysis->setLeft(columnNamed("dose").get());
     model().saveContext();
     show();
@@ -400,7 +422,8 @@ TEST_F(HypothesisTest, StoredTestUsedOnlyWhereItFitsTheDesign) {
 }
 
 TEST_F(HypothesisTest, MeansRunAsTTestWhateverProportionTestIsStored) {
-    open(kScreenColumns, {"x", "y", 2, true, 0, 0, std::nullopt, 4});
+    open(kScreenColumns,
+         {"x", "y", 2, true, Distribution::MeansTTest, 0, std::nullopt, HypothesisTestKind::McNemar});
     show();
     EXPECT_EQ(lines()[3], "Paired two tail t-test");
     EXPECT_EQ(screen->buttonTest().currentTitle(), "Determined by data");
@@ -415,7 +438,7 @@ TEST_F(HypothesisTest, MeansRunAsTTestWhateverProportionTestIsStored) {
 }
 
 TEST_F(HypothesisTest, SuccessLevelDefaultsToTheLastLevelAndKeepsAStoredOne) {
-    open(kScreenColumns, {"g", "", 1, false, 2, 0, "0.5", std::nullopt});
+    open(kScreenColumns, {"g", "", 1, false, Distribution::Proportions, 0, "0.5", std::nullopt});
     show();
     EXPECT_EQ(screen->levelsLeft(), (std::vector<std::string>{"no", "yes"}));
     EXPECT_EQ(analysis->leftLevel1(), std::optional<std::string>("yes"));
@@ -455,12 +478,12 @@ TEST_F(HypothesisTest, SuccessLevelDefaultsToTheLastLevelAndKeepsAStoredOne) {
 TEST_F(HypothesisTest, LevelSetUpWithoutColumnOrValuesRunsWithoutCrash) {
     const std::vector<ColumnSpec> columns{
         {"g", {"yes", "no", "yes"}}, {"none", {"", "", ""}}, {"one", {"yes", "yes", "yes"}}};
-    open(columns, {"", "", 1, false, 2, 0, "0.5", std::nullopt});
+    open(columns, {"", "", 1, false, Distribution::Proportions, 0, "0.5", std::nullopt});
     show();
     EXPECT_EQ(text(), "Choose a variable to sample.");
     EXPECT_FALSE(analysis->leftLevel1());
 
-    open(columns, {"none", "", 1, false, 2, 0, "0.5", std::nullopt});
+    open(columns, {"none", "", 1, false, Distribution::Proportions, 0, "0.5", std::nullopt});
     show();
     EXPECT_FALSE(analysis->leftLevel1());
     EXPECT_TRUE(screen->levelsLeft().empty());
@@ -468,7 +491,7 @@ TEST_F(HypothesisTest, LevelSetUpWithoutColumnOrValuesRunsWithoutCrash) {
     EXPECT_EQ(screen->decision(), "Fail to reject the null hypothesis");
 
     // A one-level list leaves the other level's header without a level.
-    open(columns, {"g", "one", 2, true, 2, 0, std::nullopt, std::nullopt});
+    open(columns, {"g", "one", 2, true, Distribution::Proportions, 0, std::nullopt, std::nullopt});
     show();
     EXPECT_EQ(screen->levelsRight(), (std::vector<std::string>{"yes"}));
     ASSERT_EQ(screen->dataTable().size(), 3u);
@@ -480,7 +503,7 @@ TEST_F(HypothesisTest, LevelSetUpWithoutColumnOrValuesRunsWithoutCrash) {
 TEST_F(HypothesisTest, LevelNamesStayPlainTextInTheTableAndTheReport) {
     const std::vector<ColumnSpec> columns{{"m", {"<b>a & b</b>", "z", "<b>a & b</b>", "z", "z"}},
                                           {"n", {"p", "q", "q", "p", "q"}}};
-    open(columns, {"m", "n", 2, true, 2, 0, std::nullopt, std::nullopt});
+    open(columns, {"m", "n", 2, true, Distribution::Proportions, 0, std::nullopt, std::nullopt});
     analysis->setLeftLevel1("<b>a & b</b>");
     model().saveContext();
     show();
@@ -493,10 +516,11 @@ TEST_F(HypothesisTest, LevelNamesStayPlainTextInTheTableAndTheReport) {
 }
 
 TEST_F(HypothesisTest, UnusableDataGivesAClearResult) {
-    const std::vector<ColumnSpec> columns{{"x", {"1", "2", "3"}},      {"blank", {"", "", ""}, 3},
-                                          {"c", {"4", "4", "4"}},      {"d", {"6", "6", "6"}},
-                                          {"single", {"7", "", ""}},   {"g", {"yes", "yes", "yes"}},
-                                          {"k", {"yes", "yes", "yes"}}};
+    const std::vector<ColumnSpec> columns{
+        {"x", {"1", "2", "3"}},      {"blank", {"", "", ""}, VariableType::Numeric},
+        {"c", {"4", "4", "4"}},      {"d", {"6", "6", "6"}},
+        {"single", {"7", "", ""}},   {"g", {"yes", "yes", "yes"}},
+        {"k", {"yes", "yes", "yes"}}};
     struct Case {
         std::string what;
         Design design;
@@ -508,38 +532,38 @@ TEST_F(HypothesisTest, UnusableDataGivesAClearResult) {
     const std::string prefix = "The test cannot be carried out: ";
     const Case cases[] = {
         {"no observations",
-         {"blank", "", 1, false, 0, 0, "2", std::nullopt},
+         {"blank", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt},
          "0",
          "the sample has no observations."},
         {"one observation",
-         {"single", "", 1, false, 0, 0, "2", std::nullopt},
+         {"single", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt},
          "1",
          "the sample has a single observation, too few to estimate its spread."},
         {"constant away from the expected value",
-         {"c", "", 1, false, 0, 0, "2", std::nullopt},
+         {"c", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt},
          "3",
          "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be "
          "formed."},
         {"constant at the expected value",
-         {"c", "", 1, false, 0, 0, "4", std::nullopt},
+         {"c", "", 1, false, Distribution::MeansTTest, 0, "4", std::nullopt},
          "3",
          "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be "
          "formed."},
         {"two constant samples",
-         {"c", "d", 2, false, 0, 0, std::nullopt, std::nullopt},
+         {"c", "d", 2, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt},
          "3",
          "the values of both samples are constant, so the standard error is 0 and the test statistic cannot "
          "be "
          "formed."},
         {"every pair the same difference",
-         {"c", "d", 2, true, 0, 0, std::nullopt, std::nullopt},
+         {"c", "d", 2, true, Distribution::MeansTTest, 0, std::nullopt, std::nullopt},
          "3",
          "the values of the sample are constant, so the standard error is 0 and the test statistic cannot be "
          "formed."},
         // Every value of both samples a success: the standard error of the difference is 0, so a z-test
         // has no statistic.
         {"all successes, z-test",
-         {"g", "k", 2, false, 2, 0, std::nullopt, 0},
+         {"g", "k", 2, false, Distribution::Proportions, 0, std::nullopt, HypothesisTestKind::Z},
          "3",
          "the values of both samples are constant, so the standard error is 0 and the test statistic cannot "
          "be "
@@ -586,47 +610,47 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
     };
     const Case cases[] = {
         {"means (t-test)",
-         {"x", "", 1, false, 0, 0, "2", std::nullopt},
+         {"x", "", 1, false, Distribution::MeansTTest, 0, "2", std::nullopt},
          "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means: x"},
         {"means, nothing stored",
-         {"x", "", 1, false, 1, 0, "2", std::nullopt},
+         {"x", "", 1, false, Distribution::Means, 0, "2", std::nullopt},
          "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means: x"},
         {"means with the z-test stored",
-         {"x", "", 1, false, 1, 0, "2", 0},
+         {"x", "", 1, false, Distribution::Means, 0, "2", HypothesisTestKind::Z},
          "Hypothesis Test of Means: z-test",
          "Hypothesis Test of Means: x"},
         {"means (t-test) with a z-test stored",
-         {"x", "y", 2, false, 0, 0, std::nullopt, 0},
+         {"x", "y", 2, false, Distribution::MeansTTest, 0, std::nullopt, HypothesisTestKind::Z},
          "Hypothesis Test of Means: z-test",
          "Hypothesis Test of Means: x and y"},
         {"means with a proportions' test stored",
-         {"x", "y", 2, true, 1, 0, std::nullopt, 4},
+         {"x", "y", 2, true, Distribution::Means, 0, std::nullopt, HypothesisTestKind::McNemar},
          "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means: x and y"},
         {"one column under two filters",
-         {"x", "x", 2, false, 0, 0, std::nullopt, std::nullopt},
+         {"x", "x", 2, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt},
          "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means: x"},
         {"one proportion",
-         {"g", "", 1, false, 2, 0, "0.5", std::nullopt},
+         {"g", "", 1, false, Distribution::Proportions, 0, "0.5", std::nullopt},
          "Hypothesis Test of Proportions: Exact binomial test",
          "Hypothesis Test of Proportions: g"},
         {"two proportions",
-         {"g", "cat", 2, false, 2, 0, std::nullopt, std::nullopt},
+         {"g", "cat", 2, false, Distribution::Proportions, 0, std::nullopt, std::nullopt},
          "Hypothesis Test of Proportions: Chi-squared test",
          "Hypothesis Test of Proportions: g and cat"},
         {"two proportions, z-test",
-         {"g", "cat", 2, false, 2, 0, std::nullopt, 0},
+         {"g", "cat", 2, false, Distribution::Proportions, 0, std::nullopt, HypothesisTestKind::Z},
          "Hypothesis Test of Proportions: z-test",
          "Hypothesis Test of Proportions: g and cat"},
         {"paired proportions",
-         {"g", "h", 2, true, 2, 0, std::nullopt, std::nullopt},
+         {"g", "h", 2, true, Distribution::Proportions, 0, std::nullopt, std::nullopt},
          "Hypothesis Test of Proportions: McNemar's test",
          "Hypothesis Test of Proportions: g and h"},
         {"no variable",
-         {"", "", 1, false, 0, 0, std::nullopt, std::nullopt},
+         {"", "", 1, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt},
          "Hypothesis Test of Means: t-test",
          "Hypothesis Test of Means"},
     };
@@ -640,13 +664,13 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
         EXPECT_NE(pdf.find(c.title), std::string::npos) << pdf;
     }
     // Choosing "Means" with the z-test stored shows it at once.
-    open(kScreenColumns, {"x", "", 1, false, 0, 0, "2", 0});
+    open(kScreenColumns, {"x", "", 1, false, Distribution::MeansTTest, 0, "2", HypothesisTestKind::Z});
     show();
     const ui::Rect r = screen->segmentDistribution().convertRectToView(
         screen->segmentDistribution().rectForSegment(1), nullptr);
     driver->tapAt({r.midX(), r.midY()});
     settle();
-    EXPECT_EQ(analysis->distribution(), 1);
+    EXPECT_EQ(analysis->distribution(), storedCode(Distribution::Means));
     EXPECT_EQ(screen->labelType()->text(), "Hypothesis Test of Means: z-test");
     EXPECT_EQ(lines()[3], "One sample two tail z-test");
 }
@@ -657,7 +681,7 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
 TEST_F(HypothesisTest, ZTestShowsNoDegreesOfFreedom) {
     const std::vector<ColumnSpec> columns{{"p", {"yes", "yes", "yes", "no"}},
                                           {"q", {"yes", "no", "no", "no"}}};
-    open(columns, {"p", "q", 2, false, 2, 0, std::nullopt, 0});
+    open(columns, {"p", "q", 2, false, Distribution::Proportions, 0, std::nullopt, HypothesisTestKind::Z});
     show();
     EXPECT_EQ(lines()[3], "Two sample two tail z-test");
     EXPECT_EQ(screen->statisticLine(), "Z = 1.632993, p = 0.1025");
@@ -671,7 +695,7 @@ TEST_F(HypothesisTest, ZTestShowsNoDegreesOfFreedom) {
 }
 
 TEST_F(HypothesisTest, RemovedColumnRunsAgainWithItsMessage) {
-    open(kScreenColumns, {"x", "y", 2, false, 0, 0, std::nullopt, std::nullopt});
+    open(kScreenColumns, {"x", "y", 2, false, Distribution::MeansTTest, 0, std::nullopt, std::nullopt});
     show();
     EXPECT_EQ(lines()[3], "Welch's two sample two tail t-test");
     model().removeColumn(*columnNamed("y"));

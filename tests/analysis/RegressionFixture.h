@@ -53,13 +53,16 @@ inline std::vector<std::string> headerTitles(RegressionViewController& screen) {
 
 class RegressionTest : public AnalysisScreenTest<RegressionViewController> {
   protected:
-    // A workspace of these columns and a regression analysis (distribution 0 linear, 2 logistic) of the
-    // dependent on the independents, where named.
+    // A workspace of these columns and a regression analysis (linear for Normal, logistic for Binomial) of
+    // the dependent on the independents, where named.
     void open(const std::vector<ColumnSpec>& columns, const std::string& dependent,
-              const std::vector<std::string>& independents, int64_t distribution = 0) {
-        openAnalysis(columns, distribution == 2 ? "Logistic Regression Model" : "Linear Regression Model", 4,
-                     dependent);
-        analysis->setDistribution(distribution);
+              const std::vector<std::string>& independents,
+              Distribution distribution = Distribution::Normal) {
+        openAnalysis(columns,
+                     distribution == Distribution::Binomial ? "Logistic Regression Model"
+                                                            : "Linear Regression Model",
+                     AnalysisType::RegressionModel, dependent);
+        analysis->setDistribution(storedCode(distribution));
         for (const auto& name : independents)
             analysis->addColumnsObject(*columnNamed(name));
         model().saveContext();

@@ -41,25 +41,28 @@ CPTXYPlotSpace& spaceOf(CPTXYGraph& graph) {
 TEST_F(RegressionTest, ValidationCorrectsTheDependentAndTheModelKind) {
     struct Case {
         std::string dependent;
-        int64_t distribution;
+        Distribution distribution;
         bool kept;
-        int64_t distributionAfter;
+        Distribution distributionAfter;
     };
+    constexpr Distribution normal = Distribution::Normal, binomial = Distribution::Binomial;
     const Case cases[] = {
-        {"words", 0, false, 0},                        // words only: neither model can use it
-        {"words", 2, false, 2}, {"three", 2, true, 0}, // three values: no logistic model
-        {"yn", 0, true, 2},                            // yes/no without numbers: no linear model
-        {"yn", 1, true, 1},                            // any other stored kind stays
-        {"bits", 0, true, 0},                          // two numeric values fit either model
-        {"bits", 2, true, 2},   {"y", 0, true, 0},
+        {"words", normal, false, normal}, // words only: neither model can use it
+        {"words", binomial, false, binomial},
+        {"three", binomial, true, normal},                      // three values: no logistic model
+        {"yn", normal, true, binomial},                         // yes/no without numbers: no linear model
+        {"yn", Distribution::Means, true, Distribution::Means}, // any other stored kind stays
+        {"bits", normal, true, normal},                         // two numeric values fit either model
+        {"bits", binomial, true, binomial},
+        {"y", normal, true, normal},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dependent + " stored as " + std::to_string(c.distribution));
+        SCOPED_TRACE(c.dependent + " stored as " + std::to_string(storedCode(c.distribution)));
         open(kRegressionColumns, c.dependent, {"x1"}, c.distribution);
         show();
         EXPECT_EQ(analysis->left() != nullptr, c.kept);
-        EXPECT_EQ(analysis->distribution(), c.distributionAfter);
-        EXPECT_EQ(screen->isLogit(), c.distributionAfter == 2);
+        EXPECT_EQ(analysis->distribution(), storedCode(c.distributionAfter));
+        EXPECT_EQ(screen->isLogit(), c.distributionAfter == Distribution::Binomial);
         if (!c.kept) {
             EXPECT_EQ(screen->textViewEquation().text(), kChoose);
         } else {
@@ -71,7 +74,7 @@ TEST_F(RegressionTest, ValidationCorrectsTheDependentAndTheModelKind) {
 }
 
 TEST_F(RegressionTest, LogisticCountsTheLastLevelAndFollowsANewDependent) {
-    open(kRegressionColumns, "yn", {"x1"}, 2);
+    open(kRegressionColumns, "yn", {"x1"}, Distribution::Binomial);
     show();
     EXPECT_EQ(analysis->leftLevel1(), "yes");
     EXPECT_EQ(driver->text("buttonLevel1"), "yes");
@@ -106,7 +109,7 @@ TEST_F(RegressionTest, LogisticCountsTheLastLevelAndFollowsANewDependent) {
 }
 
 TEST_F(RegressionTest, LogisticWithoutADependentAsksForOne) {
-    open(kRegressionColumns, "", {"x1"}, 2);
+    open(kRegressionColumns, "", {"x1"}, Distribution::Binomial);
     show();
     EXPECT_EQ(screen->textViewEquation().text(), kChoose);
     EXPECT_FALSE(analysis->leftLevel1().has_value());
@@ -308,20 +311,22 @@ TEST_F(RegressionTest, ChartTitlesPerModelKind) {
         std::string what;
         std::vector<ColumnSpec> columns;
         std::string dependent;
-        int64_t distribution;
+        Distribution distribution;
         std::string histogramX, rightX, rightY, rightTitle;
         bool timeAxis;
     };
     const std::vector<ColumnSpec> dates{
-        {"when", {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10", "2024-03-12"}, 4},
+        {"when",
+         {"2024-03-01", "2024-03-03", "2024-03-04", "2024-03-09", "2024-03-10", "2024-03-12"},
+         VariableType::Date},
         {"x", {"1", "4", "2", "8", "7", "9"}}};
     const Case cases[] = {
-        {"linear", kRegressionColumns, "y", 0, "Residual", "Predicted y", "Residual", "Residuals vs Fitted",
-         false},
-        {"logistic", kRegressionColumns, "yn", 2, "Residual", "False Positive Rate", "True Positive Rate",
-         "ROC Curve", false},
-        {"date", dates, "when", 0, "Residual (seconds)", "Predicted when", "Residual (seconds)",
-         "Residuals vs Fitted", true},
+        {"linear", kRegressionColumns, "y", Distribution::Normal, "Residual", "Predicted y", "Residual",
+         "Residuals vs Fitted", false},
+        {"logistic", kRegressionColumns, "yn", Distribution::Binomial, "Residual", "False Positive Rate",
+         "True Positive Rate", "ROC Curve", false},
+        {"date", dates, "when", Distribution::Normal, "Residual (seconds)", "Predicted when",
+         "Residual (seconds)", "Residuals vs Fitted", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,7 +346,7 @@ TEST_F(RegressionTest, ChartTitlesPerModelKind) {
 }
 
 TEST_F(RegressionTest, RocCurveAndItsDiagonal) {
-    open(kRegressionColumns, "yn", {"x1", "x2"}, 2);
+    open(kRegressionColumns, "yn", {"x1", "x2"}, Distribution::Binomial);
     show();
     const auto& result = *screen->graphData().result;
     ASSERT_TRUE(result.roc.has_value());
@@ -370,7 +375,7 @@ TEST_F(RegressionTest, UnusableDataGivesItsTextNeverACrash) {
         std::vector<ColumnSpec> columns;
         std::string dependent;
         std::vector<std::string> independents;
-        int64_t distribution;
+        Distribution distribution;
         std::string textStart;
         bool red;
     };
@@ -381,21 +386,21 @@ TEST_F(RegressionTest, UnusableDataGivesItsTextNeverACrash) {
          {{"y", {"1", "2", "3", "", "", ""}}, {"x", {"", "", "", "4", "5", "6"}}},
          "y",
          {"x"},
-         0,
+         Distribution::Normal,
          "No observations in model.",
          true},
         {"constant dependent",
          {{"y", {"5", "5", "5", "5"}}, {"x", {"1", "2", "3", "4"}}},
          "y",
          {"x"},
-         0,
+         Distribution::Normal,
          "Dependent variable y is constant",
          true},
         {"one row",
          {{"y", {"5", "", "", ""}}, {"x", {"1", "", "", ""}}, {"z", {"", "1", "2", "3"}}},
          "y",
          {"x"},
-         0,
+         Distribution::Normal,
          "Model doesn't explain variation in y very well.",
          false},
         {"perfect separation",
@@ -403,7 +408,7 @@ TEST_F(RegressionTest, UnusableDataGivesItsTextNeverACrash) {
           {"x", {"1", "2", "3", "4", "5", "10000", "10001", "10002", "10003", "10004"}}},
          "y",
          {"x"},
-         2,
+         Distribution::Binomial,
          "Predicted probabilities exactly 0 or 1 for 10 observations. Coefficients may not be trustworthy.",
          true},
         {"long names",
@@ -411,7 +416,7 @@ TEST_F(RegressionTest, UnusableDataGivesItsTextNeverACrash) {
           {longName + "x", {"1", "2", "3", "4", "5", "6", "7", "8"}}},
          longName,
          {longName + "x"},
-         0,
+         Distribution::Normal,
          "Model",
          false},
     };

@@ -242,7 +242,7 @@ TEST_F(TabSummarizeRoad, SummariesOfEveryKindAgainstR) {
     openApp();
     importFixture("groups.csv");
     // The variable editor's choice: am holds 0 and 1, which the import takes for numbers.
-    setColumnType("am", 2);
+    setColumnType("am", VariableType::Binary);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
         ASSERT_NE(newAnalysis<TabSummarizeViewController>("Summaries by Group"), nullptr);
@@ -351,7 +351,7 @@ TEST_F(TabSummarizeRoad, MessagesInPlaceOfTheTest) {
     EXPECT_TRUE(screen()->labelF().isHidden());
 
     // A summarised variable whose type changed to one that holds no numbers to summarise.
-    setColumnType("mpg", 1);
+    setColumnType("mpg", VariableType::Categorical);
     screen()->viewWillAppear(false);
     ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(text("labelInterpret"),

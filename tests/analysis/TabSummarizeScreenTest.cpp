@@ -26,13 +26,13 @@ std::vector<ColumnSpec> districts(int groups, int per) {
             names.push_back("Northern coastal district number " + std::to_string(g + 1));
             values.push_back(g + 1 == groups ? "" : std::to_string(g + 1) + "." + std::to_string(i));
         }
-    return {{"district", names, 1}, {"y", values, 3}};
+    return {{"district", names, VariableType::Categorical}, {"y", values, VariableType::Numeric}};
 }
 
 class TabSummarizeTest : public AnalysisScreenTest<TabSummarizeViewController> {
   protected:
     void open(const std::vector<ColumnSpec>& columns, bool density) {
-        openAnalysis(columns, "Summaries by Group", 2, "y", "district");
+        openAnalysis(columns, "Summaries by Group", AnalysisType::GroupSummary, "y", "district");
         analysis->setTwoWayPercDisplay(density ? 1 : 0);
         model().saveContext();
     }

@@ -26,7 +26,7 @@ class TwoWayTest : public AnalysisScreenTest<TwoWayTabController> {
     // A workspace of these columns and a two-way analysis of the two named ones (left, right).
     void open(const std::vector<ColumnSpec>& columns, const std::string& left = "sex",
               const std::string& right = "smoker") {
-        openAnalysis(columns, "Two way table", 1, left, right);
+        openAnalysis(columns, "Two way table", AnalysisType::TwoWayTable, left, right);
         model().saveContext();
     }
     void waitShown() override {

@@ -156,7 +156,7 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
         SCOPED_TRACE(c.key);
         importFixture(c.file);
         // Counts are numbers to the type guess; a two-way table takes them as categories.
-        setColumnType(c.right, 1);
+        setColumnType(c.right, VariableType::Categorical);
         auto* screen = newAnalysis<TwoWayTabController>("Two way table");
         ASSERT_NE(screen, nullptr);
         pickVariables("buttonLeft", {c.left});
@@ -191,7 +191,7 @@ TEST_F(TwoWayRoad, PublicDataAgainstR) {
     }
 
     importFixture("ToothGrowth.csv");
-    setColumnType("dose", 1);
+    setColumnType("dose", VariableType::Categorical);
     auto* screen = newAnalysis<TwoWayTabController>("Two way table");
     ASSERT_NE(screen, nullptr);
     pickVariables("buttonLeft", {"supp"});

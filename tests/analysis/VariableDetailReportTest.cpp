@@ -51,20 +51,20 @@ TEST_F(VariableDetailTest, CSVOfDatesAndOfABinaryColumn) {
     const Case cases[] = {
         // Dates are written with their time of day, so days 0, 2 and 9 have a mean of day 3 at 4 PM; the
         // comma between date and time quotes the field.
-        {{"d", {"2021-01-01", "2021-01-03", "2021-01-10"}, 4},
+        {{"d", {"2021-01-01", "2021-01-03", "2021-01-10"}, VariableType::Date},
          {"Variable,d", "Filters:,", "", "Type,Date / Time", "Observations,3", "Unique Values,3",
           "Mean,\"1/4/21, 4:00\u202FPM\"", "Minimum,\"1/1/21, 12:00\u202FAM\"",
           "1st Quartile,\"1/2/21, 12:00\u202FAM\"", "Median,\"1/3/21, 12:00\u202FAM\"",
           "3rd Quartile,\"1/6/21, 12:00\u202FPM\"", "Maximum,\"1/10/21, 12:00\u202FAM\"", "",
           "Value,Observations,%,cum. %"}},
         // Values minutes apart keep their minutes.
-        {{"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, 4},
+        {{"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, VariableType::Date},
          {"Variable,t", "Filters:,", "", "Type,Date / Time", "Observations,3", "Unique Values,3",
           "Mean,\"1/1/21, 10:11\u202FAM\"", "Minimum,\"1/1/21, 10:00\u202FAM\"",
           "1st Quartile,\"1/1/21, 10:02\u202FAM\"", "Median,\"1/1/21, 10:05\u202FAM\"",
           "3rd Quartile,\"1/1/21, 10:17\u202FAM\"", "Maximum,\"1/1/21, 10:30\u202FAM\"", ""}},
         // R: p <- 3/4; sqrt(p * (1 - p))
-        {{"s", {"yes", "no", "yes", "yes"}, 2},
+        {{"s", {"yes", "no", "yes", "yes"}, VariableType::Binary},
          {"Variable,s", "Filters:,", "", "Type,Binary", "Observations,4", "Unique Values,2", "Mean,0.75",
           "Standard Deviation,0.4330127018922193", "", "Value,Observations,%,cum. %", "yes,3,0.75,0.75",
           "no,1,0.25,1"}},
@@ -122,7 +122,7 @@ TEST_F(VariableDetailTest, ReportPageOfNumbers) {
 }
 
 TEST_F(VariableDetailTest, ReportOfAnEmptyColumnHoldsPlaceholders) {
-    open({{"empty", {"", "", ""}, 3}, {"y", {"1", "2", "3"}}});
+    open({{"empty", {"", "", ""}, VariableType::Numeric}, {"y", {"1", "2", "3"}}});
     show("empty");
     const Lines csv = exportCSVLines();
     ASSERT_FALSE(csv.empty());

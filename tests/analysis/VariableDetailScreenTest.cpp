@@ -196,7 +196,7 @@ TEST_F(VariableDetailTest, LevelsShowBarsAndPie) {
     };
     const Case cases[] = {
         {{"g", {"a", "b", "a", "c", "a", "b"}}, "Type: Categorical", {"a", "b", "c"}, {3, 2, 1}},
-        {{"s", {"yes", "no", "yes", "yes"}, 2}, "Type: Binary", {"yes", "no"}, {3, 1}},
+        {{"s", {"yes", "no", "yes", "yes"}, VariableType::Binary}, "Type: Binary", {"yes", "no"}, {3, 1}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.column.name);
@@ -309,7 +309,7 @@ TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
         Lines tickLabels;
     };
     const Case cases[] = {
-        {{"d", {"2021-01-01", "2021-01-03", "2021-01-10"}, 4},
+        {{"d", {"2021-01-01", "2021-01-03", "2021-01-10"}, VariableType::Date},
          // Days 0, 2 and 9: mean 3.67, t(0.975, 2) * sd / sqrt(3) = 11.74 days either side.
          {"Observations: 3", "Unique Values: 3", "Mean: 1/4/21", "95% CI of Mean: [12/23/20,1/16/21]",
           "Median: 1/3/21", "Root Mean Square: 1/4/21", "Mode: 1/1/21"},
@@ -318,7 +318,7 @@ TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
          // Every third day: ticks 2.3 days apart read as gaps of two and three days.
          86400,
          {"1/3/21", "1/6/21", "1/9/21"}},
-        {{"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, 4},
+        {{"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, VariableType::Date},
          {},
          {"Minimum: 1/1/21, 10:00\u202FAM", "1st Quartile: 1/1/21, 10:02\u202FAM",
           "Median: 1/1/21, 10:05\u202FAM", "3rd Quartile: 1/1/21, 10:17\u202FAM",
@@ -565,12 +565,12 @@ TEST_F(VariableDetailTest, DataThatHoldsLittleEndsNoPage) {
         int bars;
     };
     const Case cases[] = {
-        {{"empty", {"", "", ""}, 3}, "Observations: 0", std::nullopt, 0},
+        {{"empty", {"", "", ""}, VariableType::Numeric}, "Observations: 0", std::nullopt, 0},
         {{"constant", {"7", "7", "7"}}, "Observations: 3", "Standard Deviation: 0", -1},
         {{"one", {"7"}}, "Observations: 1", "Standard Deviation: NaN", -1},
-        {{"long", {longLevel, "b"}, 1}, "Observations: 2", std::nullopt, 2},
+        {{"long", {longLevel, "b"}, VariableType::Categorical}, "Observations: 2", std::nullopt, 2},
         // Texts typed as dates are summarised as texts: three cells, three bars.
-        {{"notdates", {"a", "b", "c"}, 4}, "Observations: 3", std::nullopt, 3},
+        {{"notdates", {"a", "b", "c"}, VariableType::Date}, "Observations: 3", std::nullopt, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.column.name);
@@ -602,7 +602,7 @@ TEST_F(VariableDetailTest, DataThatHoldsLittleEndsNoPage) {
 
 TEST_F(VariableDetailTest, LongLevelCutInItsCellWholeInTheCSV) {
     const std::string longLevel(500, 'w');
-    open({{"g", {longLevel, "b", "b"}, 1}});
+    open({{"g", {longLevel, "b", "b"}, VariableType::Categorical}});
     show("g");
     const auto rows = tableRows();
     ASSERT_EQ(rows.size(), 2u);
@@ -621,10 +621,10 @@ TEST_F(VariableDetailTest, ProvisionalTextsFromTheColumnsCache) {
         {{"n", {"1234.56789", "-0.5", "3"}},
          {"Observations: 3", "Unique Values: 3", "", "", "", "", "", "", "", "", "", ""},
          {"Minimum: -0.5", "", "", "", "Maximum: 1,234.568", "", ""}},
-        {{"d", {"2021-01-01", "2021-01-10"}, 4},
+        {{"d", {"2021-01-01", "2021-01-10"}, VariableType::Date},
          {"Observations: 2", "Unique Values: 2", "", "", "", "", "", "", "", "", "", ""},
          {"Minimum: 1/1/21", "", "", "", "Maximum: 1/10/21", "", ""}},
-        {{"g", {"a", "b", "a"}, 1},
+        {{"g", {"a", "b", "a"}, VariableType::Categorical},
          {"Observations: 3", "Unique Values: 2", "", "", "", "", "", "", "", "", "", ""},
          {"", "", "", "", "", "", ""}},
     };
@@ -668,11 +668,11 @@ TEST_F(VariableDetailTest, AxisTitlesStandClearOfTheirLabels) {
     std::vector<std::string> levels(50000, "common");
     std::fill(levels.begin(), levels.begin() + 10000, "rare");
     const ColumnSpec columns[] = {
-        {"level", levels, 1},
-        {"d", {"2021-01-01", "2021-01-03", "2021-01-10"}, 4},
-        {"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, 4},
-        {"big", {"1500000", "2500000", "3600000", "1200000", "2200000"}, 3},
-        {"small", {"1", "2", "3", "4", "100"}, 3},
+        {"level", levels, VariableType::Categorical},
+        {"d", {"2021-01-01", "2021-01-03", "2021-01-10"}, VariableType::Date},
+        {"t", {"2021-01-01 10:00", "2021-01-01 10:05", "2021-01-01 10:30"}, VariableType::Date},
+        {"big", {"1500000", "2500000", "3600000", "1200000", "2200000"}, VariableType::Numeric},
+        {"small", {"1", "2", "3", "4", "100"}, VariableType::Numeric},
     };
     for (const ColumnSpec& column : columns) {
         SCOPED_TRACE(column.name);
@@ -729,10 +729,10 @@ TEST_F(VariableDetailTest, EveryChartDrawsWithinItsFrame) {
     }
     numbers.push_back("-250000");
     const ColumnSpec columns[] = {
-        {"number", numbers, 3},
-        {"level", levels, 1},
-        {"binary", {"yes", "no", "yes", "yes"}, 2},
-        {"day", days, 4},
+        {"number", numbers, VariableType::Numeric},
+        {"level", levels, VariableType::Categorical},
+        {"binary", {"yes", "no", "yes", "yes"}, VariableType::Binary},
+        {"day", days, VariableType::Date},
     };
     constexpr int kRoom = 40;
     for (const Idiom& idiom : kIdioms) {

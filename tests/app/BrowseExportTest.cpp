@@ -32,7 +32,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 // A column numbered 0 to n - 1 holding its row numbers.
 ColumnSpec numbered(const std::string& name, int rows) {
-    ColumnSpec c{name, {}, 3};
+    ColumnSpec c{name, {}, VariableType::Numeric};
     for (int r = 1; r <= rows; ++r)
         c.texts.push_back(std::to_string(r));
     return c;
@@ -65,11 +65,11 @@ class BrowseExportTest : public BrowseTest {
 
 TEST_F(BrowseExportTest, OpenInHandsOverTheFileAsAnOutsideCsvWriterWritesIt) {
     // Expected bytes: tests/fixtures/csv/browse-export.py (Python's csv module).
-    openWorkspace({{"Name", {"Ann", "Bob, Jr.", ""}, 1},
-                   {"Note, with comma", {"said \"hi\"", "line one\nline two", ""}, 1},
-                   {"Dropped", {"x", "y", "z"}, 1},
-                   {"Qty", {"3", "", "4.5"}, 3},
-                   {"Said", {"yes", "no", "a \"quoted\", text"}, 1}},
+    openWorkspace({{"Name", {"Ann", "Bob, Jr.", ""}, VariableType::Categorical},
+                   {"Note, with comma", {"said \"hi\"", "line one\nline two", ""}, VariableType::Categorical},
+                   {"Dropped", {"x", "y", "z"}, VariableType::Categorical},
+                   {"Qty", {"3", "", "4.5"}, VariableType::Numeric},
+                   {"Said", {"yes", "no", "a \"quoted\", text"}, VariableType::Categorical}},
                   "people.ov");
     // A removed column leaves a gap in the numbers: each field still lands under its own name.
     model().removeColumn(*columnNamed("Dropped"));
@@ -90,7 +90,9 @@ TEST_F(BrowseExportTest, OpenInHandsOverTheFileAsAnOutsideCsvWriterWritesIt) {
 }
 
 TEST_F(BrowseExportTest, MailCarriesTheFileNamedAfterTheWorkspace) {
-    openWorkspace({{"Region", {"North", "South"}, 1}, {"Total", {"10", "12"}, 3}}, "sales.ov");
+    openWorkspace({{"Region", {"North", "South"}, VariableType::Categorical},
+                   {"Total", {"10", "12"}, VariableType::Numeric}},
+                  "sales.ov");
     show();
     exportBy("Email full data");
     ASSERT_EQ(mail.sent.size(), 1u);
@@ -128,7 +130,7 @@ TEST_F(BrowseExportTest, TheMenuOffersTheFilteredExportsOnlyWithAFilter) {
 }
 
 TEST_F(BrowseExportTest, ProgressEveryHundredLinesAndAFilteredExportWritesItsRowsAscending) {
-    openWorkspace({numbered("n", 300), {"half", {}, 1}});
+    openWorkspace({numbered("n", 300), {"half", {}, VariableType::Categorical}});
     show();
     std::vector<std::string> shown;
     browse->setProgressHook([&](const std::string& text) { shown.push_back(text); });
@@ -193,7 +195,9 @@ TEST_F(BrowseExportTest, AFailedWriteSendsNothingLeavesNoFileAndSaysWhy) {
 // last; the CSV goes under a hidden name beside the chosen one and is renamed onto it; an existing file
 // is asked about; a write that fails says which file and why, and leaves the file that was there.
 TEST_F(BrowseExportTest, SaveWritesTheDataWhereTheUserChoosesAndAsksBeforeReplacing) {
-    openWorkspace({{"Region", {"North", "South", "East"}, 1}, {"Total", {"10", "12", "7"}, 3}}, "sales.ov");
+    openWorkspace({{"Region", {"North", "South", "East"}, VariableType::Categorical},
+                   {"Total", {"10", "12", "7"}, VariableType::Numeric}},
+                  "sales.ov");
     show();
     const std::string out = path("Out");
     fs::create_directories(out);
@@ -299,11 +303,13 @@ TEST_F(BrowseExportTest, TheExportIsNotBoundByTheGridsCellLimit) {
 // row reads on its own, whether its run is read straight from the records or through a query.
 TEST_F(BrowseExportTest, EachLineIsTheRowAsReadAloneWhateverRunsTheRowsFallIn) {
     constexpr int kRows = 5000;
-    ColumnSpec gaps{"gaps", {}, 1};
+    ColumnSpec gaps{"gaps", {}, VariableType::Categorical};
     for (int r = 1; r <= kRows; ++r)
         gaps.texts.push_back(r % 3 ? "g" + std::to_string(r) : "");
     openWorkspace(
-        {numbered("n", kRows), gaps, {"word, quoted", std::vector<std::string>(kRows, "a \"b\", c"), 1}});
+        {numbered("n", kRows),
+         gaps,
+         {"word, quoted", std::vector<std::string>(kRows, "a \"b\", c"), VariableType::Categorical}});
     show();
     Model background;
     background.setPersistentStoreCoordinator(model().persistentStoreCoordinator());

@@ -8,8 +8,8 @@
 namespace {
 
 const std::vector<ColumnSpec> kPatients = {
-    {"Age", {"25", "31", "47", "30", "62"}, 3},
-    {"Town", {"Ely", "Ware", "Ely", "Diss", "Ware"}, 1},
+    {"Age", {"25", "31", "47", "30", "62"}, VariableType::Numeric},
+    {"Town", {"Ely", "Ware", "Ely", "Diss", "Ware"}, VariableType::Categorical},
 };
 
 class BrowseFilterTest : public BrowseTest {

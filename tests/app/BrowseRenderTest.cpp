@@ -62,15 +62,21 @@ class BrowseRenderTest : public BrowseTest, public ::testing::WithParamInterface
 };
 
 const std::vector<ColumnSpec> kPeople = {
-    {"Age", {"34", "51", "27", "45", "62", "38", "29", "71", "55", "40", "33", "48"}, 3},
-    {"Sex", {"f", "m", "f", "f", "m", "m", "f", "m", "f", "m", "f", "m"}, 2},
-    {"Town", {"Ely", "Ware", "Ely", "Diss", "Ware", "Ely", "Diss", "Ely", "Ware", "Diss", "Ely", "Ware"}, 1},
+    {"Age", {"34", "51", "27", "45", "62", "38", "29", "71", "55", "40", "33", "48"}, VariableType::Numeric},
+    {"Sex", {"f", "m", "f", "f", "m", "m", "f", "m", "f", "m", "f", "m"}, VariableType::Binary},
+    {"Town",
+     {"Ely", "Ware", "Ely", "Diss", "Ware", "Ely", "Diss", "Ely", "Ware", "Diss", "Ely", "Ware"},
+     VariableType::Categorical},
     {"Visit",
      {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20", "2021-05-02", "2021-05-09", "2021-06-01",
       "2021-06-11", "2021-07-04", "2021-07-21", "2021-08-08", "2021-09-30"},
-     4},
-    {"Weight", {"70", "81.5", "64", "92", "77", "68", "59", "83", "71", "66", "90", "75"}, 3},
-    {"Notes", {"first visit", "", "referred, \"urgent\"", "", "", "", "", "", "", "", "", ""}, 1},
+     VariableType::Date},
+    {"Weight",
+     {"70", "81.5", "64", "92", "77", "68", "59", "83", "71", "66", "90", "75"},
+     VariableType::Numeric},
+    {"Notes",
+     {"first visit", "", "referred, \"urgent\"", "", "", "", "", "", "", "", "", ""},
+     VariableType::Categorical},
 };
 
 TEST_P(BrowseRenderTest, Browsing) {
@@ -161,7 +167,7 @@ TEST_P(BrowseRenderTest, NoWorkspaceAndAnEmptyOne) {
     EXPECT_FALSE(browse->shareButton().isEnabled());
     EXPECT_EQ(grid().numberOfSections(), 1);
     shot("no-workspace");
-    openWorkspace({{"Var1", {}, 0}}, "blank.ov");
+    openWorkspace({{"Var1", {}, VariableType::Unknown}}, "blank.ov");
     browse->refresh(false);
     host->drain();
     EXPECT_EQ(grid().numberOfSections(), 1);
@@ -184,7 +190,7 @@ TEST_P(BrowseRenderTest, LongNames) {
 TEST_F(BrowseTest, ScrolledTheHeadersStayPinnedInTheTreeAndThePicture) {
     std::vector<ColumnSpec> columns;
     for (int k = 0; k < 12; ++k) {
-        ColumnSpec c{"Column " + std::to_string(k + 1), {}, 3};
+        ColumnSpec c{"Column " + std::to_string(k + 1), {}, VariableType::Numeric};
         for (int r = 1; r <= 40; ++r)
             c.texts.push_back(std::to_string(r * 100 + k));
         columns.push_back(c);

@@ -24,9 +24,9 @@ namespace {
 using ui::IndexPath;
 
 const std::vector<ColumnSpec> kThreeByTwo = {
-    {"Age", {"34", "51"}, 3},
-    {"Sex", {"f", "m"}, 2},
-    {"Town", {"Ely", "Ware"}, 1},
+    {"Age", {"34", "51"}, VariableType::Numeric},
+    {"Sex", {"f", "m"}, VariableType::Binary},
+    {"Town", {"Ely", "Ware"}, VariableType::Categorical},
 };
 
 std::string fileBytes(const std::string& path) {
@@ -109,8 +109,8 @@ TEST_F(BrowseTest, TheGridHasARowPerFetchedRowAndEditModeAddsTheAddItems) {
 }
 
 TEST_F(BrowseTest, AFilterLeavesOnlyItsRowsAndAnUnsavedRowShowsAfterTheRefresh) {
-    openWorkspace(
-        {{"n", {"1", "2", "3", "4", "5", "6"}, 3}, {"even", {"no", "yes", "no", "no", "yes", "no"}, 2}});
+    openWorkspace({{"n", {"1", "2", "3", "4", "5", "6"}, VariableType::Numeric},
+                   {"even", {"no", "yes", "no", "no", "yes", "no"}, VariableType::Binary}});
     show();
     browse->where(WhereClauseObj(1, FilterEqual, "yes"));
     host->drain();
@@ -198,8 +198,9 @@ TEST_F(BrowseTest, ANameIsTakenUnlessEmptyOrAnyColumnsAndOnlyChangedValuesMarkTh
 }
 
 TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFieldsText) {
-    openWorkspace(
-        {{"Age", {"34", "51", "27"}, 3}, {"Town", {"Ely", "Ware", "Ely"}, 1}, {"n", {"1", "2", "3"}, 3}});
+    openWorkspace({{"Age", {"34", "51", "27"}, VariableType::Numeric},
+                   {"Town", {"Ely", "Ware", "Ely"}, VariableType::Categorical},
+                   {"n", {"1", "2", "3"}, VariableType::Numeric}});
     show();
     std::vector<std::string> shown;
     browse->setProgressHook([&](const std::string& text) { shown.push_back(text); });
@@ -246,7 +247,8 @@ TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFi
 }
 
 TEST_F(BrowseTest, AtTheEndOfTheAppEditsAreStoredAndTheEditedColumnsStatisticsCleared) {
-    openWorkspace({{"Age", {"34", "51", "27"}, 3}, {"Town", {"Ely", "Ware", "Ely"}, 1}});
+    openWorkspace({{"Age", {"34", "51", "27"}, VariableType::Numeric},
+                   {"Town", {"Ely", "Ware", "Ely"}, VariableType::Categorical}});
     const std::string file = path("Test.ov");
     show();
     // Outside edit mode nothing is written.
@@ -302,7 +304,7 @@ TEST_F(BrowseTest, AtFiveHundredColumnsBothPlusesAreRefusedWithTheLimitAlert) {
     std::vector<ColumnSpec> wide;
     wide.reserve(499);
     for (int k = 0; k < 499; ++k)
-        wide.push_back({"c" + std::to_string(k), {"1"}, 3});
+        wide.push_back({"c" + std::to_string(k), {"1"}, VariableType::Numeric});
     openWorkspace(wide);
     show();
     tapEdit();
@@ -454,7 +456,7 @@ TEST_F(BrowseTest, TheTipShowsOnTheFirstTwoAppearancesWithAWorkspaceOnly) {
 }
 
 TEST_F(BrowseTest, AnInitialEditOpensInEditModeOnce) {
-    openWorkspace({{"Var1", {""}, 0}});
+    openWorkspace({{"Var1", {""}, VariableType::Unknown}});
     makeHost();
     browse = std::make_shared<BrowseViewController>(launcher, mail);
     EXPECT_FALSE(browse->isInitialEdit());
@@ -466,7 +468,8 @@ TEST_F(BrowseTest, AnInitialEditOpensInEditModeOnce) {
 }
 
 TEST_F(BrowseTest, TheFilterChangesOnlyForADifferentClauseAndColoursItsHeader) {
-    openWorkspace({{"Age", {"34", "51", "27"}, 3}, {"Town", {"Ely", "Ware", "Diss"}, 1}});
+    openWorkspace({{"Age", {"34", "51", "27"}, VariableType::Numeric},
+                   {"Town", {"Ely", "Ware", "Diss"}, VariableType::Categorical}});
     show();
     const int64_t age = 0, town = 1;
     struct Step {
@@ -534,9 +537,9 @@ TEST_F(BrowseTest, ARemovedColumnTakesItsFilterWithIt) {
 }
 
 TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader) {
-    openWorkspace({{"n", {"1", "2", "3", "4", "5"}, 3},
-                   {"even", {"no", "yes", "no", "no", "yes"}, 2},
-                   {"t", {"a", "b", "c", "d", "e"}, 1}});
+    openWorkspace({{"n", {"1", "2", "3", "4", "5"}, VariableType::Numeric},
+                   {"even", {"no", "yes", "no", "no", "yes"}, VariableType::Binary},
+                   {"t", {"a", "b", "c", "d", "e"}, VariableType::Categorical}});
     show();
     ui::TableView& rows = browse->tableView();
     rows.setHidden(false);
@@ -594,7 +597,8 @@ TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader
 // window changed after this one read it is not overwritten. The edit is refused with a message and the
 // grid shows what the other window saved; an edit of a cell the other left alone is saved.
 TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused) {
-    openWorkspace({{"Name", {"ann", "bob", "cy"}, 1}, {"Town", {"ely", "ware", "york"}, 1}});
+    openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
+                   {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
     const std::string file = path("Test.ov");
     show();
     OvridaAppDelegate delegate;
@@ -663,7 +667,8 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path("Test.ov"));
-        openWorkspace({{"Name", {"ann", "bob", "cy"}, 1}, {"Town", {"ely", "ware", "york"}, 1}});
+        openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
+                       {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
         const std::string file = path("Test.ov");
         show();
         OvridaAppDelegate delegate;

@@ -173,7 +173,7 @@ class ColumnLevelChooserTest : public FilterScreenTest {
 };
 
 TEST_F(ColumnLevelChooserTest, LevelsInCodePointOrderAndStaleTicksDropped) {
-    openWorkspace({{"Code", {"2", "1", "10", "2", "", "10"}, 1}});
+    openWorkspace({{"Code", {"2", "1", "10", "2", "", "10"}, VariableType::Categorical}});
     showRoot();
     auto chooser = makeChooser({"10", "gone"});
     // Nothing is listed, or ticked, until the background read is in.
@@ -202,7 +202,7 @@ TEST_F(ColumnLevelChooserTest, LevelsInCodePointOrderAndStaleTicksDropped) {
 }
 
 TEST_F(ColumnLevelChooserTest, AChooserClosedBeforeItsLevelsArriveDropsThem) {
-    openWorkspace({{"Code", {"a", "b"}, 1}});
+    openWorkspace({{"Code", {"a", "b"}, VariableType::Categorical}});
     showRoot();
     auto chooser = makeChooser({"a"});
     LoadLatch latch(*chooser);

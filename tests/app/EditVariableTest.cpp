@@ -21,10 +21,10 @@ namespace {
 // The values fixture: x 4, "", 9, "abc", -1; y 2, 0, 3, 1, ""; w a divisor with a 0 where x is present;
 // k a constant column.
 const std::vector<ColumnSpec> kValuesFixture = {
-    {"x", {"4", "", "9", "abc", "-1"}, 3},
-    {"y", {"2", "0", "3", "1", ""}, 3},
-    {"w", {"0", "5", "2", "1", "4"}, 3},
-    {"k", {"3", "3", "3", "3", "3"}, 3},
+    {"x", {"4", "", "9", "abc", "-1"}, VariableType::Numeric},
+    {"y", {"2", "0", "3", "1", ""}, VariableType::Numeric},
+    {"w", {"0", "5", "2", "1", "4"}, VariableType::Numeric},
+    {"k", {"3", "3", "3", "3", "3"}, VariableType::Numeric},
 };
 
 class EditVariableTest : public ScreenTest {
@@ -216,7 +216,7 @@ TEST_F(EditVariableTest, ZOfAColumnWhoseCacheWasClearedIsStillStandardised) {
 // Derived values keep 15 significant digits, the digits a double holds for certain: the last bits of
 // the arithmetic's rounding are no data (0.1 * 3 stored "0.30000000000000004").
 TEST_F(EditVariableTest, DerivedValuesReadAsUsersWriteThem) {
-    openWorkspace({{"x", {"0.1", "0.7", "1", "-0.35"}, 3}});
+    openWorkspace({{"x", {"0.1", "0.7", "1", "-0.35"}, VariableType::Numeric}});
     struct Case {
         unsigned code;
         std::vector<std::string> expected;
@@ -296,7 +296,9 @@ TEST_F(EditVariableTest, PreviewStatusAndCreateFollowTheInputs) {
 }
 
 TEST_F(EditVariableTest, LoadingShowsTheTextsAndTheLowestFreeDefaultName) {
-    openWorkspace({{"Var1", {"1"}, 3}, {"Var2", {"2"}, 3}, {"Var4", {"4"}, 3}});
+    openWorkspace({{"Var1", {"1"}, VariableType::Numeric},
+                   {"Var2", {"2"}, VariableType::Numeric},
+                   {"Var4", {"4"}, VariableType::Numeric}});
     showEditor();
     EXPECT_EQ(editor->title(), "Add Variable");
     EXPECT_EQ(editor->fieldName().text(), "Var3");
@@ -335,7 +337,7 @@ TEST_F(EditVariableTest, LoadingShowsTheTextsAndTheLowestFreeDefaultName) {
 TEST_F(EditVariableTest, WithEveryDefaultNameTakenTheLastOneStandsAndCreateIsDisabled) {
     std::vector<ColumnSpec> columns;
     for (int n = 1; n <= 500; ++n)
-        columns.push_back({"Var" + std::to_string(n), {"1"}, 3});
+        columns.push_back({"Var" + std::to_string(n), {"1"}, VariableType::Numeric});
     openWorkspace(columns);
     showEditor();
     EXPECT_EQ(editor->fieldName().text(), "Var500");
@@ -380,7 +382,10 @@ TEST_F(EditVariableTest, ACategoryChangeKeepsTheCodeAndTheInputs) {
 }
 
 TEST_F(EditVariableTest, TheChooserListsOnlyNumericVariables) {
-    openWorkspace({{"a", {"1", "2"}, 3}, {"b", {"u", "v"}, 1}, {"c", {"5", "6"}, 3}, {"d", {"7", "8"}, 2}});
+    openWorkspace({{"a", {"1", "2"}, VariableType::Numeric},
+                   {"b", {"u", "v"}, VariableType::Categorical},
+                   {"c", {"5", "6"}, VariableType::Numeric},
+                   {"d", {"7", "8"}, VariableType::Binary}});
     showEditor();
     driver->tap(&editor->buttonVariable());
     host->drain();
@@ -400,7 +405,7 @@ TEST_F(EditVariableTest, TheChooserListsOnlyNumericVariables) {
     editor->dismissViewController(false);
     host->drain();
 
-    openWorkspace({{"b", {"u", "v"}, 1}}, "NoNumbers.ov");
+    openWorkspace({{"b", {"u", "v"}, VariableType::Categorical}}, "NoNumbers.ov");
     showEditor();
     driver->tap(&editor->buttonVariable());
     host->drain();

@@ -31,10 +31,11 @@ class FilterRenderTest : public FilterScreenTest {
   protected:
     void SetUp() override {
         FilterScreenTest::SetUp();
-        openWorkspace(
-            {{"Systolic blood pressure at the first visit of the study", {"120", "135", "128", "141"}, 3},
-             {"Region", {"North", "Northeast", "South", "Southwest"}, 1},
-             {"Smoker", {"yes", "no", "yes", "no"}, 2}});
+        openWorkspace({{"Systolic blood pressure at the first visit of the study",
+                        {"120", "135", "128", "141"},
+                        VariableType::Numeric},
+                       {"Region", {"North", "Northeast", "South", "Southwest"}, VariableType::Categorical},
+                       {"Smoker", {"yes", "no", "yes", "no"}, VariableType::Binary}});
     }
     void save(const std::string& name) {
         const auto path = renderChecks::scratchPath(name + ".png");

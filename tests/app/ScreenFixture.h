@@ -28,7 +28,7 @@ struct ColumnSpec {
     std::string name;
     std::vector<std::string> texts; // row 1 down; "" below the last
     // The type to store; nothing: the guessed type, as an import stores it.
-    std::optional<int64_t> type = std::nullopt;
+    std::optional<VariableType> type = std::nullopt;
 };
 
 // The two screens a picture of a screen is taken on.
@@ -119,9 +119,9 @@ class ScreenTest : public ::testing::Test {
         for (size_t k = 0; k < stored.size(); ++k) {
             m.basicStatsForColumn(*stored[k]);
             // A file opened again holds its earlier columns too: those are guessed.
-            stored[k]->setType(k < columns.size() && columns[k].type
-                                   ? *columns[k].type
-                                   : storedCode(Model::guessTypeOfColumn(*stored[k])));
+            stored[k]->setVariableType(k < columns.size() && columns[k].type
+                                           ? *columns[k].type
+                                           : Model::guessTypeOfColumn(*stored[k]));
         }
         m.saveContext();
     }

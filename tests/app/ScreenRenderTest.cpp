@@ -40,7 +40,8 @@ class ScreenRenderTest : public ScreenTest {
 };
 
 TEST_F(ScreenRenderTest, TheEditorFitsAndShowsItsChoices) {
-    openWorkspace({{"Systolic blood pressure at the first visit", {"120", "135"}, 3}, {"n", {"1", "2"}, 3}});
+    openWorkspace({{"Systolic blood pressure at the first visit", {"120", "135"}, VariableType::Numeric},
+                   {"n", {"1", "2"}, VariableType::Numeric}});
     for (const auto& idiom : kIdioms) {
         SCOPED_TRACE(idiom.name);
         makeHost(idiom.screen, idiom.idiom);
@@ -124,12 +125,14 @@ namespace {
 
 TEST_F(ScreenRenderTest, TheVariablesListFitsWithItsTip) {
     openWorkspace({
-        {"Notes", {"x", "", "y", "z"}, 0},
-        {"Favourite colour of the participant at enrolment", {"red", "blue", "red", "green"}, 1},
-        {"Smoker", {"yes", "no", "yes", ""}, 2},
-        {"Weight", {"70", "81.5", "64", "92123.25"}, 3},
-        {"Visit", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, 4},
-        {"Height", {"1.5", "2", "2.5", ""}, 3},
+        {"Notes", {"x", "", "y", "z"}, VariableType::Unknown},
+        {"Favourite colour of the participant at enrolment",
+         {"red", "blue", "red", "green"},
+         VariableType::Categorical},
+        {"Smoker", {"yes", "no", "yes", ""}, VariableType::Binary},
+        {"Weight", {"70", "81.5", "64", "92123.25"}, VariableType::Numeric},
+        {"Visit", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, VariableType::Date},
+        {"Height", {"1.5", "2", "2.5", ""}, VariableType::Numeric},
     });
     for (const auto& idiom : kIdioms) {
         SCOPED_TRACE(idiom.name);

@@ -106,11 +106,11 @@ class VariablesTest : public ScreenTest {
 };
 
 const std::vector<ColumnSpec> kTypes = {
-    {"Notes", {"x", "", "y", "z"}, 0},
-    {"Colour", {"red", "blue", "red", "green"}, 1},
-    {"Smoker", {"yes", "no", "yes", ""}, 2},
-    {"Weight", {"70", "81.5", "64", "92"}, 3},
-    {"Visit", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, 4},
+    {"Notes", {"x", "", "y", "z"}, VariableType::Unknown},
+    {"Colour", {"red", "blue", "red", "green"}, VariableType::Categorical},
+    {"Smoker", {"yes", "no", "yes", ""}, VariableType::Binary},
+    {"Weight", {"70", "81.5", "64", "92"}, VariableType::Numeric},
+    {"Visit", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, VariableType::Date},
 };
 
 TEST_F(VariablesTest, PlaceholdersByTypeStandUntilTheFiguresCome) {
@@ -194,12 +194,12 @@ TEST_F(VariablesTest, PlaceholdersByTypeStandUntilTheFiguresCome) {
 
 TEST_F(VariablesTest, FiguresFromTheCacheAndFromTheBackground) {
     openWorkspace({
-        {"Weight", {"70", "81.5", "64", "92", ""}, 3},
-        {"Height", {"1.5", "2", "2.5", "", ""}, 3},
-        {"Visit", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, 4},
-        {"Again", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, 4},
-        {"Site", {"A", "A", "A", "", "A"}, 1},
-        {"Colour", {"red", "blue", "red", "green", "red", "blue", "grey", "pink"}, 1},
+        {"Weight", {"70", "81.5", "64", "92", ""}, VariableType::Numeric},
+        {"Height", {"1.5", "2", "2.5", "", ""}, VariableType::Numeric},
+        {"Visit", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, VariableType::Date},
+        {"Again", {"2021-03-01", "2021-03-05", "2021-04-01", "2021-03-20"}, VariableType::Date},
+        {"Site", {"A", "A", "A", "", "A"}, VariableType::Categorical},
+        {"Colour", {"red", "blue", "red", "green", "red", "blue", "grey", "pink"}, VariableType::Categorical},
     });
     // Height and Again have lost part of their cache: their figures come from the background.
     columnNamed("Height")->setPc50(std::nullopt);
@@ -243,7 +243,8 @@ TEST_F(VariablesTest, FiguresFromTheCacheAndFromTheBackground) {
 }
 
 TEST_F(VariablesTest, AReusedCellOfAnUnknownColumnShowsNoneOfTheFormerFigures) {
-    openWorkspace({{"Colour", {"red", "blue", "red"}, 1}, {"Remarks", {"a", "b", ""}, 0}});
+    openWorkspace({{"Colour", {"red", "blue", "red"}, VariableType::Categorical},
+                   {"Remarks", {"a", "b", ""}, VariableType::Unknown}});
     show();
     ASSERT_TRUE(runUntil([&] { return driver->text(&cell(0)->labelMax()) == " blue"; }));
     VariableCell* before = cell(0);
@@ -262,7 +263,8 @@ TEST_F(VariablesTest, AReusedCellOfAnUnknownColumnShowsNoneOfTheFormerFigures) {
 }
 
 TEST_F(VariablesTest, LateFiguresOfAnotherColumnAreNotShown) {
-    openWorkspace({{"Colour", {"red", "blue", "red"}, 1}, {"Shape", {"round", "square", "square"}, 1}});
+    openWorkspace({{"Colour", {"red", "blue", "red"}, VariableType::Categorical},
+                   {"Shape", {"round", "square", "square"}, VariableType::Categorical}});
     const int64_t colour = columnNamed("Colour")->num();
     hook = latch->holding([colour](int64_t num) { return num == colour; });
     // A window with room for one row: every row shown is shown in the same cell.
@@ -282,7 +284,10 @@ TEST_F(VariablesTest, LateFiguresOfAnotherColumnAreNotShown) {
 }
 
 TEST_F(VariablesTest, SearchIgnoresCaseAndAccentsAndSurvivesADeletion) {
-    openWorkspace({{"Age", {"1"}, 3}, {"Stage", {"2"}, 3}, {"Height", {"3"}, 3}, {"Âge", {"4"}, 3}});
+    openWorkspace({{"Age", {"1"}, VariableType::Numeric},
+                   {"Stage", {"2"}, VariableType::Numeric},
+                   {"Height", {"3"}, VariableType::Numeric},
+                   {"Âge", {"4"}, VariableType::Numeric}});
     show();
     EXPECT_EQ(variables->searchController().searchBar().placeholder(), "Search help terms");
     search("age");
@@ -306,7 +311,7 @@ TEST_F(VariablesTest, SearchIgnoresCaseAndAccentsAndSurvivesADeletion) {
 TEST_F(VariablesTest, AtTheLimitAddExplainsAndAfterADeletionItAddsAgain) {
     std::vector<ColumnSpec> columns;
     for (int n = 1; n <= 500; ++n)
-        columns.push_back({"V" + std::to_string(n), {"1"}, 3});
+        columns.push_back({"V" + std::to_string(n), {"1"}, VariableType::Numeric});
     openWorkspace(columns);
     show();
     ASSERT_TRUE(variables->addButton().isEnabled());
@@ -344,7 +349,7 @@ TEST_F(VariablesTest, WithoutAWorkspaceTheListIsEmptyAndAddDisabled) {
 
 TEST_F(VariablesTest, TheTipShowsOnTwoAppearancesOnly) {
     Model::resetTimesSeenHelp();
-    openWorkspace({{"a", {"1"}, 3}});
+    openWorkspace({{"a", {"1"}, VariableType::Numeric}});
     show();
     for (int appearance = 1; appearance <= 3; ++appearance) {
         SCOPED_TRACE(appearance);
@@ -370,7 +375,10 @@ TEST_F(VariablesTest, TheTipShowsOnTwoAppearancesOnly) {
 }
 
 TEST_F(VariablesTest, ThePagerFollowsTheListedVariables) {
-    openWorkspace({{"a", {"1"}, 3}, {"b", {"x"}, 1}, {"c", {"2"}, 3}, {"d", {"3"}, 3}});
+    openWorkspace({{"a", {"1"}, VariableType::Numeric},
+                   {"b", {"x"}, VariableType::Categorical},
+                   {"c", {"2"}, VariableType::Numeric},
+                   {"d", {"3"}, VariableType::Numeric}});
     show();
     search("");
     driver->tap(cell(0));
@@ -419,7 +427,7 @@ TEST_F(VariablesTest, ThePagerFollowsTheListedVariables) {
 }
 
 TEST_F(VariablesTest, RowsAreTallerOnACompactWidth) {
-    openWorkspace({{"a", {"1"}, 3}});
+    openWorkspace({{"a", {"1"}, VariableType::Numeric}});
     show({375, 667}, ui::UserInterfaceIdiom::Phone);
     EXPECT_EQ(variables->tableView().rowHeight(), 200);
     show();
@@ -427,7 +435,7 @@ TEST_F(VariablesTest, RowsAreTallerOnACompactWidth) {
 }
 
 TEST_F(VariablesTest, TheStatusLineAndEditing) {
-    openWorkspace({{"a", {"1", "2"}, 3}, {"b", {"x", "y"}, 1}});
+    openWorkspace({{"a", {"1", "2"}, VariableType::Numeric}, {"b", {"x", "y"}, VariableType::Categorical}});
     show();
     EXPECT_EQ(driver->text("labelFileInfo"), model().statusLine());
     EXPECT_NE(driver->text("labelFileInfo"), "");

@@ -10,11 +10,13 @@ class WhereColumnTest : public FilterScreenTest {
   protected:
     void SetUp() override {
         FilterScreenTest::SetUp();
-        openWorkspace({{"Age", {"30", "41", "25"}, 3},
-                       {"Visit", {"3 May 2021", "4 May 2021"}, 4},
-                       {"Name", {"Anna", "Dan", "bob", "Jan", "ANDY", "Ånon", "Dan", "brand"}, 1},
-                       {"Smoker", {"yes", "no"}, 2},
-                       {"Notes", {"a"}, 0}});
+        openWorkspace({{"Age", {"30", "41", "25"}, VariableType::Numeric},
+                       {"Visit", {"3 May 2021", "4 May 2021"}, VariableType::Date},
+                       {"Name",
+                        {"Anna", "Dan", "bob", "Jan", "ANDY", "Ånon", "Dan", "brand"},
+                        VariableType::Categorical},
+                       {"Smoker", {"yes", "no"}, VariableType::Binary},
+                       {"Notes", {"a"}, VariableType::Unknown}});
     }
 
     std::shared_ptr<WhereColumnViewController> editor;
@@ -200,7 +202,7 @@ TEST_F(WhereColumnTest, ApplyIsEnabledOnlyForValuesTheColumnCanRead) {
 }
 
 TEST_F(WhereColumnTest, NumbersFollowTheWorkspaceDecimalSeparator) {
-    openWorkspace({{"Dose", {"3,5", "4,25"}, 3}}, "Comma.ov");
+    openWorkspace({{"Dose", {"3,5", "4,25"}, VariableType::Numeric}}, "Comma.ov");
     model().setMetadataValue(",", "decimalSeparator");
     model().openStore(path("Comma.ov"));
     open("Dose", FilterEqual);

@@ -8,9 +8,9 @@ class WheresListTest : public FilterScreenTest {
   protected:
     void SetUp() override {
         FilterScreenTest::SetUp();
-        openWorkspace({{"Age", {"30", "41", "25"}, 3},
-                       {"Name", {"Anna", "Dan", "Jan"}, 1},
-                       {"Code", {"a", "b", "c"}, 1}});
+        openWorkspace({{"Age", {"30", "41", "25"}, VariableType::Numeric},
+                       {"Name", {"Anna", "Dan", "Jan"}, VariableType::Categorical},
+                       {"Code", {"a", "b", "c"}, VariableType::Categorical}});
     }
 
     std::shared_ptr<WheresViewController> list;

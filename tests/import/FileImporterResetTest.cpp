@@ -51,13 +51,13 @@ TEST_F(FileImporterResetTest, EveryColumnKeepsItsStatisticsWhenTheDelegateResets
     auto reopened = mainModel();
     reopened->openStore(path("W.ov"));
     EXPECT_EQ(reopened->countRows(), 150u);
-    const int64_t types[] = {3, 2, 1}; // Numeric, Binary, Categorical
+    const VariableType types[] = {VariableType::Numeric, VariableType::Binary, VariableType::Categorical};
     for (uint64_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         auto column = reopened->columnNumber(i);
         ASSERT_TRUE(column);
         EXPECT_EQ(column->obs(), 150);
-        EXPECT_EQ(column->type(), types[i]);
+        EXPECT_EQ(column->variableType(), types[i]);
     }
 }
 
@@ -85,7 +85,8 @@ TEST_F(FileImporterResetTest, ColumnsAnalysedInPassesGetTheirOwnStatistics) {
         m.reset();
         auto reopened = mainModel();
         reopened->openStore(file);
-        const int64_t types[] = {3, 2, 1, 4, 3}; // Numeric, Binary, Categorical, Date, Numeric
+        const VariableType types[] = {VariableType::Numeric, VariableType::Binary, VariableType::Categorical,
+                                      VariableType::Date, VariableType::Numeric};
         for (uint64_t i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
             auto column = reopened->columnNumber(i);
@@ -97,7 +98,7 @@ TEST_F(FileImporterResetTest, ColumnsAnalysedInPassesGetTheirOwnStatistics) {
             EXPECT_EQ(column->levels(), alone.levels);
             EXPECT_EQ(column->mean(), alone.mean);
             EXPECT_EQ(column->meanDate(), alone.meanDate);
-            EXPECT_EQ(column->type(), types[i]);
+            EXPECT_EQ(column->variableType(), types[i]);
         }
     }
 }

@@ -210,21 +210,21 @@ TEST_F(ColumnStatisticsTest, StalenessFollowsTheType) {
     for (auto& c : columns)
         EXPECT_FALSE(Model::needCalcBasicStatsForColulmn(*c));
 
-    numbers.setType(3);
-    dates.setType(4);
-    words.setType(3); // Numeric without a single number: its figures stay missing
+    numbers.setVariableType(VariableType::Numeric);
+    dates.setVariableType(VariableType::Date);
+    words.setVariableType(VariableType::Numeric); // Numeric without a single number: its figures stay missing
     EXPECT_FALSE(Model::needCalcBasicStatsForColulmn(numbers));
     EXPECT_FALSE(Model::needCalcBasicStatsForColulmn(dates));
     EXPECT_TRUE(Model::needCalcBasicStatsForColulmn(words));
-    dates.setType(3);
+    dates.setVariableType(VariableType::Numeric);
     EXPECT_TRUE(Model::needCalcBasicStatsForColulmn(dates)) << "no numbers in a column of dates";
-    dates.setType(4);
+    dates.setVariableType(VariableType::Date);
 
     numbers.setSd(std::nullopt);
     EXPECT_TRUE(Model::needCalcBasicStatsForColulmn(numbers));
-    numbers.setType(1);
+    numbers.setVariableType(VariableType::Categorical);
     EXPECT_FALSE(Model::needCalcBasicStatsForColulmn(numbers)) << "a text column needs the counts only";
-    numbers.setType(3);
+    numbers.setVariableType(VariableType::Numeric);
     m->saveContext();
 
     auto summary = m->retrieveBasicStatsForColumn(numbers);
@@ -284,7 +284,7 @@ TEST_F(ColumnStatisticsTest, CacheSurvivesReopeningAndApplyClearsAbsentEntries) 
 TEST_F(ColumnStatisticsTest, EmptyColumnSummary) {
     auto m = open();
     auto columns = workspaceOf(*m, {{"", "", ""}});
-    columns[0]->setType(3);
+    columns[0]->setVariableType(VariableType::Numeric);
     auto summary = m->retrieveBasicStatsForColumn(*columns[0]);
     const auto v = summary.toValue();
     EXPECT_EQ(v.dictionary().size(), 3u);

@@ -351,14 +351,14 @@ TEST_F(EditingTest, ColumnsOfferedToEachSlot) {
     EXPECT_EQ(names(m->columnsToAddToAnalysisType(4, 3, cols[1].get(), {})),
               (V{"num20", "yesno", "zeroOne", "emptyNum"}));
     auto regression = m->addAnalysis("r");
-    regression->setType(4);
+    regression->setType(storedCode(AnalysisType::RegressionModel));
     regression->setLeft(cols[2].get());
     EXPECT_EQ(names(m->columnsToAddToAnalysis(*regression, 3)), (V{"num21", "yesno", "zeroOne", "emptyNum"}));
     EXPECT_EQ(names(m->columnsToAddToAnalysis(*regression, 1)), (V{"num21", "num20", "date", "emptyNum"}));
-    regression->setDistribution(2);
+    regression->setDistribution(storedCode(Distribution::Binomial));
     EXPECT_EQ(names(m->columnsToAddToAnalysis(*regression, 1)), (V{"yesno", "zeroOne", "untyped"}));
     auto test = m->addAnalysis("t");
-    test->setType(5);
+    test->setType(storedCode(AnalysisType::HypothesisTest));
     EXPECT_EQ(names(m->columnsToAddToAnalysis(*test, 2)), (V{"num21", "num20", "date", "emptyNum"}));
 }
 
@@ -392,7 +392,7 @@ TEST_F(EditingTest, ColoursAndTokens) {
 
     m->addColumns({"Weight", "Group"});
     auto cols = m->columns();
-    cols[0]->setType(3);
+    cols[0]->setVariableType(VariableType::Numeric);
     auto label = Model::labelForColumn(*cols[0], {5, 6, 100, 20});
     EXPECT_EQ(label.text, "Weight");
     EXPECT_EQ(label.frame, (TokenRect{5, 6, 100, 20}));

@@ -29,9 +29,10 @@ class FilterTest : public StoreTest {
         m->setMetadataValue(".", "decimalSeparator");
         m->addColumns({"name", "score", "when", "sex"});
         auto columns = m->columns();
-        const int64_t types[] = {1, 3, 4, 2};
+        const VariableType types[] = {VariableType::Categorical, VariableType::Numeric, VariableType::Date,
+                                      VariableType::Binary};
         for (size_t i = 0; i < columns.size(); ++i)
-            columns[i]->setType(types[i]);
+            columns[i]->setVariableType(types[i]);
         for (size_t r = 0; r < kFixture.size(); ++r)
             m->addRow(r + 1, kFixture[r], columns);
         m->saveContext();
@@ -269,8 +270,8 @@ TEST_F(StoreTest, FilterOverOneHundredThousandRows) {
     m->setMetadataValue(".", "decimalSeparator");
     m->addColumns({"x", "parity"});
     auto columns = m->columns();
-    columns[0]->setType(3);
-    columns[1]->setType(1);
+    columns[0]->setVariableType(VariableType::Numeric);
+    columns[1]->setVariableType(VariableType::Categorical);
     constexpr int64_t n = 100000;
     for (int64_t r = 1; r <= n; ++r)
         m->addRow(static_cast<uint64_t>(r), {std::to_string(r), r % 2 ? "odd" : "even"}, columns);

@@ -197,12 +197,12 @@ TEST(Histogram, GivenRangesAndFractions) {
 
 TEST_F(FrequenciesTest, BucketsFollowTheColumnType) {
     auto cells = cellsOf({"1", "2", "2", "3", "x"});
-    column->setType(1);
+    column->setVariableType(VariableType::Categorical);
     auto levels = model->frequenciesOfColumnBuckets(*column, 2);
     ASSERT_TRUE(std::holds_alternative<TopFrequencies>(levels));
     EXPECT_EQ(std::get<TopFrequencies>(levels).levels, (std::vector<std::string>{"2", "Others"}));
 
-    column->setType(3);
+    column->setVariableType(VariableType::Numeric);
     model->basicStatsForColumn(*column);
     auto bins = model->frequenciesOfColumnBuckets(*column, 2);
     ASSERT_TRUE(std::holds_alternative<HistogramBins>(bins));

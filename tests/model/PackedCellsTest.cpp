@@ -267,6 +267,27 @@ TEST_F(PackedCellsTest, AWorkspaceOfOneRowPerCellIsConvertedWithEverythingKept) 
     EXPECT_EQ(alerts, 0);
 }
 
+// Rows no record can hold (a second cell at a taken place, a cell without a row number, one linked to
+// its row) are kept loose by the conversion, beside the packed ones, and read back alike.
+TEST_F(PackedCellsTest, RowsNoRecordHoldsAreConvertedIntoTheLooseTable) {
+    const std::string file = path("Present.ov");
+    fs::copy_file("tests/fixtures/workspace/present-layout.ov", file);
+    rawSql(file, "INSERT INTO \"Cell\" (\"id\", \"data\", \"colNum\", \"rowNum\", \"row\") VALUES "
+                 "(61, 'twin', 2, 1, NULL), (62, 'no row', 2, NULL, NULL), (63, 'linked', 2, 20, 1)");
+    const std::string dump =
+        "SELECT \"id\", \"data\", \"colNum\", \"rowNum\", \"row\" FROM \"Cell\" ORDER BY \"id\"";
+    const auto before = rawRows(file, dump);
+    ASSERT_EQ(before.size(), 63u);
+
+    auto m = mainModel();
+    m->openStore(file);
+    ASSERT_EQ(m->currentStore(), file);
+    EXPECT_EQ(alerts, 0);
+    EXPECT_EQ(rawRows(file, dump), before);
+    EXPECT_EQ(rawRows(file, "SELECT \"id\" FROM \"CellLoose\" ORDER BY 1"),
+              (std::vector<std::string>{"61", "62", "63"}));
+}
+
 TEST_F(PackedCellsTest, AConversionThatCannotWriteLeavesTheOldFileAsItWas) {
     const std::string file = path("Present.ov");
     fs::copy_file("tests/fixtures/workspace/present-layout.ov", file);

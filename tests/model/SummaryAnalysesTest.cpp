@@ -11,10 +11,10 @@ namespace {
 // The workspace of `texts` (see workspaceOf), typed as given and with its statistics cached, as an
 // import leaves it.
 std::vector<std::shared_ptr<Column>> workspaceOf(Model& m, const std::vector<std::vector<std::string>>& texts,
-                                                 const std::vector<int64_t>& types) {
+                                                 const std::vector<VariableType>& types) {
     auto columns = ::workspaceOf(m, texts);
     for (size_t k = 0; k < columns.size(); ++k) {
-        columns[k]->setType(types[k]);
+        columns[k]->setVariableType(types[k]);
         m.basicStatsForColumn(*columns[k]);
     }
     m.saveContext();
@@ -55,7 +55,7 @@ class SummaryAnalysesTest : public StoreTest {
 
 TEST_F(SummaryAnalysesTest, NumericDetailOfOneToFourAndHundred) {
     auto m = open();
-    auto columns = workspaceOf(*m, {{"1", "2", "3", "4", "100"}}, {3});
+    auto columns = workspaceOf(*m, {{"1", "2", "3", "4", "100"}}, {VariableType::Numeric});
     // Computed on a background Model, as the summary screen does.
     auto worker = backgroundModel(*m);
     worker->openStore(path("Summaries.ov"));
@@ -166,7 +166,7 @@ TEST_F(SummaryAnalysesTest, TimestampsFarFromZeroKeepTheirSpread) {
         std::snprintf(text, sizeof text, "2023-11-14 22:%02d:%02d", 13 + (20 + d) / 60, (20 + d) % 60);
         times.push_back(text);
     }
-    auto columns = workspaceOf(*m, {numbers, times}, {3, 4});
+    auto columns = workspaceOf(*m, {numbers, times}, {VariableType::Numeric, VariableType::Date});
     const double base = *m->dateForString("2023-11-14 22:13:20");
     struct Case {
         const char* what;
@@ -198,12 +198,13 @@ TEST_F(SummaryAnalysesTest, TimestampsFarFromZeroKeepTheirSpread) {
 
 TEST_F(SummaryAnalysesTest, DetailByTypeSetsOnlyThatTypesProperties) {
     auto m = open();
-    auto columns = workspaceOf(*m,
-                               {{"yes", "yes", "no", ""},
-                                {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "a"},
-                                {"5 January 2020", "7 January 2020", "6 January 2020", "6 January 2020", "x"},
-                                {"x", "y", "x"}},
-                               {2, 1, 4, 3});
+    auto columns = workspaceOf(
+        *m,
+        {{"yes", "yes", "no", ""},
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "a"},
+         {"5 January 2020", "7 January 2020", "6 January 2020", "6 January 2020", "x"},
+         {"x", "y", "x"}},
+        {VariableType::Binary, VariableType::Categorical, VariableType::Date, VariableType::Numeric});
 
     const auto binary = m->varDetailForColumn(*columns[0], std::nullopt);
     EXPECT_EQ(keysOf(binary.toValue()),
@@ -250,7 +251,8 @@ TEST_F(SummaryAnalysesTest, DetailByTypeSetsOnlyThatTypesProperties) {
 
 TEST_F(SummaryAnalysesTest, DetailEdgeCases) {
     auto m = open();
-    auto columns = workspaceOf(*m, {{"5", "5", "5"}, {"3", "3", "7", "x"}, {"8"}}, {3, 3, 3});
+    auto columns = workspaceOf(*m, {{"5", "5", "5"}, {"3", "3", "7", "x"}, {"8"}},
+                               {VariableType::Numeric, VariableType::Numeric, VariableType::Numeric});
 
     const auto flat = m->varDetailForColumn(*columns[0], rowRange(1, 3));
     EXPECT_EQ(flat.sd, 0.0);
@@ -284,8 +286,9 @@ TEST_F(SummaryAnalysesTest, DetailEdgeCases) {
     auto other = mainModel();
     other->openStore(path("Words.ov"));
     other->setMetadataValue(".", "decimalSeparator");
-    auto words = workspaceOf(
-        *other, {{"x", "x", "2", "1", "NA", "NA", "NA"}, {"NA", "NA", "NA", "2", "1", "2", "x"}}, {3, 3});
+    auto words =
+        workspaceOf(*other, {{"x", "x", "2", "1", "NA", "NA", "NA"}, {"NA", "NA", "NA", "2", "1", "2", "x"}},
+                    {VariableType::Numeric, VariableType::Numeric});
     const auto wordsFirst = other->varDetailForColumn(*words[0], std::nullopt);
     EXPECT_EQ(wordsFirst.mode, 1.0);
     EXPECT_EQ(wordsFirst.mean, 1.5);
@@ -295,7 +298,7 @@ TEST_F(SummaryAnalysesTest, DetailEdgeCases) {
 
 TEST_F(SummaryAnalysesTest, FiltersThatKeepNothing) {
     auto m = open();
-    auto columns = workspaceOf(*m, {{"1", "2", "x"}}, {3});
+    auto columns = workspaceOf(*m, {{"1", "2", "x"}}, {VariableType::Numeric});
     // No row at all, and a row whose text is no number: the value form with nothing to form.
     for (const auto& rows : {std::vector<int64_t>{}, std::vector<int64_t>{3}}) {
         SCOPED_TRACE(rows.size());
@@ -323,7 +326,8 @@ TEST_F(SummaryAnalysesTest, FiltersThatKeepNothing) {
 
 TEST_F(SummaryAnalysesTest, DetailOverTheRowsOfAFilter) {
     auto m = open();
-    auto columns = workspaceOf(*m, {{"1", "2", "3", "4", "100"}, {"a", "b", "a", "b", "a"}}, {3, 1});
+    auto columns = workspaceOf(*m, {{"1", "2", "3", "4", "100"}, {"a", "b", "a", "b", "a"}},
+                               {VariableType::Numeric, VariableType::Categorical});
     const auto kept = m->rowsWhere(std::vector<WhereClauseObj>{{columns[1]->num(), FilterEqual, "a"}});
     const auto r = m->varDetailForColumn(*columns[0], kept);
     EXPECT_EQ(r.sorted, (std::vector<double>{1, 3, 100}));
@@ -346,7 +350,8 @@ TEST_F(SummaryAnalysesTest, DetailOverTheRowsOfAFilter) {
 
 TEST_F(SummaryAnalysesTest, TwoWayExampleInEveryPercentMode) {
     auto m = open();
-    auto columns = workspaceOf(*m, {{"M", "F", "M", "F", "M"}, {"yes", "no", "no", "no", "yes"}}, {2, 2});
+    auto columns = workspaceOf(*m, {{"M", "F", "M", "F", "M"}, {"yes", "no", "no", "no", "yes"}},
+                               {VariableType::Binary, VariableType::Binary});
     struct Case {
         int64_t mode;
         std::vector<std::vector<double>> percs;
@@ -384,7 +389,8 @@ TEST_F(SummaryAnalysesTest, TwoWayExampleInEveryPercentMode) {
 
 TEST_F(SummaryAnalysesTest, TwoWayMissingValuesAndEmptyTable) {
     auto m = open();
-    auto columns = workspaceOf(*m, {{"a", "", "b", "a"}, {"x", "y", "", "y"}}, {1, 1});
+    auto columns = workspaceOf(*m, {{"a", "", "b", "a"}, {"x", "y", "", "y"}},
+                               {VariableType::Categorical, VariableType::Categorical});
     const auto without = m->twoWayTabOfColumn(*columns[0], *columns[1], 10, 0, false, std::nullopt);
     EXPECT_EQ(without.sumTotal, 2);
     EXPECT_EQ(without.arrayA.levels, std::vector<std::string>{"a"});
@@ -415,7 +421,7 @@ TEST_F(SummaryAnalysesTest, TwoWayOthersRowAndColumnOfATwelveByTwelveTable) {
             a.push_back(x);
             b.push_back(y);
         }
-    auto columns = workspaceOf(*m, {a, b}, {1, 1});
+    auto columns = workspaceOf(*m, {a, b}, {VariableType::Categorical, VariableType::Categorical});
     const auto r = m->twoWayTabOfColumn(*columns[0], *columns[1], 10, 0, false, std::nullopt);
     ASSERT_EQ(r.freqs.size(), 10u);
     EXPECT_EQ(r.arrayA.levels.back(), "Others");
@@ -437,8 +443,9 @@ TEST_F(SummaryAnalysesTest, TwoWayOthersRowAndColumnOfATwelveByTwelveTable) {
 TEST_F(SummaryAnalysesTest, TwoWayRealOthersLevelStaysApart) {
     auto m = open();
     // "Others" is a real text here, the most frequent; with top 2 the merged level sits beside it.
-    auto columns = workspaceOf(
-        *m, {{"Others", "Others", "Others", "a", "a", "b"}, {"x", "y", "x", "x", "y", "y"}}, {1, 1});
+    auto columns =
+        workspaceOf(*m, {{"Others", "Others", "Others", "a", "a", "b"}, {"x", "y", "x", "x", "y", "y"}},
+                    {VariableType::Categorical, VariableType::Categorical});
     const auto r = m->twoWayTabOfColumn(*columns[0], *columns[1], 2, 0, false, std::nullopt);
     EXPECT_EQ(r.arrayA.levels, (std::vector<std::string>{"Others", "Others"}));
     EXPECT_EQ(r.arrayA.counts, (std::vector<int64_t>{3, 3}));
@@ -457,7 +464,7 @@ TEST_F(SummaryAnalysesTest, TwoWayChiSquareAgainstR) {
                 a.push_back("r" + std::to_string(i + 1));
                 b.push_back("c" + std::to_string(j + 1));
             }
-    auto columns = workspaceOf(*m, {a, b}, {1, 1});
+    auto columns = workspaceOf(*m, {a, b}, {VariableType::Categorical, VariableType::Categorical});
     const auto r = m->twoWayTabOfColumn(*columns[0], *columns[1], 10, 0, false, std::nullopt);
     // R: tab <- matrix(c(12,5,7, 3,9,4, 6,2,11), 3, byrow=TRUE); chisq.test(tab, correct=FALSE)
     //    -> X-squared 13.2823829816017, df 4, p 0.00997535282914667; sqrt(X2 / (59 * 2)) -> 0.335503453992195
@@ -476,18 +483,26 @@ TEST_F(SummaryAnalysesTest, GroupOrder) {
     struct Case {
         const char* what;
         std::vector<std::string> groups;
-        int64_t type;
+        VariableType type;
         uint64_t top;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"numeric levels by value", {"10", "9", "100", "10"}, 3, 20, {"9", "10", "100"}},
-        {"numeric with Others first", {"10", "9", "100", "10", "9", "7"}, 3, 3, {"Others", "9", "10"}},
-        {"text by frequency, Others last", {"b", "a", "c", "b", "d", "c", "b"}, 1, 3, {"b", "c", "Others"}},
-        {"text ties by text", {"y", "x", "z"}, 1, 20, {"x", "y", "z"}},
+        {"numeric levels by value", {"10", "9", "100", "10"}, VariableType::Numeric, 20, {"9", "10", "100"}},
+        {"numeric with Others first",
+         {"10", "9", "100", "10", "9", "7"},
+         VariableType::Numeric,
+         3,
+         {"Others", "9", "10"}},
+        {"text by frequency, Others last",
+         {"b", "a", "c", "b", "d", "c", "b"},
+         VariableType::Categorical,
+         3,
+         {"b", "c", "Others"}},
+        {"text ties by text", {"y", "x", "z"}, VariableType::Categorical, 20, {"x", "y", "z"}},
         {"dates by time",
          {"6 January 2020", "5 January 2020", "7 January 2020", "5 January 2020"},
-         4,
+         VariableType::Date,
          20,
          {"5 January 2020", "6 January 2020", "7 January 2020"}},
     };
@@ -498,7 +513,7 @@ TEST_F(SummaryAnalysesTest, GroupOrder) {
         test->openStore(file);
         test->setMetadataValue(".", "decimalSeparator");
         std::vector<std::string> values(c.groups.size(), "1");
-        auto columns = workspaceOf(*test, {c.groups, values}, {c.type, 3});
+        auto columns = workspaceOf(*test, {c.groups, values}, {c.type, VariableType::Numeric});
         const auto r = test->tabColumn(*columns[0], *columns[1], c.top, std::nullopt);
         std::vector<std::string> levels;
         for (const auto& g : r.summary)
@@ -512,7 +527,7 @@ TEST_F(SummaryAnalysesTest, GroupsAgainstAovWithWhiskersAndDensities) {
     const std::vector<std::string> g{"A", "A", "A", "A", "B", "B", "B", "C", "C", "C", "C", "C", "", "A"};
     const std::vector<std::string> y{"4.1", "5.0", "6.2", "5.5", "7.3", "8.1", "6.9",
                                      "5.2", "4.8", "5.9", "6.4", "5.0", "9",   "n/a"};
-    auto columns = workspaceOf(*m, {g, y}, {1, 3});
+    auto columns = workspaceOf(*m, {g, y}, {VariableType::Categorical, VariableType::Numeric});
     const auto r = m->tabColumn(*columns[0], *columns[1], 20, std::nullopt);
     // R: g <- factor(c(rep("A",4),rep("B",3),rep("C",5)));
     //    y <- c(4.1,5.0,6.2,5.5, 7.3,8.1,6.9, 5.2,4.8,5.9,6.4,5.0); summary(aov(y ~ g))
@@ -551,8 +566,9 @@ TEST_F(SummaryAnalysesTest, GroupOfOneAndGroupWithoutSpread) {
     auto m = open();
     // R: g1 <- factor(c("A","A","A","B","B","C")); summary(aov(c(1,2,3,4,6,10) ~ g1))
     //    -> F 18.5, p 0.0205395959064437
-    auto columns = workspaceOf(
-        *m, {{"A", "A", "A", "B", "B", "C", "D", "D"}, {"1", "2", "3", "4", "6", "10", "", ""}}, {1, 3});
+    auto columns =
+        workspaceOf(*m, {{"A", "A", "A", "B", "B", "C", "D", "D"}, {"1", "2", "3", "4", "6", "10", "", ""}},
+                    {VariableType::Categorical, VariableType::Numeric});
     const auto r = m->tabColumn(*columns[0], *columns[1], 20, std::nullopt);
     EXPECT_NEAR(r.F, 18.5, 1e-9);
     EXPECT_NEAR(r.p, 0.0205395959064437, 1e-7);
@@ -575,7 +591,8 @@ TEST_F(SummaryAnalysesTest, GroupOfOneAndGroupWithoutSpread) {
     auto other = mainModel();
     other->openStore(path("Flat.ov"));
     other->setMetadataValue(".", "decimalSeparator");
-    auto flat = workspaceOf(*other, {{"A", "A", "A"}, {"4", "4", "4"}}, {1, 3});
+    auto flat = workspaceOf(*other, {{"A", "A", "A"}, {"4", "4", "4"}},
+                            {VariableType::Categorical, VariableType::Numeric});
     const auto f = other->tabColumn(*flat[0], *flat[1], 20, std::nullopt);
     EXPECT_EQ(f.summary[0].sd, 0);
     EXPECT_NEAR(f.summary[0].density.front().x, 3, 1e-12);
@@ -603,7 +620,8 @@ TEST_F(SummaryAnalysesTest, BinarySummarisedVariableCoding) {
         auto test = mainModel();
         test->openStore(path(std::string(c.what) + ".ov"));
         test->setMetadataValue(".", "decimalSeparator");
-        auto columns = workspaceOf(*test, {{"A", "A", "A", "B", "B", "B"}, c.values}, {1, 2});
+        auto columns = workspaceOf(*test, {{"A", "A", "A", "B", "B", "B"}, c.values},
+                                   {VariableType::Categorical, VariableType::Binary});
         const auto r = test->tabColumn(*columns[0], *columns[1], 20, c.rows);
         ASSERT_EQ(r.summary.size(), 2u);
         EXPECT_NEAR(r.summary[0].mean, c.meanA, 1e-15);

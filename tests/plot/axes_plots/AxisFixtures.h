@@ -11,6 +11,7 @@
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTTextLayer.h"
 #include "plot/graph/CPTXYPlotSpace.h"
+#include "tests/plot/ChartStyles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,9 +21,7 @@
 
 namespace axistest {
 
-inline std::shared_ptr<CPTPlotRange> range(double location, double length) {
-    return CPTPlotRange::plotRangeWithLocation(foundation::Value(location), foundation::Value(length));
-}
+using chartstyles::range;
 
 // en_US and UTC, as every axis test reads its texts.
 inline void pinLocale() {

@@ -38,6 +38,7 @@
 #include "tests/RenderChecks.h"
 #include "tests/platform/foundation/ArchiveBytes.h"
 #include "tests/platform/foundation/RefusedArchives.h"
+#include "tests/plot/ChartPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -636,11 +637,7 @@ class SlicesSource : public CPTPieChartDataSource {
     }
 };
 
-struct ScreenScale {
-    explicit ScreenScale(double s) : old(gfx::largestScreenScale()) { gfx::setLargestScreenScale(s); }
-    ~ScreenScale() { gfx::setLargestScreenScale(old); }
-    double old;
-};
+using chartpictures::ScreenScale;
 
 struct WholeChart {
     std::shared_ptr<CPTGraph> graph;

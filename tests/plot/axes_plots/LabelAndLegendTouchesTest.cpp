@@ -10,13 +10,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// The cases and charts are named as in the other touch tests: a namespace of their own keeps them apart.
+namespace labelTouches {
 
-CPTEvent at(double timestamp) {
-    CPTEvent event;
-    event.timestamp = timestamp;
-    return event;
-}
+namespace {
 
 // Each operation logs under its name with the thing it is about; selectionsOnly hears only those.
 struct Log {
@@ -111,8 +108,8 @@ template <class Chart> void runCases(const char* kind) {
         const CGPoint nowhere = chart.nowhere;
         const CGPoint down = c.down == 2 ? nowhere : chart.points[static_cast<std::size_t>(c.down)];
         const CGPoint up = c.up == 2 ? nowhere : chart.points[static_cast<std::size_t>(c.up)];
-        EXPECT_EQ(chart.graph->pointingDeviceDownEvent(at(0), down), c.downHandled);
-        EXPECT_EQ(chart.graph->pointingDeviceUpEvent(at(0.1), up), c.upHandled);
+        EXPECT_EQ(chart.graph->pointingDeviceDownEvent(eventAt(0), down), c.downHandled);
+        EXPECT_EQ(chart.graph->pointingDeviceUpEvent(eventAt(0.1), up), c.upHandled);
         CallLog expected;
         for (const auto& [what, which] : c.expected)
             expected.push_back(what + " " + chart.names[static_cast<std::size_t>(which)]);
@@ -182,10 +179,12 @@ TEST(LabelAndLegendTouches, LegendEntriesTellTheirDelegate) {
 TEST(LabelAndLegendTouches, HiddenOnesTakeNothing) {
     AxisChart axes;
     std::dynamic_pointer_cast<CPTXYAxisSet>(axes.graph->axisSet())->xAxis()->setHidden(true);
-    EXPECT_FALSE(axes.graph->pointingDeviceDownEvent(at(0), axes.points[0]));
+    EXPECT_FALSE(axes.graph->pointingDeviceDownEvent(eventAt(0), axes.points[0]));
     LegendChart legend;
     legend.graph->legend()->setHidden(true);
-    EXPECT_FALSE(legend.graph->pointingDeviceDownEvent(at(0), legend.points[0]));
+    EXPECT_FALSE(legend.graph->pointingDeviceDownEvent(eventAt(0), legend.points[0]));
     EXPECT_TRUE(axes.log->lines.empty());
     EXPECT_TRUE(legend.log->lines.empty());
 }
+
+} // namespace labelTouches

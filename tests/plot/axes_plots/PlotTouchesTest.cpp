@@ -10,13 +10,10 @@
 
 using foundation::Value;
 
-namespace {
+// The cases and charts are named as in the other touch tests: a namespace of their own keeps them apart.
+namespace plotTouches {
 
-CPTEvent at(double timestamp) {
-    CPTEvent event;
-    event.timestamp = timestamp;
-    return event;
-}
+namespace {
 
 Value::Array column(std::initializer_list<double> values) {
     Value::Array out;
@@ -110,8 +107,8 @@ template <class Chart> void runCases(const char* kind) {
         chart.delegate->selectionsOnly = c.selectionsOnly;
         const CGPoint down = chart.points[static_cast<std::size_t>(c.down)];
         const CGPoint up = chart.points[static_cast<std::size_t>(c.up)];
-        EXPECT_EQ(chart.plot->pointingDeviceDownEvent(at(0), down), c.downHandled);
-        EXPECT_EQ(chart.plot->pointingDeviceUpEvent(at(0.1), up), c.upHandled);
+        EXPECT_EQ(chart.plot->pointingDeviceDownEvent(eventAt(0), down), c.downHandled);
+        EXPECT_EQ(chart.plot->pointingDeviceUpEvent(eventAt(0.1), up), c.upHandled);
         EXPECT_EQ(chart.delegate->log, c.expected);
         EXPECT_EQ(chart.plot->pointingDeviceDownIndex(), foundation::notFound);
     }
@@ -183,11 +180,13 @@ TEST(PlotTouches, SlicesTellTheirDelegate) {
 TEST(PlotTouches, HiddenOrDetachedPlotsTakeNothing) {
     Bars bars;
     bars.plot->setHidden(true);
-    EXPECT_FALSE(bars.plot->pointingDeviceDownEvent(at(0), bars.points[0]));
-    EXPECT_FALSE(bars.plot->pointingDeviceUpEvent(at(0), bars.points[0]));
+    EXPECT_FALSE(bars.plot->pointingDeviceDownEvent(eventAt(0), bars.points[0]));
+    EXPECT_FALSE(bars.plot->pointingDeviceUpEvent(eventAt(0), bars.points[0]));
     Slices slices;
     slices.graph->removePlot(slices.plot);
-    EXPECT_FALSE(slices.plot->pointingDeviceDownEvent(at(0), slices.points[0]));
+    EXPECT_FALSE(slices.plot->pointingDeviceDownEvent(eventAt(0), slices.points[0]));
     EXPECT_TRUE(bars.delegate->log.empty());
     EXPECT_TRUE(slices.delegate->log.empty());
 }
+
+} // namespace plotTouches

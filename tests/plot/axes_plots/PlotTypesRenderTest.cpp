@@ -5,6 +5,7 @@
 #include "platform/graphics/Screen.h"
 #include "tests/PlotGallery.h"
 #include "tests/RenderChecks.h"
+#include "tests/plot/ChartPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,56 +13,16 @@
 #include <cmath>
 #include <fstream>
 
-using namespace plotcharts;
+namespace plotcharts {
+
+using chartpictures::drawUpright;
+using chartpictures::near;
+using chartpictures::pixelAt;
+using chartpictures::ScreenScale;
+using chartpictures::svgColorIs;
+using chartpictures::writePDF;
 
 namespace {
-
-struct ScreenScale {
-    explicit ScreenScale(double s) : old(gfx::largestScreenScale()) { gfx::setLargestScreenScale(s); }
-    ~ScreenScale() { gfx::setLargestScreenScale(old); }
-    double old;
-};
-
-// The pixel under a graph point (y-up, points) in an image at scale 2.
-gfx::Color pixelAt(const gfx::Image& image, CGPoint graphPoint) {
-    return image.pixel(int(std::floor(graphPoint.x * 2)), int(std::floor((kHeight - graphPoint.y) * 2)));
-}
-
-::testing::AssertionResult near(const gfx::Color& actual, const gfx::Color& expected,
-                                double tolerance = 3.0 / 255) {
-    if (std::fabs(actual.red - expected.red) <= tolerance &&
-        std::fabs(actual.green - expected.green) <= tolerance &&
-        std::fabs(actual.blue - expected.blue) <= tolerance &&
-        std::fabs(actual.alpha - expected.alpha) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "colour (" << actual.red << ", " << actual.green << ", " << actual.blue << ", " << actual.alpha
-           << ") instead of (" << expected.red << ", " << expected.green << ", " << expected.blue << ")";
-}
-
-std::string writePDF(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    std::string path = renderChecks::scratchPath(name);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
-void drawUpright(CPTGraph& graph, gfx::Context& ctx) {
-    ctx.saveGState();
-    ctx.translateCTM(0, kHeight);
-    ctx.scaleCTM(1, -1);
-    graph.layoutAndRenderInContext(ctx);
-    ctx.restoreGState();
-}
-
-// Whether an SVG colour ("rgb(79.998779%,10.00061%,10.00061%)") is the colour, to a percent.
-bool svgColorIs(const std::string& text, const gfx::Color& color) {
-    double r, g, b;
-    if (std::sscanf(text.c_str(), "rgb(%lf%%,%lf%%,%lf%%)", &r, &g, &b) != 3)
-        return false;
-    return std::fabs(r - color.red * 100) <= 1 && std::fabs(g - color.green * 100) <= 1 &&
-           std::fabs(b - color.blue * 100) <= 1;
-}
 
 // Counts the shapes drawn on the page (not glyphs or clips) whose style property is the colour.
 int pathsWith(const std::vector<renderChecks::SvgPath>& paths, const char* property,
@@ -82,19 +43,20 @@ TEST(BarChartRendering, PNGByContent) {
     for (std::size_t i = 0; i < kBarTips.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "bar " << i);
         const double tip = kBarTips[i];
-        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, double(i), tip / 2)), kBarColors[i]));
+        EXPECT_TRUE(
+            near(pixelAt(image, kHeight, graphPointOf(*chart.graph, double(i), tip / 2)), kBarColors[i]));
         // One point beyond the tip lies the plot area's background.
         CGPoint tipPoint = graphPointOf(*chart.graph, double(i), tip);
         tipPoint.y += tip >= 0 ? 1.5 : -1.5;
-        EXPECT_TRUE(near(pixelAt(image, tipPoint), kPlotAreaColor));
+        EXPECT_TRUE(near(pixelAt(image, kHeight, tipPoint), kPlotAreaColor));
         // The edges at the location plus and minus half the width: the fill just inside, the
         // background just outside.
         const CGPoint left = graphPointOf(*chart.graph, double(i) - kBarWidth / 2, tip / 2);
         const CGPoint right = graphPointOf(*chart.graph, double(i) + kBarWidth / 2, tip / 2);
-        EXPECT_TRUE(near(pixelAt(image, {left.x + 1.5, left.y}), kBarColors[i]));
-        EXPECT_TRUE(near(pixelAt(image, {right.x - 1.5, right.y}), kBarColors[i]));
-        EXPECT_TRUE(near(pixelAt(image, {left.x - 1.5, left.y}), kPlotAreaColor));
-        EXPECT_TRUE(near(pixelAt(image, {right.x + 1.5, right.y}), kPlotAreaColor));
+        EXPECT_TRUE(near(pixelAt(image, kHeight, {left.x + 1.5, left.y}), kBarColors[i]));
+        EXPECT_TRUE(near(pixelAt(image, kHeight, {right.x - 1.5, right.y}), kBarColors[i]));
+        EXPECT_TRUE(near(pixelAt(image, kHeight, {left.x - 1.5, left.y}), kPlotAreaColor));
+        EXPECT_TRUE(near(pixelAt(image, kHeight, {right.x + 1.5, right.y}), kPlotAreaColor));
     }
     EXPECT_TRUE(renderChecks::matchesGolden(image, "tests/fixtures/plot/axes_plots/bar_chart.png"));
 }
@@ -133,10 +95,11 @@ TEST(ScatterChartRendering, PNGByContent) {
     ScatterChart chart;
     gfx::Image image = chart.graph->imageOfLayer();
     for (std::size_t i = 0; i < 50; ++i)
-        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, pointX(i), pointY(i))), kSymbolColor, 0.1))
+        EXPECT_TRUE(near(pixelAt(image, kHeight, graphPointOf(*chart.graph, pointX(i), pointY(i))),
+                         kSymbolColor, 0.1))
             << "symbol " << i;
     for (double x : {1.0, 3.0, 5.0, 7.0, 9.0})
-        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, fitY(x))), kFitColor, 0.1))
+        EXPECT_TRUE(near(pixelAt(image, kHeight, graphPointOf(*chart.graph, x, fitY(x))), kFitColor, 0.1))
             << "fit line at " << x;
     // Under each step its fill, well above it the background: the step into x = i stands at the count
     // of i - 1; the steps into 6 and 7 are missing with the count of 6.
@@ -145,13 +108,14 @@ TEST(ScatterChartRendering, PNGByContent) {
         const double x = double(i) - 0.5;
         const double count = kCounts[i - 1];
         if (i == 6 || i == 7) {
-            EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, 0.3)), kPlotAreaColor))
+            EXPECT_TRUE(near(pixelAt(image, kHeight, graphPointOf(*chart.graph, x, 0.3)), kPlotAreaColor))
                 << "the gap";
             continue;
         }
-        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, count / 2)), kAreaColor));
-        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, count + 0.3)), kPlotAreaColor));
-        EXPECT_TRUE(near(pixelAt(image, graphPointOf(*chart.graph, x, count)), kStepColor, 0.1));
+        EXPECT_TRUE(near(pixelAt(image, kHeight, graphPointOf(*chart.graph, x, count / 2)), kAreaColor));
+        EXPECT_TRUE(
+            near(pixelAt(image, kHeight, graphPointOf(*chart.graph, x, count + 0.3)), kPlotAreaColor));
+        EXPECT_TRUE(near(pixelAt(image, kHeight, graphPointOf(*chart.graph, x, count)), kStepColor, 0.1));
     }
     EXPECT_TRUE(renderChecks::matchesGolden(image, "tests/fixtures/plot/axes_plots/scatter_chart.png"));
 }
@@ -182,10 +146,12 @@ TEST(PlotTypesRendering, InThePlotGallery) {
     auto pages = plotGallery::render("plot-axes-plots",
                                      {{"axes-plots-bar-chart",
                                        {kWidth, kHeight},
-                                       [&](gfx::Context& ctx) { drawUpright(*bars.graph, ctx); }},
+                                       [&](gfx::Context& ctx) { drawUpright(*bars.graph, kHeight, ctx); }},
                                       {"axes-plots-scatter-chart", {kWidth, kHeight}, [&](gfx::Context& ctx) {
-                                           drawUpright(*scatter.graph, ctx);
+                                           drawUpright(*scatter.graph, kHeight, ctx);
                                        }}});
     ASSERT_EQ(pages.images.size(), 2u);
     EXPECT_EQ(renderChecks::pdfInfo(pages.pdf).pages, 2);
 }
+
+} // namespace plotcharts

@@ -11,46 +11,22 @@
 #include "plot/hosting/CPTGraphHostingView.h"
 #include "tests/PlotGallery.h"
 #include "tests/RenderChecks.h"
+#include "tests/plot/ChartPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace screencharts;
+namespace screencharts {
+
+using chartpictures::close;
+using chartpictures::drawUpright;
+using chartpictures::near;
+using chartpictures::pixelAt;
+using chartpictures::ScreenScale;
+using chartpictures::svgColorIs;
 
 namespace {
-
-struct ScreenScale {
-    explicit ScreenScale(double s) : old(gfx::largestScreenScale()) { gfx::setLargestScreenScale(s); }
-    ~ScreenScale() { gfx::setLargestScreenScale(old); }
-    double old;
-};
-
-bool close(const gfx::Color& a, const gfx::Color& b, double tolerance) {
-    return std::fabs(a.red - b.red) <= tolerance && std::fabs(a.green - b.green) <= tolerance &&
-           std::fabs(a.blue - b.blue) <= tolerance && std::fabs(a.alpha - b.alpha) <= tolerance;
-}
-
-::testing::AssertionResult near(const gfx::Color& actual, const gfx::Color& expected, double tolerance) {
-    if (close(actual, expected, tolerance))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "colour (" << actual.red << ", " << actual.green << ", " << actual.blue << ", " << actual.alpha
-           << ") instead of (" << expected.red << ", " << expected.green << ", " << expected.blue << ")";
-}
-
-// The pixel under a graph point (y up, points) in a page image at scale 2.
-gfx::Color pixelAt(const gfx::Image& image, double pageHeight, CGPoint p) {
-    return image.pixel(int(std::floor(p.x * 2)), int(std::floor((pageHeight - p.y) * 2)));
-}
-
-void drawUpright(CPTGraph& graph, double height, gfx::Context& ctx) {
-    ctx.saveGState();
-    ctx.translateCTM(0, height);
-    ctx.scaleCTM(1, -1);
-    graph.layoutAndRenderInContext(ctx);
-    ctx.restoreGState();
-}
 
 std::vector<plotGallery::Page> pagesOf(std::vector<ScreenChart>& charts) {
     std::vector<plotGallery::Page> pages;
@@ -95,14 +71,6 @@ bool anyAround(const Probe& probe, const std::function<bool(CGPoint)>& check) {
             if (check({probe.at.x + dx, probe.at.y + dy}))
                 return true;
     return false;
-}
-
-bool svgColorIs(const std::string& text, const gfx::Color& color) {
-    double r, g, b;
-    if (std::sscanf(text.c_str(), "rgb(%lf%%,%lf%%,%lf%%)", &r, &g, &b) != 3)
-        return false;
-    return std::fabs(r - color.red * 100) <= 1 && std::fabs(g - color.green * 100) <= 1 &&
-           std::fabs(b - color.blue * 100) <= 1;
 }
 
 } // namespace
@@ -310,3 +278,5 @@ TEST(ScreenCharts, TheScreensCalls) {
     settle(graph);
     EXPECT_EQ(graph.legend()->legendEntries().front()->title(), kAnswers[1]);
 }
+
+} // namespace screencharts

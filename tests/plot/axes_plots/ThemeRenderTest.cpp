@@ -17,6 +17,7 @@
 #include "plot/graph/CPTXYPlotSpace.h"
 #include "tests/PlotGallery.h"
 #include "tests/RenderChecks.h"
+#include "tests/plot/ChartPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,14 @@
 #include <fstream>
 #include <span>
 
+using chartpictures::drawUpright;
+using chartpictures::pixelAt;
+using chartpictures::ScreenScale;
+
 namespace {
 
 // The theme builds 200 x 200 graphs; drawn at this size their 14-point labels have room.
 constexpr double kSide = 320;
-
-struct ScreenScale {
-    explicit ScreenScale(double s) : old(gfx::largestScreenScale()) { gfx::setLargestScreenScale(s); }
-    ~ScreenScale() { gfx::setLargestScreenScale(old); }
-    double old;
-};
 
 // Two bars in the upper right quarter, away from the axes that cross in the middle.
 class TwoBars : public CPTBarPlotDataSource {
@@ -73,11 +72,8 @@ struct ThemedChart {
     }
 };
 
-gfx::Color pixelAt(const gfx::Image& image, CGPoint graphPoint) {
-    return image.pixel(int(std::floor(graphPoint.x * 2)), int(std::floor((kSide - graphPoint.y) * 2)));
-}
-
-::testing::AssertionResult near(const gfx::Color& actual, const gfx::Color& expected, double tolerance) {
+// Whether red, green and blue are within the tolerance (alpha aside).
+::testing::AssertionResult nearInRGB(const gfx::Color& actual, const gfx::Color& expected, double tolerance) {
     if (std::fabs(actual.red - expected.red) <= tolerance &&
         std::fabs(actual.green - expected.green) <= tolerance &&
         std::fabs(actual.blue - expected.blue) <= tolerance)
@@ -99,14 +95,6 @@ gfx::Color fillColorAt(const CPTFill& fill, const CGRect& rect, double y) {
     return gradient.newColorAtPosition(t);
 }
 
-void drawUpright(CPTGraph& graph, gfx::Context& ctx) {
-    ctx.saveGState();
-    ctx.translateCTM(0, kSide);
-    ctx.scaleCTM(1, -1);
-    graph.layoutAndRenderInContext(ctx);
-    ctx.restoreGState();
-}
-
 const char* const kThemes[] = {"Dark Gradients", "Plain Black", "Plain White", "Slate", "Stocks"};
 
 std::string fileName(std::string theme) {
@@ -126,14 +114,16 @@ TEST(ThemeRendering, PNGByContent) {
         ASSERT_EQ(image.pixelWidth(), int(kSide * 2));
         // The background near the lower left and upper left corners.
         for (const CGPoint corner : {CGPoint{3, 3}, CGPoint{3, kSide - 3}}) {
-            EXPECT_TRUE(near(pixelAt(image, corner),
-                             fillColorAt(*chart.graph->fill(), chart.graph->bounds(), corner.y), 2.0 / 255));
+            EXPECT_TRUE(nearInRGB(pixelAt(image, kSide, corner),
+                                  fillColorAt(*chart.graph->fill(), chart.graph->bounds(), corner.y),
+                                  2.0 / 255));
         }
         // The frame's fill in the lower left quarter, away from bars, axes and labels.
         const auto& frame = *chart.graph->plotAreaFrame();
         const CGPoint inside = chart.graphPoint(-0.75, -0.7);
         const CGRect frameRect = frame.convertRectToLayer(frame.bounds(), chart.graph.get());
-        EXPECT_TRUE(near(pixelAt(image, inside), fillColorAt(*frame.fill(), frameRect, inside.y), 2.0 / 255));
+        EXPECT_TRUE(nearInRGB(pixelAt(image, kSide, inside), fillColorAt(*frame.fill(), frameRect, inside.y),
+                              2.0 / 255));
         // The y axis line, between minor ticks and away from labels.
         const auto& axisLine = *chart.graph->axisSet()->axes().front()->axisLineStyle();
         const CGPoint onAxis = chart.graphPoint(0, -0.75);
@@ -141,12 +131,12 @@ TEST(ThemeRendering, PNGByContent) {
         ::testing::AssertionResult onLine = ::testing::AssertionFailure();
         for (double dx : {-0.6, -0.1, 0.4}) {
             if (!onLine)
-                onLine = near(pixelAt(image, {onAxis.x + dx, onAxis.y}), axisLine.lineColor()->cgColor(),
-                              3.0 / 255);
+                onLine = nearInRGB(pixelAt(image, kSide, {onAxis.x + dx, onAxis.y}),
+                                   axisLine.lineColor()->cgColor(), 3.0 / 255);
         }
         EXPECT_TRUE(onLine);
         // A bar.
-        EXPECT_TRUE(near(pixelAt(image, chart.graphPoint(0.75, 0.5)), kBarColor, 3.0 / 255));
+        EXPECT_TRUE(nearInRGB(pixelAt(image, kSide, chart.graphPoint(0.75, 0.5)), kBarColor, 3.0 / 255));
         EXPECT_TRUE(renderChecks::matchesGolden(image, "tests/fixtures/plot/axes_plots/theme_" +
                                                            fileName(theme) + ".png"));
     }
@@ -177,7 +167,7 @@ TEST(ThemeRendering, InThePlotGallery) {
         charts.push_back(std::make_unique<ThemedChart>(theme));
         CPTGraph* graph = charts.back()->graph.get();
         pages.push_back({"theme-" + fileName(theme), {kSide, kSide}, [graph](gfx::Context& ctx) {
-                             drawUpright(*graph, ctx);
+                             drawUpright(*graph, kSide, ctx);
                          }});
     }
     const auto rendered = plotGallery::render("plot-themes", pages);

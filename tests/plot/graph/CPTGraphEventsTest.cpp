@@ -6,12 +6,6 @@
 
 namespace {
 
-CPTEvent at(double timestamp) {
-    CPTEvent event;
-    event.timestamp = timestamp;
-    return event;
-}
-
 // A responder's answer to each of the four events, and a log line per event seen.
 struct Answers {
     bool down = false, up = false, dragged = false, cancelled = false;
@@ -174,15 +168,15 @@ TEST(CPTGraphEvents, TheOrderOfThePartsAndWhoEndsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Dispatch d(c.lower, c.upper, c.firstAxis, c.space);
-        EXPECT_EQ(d.graph->pointingDeviceDownEvent(at(0), {50, 50}), c.handled);
+        EXPECT_EQ(d.graph->pointingDeviceDownEvent(eventAt(0), {50, 50}), c.handled);
         EXPECT_EQ(d.seen(), c.expected);
     }
 }
 
 TEST(CPTGraphEvents, DragsAndCancelsSkipTheAxesAndTheArea) {
     Dispatch d;
-    EXPECT_FALSE(d.graph->pointingDeviceDraggedEvent(at(0), {50, 50}));
-    EXPECT_FALSE(d.graph->pointingDeviceCancelledEvent(at(0)));
+    EXPECT_FALSE(d.graph->pointingDeviceDraggedEvent(eventAt(0), {50, 50}));
+    EXPECT_FALSE(d.graph->pointingDeviceCancelledEvent(eventAt(0)));
     EXPECT_EQ(d.seen(),
               (CallLog{"upper dragged", "lower dragged", "space1 dragged", "space2 dragged",
                        "upper cancelled", "lower cancelled", "space1 cancelled", "space2 cancelled"}));
@@ -192,7 +186,7 @@ TEST(CPTGraphEvents, ADraggingSpaceGetsTheReleaseEvenWhenAPlotTookIt) {
     Dispatch d({}, {false, true});
     auto spaces = d.graph->allPlotSpaces();
     spaces[1]->setIsDragging(true);
-    EXPECT_TRUE(d.graph->pointingDeviceUpEvent(at(0), {50, 50}));
+    EXPECT_TRUE(d.graph->pointingDeviceUpEvent(eventAt(0), {50, 50}));
     EXPECT_EQ(d.seen(), (CallLog{"upper up", "space2 up"}));
 }
 
@@ -210,10 +204,10 @@ TEST(CPTGraphEvents, APlotAreaReleaseWithinFivePointsSelectsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.release.x << "," << c.release.y);
         Dispatch d;
-        d.graph->pointingDeviceDownEvent(at(0), {50, 50});
+        d.graph->pointingDeviceDownEvent(eventAt(0), {50, 50});
         EXPECT_EQ(d.graph->plotArea().touchedPoint(), (CGPoint{50, 50}));
         d.log->clear();
-        d.graph->pointingDeviceUpEvent(at(0.1), c.release);
+        d.graph->pointingDeviceUpEvent(eventAt(0.1), c.release);
         CallLog area;
         for (const auto& line : d.seen()) {
             if (line.rfind("area", 0) == 0)
@@ -227,22 +221,22 @@ TEST(CPTGraphEvents, APlotAreaReleaseWithinFivePointsSelectsIt) {
 TEST(CPTGraphEvents, HiddenOrDetachedPartsTakeNothing) {
     Dispatch d({}, {true, true, true, true});
     d.graph->allPlots()[1]->setHidden(true);
-    EXPECT_FALSE(d.graph->allPlots()[1]->pointingDeviceDownEvent(at(0), {50, 50}));
+    EXPECT_FALSE(d.graph->allPlots()[1]->pointingDeviceDownEvent(eventAt(0), {50, 50}));
     d.graph->plotArea().setHidden(true);
     d.log->clear();
-    EXPECT_FALSE(d.graph->pointingDeviceDownEvent(at(0), {50, 50}));
+    EXPECT_FALSE(d.graph->pointingDeviceDownEvent(eventAt(0), {50, 50}));
     EXPECT_EQ(d.seen(), (CallLog{"upper down", "lower down", "axis1 down", "axis2 down", "space1 down",
                                  "space2 down"}));
     LoggingPlot alone(d.log, "alone", {true, true, true, true});
-    EXPECT_FALSE(alone.pointingDeviceDownEvent(at(0), {50, 50}));
+    EXPECT_FALSE(alone.pointingDeviceDownEvent(eventAt(0), {50, 50}));
 }
 
 TEST(CPTGraphEvents, ADelegateWithNoOperationsLetsTheEventPass) {
     Dispatch d;
     auto silent = std::make_shared<CPTPlotAreaDelegate>();
     d.graph->plotArea().setDelegate(silent);
-    EXPECT_FALSE(d.graph->pointingDeviceDownEvent(at(0), {50, 50}));
-    EXPECT_FALSE(d.graph->pointingDeviceUpEvent(at(0.1), {50, 50}));
+    EXPECT_FALSE(d.graph->pointingDeviceDownEvent(eventAt(0), {50, 50}));
+    EXPECT_FALSE(d.graph->pointingDeviceUpEvent(eventAt(0.1), {50, 50}));
     const CallLog seen = d.seen();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "space2 down"), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "space2 up"), 1);

@@ -13,12 +13,6 @@ using foundation::Value;
 
 namespace {
 
-CPTEvent at(double timestamp) {
-    CPTEvent event;
-    event.timestamp = timestamp;
-    return event;
-}
-
 std::shared_ptr<CPTPlotRange> range(double location, double length) {
     return CPTPlotRange::plotRangeWithLocation(location, length);
 }
@@ -57,8 +51,8 @@ TEST(CPTXYPlotSpaceScrolling, ADragStartsOnlyStrictlyPastTheThreshold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dx);
         Chart chart;
-        ASSERT_TRUE(chart.space->pointingDeviceDownEvent(at(0), {50, 50}));
-        EXPECT_EQ(chart.space->pointingDeviceDraggedEvent(at(0.01), {50 + c.dx, 50}), c.scrolls);
+        ASSERT_TRUE(chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50}));
+        EXPECT_EQ(chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {50 + c.dx, 50}), c.scrolls);
         EXPECT_EQ(chart.space->isDragging(), c.scrolls);
         EXPECT_NEAR(chart.x(), c.scrolls ? -c.dx / 10 : 0.0, 1e-12);
         EXPECT_EQ(chart.y(), 0.0);
@@ -67,9 +61,9 @@ TEST(CPTXYPlotSpaceScrolling, ADragStartsOnlyStrictlyPastTheThreshold) {
 
 TEST(CPTXYPlotSpaceScrolling, TheThresholdIsMeasuredFromThePress) {
     Chart chart;
-    chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-    EXPECT_FALSE(chart.space->pointingDeviceDraggedEvent(at(0.01), {51.5, 50}));
-    EXPECT_TRUE(chart.space->pointingDeviceDraggedEvent(at(0.02), {52.5, 50}));
+    chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+    EXPECT_FALSE(chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {51.5, 50}));
+    EXPECT_TRUE(chart.space->pointingDeviceDraggedEvent(eventAt(0.02), {52.5, 50}));
     EXPECT_NEAR(chart.x(), -0.25, 1e-12);
 }
 
@@ -93,8 +87,8 @@ TEST(CPTXYPlotSpaceScrolling, PastTheGlobalRangeElasticityDampsEachStep) {
         chart.space->setGlobalXRange(range(0, 20));
         chart.space->setXRange(range(c.startLocation, 10));
         ASSERT_EQ(chart.x(), c.startLocation);
-        chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-        chart.space->pointingDeviceDraggedEvent(at(0.01), {60, 50});
+        chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+        chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {60, 50});
         EXPECT_NEAR(chart.x(), c.location, 1e-12);
         EXPECT_NEAR(chart.space->lastDisplacement().x, c.displacement, 1e-12);
     }
@@ -104,10 +98,10 @@ TEST(CPTXYPlotSpaceScrolling, WithoutMomentumADragStopsAtTheEdgeAndNothingBounce
     Chart chart;
     chart.space->setGlobalXRange(range(0, 20));
     chart.space->setXRange(range(1, 10));
-    chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-    chart.space->pointingDeviceDraggedEvent(at(0.01), {80, 50});
+    chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+    chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {80, 50});
     EXPECT_EQ(chart.x(), 0.0);
-    EXPECT_TRUE(chart.space->pointingDeviceUpEvent(at(0.02), {80, 50}));
+    EXPECT_TRUE(chart.space->pointingDeviceUpEvent(eventAt(0.02), {80, 50}));
     EXPECT_TRUE(chart.space->animations().empty());
     EXPECT_TRUE(CPTAnimation::sharedInstance().animationOperations().empty());
 }
@@ -130,11 +124,11 @@ TEST(CPTXYPlotSpaceScrolling, MomentumNeedsAQuickReleaseAfterAMovingDrag) {
         SCOPED_TRACE(c.name);
         Chart chart;
         chart.space->setAllowsMomentum(true);
-        chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-        chart.space->pointingDeviceDraggedEvent(at(0.01), {45, 50});
-        chart.space->pointingDeviceDraggedEvent(at(c.dragTime), {40, 50});
+        chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+        chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {45, 50});
+        chart.space->pointingDeviceDraggedEvent(eventAt(c.dragTime), {40, 50});
         const double released = chart.x();
-        EXPECT_TRUE(chart.space->pointingDeviceUpEvent(at(c.release), {40, 50}));
+        EXPECT_TRUE(chart.space->pointingDeviceUpEvent(eventAt(c.release), {40, 50}));
         EXPECT_EQ(chart.space->animations().empty(), !c.momentum);
         chart.settle();
         if (c.momentum) {
@@ -167,13 +161,13 @@ TEST(CPTXYPlotSpaceScrolling, AFlingEndsInsideTheGlobalRange) {
         auto token = centre.observe(CPTPlotSpaceCoordinateMappingDidChangeNotification,
                                     static_cast<const void*>(chart.space.get()),
                                     [&changes](const foundation::Notification&) { ++changes; });
-        chart.space->pointingDeviceDownEvent(at(0), {50, 50});
+        chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
         double x = 50;
         for (int i = 1; i <= 3; ++i) {
             x += c.step;
-            chart.space->pointingDeviceDraggedEvent(at(0.01 * i), {x, 50});
+            chart.space->pointingDeviceDraggedEvent(eventAt(0.01 * i), {x, 50});
         }
-        chart.space->pointingDeviceUpEvent(at(0.04), {x, 50});
+        chart.space->pointingDeviceUpEvent(eventAt(0.04), {x, 50});
         const int dragChanges = changes;
         EXPECT_FALSE(chart.space->animations().empty());
         EXPECT_LT(chart.settle(), 2000);
@@ -188,16 +182,16 @@ TEST(CPTXYPlotSpaceScrolling, AFlingEndsInsideTheGlobalRange) {
 TEST(CPTXYPlotSpaceScrolling, APressDuringMomentumStopsItWhereItIs) {
     Chart chart;
     chart.space->setAllowsMomentum(true);
-    chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-    chart.space->pointingDeviceDraggedEvent(at(0.01), {40, 40});
-    chart.space->pointingDeviceDraggedEvent(at(0.02), {30, 30});
-    chart.space->pointingDeviceUpEvent(at(0.03), {30, 30});
+    chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+    chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {40, 40});
+    chart.space->pointingDeviceDraggedEvent(eventAt(0.02), {30, 30});
+    chart.space->pointingDeviceUpEvent(eventAt(0.03), {30, 30});
     for (int i = 0; i < 3; ++i)
         CPTAnimation::sharedInstance().update();
     const double x = chart.x(), y = chart.y();
     EXPECT_GT(x, 2.0);
     EXPECT_GT(y, 2.0);
-    EXPECT_TRUE(chart.space->pointingDeviceDownEvent(at(1), {50, 50}));
+    EXPECT_TRUE(chart.space->pointingDeviceDownEvent(eventAt(1), {50, 50}));
     EXPECT_TRUE(chart.space->animations().empty());
     chart.settle();
     EXPECT_EQ(chart.x(), x);
@@ -207,10 +201,10 @@ TEST(CPTXYPlotSpaceScrolling, APressDuringMomentumStopsItWhereItIs) {
 TEST(CPTXYPlotSpaceScrolling, CancelAnimationsStopsMomentum) {
     Chart chart;
     chart.space->setAllowsMomentum(true);
-    chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-    chart.space->pointingDeviceDraggedEvent(at(0.01), {40, 50});
-    chart.space->pointingDeviceDraggedEvent(at(0.02), {30, 50});
-    chart.space->pointingDeviceUpEvent(at(0.03), {30, 50});
+    chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+    chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {40, 50});
+    chart.space->pointingDeviceDraggedEvent(eventAt(0.02), {30, 50});
+    chart.space->pointingDeviceUpEvent(eventAt(0.03), {30, 50});
     CPTAnimation::sharedInstance().update();
     const double x = chart.x();
     chart.space->cancelAnimations();
@@ -237,12 +231,12 @@ TEST(CPTXYPlotSpaceScrolling, AnUnusableAccelerationSkipsItsPhase) {
             chart.space->setBounceAcceleration(c.acceleration);
             chart.space->setXRange(range(-1, 10)); // outside: only a bounce would follow
         }
-        chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-        chart.space->pointingDeviceDraggedEvent(at(0.01), {40, 50});
-        chart.space->pointingDeviceDraggedEvent(at(0.02), {30, 50});
+        chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+        chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {40, 50});
+        chart.space->pointingDeviceDraggedEvent(eventAt(0.02), {30, 50});
         const double released = chart.x();
         // Long after the last drag in the bounce rows, so no momentum either.
-        chart.space->pointingDeviceUpEvent(at(c.momentumPhase ? 0.03 : 1.0), {30, 50});
+        chart.space->pointingDeviceUpEvent(eventAt(c.momentumPhase ? 0.03 : 1.0), {30, 50});
         EXPECT_TRUE(chart.space->animations().empty());
         chart.settle();
         EXPECT_EQ(chart.x(), released);
@@ -329,26 +323,26 @@ TEST(CPTXYPlotSpaceScrolling, BadInputLeavesTheRangesAlone) {
         SCOPED_TRACE(c.name);
         Chart chart;
         chart.space->setAllowsMomentum(true);
-        chart.space->pointingDeviceDownEvent(at(0), c.press);
-        chart.space->pointingDeviceDraggedEvent(at(c.dragTime), c.drag);
-        chart.space->pointingDeviceUpEvent(at(c.dragTime + 0.01), c.drag);
+        chart.space->pointingDeviceDownEvent(eventAt(0), c.press);
+        chart.space->pointingDeviceDraggedEvent(eventAt(c.dragTime), c.drag);
+        chart.space->pointingDeviceUpEvent(eventAt(c.dragTime + 0.01), c.drag);
         chart.settle();
         EXPECT_EQ(chart.x(), 0.0);
         EXPECT_EQ(chart.y(), 0.0);
     }
     // A drag without any press before it.
     Chart chart;
-    EXPECT_FALSE(chart.space->pointingDeviceDraggedEvent(at(0), {90, 90}));
-    EXPECT_FALSE(chart.space->pointingDeviceUpEvent(at(0), {90, 90}));
+    EXPECT_FALSE(chart.space->pointingDeviceDraggedEvent(eventAt(0), {90, 90}));
+    EXPECT_FALSE(chart.space->pointingDeviceUpEvent(eventAt(0), {90, 90}));
     EXPECT_EQ(chart.x(), 0.0);
 }
 
 TEST(CPTXYPlotSpaceScrolling, NothingHappensWithoutUserInteraction) {
     Chart chart;
     chart.space->setAllowsUserInteraction(false);
-    EXPECT_FALSE(chart.space->pointingDeviceDownEvent(at(0), {50, 50}));
-    EXPECT_FALSE(chart.space->pointingDeviceDraggedEvent(at(0.01), {80, 50}));
-    EXPECT_FALSE(chart.space->pointingDeviceUpEvent(at(0.02), {80, 50}));
+    EXPECT_FALSE(chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50}));
+    EXPECT_FALSE(chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {80, 50}));
+    EXPECT_FALSE(chart.space->pointingDeviceUpEvent(eventAt(0.02), {80, 50}));
     EXPECT_EQ(chart.x(), 0.0);
 }
 
@@ -368,18 +362,18 @@ TEST(CPTXYPlotSpaceScrolling, APressStopsEveryPhaseOfAFlingPastTheEdge) {
     chart.space->setAllowsMomentumX(true);
     chart.space->setGlobalXRange(range(0, 20));
     chart.space->setXRange(range(8.5, 10));
-    chart.space->pointingDeviceDownEvent(at(0), {50, 50});
-    chart.space->pointingDeviceDraggedEvent(at(0.01), {45, 50});
-    chart.space->pointingDeviceDraggedEvent(at(0.02), {40, 50});
+    chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
+    chart.space->pointingDeviceDraggedEvent(eventAt(0.01), {45, 50});
+    chart.space->pointingDeviceDraggedEvent(eventAt(0.02), {40, 50});
     ASSERT_NEAR(chart.x(), 9.5, 1e-12) << "still inside when released";
-    chart.space->pointingDeviceUpEvent(at(0.03), {40, 50});
+    chart.space->pointingDeviceUpEvent(eventAt(0.03), {40, 50});
     // The momentum, its hand-over at the edge and the bounce.
     EXPECT_EQ(chart.space->animations().size(), 3u);
     int ticks = 0;
     for (; ticks < 200 && chart.x() + 10 <= 20; ++ticks)
         CPTAnimation::sharedInstance().update();
     ASSERT_GT(chart.x() + 10, 20.0) << "the range runs past the edge";
-    chart.space->pointingDeviceDownEvent(at(1), {50, 50});
+    chart.space->pointingDeviceDownEvent(eventAt(1), {50, 50});
     const double x = chart.x();
     chart.settle();
     EXPECT_EQ(chart.x(), x);
@@ -416,15 +410,15 @@ TEST(CPTXYPlotSpaceScrolling, MomentumAndBounceStepsReportTheirOwnDisplacement) 
         auto kept = [&] {
             return c.alongX ? chart.space->lastDisplacement().x : chart.space->lastDisplacement().y;
         };
-        chart.space->pointingDeviceDownEvent(at(0), {50, 50});
+        chart.space->pointingDeviceDownEvent(eventAt(0), {50, 50});
         CGPoint finger{50, 50};
         for (int i = 1; i <= 2; ++i) {
             (c.alongX ? finger.x : finger.y) += c.step;
-            chart.space->pointingDeviceDraggedEvent(at(0.01 * i), finger);
+            chart.space->pointingDeviceDraggedEvent(eventAt(0.01 * i), finger);
         }
         const double lastDrag = kept();
         ASSERT_EQ(lastDrag, c.step);
-        chart.space->pointingDeviceUpEvent(at(0.03), finger);
+        chart.space->pointingDeviceUpEvent(eventAt(0.03), finger);
         ASSERT_FALSE(chart.space->animations().empty());
 
         NotificationListener changes(CPTPlotSpaceCoordinateMappingDidChangeNotification, chart.space.get());

@@ -44,6 +44,13 @@ inline std::shared_ptr<TestGraph> graphWithPlotArea(double width, double height)
     return graph;
 }
 
+// An event at this time (in seconds), as the graph's touches take them.
+inline CPTEvent eventAt(double timestamp) {
+    CPTEvent event;
+    event.timestamp = timestamp;
+    return event;
+}
+
 // A shared log of calls, in order.
 using CallLog = std::vector<std::string>;
 

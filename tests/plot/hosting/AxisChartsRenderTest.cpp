@@ -5,26 +5,21 @@
 #include "platform/graphics/Screen.h"
 #include "tests/PlotGallery.h"
 #include "tests/RenderChecks.h"
+#include "tests/plot/ChartPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 
+namespace axischarts {
+
+using chartpictures::drawUpright;
+using chartpictures::pixelAt;
+using chartpictures::ScreenScale;
+using chartpictures::writePDF;
+
 namespace {
-
-using namespace axischarts;
-
-struct ScreenScale {
-    explicit ScreenScale(double s) : old(gfx::largestScreenScale()) { gfx::setLargestScreenScale(s); }
-    ~ScreenScale() { gfx::setLargestScreenScale(old); }
-    double old;
-};
-
-// The pixel under a graph point (y-up, points) in an image at scale 2.
-gfx::Color pixelAt(const gfx::Image& image, CGPoint p) {
-    return image.pixel(int(std::floor(p.x * 2)), int(std::floor((kHeight - p.y) * 2)));
-}
 
 bool near(const gfx::Color& a, const gfx::Color& b, double tolerance = 12.0 / 255) {
     return std::fabs(a.red - b.red) <= tolerance && std::fabs(a.green - b.green) <= tolerance &&
@@ -34,25 +29,14 @@ bool near(const gfx::Color& a, const gfx::Color& b, double tolerance = 12.0 / 25
 // Whether the colour shows within `reach` points of x on the row at y.
 bool colourNear(const gfx::Image& image, double x, double y, const gfx::Color& colour, double reach = 1.0) {
     for (double dx = -reach; dx <= reach; dx += 0.5)
-        if (near(pixelAt(image, {x + dx, y}), colour))
+        if (near(pixelAt(image, kHeight, {x + dx, y}), colour))
             return true;
     return false;
 }
 
-std::string writePDF(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    std::string path = renderChecks::scratchPath(name);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
 plotGallery::Page page(const std::string& name, std::shared_ptr<CPTXYGraph> graph) {
     return {name, {kWidth, kHeight}, [graph = std::move(graph)](gfx::Context& ctx) {
-                ctx.saveGState();
-                ctx.translateCTM(0, kHeight);
-                ctx.scaleCTM(1, -1);
-                graph->layoutAndRenderInContext(ctx);
-                ctx.restoreGState();
+                drawUpright(*graph, kHeight, ctx);
             }};
 }
 
@@ -72,9 +56,9 @@ TEST(AxisChartRendering, TicksGridBandsAndZeroLineInThePixels) {
     // The y axis line lies at the view position of the x axis's orthogonal value... and the x axis at
     // the y axis's: x = 0 and y = -0.25.
     const CGPoint yAxisAt = graphPoint(chart, 0, 0.6);
-    EXPECT_TRUE(near(pixelAt(image, yAxisAt), kAxisColor)) << "y axis line";
+    EXPECT_TRUE(near(pixelAt(image, kHeight, yAxisAt), kAxisColor)) << "y axis line";
     const CGPoint xAxisAt = graphPoint(chart, 45, -0.25);
-    EXPECT_TRUE(near(pixelAt(image, {xAxisAt.x, xAxisAt.y + 0.25}), kAxisColor)) << "x axis line";
+    EXPECT_TRUE(near(pixelAt(image, kHeight, {xAxisAt.x, xAxisAt.y + 0.25}), kAxisColor)) << "x axis line";
 
     // Major grid lines of x at 20, 40, 60, 80 and nowhere halfway between them.
     const double row = graphPoint(chart, 0, 0.7).y;
@@ -87,15 +71,15 @@ TEST(AxisChartRendering, TicksGridBandsAndZeroLineInThePixels) {
     const double column = graphPoint(chart, 30, 0).x;
     bool minorGrid = false;
     for (double dy = -1; dy <= 1; dy += 0.5)
-        minorGrid =
-            minorGrid || near(pixelAt(image, {column, graphPoint(chart, 0, 0.125).y + dy}), kMinorGridColor);
+        minorGrid = minorGrid || near(pixelAt(image, kHeight, {column, graphPoint(chart, 0, 0.125).y + dy}),
+                                      kMinorGridColor);
     EXPECT_TRUE(minorGrid);
 
     // Bands alternate between consecutive y ticks; the band from the anchor (0) takes the first fill.
     const double x5 = graphPoint(chart, 5, 0).x;
     std::vector<gfx::Color> bands;
     for (double v : {-0.1875, 0.0625, 0.3125, 0.5625, 0.8125})
-        bands.push_back(pixelAt(image, {x5, graphPoint(chart, 0, v).y}));
+        bands.push_back(pixelAt(image, kHeight, {x5, graphPoint(chart, 0, v).y}));
     EXPECT_TRUE(near(bands[1], kBandA)) << "the band from 0";
     for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
         SCOPED_TRACE(i);
@@ -105,16 +89,16 @@ TEST(AxisChartRendering, TicksGridBandsAndZeroLineInThePixels) {
 
     // The limit band covers 60..80 only.
     const double bandRow = graphPoint(chart, 0, 0.5625).y;
-    EXPECT_TRUE(near(pixelAt(image, {graphPoint(chart, 70, 0).x, bandRow}), kLimitColor));
-    EXPECT_TRUE(near(pixelAt(image, {graphPoint(chart, 61, 0).x, bandRow}), kLimitColor));
-    EXPECT_FALSE(near(pixelAt(image, {graphPoint(chart, 57, 0).x, bandRow}), kLimitColor));
-    EXPECT_FALSE(near(pixelAt(image, {graphPoint(chart, 83, 0).x, bandRow}), kLimitColor));
+    EXPECT_TRUE(near(pixelAt(image, kHeight, {graphPoint(chart, 70, 0).x, bandRow}), kLimitColor));
+    EXPECT_TRUE(near(pixelAt(image, kHeight, {graphPoint(chart, 61, 0).x, bandRow}), kLimitColor));
+    EXPECT_FALSE(near(pixelAt(image, kHeight, {graphPoint(chart, 57, 0).x, bandRow}), kLimitColor));
+    EXPECT_FALSE(near(pixelAt(image, kHeight, {graphPoint(chart, 83, 0).x, bandRow}), kLimitColor));
 
     // The zero line: red dashes with gaps between them.
     const double zeroRow = graphPoint(chart, 0, 0).y;
     int red = 0, gaps = 0;
     for (double x = kLeft + 5; x < kLeft + kPlotWidth - 5; x += 0.5) {
-        if (near(pixelAt(image, {x, zeroRow}), kZeroColor, 40.0 / 255))
+        if (near(pixelAt(image, kHeight, {x, zeroRow}), kZeroColor, 40.0 / 255))
             ++red;
         else
             ++gaps;
@@ -238,3 +222,5 @@ TEST(AxisChartRendering, InThePlotGallery) {
     ASSERT_EQ(pages.images.size(), 4u);
     EXPECT_EQ(renderChecks::pdfInfo(pages.pdf).pages, 4);
 }
+
+} // namespace axischarts

@@ -74,7 +74,8 @@ struct Touching : ::testing::TestWithParam<bool> {
     double x() const { return space->xRange()->locationDouble(); }
 };
 
-bool near(const gfx::Color& a, const gfx::Color& b) {
+// Whether red, green and blue are within 0.08 (alpha aside).
+bool nearInRGB(const gfx::Color& a, const gfx::Color& b) {
     return std::fabs(a.red - b.red) < 0.08 && std::fabs(a.green - b.green) < 0.08 &&
            std::fabs(a.blue - b.blue) < 0.08;
 }
@@ -201,12 +202,12 @@ TEST_P(Touching, PicturesAfterADragAndAPinch) {
     const CGPoint point = xychart::graphPointOf({3, 4});
     const gfx::Image before = driver.screenshot();
     const ui::Point old = windowPointOf(point);
-    ASSERT_TRUE(near(before.pixel(int(old.x), int(old.y)), xychart::kSquareColor));
+    ASSERT_TRUE(nearInRGB(before.pixel(int(old.x), int(old.y)), xychart::kSquareColor));
 
     driver.drag(view.get(), {40, 0});
     const gfx::Image dragged = driver.screenshot();
-    EXPECT_TRUE(near(dragged.pixel(int(old.x + 40), int(old.y)), xychart::kSquareColor));
-    EXPECT_TRUE(near(dragged.pixel(int(old.x), int(old.y)), xychart::kFrameFill));
+    EXPECT_TRUE(nearInRGB(dragged.pixel(int(old.x + 40), int(old.y)), xychart::kSquareColor));
+    EXPECT_TRUE(nearInRGB(dragged.pixel(int(old.x), int(old.y)), xychart::kFrameFill));
     if (HasFailure())
         driver.saveScreenshot(std::string(OVRIDA_BUILD_DIR) + "/dragged-chart.png");
 
@@ -226,9 +227,9 @@ TEST_P(Touching, PicturesAfterADragAndAPinch) {
     const CGPoint a = pinchedPlace({3, 4});
     const CGPoint b = pinchedPlace({5, 2}); // on the plot area's bottom edge: half of it shows
     const ui::Point wa = windowPointOf(a), wb = windowPointOf({b.x, b.y + 3});
-    EXPECT_TRUE(near(pinched.pixel(int(wa.x), int(wa.y)), xychart::kSquareColor));
-    EXPECT_TRUE(near(pinched.pixel(int(wb.x), int(wb.y)), xychart::kSquareColor));
-    EXPECT_TRUE(near(pinched.pixel(int(old.x), int(old.y)), xychart::kFrameFill));
+    EXPECT_TRUE(nearInRGB(pinched.pixel(int(wa.x), int(wa.y)), xychart::kSquareColor));
+    EXPECT_TRUE(nearInRGB(pinched.pixel(int(wb.x), int(wb.y)), xychart::kSquareColor));
+    EXPECT_TRUE(nearInRGB(pinched.pixel(int(old.x), int(old.y)), xychart::kFrameFill));
     if (HasFailure())
         driver.saveScreenshot(std::string(OVRIDA_BUILD_DIR) + "/pinched-chart.png");
 }

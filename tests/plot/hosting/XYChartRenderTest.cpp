@@ -5,26 +5,21 @@
 #include "platform/graphics/Screen.h"
 #include "tests/PlotGallery.h"
 #include "tests/RenderChecks.h"
+#include "tests/plot/ChartPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 
+namespace xychart {
+
+using chartpictures::drawUpright;
+using chartpictures::pixelAt;
+using chartpictures::ScreenScale;
+using chartpictures::writePDF;
+
 namespace {
-
-using namespace xychart;
-
-struct ScreenScale {
-    explicit ScreenScale(double s) : old(gfx::largestScreenScale()) { gfx::setLargestScreenScale(s); }
-    ~ScreenScale() { gfx::setLargestScreenScale(old); }
-    double old;
-};
-
-// The pixel under a graph point (y-up, points) in an image at scale 2.
-gfx::Color pixelAt(const gfx::Image& image, CGPoint graphPoint) {
-    return image.pixel(int(std::floor(graphPoint.x * 2)), int(std::floor((kHeight - graphPoint.y) * 2)));
-}
 
 void expectColor(const gfx::Color& actual, const gfx::Color& expected, double tolerance, const char* what) {
     SCOPED_TRACE(what);
@@ -39,13 +34,6 @@ gfx::Color gradientAt(double graphY) {
     return {c.red, c.green, c.blue, c.alpha};
 }
 
-std::string writePDF(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    std::string path = renderChecks::scratchPath(name);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
 } // namespace
 
 TEST(XYChartRendering, PNGByContent) {
@@ -57,17 +45,18 @@ TEST(XYChartRendering, PNGByContent) {
     // Mapping end to end: each square sits on its data point.
     for (CGPoint p : kPoints) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
-        expectColor(pixelAt(image, graphPointOf(p)), kSquareColor, 2.0 / 255, "square");
+        expectColor(pixelAt(image, kHeight, graphPointOf(p)), kSquareColor, 2.0 / 255, "square");
     }
-    expectColor(pixelAt(image, graphPointOf({7, 1})), kFrameFill, 2.0 / 255, "plot area fill");
+    expectColor(pixelAt(image, kHeight, graphPointOf({7, 1})), kFrameFill, 2.0 / 255, "plot area fill");
     // Just outside the rounded corner the background shows, not the fill.
     CGPoint corner{20 + 1.5, 20 + 1.5};
-    expectColor(pixelAt(image, corner), gradientAt(corner.y), 3.0 / 255, "outside the corner");
+    expectColor(pixelAt(image, kHeight, corner), gradientAt(corner.y), 3.0 / 255, "outside the corner");
     // The background's gradient at its top and bottom rows.
-    expectColor(pixelAt(image, {5, 0.25}), gradientAt(0.25), 3.0 / 255, "bottom row");
-    expectColor(pixelAt(image, {5, kHeight - 0.25}), gradientAt(kHeight - 0.25), 3.0 / 255, "top row");
+    expectColor(pixelAt(image, kHeight, {5, 0.25}), gradientAt(0.25), 3.0 / 255, "bottom row");
+    expectColor(pixelAt(image, kHeight, {5, kHeight - 0.25}), gradientAt(kHeight - 0.25), 3.0 / 255,
+                "top row");
     // The border line on the frame's left edge.
-    expectColor(pixelAt(image, {21, kHeight / 2}), kBorder, 0.1, "border");
+    expectColor(pixelAt(image, kHeight, {21, kHeight / 2}), kBorder, 0.1, "border");
     EXPECT_TRUE(renderChecks::matchesGolden(image, "tests/fixtures/plot/graph/xy_chart.png"));
 }
 
@@ -110,11 +99,7 @@ TEST(XYChartRendering, InThePlotGallery) {
     auto graph = make();
     auto pages =
         plotGallery::render("plot-graph", {{"graph-xy-chart", {kWidth, kHeight}, [graph](gfx::Context& ctx) {
-                                                ctx.saveGState();
-                                                ctx.translateCTM(0, kHeight);
-                                                ctx.scaleCTM(1, -1);
-                                                graph->layoutAndRenderInContext(ctx);
-                                                ctx.restoreGState();
+                                                drawUpright(*graph, kHeight, ctx);
                                             }}});
     ASSERT_EQ(pages.images.size(), 1u);
     // The page is the chart as the image shows it.
@@ -122,3 +107,5 @@ TEST(XYChartRendering, InThePlotGallery) {
     EXPECT_EQ(diff.off, 0);
     EXPECT_EQ(renderChecks::pdfInfo(pages.pdf).pages, 1);
 }
+
+} // namespace xychart
