@@ -284,15 +284,10 @@ void Layer::setNeedsLayout() {
 
 void Layer::layoutIfNeeded() {
     // Start from the highest ancestor that needs layout, so a superlayer places us first.
-    // A pass from above a hidden layer that defers its layout would not reach us: start below it.
     Layer* top = this;
-    if (!defersLayoutWhileHiddenNow())
-        for (Layer* l = superlayer_; l; l = l->superlayer_) {
-            if (l->needsLayout_)
-                top = l;
-            if (l->defersLayoutWhileHiddenNow())
-                break;
-        }
+    for (Layer* l = superlayer_; l; l = l->superlayer_)
+        if (l->needsLayout_)
+            top = l;
     if (top != this) {
         top->layoutIfNeeded();
         return;
@@ -304,7 +299,7 @@ void Layer::layoutIfNeeded() {
     // A copy: layout may change the list.
     std::vector<Ptr> subs = sublayers_;
     for (const Ptr& sub : subs)
-        if (sub->superlayer_ == this && !sub->defersLayoutWhileHiddenNow())
+        if (sub->superlayer_ == this)
             sub->layoutIfNeeded();
 }
 

@@ -125,10 +125,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
     virtual void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
     void layoutIfNeeded();
-    // A layer that defers layout while hidden: a pass from above leaves its subtree as it is, still
-    // needing layout, until the layer shows. Asked of the layer itself, layoutIfNeeded still lays it out.
-    void setDefersLayoutWhileHidden(bool defers) { defersLayoutWhileHidden_ = defers; }
-    bool defersLayoutWhileHidden() const { return defersLayoutWhileHidden_; }
     // Positions the sublayers; the default calls the layout hook when one is set.
     virtual void layoutSublayers();
     std::function<void(Layer&)> layoutHook;
@@ -180,7 +176,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
     virtual void boundsDidChange() {}
 
   private:
-    bool defersLayoutWhileHiddenNow() const { return defersLayoutWhileHidden_ && isHidden(); }
     std::optional<AnimatedValue> animated(const char* keyPath) const;
     double animatedDouble(const char* keyPath, double model) const;
     std::optional<Color> animatedColor(const char* keyPath, std::optional<Color> model) const;
@@ -229,7 +224,6 @@ class Layer : public std::enable_shared_from_this<Layer> {
     double contentsScale_ = 1;
     bool needsDisplayOnBoundsChange_ = false;
     bool needsLayout_ = false;
-    bool defersLayoutWhileHidden_ = false;
     bool needsDisplay_ = false;
     std::string name_;
     std::vector<std::pair<std::string, Animation>> animations_;

@@ -8,8 +8,6 @@ CPTGraphHostingView::CPTGraphHostingView(const ui::Rect& frame) : ui::View(frame
     setBackgroundColor(gfx::Color::clear());
     // Graph layers grow upward; the flip makes them read upright in the view.
     layer().setSublayerTransform(gfx::AffineTransform::scale(1, -1));
-    // A hidden chart (the box plot beside a level column's bars) lays out its axes once it shows.
-    layer().setDefersLayoutWhileHidden(true);
     setAllowPinchScaling(true);
 }
 

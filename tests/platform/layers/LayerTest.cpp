@@ -192,48 +192,6 @@ TEST(LayerTree, LayoutIsTopDownAndMarkedBySizeChangesAndNewSublayers) {
     EXPECT_EQ(child->bounds().size.width, 50);
 }
 
-TEST(LayerTree, AHiddenLayerThatDefersLayoutIsLaidOutOnceItShows) {
-    auto root = Layer::make();
-    auto hidden = Layer::make();
-    auto inner = Layer::make();
-    std::vector<std::string> order;
-    root->layoutHook = [&](Layer&) { order.push_back("root"); };
-    hidden->layoutHook = [&](Layer&) { order.push_back("hidden"); };
-    inner->layoutHook = [&](Layer&) { order.push_back("inner"); };
-    root->addSublayer(hidden);
-    hidden->addSublayer(inner);
-    hidden->setDefersLayoutWhileHidden(true);
-    hidden->setHidden(true);
-    inner->setNeedsLayout();
-    root->layoutIfNeeded();
-    EXPECT_EQ(order, std::vector<std::string>{"root"}) << "the pass from above leaves the hidden subtree";
-    EXPECT_TRUE(hidden->needsLayout());
-    EXPECT_TRUE(inner->needsLayout());
-
-    // Asked directly, a layer inside the hidden one is laid out, from the hidden layer down.
-    order.clear();
-    root->setNeedsLayout();
-    inner->layoutIfNeeded();
-    EXPECT_EQ(order, (std::vector<std::string>{"hidden", "inner"}));
-    EXPECT_TRUE(root->needsLayout());
-
-    // Shown, the next pass from above reaches it.
-    order.clear();
-    hidden->setNeedsLayout();
-    hidden->setHidden(false);
-    root->layoutIfNeeded();
-    EXPECT_EQ(order, (std::vector<std::string>{"root", "hidden"}));
-    EXPECT_FALSE(hidden->needsLayout());
-
-    // Without the flag a hidden layer is laid out with the rest.
-    order.clear();
-    hidden->setDefersLayoutWhileHidden(false);
-    hidden->setHidden(true);
-    hidden->setNeedsLayout();
-    root->layoutIfNeeded();
-    EXPECT_EQ(order, std::vector<std::string>{"hidden"});
-}
-
 TEST(LayerTree, DisplayRequestsReachObserversUpTheTree) {
     auto root = Layer::make();
     auto child = Layer::make();
