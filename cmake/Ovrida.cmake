@@ -15,13 +15,13 @@ endfunction()
 # tests find tests/fixtures/ by a relative path. A launcher runs each case (and the listing of them):
 # `launcher executable args...`; its exit status 77 marks a case skipped.
 function(ovrida_test name)
-  cmake_parse_arguments(T "UNBATCHED" "LAUNCHER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LAUNCHER" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   # A test's own code is compiled without optimisation, which takes half the time; the code it tests
-  # keeps the build's. Its sources compile in batches as the libraries' do (UNBATCHED: one by one).
+  # keeps the build's. Its sources compile in batches as the libraries' do.
   target_compile_options(${name} PRIVATE -O0)
-  if(OVRIDA_UNITY_BUILD AND NOT T_UNBATCHED)
+  if(OVRIDA_UNITY_BUILD)
     ovrida_batch_sources(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -43,11 +43,11 @@ function(ovrida_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# ovrida_library(NAME LIBS dep1 dep2 [EXCLUDE file.cpp...] [UNBATCHED]): one static library from every
+# ovrida_library(NAME LIBS dep1 dep2 [EXCLUDE file.cpp...]): one static library from every
 # *.cpp of the calling folder (subfolders included) but the excluded ones. A folder with no sources yet
-# gets an interface target so dependants link. UNBATCHED compiles each source on its own (see below).
+# gets an interface target so dependants link.
 function(ovrida_library name)
-  cmake_parse_arguments(L "UNBATCHED" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(excluded IN LISTS L_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -57,7 +57,7 @@ function(ovrida_library name)
     # Sources compile in batches of eight: the shared headers are read once per batch, which shortens a
     # whole build. Names in a source's unnamed namespace must therefore differ from those of the other
     # sources of its library, and a using-directive at file scope reaches the sources after it.
-    if(OVRIDA_UNITY_BUILD AND NOT L_UNBATCHED)
+    if(OVRIDA_UNITY_BUILD)
       ovrida_batch_sources(${name})
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -72,13 +72,9 @@ endfunction()
 # ovrida_test_folder(NAME LIBS ... [LAUNCHER program]): every *.cpp of the calling tests folder in one
 # executable.
 function(ovrida_test_folder name)
-  cmake_parse_arguments(F "UNBATCHED" "LAUNCHER" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "LAUNCHER" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(unbatched)
-  if(F_UNBATCHED)
-    set(unbatched UNBATCHED)
-  endif()
   if(sources)
-    ovrida_test(${name} SOURCES ${sources} LIBS ${F_LIBS} LAUNCHER "${F_LAUNCHER}" ${unbatched})
+    ovrida_test(${name} SOURCES ${sources} LIBS ${F_LIBS} LAUNCHER "${F_LAUNCHER}")
   endif()
 endfunction()
