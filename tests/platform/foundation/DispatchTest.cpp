@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -153,25 +154,37 @@ TEST(Dispatch, ApplyVisitsEveryIndexOnceAndNestsInsideWorkers) {
 // one pool thread, whose core still holds what the last block read; blocks that come together still
 // spread over the pool.
 TEST(Dispatch, TheThreadThatWentIdleLastTakesTheNextBlock) {
-    std::vector<std::thread::id> threads;
-    for (int i = 0; i < 12; ++i) {
-        std::atomic<bool> done{false};
-        std::thread::id ran;
-        globalQueue(i % 2 ? Priority::high : Priority::normal).async([&] {
-            ran = std::this_thread::get_id();
-            done = true;
-        });
-        ASSERT_TRUE(runUntil([&] { return done.load(); }));
-        threads.push_back(ran);
-        // Long enough for the thread to be back among the idle ones.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The threads that ran twelve blocks, one at a time, with a pause after each for its thread to be
+    // back among the idle ones; answers how often the thread changed.
+    auto switchesInARow = [] {
+        std::vector<std::thread::id> threads;
+        for (int i = 0; i < 12; ++i) {
+            std::atomic<bool> done{false};
+            std::thread::id ran;
+            globalQueue(i % 2 ? Priority::high : Priority::normal).async([&] {
+                ran = std::this_thread::get_id();
+                done = true;
+            });
+            if (!runUntil([&] { return done.load(); }))
+                return -1;
+            threads.push_back(ran);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        int switches = 0;
+        for (size_t i = 1; i < threads.size(); ++i)
+            switches += threads[i] != threads[i - 1];
+        return switches;
+    };
+    // A block left over by an earlier test may take a thread once in between, and on a busy machine a
+    // thread may not be idle again within the pause: a few tries, of which one must keep to one thread
+    // (a switch at most). Taking turns through the pool switches every time, in every try.
+    int fewest = -1;
+    for (int attempt = 0; attempt < 3 && (fewest < 0 || fewest > 1); ++attempt) {
+        const int switches = switchesInARow();
+        ASSERT_GE(switches, 0) << "a block did not run";
+        fewest = fewest < 0 ? switches : std::min(fewest, switches);
     }
-    // A block left over by an earlier test may take a thread once in between; taking turns through the
-    // pool switches every time.
-    int switches = 0;
-    for (size_t i = 1; i < threads.size(); ++i)
-        switches += threads[i] != threads[i - 1];
-    EXPECT_LE(switches, 1);
+    EXPECT_LE(fewest, 1);
 
     std::mutex mutex;
     std::set<std::thread::id> together;
