@@ -604,6 +604,14 @@ bool Context::readPackedGroupTexts(std::string_view entityName, int64_t group, b
     return completeRead(*e, read);
 }
 
+bool Context::readPackedGroupRecordTexts(std::string_view entityName, int64_t group, PackedGroupTexts& out) {
+    out.clear();
+    const Entity* e = schema().entity(entityName);
+    if (!e || !e->packed || !connection())
+        return false;
+    return completeRead(*e, store::readPackedGroupRecordTexts(connection_->handle(), *e, group, out));
+}
+
 bool Context::readPackedGroupRecords(
     std::string_view entityName, int64_t group,
     const std::function<void(const std::vector<int64_t>&, const std::vector<std::string_view>&)>& each) {

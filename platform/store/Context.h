@@ -124,6 +124,9 @@ class Context {
     // then empty.
     bool readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
                               PackedGroupTexts& out);
+    // The same read without a view of each object, for a pass a record at a time (see
+    // readPackedGroupRecordTexts).
+    bool readPackedGroupRecordTexts(std::string_view entity, int64_t group, PackedGroupTexts& out);
     // The same read handed out a record at a time (see readPackedGroupRecords): the positions and text
     // views of one record's objects, holding during the call only, which must not use this context. False
     // as above; when a record cannot be read, after the records before it were handed out (drop them).

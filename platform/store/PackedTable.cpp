@@ -2532,10 +2532,9 @@ PackedGroupRead readPackedRecords(sqlite3* db, const Entity& entity, const std::
 
 namespace {
 
-// Views of `count` texts in the form of a record's "texts" (a null value as an empty text), added to
-// `out`, with which of them are null where asked. False when the bytes do not hold exactly them.
-bool viewTexts(std::string_view bytes, size_t count, std::vector<std::string_view>& out,
-               std::vector<bool>* nulls) {
+// Each of `count` texts in the form of a record's "texts" handed to `each` as a view and whether it is
+// null (a null value as an empty text). False when the bytes do not hold exactly them.
+template <class Each> bool walkTexts(std::string_view bytes, size_t count, const Each& each) {
     auto* t = reinterpret_cast<const unsigned char*>(bytes.data());
     auto* const tend = t + bytes.size();
     for (size_t k = 0; k < count; ++k) {
@@ -2543,64 +2542,96 @@ bool viewTexts(std::string_view bytes, size_t count, std::vector<std::string_vie
         if (!readVarint(t, tend, v) || static_cast<uint64_t>(tend - t) < (v == 0 ? 0 : v - 1))
             return false;
         const size_t length = v == 0 ? 0 : static_cast<size_t>(v - 1);
-        out.emplace_back(reinterpret_cast<const char*>(t), length);
-        if (nulls)
-            nulls->push_back(v == 0);
+        each(std::string_view(reinterpret_cast<const char*>(t), length), v == 0);
         t += length;
     }
     return t == tend;
+}
+
+// Views of `count` texts in the form of a record's "texts" (a null value as an empty text), added to
+// `out`, with which of them are null where asked. False when the bytes do not hold exactly them.
+bool viewTexts(std::string_view bytes, size_t count, std::vector<std::string_view>& out,
+               std::vector<bool>* nulls) {
+    return walkTexts(bytes, count, [&](std::string_view text, bool null) {
+        out.push_back(text);
+        if (nulls)
+            nulls->push_back(null);
+    });
+}
+
+// The group's records gathered into `out`, with a view of each object's text when `views` is set.
+PackedGroupRead readGroupTexts(sqlite3* db, const Entity& entity, int64_t group, bool withPositions,
+                               bool views, PackedGroupTexts& out) {
+    out.clear();
+    if (!entity.packed)
+        return {};
+    // The texts blobs are kept as read, end to end; their views are made once every blob is in, since
+    // appending may move the bytes. Each record's object count comes from its ids.
+    const std::string key = quotedIdentifier(entity.packed->group) + " = ?1";
+    PackedGroupRead read = readPackedRecords(
+        db, entity, "\"key\" = ?1", key, "\"first\"", {group},
+        [&](int64_t, int64_t first, std::string_view ids, std::string_view texts) {
+            size_t count = 0;
+            const bool whole = walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
+                count += static_cast<size_t>(r.count);
+                if (withPositions)
+                    for (int64_t k = 0; k < r.count; ++k)
+                        out.positions.push_back(first + r.at + k);
+                return true;
+            });
+            if (!whole)
+                return false;
+            out.records.push_back({out.bytes.size(), out.bytes.size() + texts.size(), count});
+            out.bytes.append(texts);
+            return true;
+        });
+    if (!read.complete) {
+        out.clear();
+        return read;
+    }
+    const std::string_view bytes(out.bytes);
+    if (!views) {
+        // Checked as the views would be, so that a record that cannot be read fails the read here too.
+        for (const auto& record : out.records)
+            if (!walkTexts(bytes.substr(record.begin, record.end - record.begin), record.count,
+                           [](std::string_view, bool) {})) {
+                out.clear();
+                return {false, SQLITE_CORRUPT};
+            }
+        return read;
+    }
+    size_t total = 0;
+    for (const auto& record : out.records)
+        total += record.count;
+    out.texts.reserve(total);
+    if (withPositions)
+        out.nulls.reserve(total);
+    for (const auto& record : out.records)
+        if (!viewTexts(bytes.substr(record.begin, record.end - record.begin), record.count, out.texts,
+                       withPositions ? &out.nulls : nullptr)) {
+            out.clear();
+            return {false, SQLITE_CORRUPT};
+        }
+    return read;
 }
 
 } // namespace
 
 PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t group, bool withPositions,
                                      PackedGroupTexts& out) {
+    return readGroupTexts(db, entity, group, withPositions, true, out);
+}
+
+PackedGroupRead readPackedGroupRecordTexts(sqlite3* db, const Entity& entity, int64_t group,
+                                           PackedGroupTexts& out) {
+    return readGroupTexts(db, entity, group, false, false, out);
+}
+
+void PackedGroupTexts::recordTexts(size_t record, std::vector<std::string_view>& out) const {
     out.clear();
-    if (!entity.packed)
-        return {};
-    // The texts blobs are kept as read, end to end; their views are made once every blob is in, since
-    // appending may move the bytes. Each record's object count comes from its ids.
-    struct Segment {
-        size_t begin, end, count;
-    };
-    std::vector<Segment> segments;
-    const std::string key = quotedIdentifier(entity.packed->group) + " = ?1";
-    PackedGroupRead read =
-        readPackedRecords(db, entity, "\"key\" = ?1", key, "\"first\"", {group},
-                          [&](int64_t, int64_t first, std::string_view ids, std::string_view texts) {
-                              size_t count = 0;
-                              const bool whole =
-                                  walkIdRuns(ids, std::max(1, entity.packed->runLength), [&](const IdRun& r) {
-                                      count += static_cast<size_t>(r.count);
-                                      if (withPositions)
-                                          for (int64_t k = 0; k < r.count; ++k)
-                                              out.positions.push_back(first + r.at + k);
-                                      return true;
-                                  });
-                              if (!whole)
-                                  return false;
-                              segments.push_back({out.bytes.size(), out.bytes.size() + texts.size(), count});
-                              out.bytes.append(texts);
-                              return true;
-                          });
-    if (!read.complete) {
-        out.clear();
-        return read;
-    }
-    size_t total = 0;
-    for (const auto& segment : segments)
-        total += segment.count;
-    out.texts.reserve(total);
-    if (withPositions)
-        out.nulls.reserve(total);
-    const std::string_view bytes(out.bytes);
-    for (const auto& segment : segments)
-        if (!viewTexts(bytes.substr(segment.begin, segment.end - segment.begin), segment.count, out.texts,
-                       withPositions ? &out.nulls : nullptr)) {
-            out.clear();
-            return {false, SQLITE_CORRUPT};
-        }
-    return read;
+    const Record& r = records[record];
+    walkTexts(std::string_view(bytes).substr(r.begin, r.end - r.begin), r.count,
+              [&](std::string_view text, bool) { out.push_back(text); });
 }
 
 PackedGroupRead
@@ -2631,6 +2662,7 @@ readPackedGroupRecords(sqlite3* db, const Entity& entity, int64_t group,
 
 void PackedGroupTexts::clear() {
     bytes.clear();
+    records.clear();
     texts.clear();
     positions.clear();
     nulls.clear();

@@ -157,18 +157,30 @@ readPackedGroup(sqlite3* db, const Entity& entity, int64_t group,
                 const std::function<void(int64_t position, std::optional<std::string_view> text)>& each);
 
 // The objects of one group as readPackedGroup reads them, gathered for a pass over the whole group:
-// the records' texts as read, end to end, and a view into them of each object's text in position
-// order (a null value as an empty text); the positions and which values are null only when asked.
-// Reading again into the same object reuses its memory.
+// the records' texts as read, end to end, where each record's lie, and a view into them of each
+// object's text in position order (a null value as an empty text); the positions and which values
+// are null only when asked. Reading again into the same object reuses its memory.
 struct PackedGroupTexts {
+    struct Record {
+        size_t begin, end; // of its texts in `bytes`
+        size_t count;      // of its objects
+    };
     std::string bytes;
+    std::vector<Record> records;
     std::vector<std::string_view> texts;
     std::vector<int64_t> positions;
     std::vector<bool> nulls;
     void clear();
+    // The views of one record's texts, as `texts` holds them, into `out` (cleared first).
+    void recordTexts(size_t record, std::vector<std::string_view>& out) const;
 };
 PackedGroupRead readPackedGroupTexts(sqlite3* db, const Entity& entity, int64_t group, bool withPositions,
                                      PackedGroupTexts& out);
+// The same read without a view of each object (`texts`, `positions` and `nulls` stay empty): a pass
+// that goes through the group once takes the views a record at a time with recordTexts, and holds
+// one record's views instead of a view per object.
+PackedGroupRead readPackedGroupRecordTexts(sqlite3* db, const Entity& entity, int64_t group,
+                                           PackedGroupTexts& out);
 
 // The objects of one group in position order as readPackedGroupTexts reads them, handed out a record at
 // a time instead of gathered: `each` gets the positions of one record's objects and views of their texts

@@ -380,6 +380,20 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
                       read);
             EXPECT_EQ(byRecordRows, gathered.positions);
             EXPECT_EQ(byRecordTexts, std::vector<std::string>(gathered.texts.begin(), gathered.texts.end()));
+            // Gathered without a view per cell, viewed a record at a time: the same texts in the same order.
+            store::PackedGroupTexts byRecord;
+            EXPECT_EQ(
+                m->managedObjectContext()->readPackedGroupRecordTexts(Cell::entityName, nums[k], byRecord),
+                read);
+            EXPECT_TRUE(byRecord.texts.empty());
+            std::vector<std::string> recordTexts;
+            std::vector<std::string_view> views;
+            for (size_t r = 0; r < byRecord.records.size(); ++r) {
+                byRecord.recordTexts(r, views);
+                ASSERT_EQ(views.size(), byRecord.records[r].count);
+                recordTexts.insert(recordTexts.end(), views.begin(), views.end());
+            }
+            EXPECT_EQ(recordTexts, std::vector<std::string>(gathered.texts.begin(), gathered.texts.end()));
             const auto records = columnCellTexts(*m->managedObjectContext(), nums[k]);
             const auto objects = objectTexts(*m, *column);
             EXPECT_EQ(records.rows, objects.rows);
@@ -468,9 +482,18 @@ TEST_F(PackedReadsTest, ADamagedRecordIsNotReadAsTexts) {
                 handed += rows.size();
             }));
         EXPECT_EQ(handed, 0u);
+        EXPECT_FALSE(context->readPackedGroupRecordTexts(Cell::entityName, 0, gathered));
+        EXPECT_TRUE(gathered.records.empty());
+        EXPECT_TRUE(gathered.bytes.empty());
         ASSERT_TRUE(context->readPackedGroupTexts(Cell::entityName, 1, false, gathered));
         ASSERT_EQ(gathered.texts.size(), 5000u);
         EXPECT_EQ(gathered.texts[4999], cellText(5000, 1));
+        ASSERT_TRUE(context->readPackedGroupRecordTexts(Cell::entityName, 1, gathered));
+        ASSERT_FALSE(gathered.records.empty());
+        std::vector<std::string_view> last;
+        gathered.recordTexts(gathered.records.size() - 1, last);
+        ASSERT_FALSE(last.empty());
+        EXPECT_EQ(last.back(), cellText(5000, 1));
     }
 }
 
