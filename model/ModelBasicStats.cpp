@@ -28,8 +28,8 @@ std::string numberText(double v) {
 // What a column pass keeps of each distinct text: what it reads as, and how often it came.
 struct TextEntry {
     double value = 0;
+    std::string_view text; // its first occurrence
     uint32_t count = 0;
-    uint32_t first = 0; // the index of its first occurrence
     uint8_t kind = 0;
 };
 enum : uint8_t { kNeither, kNumber, kDateText };
@@ -37,7 +37,7 @@ enum : uint8_t { kNeither, kNumber, kDateText };
 // Counts distinct texts by open addressing. A slot holds a text of up to 8 bytes itself (its bytes
 // and its length), so that most lookups compare two words and touch neither the texts nor a hash of
 // their bytes; a longer text is held by its hash and compared in full on a match. Each distinct text
-// has an entry, in the order the texts first came.
+// has an entry, in the order the texts first came. The texts must outlive the table.
 class DistinctTexts {
   public:
     struct Slot {
@@ -45,20 +45,18 @@ class DistinctTexts {
         uint32_t length; // of the text
         uint32_t entry;  // 0: empty; else the entry's index + 1
     };
-    // `slots` and `entries` are the table's memory, kept by the caller so that a pass over many columns
-    // reuses it. The table starts small and doubles as texts come: most columns have few distinct texts,
-    // and clearing a table sized for every cell of a column cost more than the column's pass.
-    DistinctTexts(const std::vector<std::string_view>& texts, std::vector<Slot>& slots,
-                  std::vector<TextEntry>& entries)
-        : texts_(texts), slots_(slots), entries_(entries) {
+    // `slots`, `spare` (where the table grows into) and `entries` are the table's memory, kept by the
+    // caller so that a pass over many columns reuses it: fresh memory costs page faults. The table starts
+    // small and doubles as texts come: most columns have few distinct texts, and clearing a table sized
+    // for every cell of a column cost more than the column's pass.
+    DistinctTexts(std::vector<Slot>& slots, std::vector<Slot>& spare, std::vector<TextEntry>& entries)
+        : slots_(slots), spare_(spare), entries_(entries) {
         slots_.assign(256, Slot{0, 0, 0});
         shift_ = 64 - 8;
         entries_.clear();
     }
-    // The entry of the text at `index` of the list given at construction, made (`added` set, `first`
-    // index) for a text not seen before. Valid until the next insert.
-    TextEntry& insert(size_t index, bool& added) {
-        const std::string_view text = texts_[index];
+    // The entry of `text`, made (`added` set) for a text not seen before. Valid until the next insert.
+    TextEntry& insert(std::string_view text, bool& added) {
         const uint64_t word = wordOf(text);
         const auto length = static_cast<uint32_t>(text.size());
         const size_t mask = slots_.size() - 1;
@@ -66,14 +64,14 @@ class DistinctTexts {
             Slot& slot = slots_[i];
             if (slot.entry == 0) {
                 slot = {word, length, static_cast<uint32_t>(entries_.size() + 1)};
-                entries_.push_back({0, 0, static_cast<uint32_t>(index), kNeither});
+                entries_.push_back({0, text, 0, kNeither});
                 added = true;
                 if (entries_.size() * 2 > slots_.size())
                     grow();
                 return entries_.back();
             }
             if (slot.word == word && slot.length == length &&
-                (length <= 8 || texts_[entries_[slot.entry - 1].first] == text)) {
+                (length <= 8 || entries_[slot.entry - 1].text == text)) {
                 added = false;
                 return entries_[slot.entry - 1];
             }
@@ -103,11 +101,11 @@ class DistinctTexts {
         return static_cast<size_t>(((word ^ length) * 0x9E3779B97F4A7C15u) >> shift_);
     }
     void grow() {
-        std::vector<Slot> old(slots_.size() * 2, Slot{0, 0, 0});
-        old.swap(slots_);
+        spare_.assign(slots_.size() * 2, Slot{0, 0, 0});
+        spare_.swap(slots_);
         --shift_;
         const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
+        for (const Slot& slot : spare_) {
             if (slot.entry == 0)
                 continue;
             size_t i = place(slot.word, slot.length);
@@ -117,8 +115,8 @@ class DistinctTexts {
         }
     }
 
-    const std::vector<std::string_view>& texts_;
     std::vector<Slot>& slots_;
+    std::vector<Slot>& spare_; // the table before it grew
     std::vector<TextEntry>& entries_;
     int shift_; // 64 - log2 of the table's size
 };
@@ -127,7 +125,8 @@ class DistinctTexts {
 // memory costs more in page faults than the pass itself.
 struct ColumnScratch {
     store::PackedGroupTexts records;
-    std::vector<DistinctTexts::Slot> slots;
+    std::vector<std::string_view> views; // of one record's texts
+    std::vector<DistinctTexts::Slot> slots, spareSlots;
     std::vector<TextEntry> entries;
     std::vector<double> numbers, dates;
     std::vector<std::pair<double, uint32_t>> runs;
@@ -250,12 +249,7 @@ namespace {
 // for a column with cells kept otherwise, through a fetch of its values.
 class ColumnTextsRead {
   public:
-    ColumnTextsRead(const std::shared_ptr<store::Context>& context, int64_t num)
-        : ColumnTextsRead(context, num, ownRecords_) {}
-    // Reads the records into `records`, which must outlive this.
-    ColumnTextsRead(const std::shared_ptr<store::Context>& context, int64_t num,
-                    store::PackedGroupTexts& records)
-        : records_(records) {
+    ColumnTextsRead(const std::shared_ptr<store::Context>& context, int64_t num) {
         if (!context)
             return;
         if (context->readPackedGroupTexts(Cell::entityName, num, false, records_))
@@ -268,77 +262,122 @@ class ColumnTextsRead {
     const std::vector<std::string_view>& views() const { return values_.empty() ? records_.texts : views_; }
 
   private:
-    store::PackedGroupTexts ownRecords_;
-    store::PackedGroupTexts& records_;
+    store::PackedGroupTexts records_;
     std::vector<store::Value> values_;
     std::vector<std::string_view> views_; // into values_
 };
 
-BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts, ColumnScratch& scratch) {
-    BasicStats out;
-    cellreading::NumberReader reader(model);
-    DistinctTexts distinct(texts, scratch.slots, scratch.entries);
-    std::vector<double>&numbers = scratch.numbers, &dates = scratch.dates;
-    // Numbers are written in place (most cells of most columns are numbers); dates are rarer.
-    numbers.resize(texts.size());
-    dates.clear();
-    double* const number = numbers.data();
-    size_t numberCount = 0;
-    double numberSum = 0, dateSum = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const std::string_view text = texts[i];
-        if (text.empty())
-            continue;
-        ++out.obs;
-        bool added = false;
-        TextEntry& entry = distinct.insert(i, added);
-        // Each distinct text is read once: a column repeats few texts many times, and reading a date is
-        // what costs.
-        if (added) {
-            if (auto v = reader.number(text)) {
-                entry.kind = kNumber;
-                entry.value = *v;
-            } else if (auto d = model.dateForString(text)) {
-                entry.kind = kDateText;
-                entry.value = *d;
+// One pass over a column's texts, given in their order in one or more parts: counts, distinct texts,
+// and the numbers and dates they read as, summed in that order. The texts must outlive the pass.
+class ColumnPass {
+  public:
+    ColumnPass(Model& model, size_t cells, ColumnScratch& scratch)
+        : model_(model), reader_(model), scratch_(scratch),
+          distinct_(scratch.slots, scratch.spareSlots, scratch.entries) {
+        // Numbers are written in place (most cells of most columns are numbers); dates are rarer.
+        scratch.numbers.resize(cells);
+        scratch.dates.clear();
+    }
+
+    void add(const std::vector<std::string_view>& texts) {
+        double* const number = scratch_.numbers.data();
+        std::vector<double>& dates = scratch_.dates;
+        for (const std::string_view text : texts) {
+            if (text.empty())
+                continue;
+            ++out_.obs;
+            bool added = false;
+            TextEntry& entry = distinct_.insert(text, added);
+            // Each distinct text is read once: a column repeats few texts many times, and reading a date
+            // is what costs.
+            if (added) {
+                if (auto v = reader_.number(text)) {
+                    entry.kind = kNumber;
+                    entry.value = *v;
+                } else if (auto d = model_.dateForString(text)) {
+                    entry.kind = kDateText;
+                    entry.value = *d;
+                }
+            }
+            ++entry.count;
+            if (entry.kind == kNumber) {
+                number[numberCount_++] = entry.value;
+                numberSum_ += entry.value;
+            } else if (entry.kind == kDateText) {
+                dates.push_back(entry.value);
+                dateSum_ += entry.value;
             }
         }
-        ++entry.count;
-        if (entry.kind == kNumber) {
-            number[numberCount++] = entry.value;
-            numberSum += entry.value;
-        } else if (entry.kind == kDateText) {
-            dates.push_back(entry.value);
-            dateSum += entry.value;
+    }
+
+    BasicStats finish() {
+        std::vector<double>&numbers = scratch_.numbers, &dates = scratch_.dates;
+        numbers.resize(numberCount_);
+        out_.levels = static_cast<int64_t>(distinct_.size());
+        out_.obsNumeric = static_cast<int64_t>(numbers.size());
+        out_.obsDate = static_cast<int64_t>(dates.size());
+        if (!numbers.empty()) {
+            auto s =
+                seriesStats(model_.functions(), numbers, numberSum_, scratch_.entries, kNumber, scratch_);
+            out_.levelsNumeric = s.levels;
+            out_.min = s.min;
+            out_.max = s.max;
+            out_.pc25 = s.pc25;
+            out_.pc50 = s.pc50;
+            out_.pc75 = s.pc75;
+            out_.mean = s.mean;
+            out_.sd = s.sd;
         }
+        if (!dates.empty()) {
+            auto s = seriesStats(model_.functions(), dates, dateSum_, scratch_.entries, kDateText, scratch_);
+            out_.levelsDate = s.levels;
+            out_.minDate = s.min;
+            out_.maxDate = s.max;
+            out_.pc25Date = s.pc25;
+            out_.pc50Date = s.pc50;
+            out_.pc75Date = s.pc75;
+            out_.meanDate = s.mean;
+            out_.sdDate = s.sd;
+        }
+        return out_;
     }
-    numbers.resize(numberCount);
-    out.levels = static_cast<int64_t>(distinct.size());
-    out.obsNumeric = static_cast<int64_t>(numbers.size());
-    out.obsDate = static_cast<int64_t>(dates.size());
-    if (!numbers.empty()) {
-        auto s = seriesStats(model.functions(), numbers, numberSum, scratch.entries, kNumber, scratch);
-        out.levelsNumeric = s.levels;
-        out.min = s.min;
-        out.max = s.max;
-        out.pc25 = s.pc25;
-        out.pc50 = s.pc50;
-        out.pc75 = s.pc75;
-        out.mean = s.mean;
-        out.sd = s.sd;
+
+  private:
+    Model& model_;
+    cellreading::NumberReader reader_;
+    ColumnScratch& scratch_;
+    DistinctTexts distinct_;
+    BasicStats out_;
+    size_t numberCount_ = 0;
+    double numberSum_ = 0, dateSum_ = 0;
+};
+
+BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts, ColumnScratch& scratch) {
+    ColumnPass pass(model, texts.size(), scratch);
+    pass.add(texts);
+    return pass.finish();
+}
+
+// The statistics of a column's texts in the order of its own fetch: straight from its records, one
+// record's views at a time, or, for a column with cells kept otherwise, through a fetch of its values.
+BasicStats statsOfColumn(Model& model, const std::shared_ptr<store::Context>& context, int64_t num,
+                         ColumnScratch& scratch) {
+    if (!context)
+        return statsOfTexts(model, {}, scratch);
+    store::PackedGroupTexts& read = scratch.records;
+    if (context->readPackedGroupRecordTexts(Cell::entityName, num, read)) {
+        size_t cells = 0;
+        for (const auto& record : read.records)
+            cells += record.count;
+        ColumnPass pass(model, cells, scratch);
+        for (size_t k = 0; k < read.records.size(); ++k) {
+            read.recordTexts(k, scratch.views);
+            pass.add(scratch.views);
+        }
+        return pass.finish();
     }
-    if (!dates.empty()) {
-        auto s = seriesStats(model.functions(), dates, dateSum, scratch.entries, kDateText, scratch);
-        out.levelsDate = s.levels;
-        out.minDate = s.min;
-        out.maxDate = s.max;
-        out.pc25Date = s.pc25;
-        out.pc50Date = s.pc50;
-        out.pc75Date = s.pc75;
-        out.meanDate = s.mean;
-        out.sdDate = s.sd;
-    }
-    return out;
+    const std::vector<store::Value> values = columnTexts(context, num);
+    return statsOfTexts(model, textsOf(values), scratch);
 }
 
 } // namespace
@@ -364,7 +403,7 @@ void Model::basicStatsForColumn(Column& column) {
 
 BasicStats Model::dictBasicStatsForColumn(const Column& column) {
     ColumnScratch scratch;
-    return statsOfTexts(*this, ColumnTextsRead(context_, column.num(), scratch.records).views(), scratch);
+    return statsOfColumn(*this, context_, column.num(), scratch);
 }
 
 std::vector<BasicStats> Model::dictBasicStatsForColumns(const std::vector<int64_t>& nums) {
@@ -380,7 +419,7 @@ std::vector<BasicStats> Model::dictBasicStatsForColumns(const std::vector<int64_
             out[i] = out[first];
             continue;
         }
-        out[i] = statsOfTexts(*this, ColumnTextsRead(context_, nums[i], scratch.records).views(), scratch);
+        out[i] = statsOfColumn(*this, context_, nums[i], scratch);
     }
     return out;
 }
