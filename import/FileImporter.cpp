@@ -222,6 +222,8 @@ void FileImporter::importXls(const std::string& path) {
         if (workbook::isDateFormatCode(format))
             customDateIds.insert(id);
 
+    std::vector<std::int8_t> styleIsDate(std::size_t{UINT16_MAX} + 1, -1); // -1 not known yet
+
     foundation::log("Parser started!");
     didBeginDocument();
     // The texts of the row being collected, by column from 1 (at index col - 1). Fields past the
@@ -257,8 +259,13 @@ void FileImporter::importXls(const std::string& path) {
             line.resize(cell.col);
         std::string& text = line[cell.col - 1];
         if (cell.type == cellFloat) {
-            const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
-            const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
+            // Whether a style shows dates is found once per style.
+            std::int8_t& known = styleIsDate[cell.xf];
+            if (known < 0) {
+                const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
+                known = id && workbook::isDateFormatId(*id, customDateIds) ? 1 : 0;
+            }
+            const bool isDate = known == 1;
             const auto date = isDate ? dates.text(cell.val) : std::nullopt;
             // The reader gives a number's shortest round-trip digits as its text.
             if (date)
