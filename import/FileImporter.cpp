@@ -544,6 +544,7 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
 }
 
 bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
+    static const std::uint64_t perRecord = Model::rowsPerCellRecord();
     const auto& columns = chunk.columns();
     std::vector<std::size_t> at(columns.size(), 0);
     std::vector<std::string_view> texts(columns.size());
@@ -561,9 +562,15 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
             hitRowLimit_ = true;
             return false;
         }
-        // As many rows as reach the next progress report or the limit.
+        // As many rows as reach the limit or the report at which the rows held are written (the first in
+        // the next record of cells): a save then stores the rows reported, as the reader in one go does.
+        const bool holds = !pendingRows_.empty() && pendingRows_.endRowNum() == r;
+        const std::uint64_t nextRecord =
+            ((holds ? pendingRows_.firstRowNum() : r) / perRecord + 1) * perRecord;
+        const std::uint64_t writtenAt =
+            (std::max(r, nextRecord) + progressStep - 1) / progressStep * progressStep;
         std::uint64_t take = chunk.records() - done;
-        take = std::min(take, (progressStep - r % progressStep) % progressStep + 1);
+        take = std::min(take, writtenAt - r + 1);
         take = std::min(take, rowLimit - r + 1);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const std::string_view bytes = columns[k].bytes();
@@ -578,9 +585,14 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
         for (; nextExtra != extra.end() && *nextExtra < done; ++nextExtra)
             ++rowsWithExtraFields_;
         linesStored_ += take;
+        // Every hundredth row among them reported, as the reader in one go reports it.
         const std::uint64_t last = r + take - 1;
-        if (last % progressStep == 0)
-            reportProgress(last);
+        for (std::uint64_t m = (r + progressStep - 1) / progressStep * progressStep; m <= last;
+             m += progressStep) {
+            reportProgress(m);
+            if (storeFailed())
+                return false;
+        }
     }
     return !storeFailed();
 }
