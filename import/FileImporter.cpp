@@ -239,7 +239,9 @@ void FileImporter::importXls(const std::string& path) {
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
     while (!hitRowLimit_ && !storeFailed()) {
         std::optional<DHcell> next = reader->nextCell();
-        DHcell cell = next ? std::move(*next) : DHcell::blankCell();
+        if (!next)
+            next.emplace();
+        DHcell& cell = *next; // the blank cell when there is none
         if (cell.row != currentRowNumber) {
             const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
