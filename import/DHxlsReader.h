@@ -83,9 +83,10 @@ class DHxlsReader {
     const std::string& sheetError() const { return sheetError_; }
 
   private:
-    DHxlsReader() = default;
+    DHxlsReader();
     void openSheet(std::size_t index);
-    DHcell cellFrom(const xls::Cell& entry) const;
+    // The cell of this entry, into a blank cell.
+    void fillCell(const xls::Cell& entry, DHcell& cell) const;
 
     std::unique_ptr<xls::Workbook> workbook_;
     std::unique_ptr<xls::Worksheet> worksheet_;
@@ -97,4 +98,5 @@ class DHxlsReader {
     std::map<int, std::string> numFmts_;
     std::vector<int> xfs_;
     std::string sheetError_;
+    std::unique_ptr<xls::Cell> scratch_; // the entry read last
 };

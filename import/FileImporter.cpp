@@ -239,7 +239,9 @@ void FileImporter::importXls(const std::string& path) {
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
     while (!hitRowLimit_ && !storeFailed()) {
         std::optional<DHcell> next = reader->nextCell();
-        DHcell cell = next ? std::move(*next) : DHcell::blankCell();
+        if (!next)
+            next.emplace();
+        DHcell& cell = *next; // the blank cell when there is none
         if (cell.row != currentRowNumber) {
             const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
@@ -301,8 +303,7 @@ void FileImporter::parserDidInspectDocument(QVXLSXParser& parser, const std::str
 
 void FileImporter::parserDidCompleteLine(QVXLSXParser& parser, const std::vector<std::string>& line,
                                          std::uint64_t, std::uint64_t consecutiveNumber) {
-    currentRow_ = line;
-    parserDidCompleteLineNumber(nullptr, consecutiveNumber);
+    completeLine(nullptr, consecutiveNumber, line);
     if (hitRowLimit_ || storeFailed())
         parser.cancelParsing();
 }
@@ -763,6 +764,11 @@ void FileImporter::failDocument(const ImportError& error) {
 }
 
 void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_t lineNumber) {
+    completeLine(sender, lineNumber, currentRow_);
+}
+
+void FileImporter::completeLine(CHCSVParser* sender, std::uint64_t lineNumber,
+                                const std::vector<std::string>& line) {
     if (!model_)
         return;
     std::uint64_t r = 0;
@@ -777,17 +783,17 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
             currentRow_.clear();
             return;
         }
-        if (currentRow_.size() > columnsForImport_.size())
+        if (line.size() > columnsForImport_.size())
             ++rowsWithExtraFields_;
-        addPendingRow(r);
+        addPendingRow(r, line);
     } else {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < currentRow_.size(); ++i) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
             if (i == columnLimit) {
                 hitColLimit_ = true;
                 break;
             }
-            const std::string& field = currentRow_[i];
+            const std::string& field = line[i];
             names.push_back(importHasHeader_ && !field.empty() ? field
                                                                : withNumber(foundation::tr("Var%d"), i + 1));
         }
@@ -797,7 +803,7 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
         columnsForImport_ = model_->columns();
         columnsStale_ = false;
         if (!importHasHeader_)
-            addPendingRow(1);
+            addPendingRow(1, line);
         if (storeFailed()) {
             if (sender)
                 sender->cancelParsing();
@@ -844,9 +850,9 @@ void FileImporter::startPendingRows(std::uint64_t rowNum) {
     pendingRows_.start(rowNum, columnsForImport_);
 }
 
-void FileImporter::addPendingRow(std::uint64_t rowNum) {
+void FileImporter::addPendingRow(std::uint64_t rowNum, const std::vector<std::string>& line) {
     startPendingRows(rowNum);
-    pendingRows_.add(currentRow_);
+    pendingRows_.add(line);
 }
 
 void FileImporter::writePendingRows() {
