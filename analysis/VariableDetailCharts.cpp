@@ -127,12 +127,14 @@ std::shared_ptr<CPTXYGraph> makeGraph(gfx::Size size, double bottom, double left
     return graph;
 }
 
-void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph& box) {
+void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph* box) {
     main.removePlotWithIdentifier(Value("barPlot"));
     for (const char* id : {"piePlot", "qqplot", "qqline"})
         qq.removePlotWithIdentifier(Value(id));
-    for (const auto& plot : box.allPlots())
-        box.removePlot(plot);
+    if (!box)
+        return;
+    for (const auto& plot : box->allPlots())
+        box->removePlot(plot);
 }
 
 void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars) {

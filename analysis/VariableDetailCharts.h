@@ -57,8 +57,8 @@ constexpr double kLeftPadding = 58;
 // titles of the page (11 and 13 points) or of the report (8 and 9).
 std::shared_ptr<CPTXYGraph> makeGraph(gfx::Size size, double bottom, double left, double top, bool report);
 
-// Takes every plot off the three graphs, before a new result is drawn.
-void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph& box);
+// Takes every plot off the graphs, before a new result is drawn (the box plot's, where there is one).
+void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph* box);
 
 // The main graph's black axes, its "Frequency" title and whole counts, and its bar plot "barPlot".
 void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars);

@@ -499,10 +499,17 @@ void VariableDetailViewController::buildGraphs() {
                                              variableDetailCharts::kLeftPadding, 8, report);
     graphQQ_ = variableDetailCharts::makeGraph(graphViewQQ_->bounds().size, 50,
                                                variableDetailCharts::kLeftPadding, 8, report);
-    graphBox_ = variableDetailCharts::makeGraph(graphViewBox_->bounds().size, 0,
-                                                variableDetailCharts::kLeftPadding, 0, report);
     graphView_->setHostedGraph(graph_);
     graphViewQQ_->setHostedGraph(graphQQ_);
+}
+
+// The box plot stands under the histogram of numbers and dates alone: a page of levels keeps its view
+// hidden and never makes the graph.
+void VariableDetailViewController::buildBoxGraph() {
+    if (graphBox_)
+        return;
+    graphBox_ = variableDetailCharts::makeGraph(graphViewBox_->bounds().size, 0,
+                                                variableDetailCharts::kLeftPadding, 0, isForOutput());
     graphViewBox_->setHostedGraph(graphBox_);
 }
 
@@ -677,10 +684,12 @@ void VariableDetailViewController::displayInitial() {
     const VariableType t = type();
     labelName_->setText(formatText(tr("Variable: %@"), {c.name()}));
 
-    variableDetailCharts::removePlots(*graph_, *graphQQ_, *graphBox_);
+    const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
+    if (numericLike)
+        buildBoxGraph();
+    variableDetailCharts::removePlots(*graph_, *graphQQ_, graphBox_.get());
     texts_ = {};
 
-    const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
     if (numericLike) {
         labelHistogram_->setText(formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
         labelQQPlot_->setText(tr("QQ Plot"));
@@ -840,6 +849,7 @@ void VariableDetailViewController::displayFinal() {
     if (numericLike) {
         variableDetailCharts::drawHistogramAndQQ(*graph_, *graphQQ_, charts_, barSource_,
                                                  column_ ? column_->name() : std::string(), isForOutput());
+        buildBoxGraph();
         variableDetailCharts::drawBox(*graphBox_, *graph_, barSource_, isForOutput());
     } else {
         variableDetailCharts::drawBarsAndPie(*graph_, *graphQQ_, charts_, pieSource_, pieRadius());

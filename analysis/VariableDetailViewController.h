@@ -146,7 +146,7 @@ class VariableDetailViewController : public ui::ViewController,
     CPTGraphHostingView& graphView() { return *graphView_; }
     CPTGraphHostingView& graphViewQQ() { return *graphViewQQ_; }
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
-    // The graphs are made at the page's first display.
+    // The graphs are made at the page's first display, the box plot's at the first of numbers or dates.
     CPTXYGraph& graph() { return *graph_; }
     CPTXYGraph& graphQQ() { return *graphQQ_; }
     CPTXYGraph& graphBox() { return *graphBox_; }
@@ -191,6 +191,7 @@ class VariableDetailViewController : public ui::ViewController,
     void layoutResults();
     // Once.
     void buildGraphs();
+    void buildBoxGraph();
     std::shared_ptr<ui::TableViewCell> makeLevelsCell(const std::string& reuseIdentifier);
     void makeSpareCells();
     void startRun();
