@@ -231,6 +231,8 @@ class VariableDetailViewController : public ui::ViewController,
     bool spareCellsMade_ = false;
     std::shared_ptr<CPTGraphHostingView> graphView_, graphViewQQ_, graphViewBox_;
     std::shared_ptr<CPTXYGraph> graph_, graphQQ_, graphBox_;
+    // The main graph's width when its level names were last fitted (0: it shows none).
+    double levelLabelsWidth_ = 0;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     std::shared_ptr<ui::ViewController> printSheet_;
     bool gone_ = false;
