@@ -222,6 +222,8 @@ void FileImporter::importXls(const std::string& path) {
         if (workbook::isDateFormatCode(format))
             customDateIds.insert(id);
 
+    std::vector<std::int8_t> styleIsDate(std::size_t{UINT16_MAX} + 1, -1); // -1 not known yet
+
     foundation::log("Parser started!");
     didBeginDocument();
     // The texts of the row being collected, by column from 1 (at index col - 1). Fields past the
@@ -257,8 +259,13 @@ void FileImporter::importXls(const std::string& path) {
             line.resize(cell.col);
         std::string& text = line[cell.col - 1];
         if (cell.type == cellFloat) {
-            const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
-            const bool isDate = id && workbook::isDateFormatId(*id, customDateIds);
+            // Whether a style shows dates is found once per style.
+            std::int8_t& known = styleIsDate[cell.xf];
+            if (known < 0) {
+                const auto id = workbook::formatIdForStyle(cell.xf, reader->xfs());
+                known = id && workbook::isDateFormatId(*id, customDateIds) ? 1 : 0;
+            }
+            const bool isDate = known == 1;
             const auto date = isDate ? dates.text(cell.val) : std::nullopt;
             // The reader gives a number's shortest round-trip digits as its text.
             if (date)
@@ -538,6 +545,7 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
 }
 
 bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
+    static const std::uint64_t perRecord = Model::rowsPerCellRecord();
     const auto& columns = chunk.columns();
     std::vector<std::size_t> at(columns.size(), 0);
     std::vector<std::string_view> texts(columns.size());
@@ -555,9 +563,15 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
             hitRowLimit_ = true;
             return false;
         }
-        // As many rows as reach the next progress report or the limit.
+        // As many rows as reach the limit or the report at which the rows held are written (the first in
+        // the next record of cells): a save then stores the rows reported, as the reader in one go does.
+        const bool holds = !pendingRows_.empty() && pendingRows_.endRowNum() == r;
+        const std::uint64_t nextRecord =
+            ((holds ? pendingRows_.firstRowNum() : r) / perRecord + 1) * perRecord;
+        const std::uint64_t writtenAt =
+            (std::max(r, nextRecord) + progressStep - 1) / progressStep * progressStep;
         std::uint64_t take = chunk.records() - done;
-        take = std::min(take, (progressStep - r % progressStep) % progressStep + 1);
+        take = std::min(take, writtenAt - r + 1);
         take = std::min(take, rowLimit - r + 1);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const std::string_view bytes = columns[k].bytes();
@@ -572,9 +586,14 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
         for (; nextExtra != extra.end() && *nextExtra < done; ++nextExtra)
             ++rowsWithExtraFields_;
         linesStored_ += take;
+        // Every hundredth row among them reported, as the reader in one go reports it.
         const std::uint64_t last = r + take - 1;
-        if (last % progressStep == 0)
-            reportProgress(last);
+        for (std::uint64_t m = (r + progressStep - 1) / progressStep * progressStep; m <= last;
+             m += progressStep) {
+            reportProgress(m);
+            if (storeFailed())
+                return false;
+        }
     }
     return !storeFailed();
 }

@@ -6,11 +6,16 @@
 #include "import/SSZipArchive.h"
 #include "import/SerialDate.h"
 #include "import/Streams.h"
+#include "import/XmlScanner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -51,13 +56,16 @@ Name split(const char* name) {
     return {text.substr(0, at), text.substr(at + 1)};
 }
 
-// The local name of a spreadsheet element, or "" for elements of any other namespace. Asked for every
-// element of a worksheet, so the name is read once: its namespace is one of two known texts.
-std::string_view sheetLocal(const char* name) {
-    for (const std::string_view ns : {kMainTransitional, kMainStrict})
-        if (std::strncmp(name, ns.data(), ns.size()) == 0 && name[ns.size()] == kSeparator)
-            return name + ns.size() + 1;
-    return {};
+// Whether a name is this one: asked for every element, with the length known when compiled.
+template <std::size_t N> bool is(std::string_view name, const char (&wanted)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), wanted, N - 1) == 0;
+}
+
+// The local name of a spreadsheet element, or "" for elements of any other namespace.
+std::string_view sheetLocal(const Name& name) {
+    if (name.ns.data() == kMainTransitional.data() || name.ns.data() == kMainStrict.data())
+        return name.local; // the constants themselves, as the lean scanner's names are given
+    return name.ns == kMainTransitional || name.ns == kMainStrict ? name.local : std::string_view();
 }
 
 // An attribute without a namespace (the only kind the spreadsheet parts use for their own data).
@@ -123,13 +131,15 @@ std::string resolveTarget(std::string_view target) {
 } // namespace
 
 // What one pass keeps between expat's callbacks.
-struct QVXLSXParser::Pass {
+// The same handlers serve expat and the lean scanner.
+struct QVXLSXParser::Pass final : XmlScanner::Handler {
     enum class Kind { Rels, Workbook, SharedStrings, Styles, Sheet };
     Pass(Kind kind, QVXLSXParser* reader) : kind(kind), reader(reader) {}
     Kind kind;
     QVXLSXParser* reader;
     XML_Parser xml = nullptr;
-    bool refused = false; // a document type declaration: never part of a package
+    XmlScanner* scanner = nullptr; // the one of the two reading the part
+    bool refused = false;          // a document type declaration: never part of a package
     bool stoppedByCancel = false;
     std::exception_ptr thrown; // what a callback threw; the pass stopped there
     std::string text;
@@ -149,6 +159,10 @@ struct QVXLSXParser::Pass {
     bool inRow = false;
     std::int64_t rowNumber = 0;
     std::uint64_t rowInternal = 0;
+    // Rows whose end was read; the first skipRows of them are not delivered (a second reading of the
+    // part delivers only what the first did not).
+    std::uint64_t rowsEnded = 0;
+    std::uint64_t skipRows = 0;
     int cellCol = 0;
     int prevCol = 0;
     enum class CellKind { Number, SharedString, InlineString, Other }; // from the cell's "t"
@@ -175,26 +189,51 @@ struct QVXLSXParser::Pass {
             handler();
         } catch (...) {
             thrown = std::current_exception();
-            XML_StopParser(xml, XML_FALSE);
+            stopReading();
         }
     }
-    void start(const char* name, const char** atts);
-    void startRelationship(const char* name, const char** atts);
-    void startWorkbookElement(const char* name, const char** atts);
-    void startSharedString(const char* name);
-    void startStyleElement(const char* name, const char** atts);
-    void startSheetElement(const char* name, const char** atts);
+    void stopReading() {
+        if (scanner)
+            scanner->stop();
+        else
+            XML_StopParser(xml, XML_FALSE);
+    }
+    // The scanner keeps a namespace's text at one address through its run: what that address was found
+    // to be is remembered, and a spreadsheet namespace is handed on as the constant.
+    std::string_view lastNs, lastFound;
+    std::string_view known(std::string_view ns) {
+        if (ns.data() != lastNs.data() || ns.size() != lastNs.size()) {
+            lastNs = ns;
+            lastFound = ns == kMainTransitional ? kMainTransitional : ns == kMainStrict ? kMainStrict : ns;
+        }
+        return lastFound;
+    }
+    void startElement(std::string_view ns, std::string_view local, const char** atts) override {
+        guarded([&] { start({known(ns), local}, atts); });
+    }
+    void endElement(std::string_view ns, std::string_view local) override {
+        guarded([&] { end({known(ns), local}); });
+    }
+    void characters(const char* s, std::size_t length) override {
+        guarded([&] { collect(s, static_cast<int>(length)); });
+    }
+    void start(const Name& name, const char** atts);
+    void startRelationship(const Name& name, const char** atts);
+    void startWorkbookElement(const Name& name, const char** atts);
+    void startSharedString(const Name& name);
+    void startStyleElement(const Name& name, const char** atts);
+    void startSheetElement(const Name& name, const char** atts);
     void startRow(const char** atts);
     void startCell(const char** atts);
     int cellColumn(const char* ref) const;
     static CellKind cellKindOf(const char* type);
     bool hasDateStyle(const char* style) const;
     void readDimension(const char** atts);
-    void end(const char* name);
+    void end(const Name& name);
     void endRow();
 };
 
-void QVXLSXParser::Pass::start(const char* name, const char** atts) {
+void QVXLSXParser::Pass::start(const Name& name, const char** atts) {
     switch (kind) {
     case Kind::Rels:
         startRelationship(name, atts);
@@ -215,8 +254,7 @@ void QVXLSXParser::Pass::start(const char* name, const char** atts) {
 }
 
 // Only the workbook's worksheets are kept, and only those inside the package.
-void QVXLSXParser::Pass::startRelationship(const char* name, const char** atts) {
-    const Name n = split(name);
+void QVXLSXParser::Pass::startRelationship(const Name& n, const char** atts) {
     if (n.ns != kPackageRels || n.local != "Relationship")
         return;
     const char* type = attribute(atts, "Type");
@@ -235,9 +273,9 @@ void QVXLSXParser::Pass::startRelationship(const char* name, const char** atts) 
     reader->workbookRels_.emplace_back(id, std::move(part));
 }
 
-void QVXLSXParser::Pass::startWorkbookElement(const char* name, const char** atts) {
+void QVXLSXParser::Pass::startWorkbookElement(const Name& name, const char** atts) {
     const std::string_view local = sheetLocal(name);
-    if (local == "sheet") {
+    if (is(local, "sheet")) {
         const char* sheetName = attribute(atts, "name");
         const char* id = relationshipIdAttribute(atts);
         if (!id)
@@ -247,7 +285,7 @@ void QVXLSXParser::Pass::startWorkbookElement(const char* name, const char** att
         if (idText.starts_with("rId"))
             sheet.num = integer(idText.substr(3)).value_or(0);
         reader->sheets_.push_back(std::move(sheet));
-    } else if (local == "workbookPr") {
+    } else if (is(local, "workbookPr")) {
         const char* flag = attribute(atts, "date1904");
         if (flag && (std::string_view(flag) == "1" || std::string_view(flag) == "true"))
             reader->is1904_ = true;
@@ -255,62 +293,63 @@ void QVXLSXParser::Pass::startWorkbookElement(const char* name, const char** att
 }
 
 // An item's text is that of its runs; the phonetic guides among them are no part of it.
-void QVXLSXParser::Pass::startSharedString(const char* name) {
+void QVXLSXParser::Pass::startSharedString(const Name& name) {
     const std::string_view local = sheetLocal(name);
-    if (local == "si") {
+    if (is(local, "si")) {
         inItem = true;
         phonetic = 0;
         text.clear();
-    } else if (local == "rPh") {
+    } else if (is(local, "rPh")) {
         ++phonetic;
-    } else if (local == "t" && inItem && phonetic == 0) {
+    } else if (is(local, "t") && inItem && phonetic == 0) {
         inText = true;
     }
 }
 
 // The number formats that show dates, and the number format of each cell style.
-void QVXLSXParser::Pass::startStyleElement(const char* name, const char** atts) {
+void QVXLSXParser::Pass::startStyleElement(const Name& name, const char** atts) {
     const std::string_view local = sheetLocal(name);
-    if (local == "numFmts") {
+    if (is(local, "numFmts")) {
         inNumFmts = true;
-    } else if (local == "numFmt" && inNumFmts) {
+    } else if (is(local, "numFmt") && inNumFmts) {
         const char* code = attribute(atts, "formatCode");
         const int id = intOr(attribute(atts, "numFmtId"), -1);
         if (code && id >= 0 && workbook::isDateFormatCode(code))
             reader->dateFormats_.insert(id);
-    } else if (local == "cellXfs") {
+    } else if (is(local, "cellXfs")) {
         inCellXfs = true;
         reader->styles_.clear();
-    } else if (local == "xf" && inCellXfs) {
+    } else if (is(local, "xf") && inCellXfs) {
         reader->styles_.push_back(intOr(attribute(atts, "numFmtId"), 0));
     }
 }
 
-void QVXLSXParser::Pass::startSheetElement(const char* name, const char** atts) {
-    if (reader->cancelled_) {
+void QVXLSXParser::Pass::startSheetElement(const Name& name, const char** atts) {
+    // A cancel stops the reading at the first element after the row it came from.
+    if (reader->cancelled_ && rowsEnded >= skipRows) {
         stoppedByCancel = true;
-        XML_StopParser(xml, XML_FALSE);
+        stopReading();
         return;
     }
     const std::string_view local = sheetLocal(name);
     if (local.empty())
         return;
-    if (local == "c" && inRow) {
+    if (is(local, "c") && inRow) {
         startCell(atts);
-    } else if (local == "v" && cellCol != 0) {
+    } else if (is(local, "v") && cellCol != 0) {
         inValue = true;
         text.clear();
-    } else if (local == "is" && cellCol != 0) {
+    } else if (is(local, "is") && cellCol != 0) {
         inInline = true;
         phonetic = 0;
-    } else if (local == "rPh" && inInline) {
+    } else if (is(local, "rPh") && inInline) {
         ++phonetic;
-    } else if (local == "t" && inInline && phonetic == 0) {
+    } else if (is(local, "t") && inInline && phonetic == 0) {
         inInlineText = true;
         text.clear();
-    } else if (local == "row") {
+    } else if (is(local, "row")) {
         startRow(atts);
-    } else if (local == "dimension" && rowInternal == 0) {
+    } else if (is(local, "dimension") && rowInternal == 0) {
         readDimension(atts);
     }
 }
@@ -403,18 +442,18 @@ void QVXLSXParser::Pass::readDimension(const char** atts) {
     haveCols = true;
 }
 
-void QVXLSXParser::Pass::end(const char* name) {
+void QVXLSXParser::Pass::end(const Name& name) {
     switch (kind) {
     case Kind::Rels:
     case Kind::Workbook:
         return;
     case Kind::SharedStrings: {
         const std::string_view local = sheetLocal(name);
-        if (local == "t") {
+        if (is(local, "t")) {
             inText = false;
-        } else if (local == "rPh") {
+        } else if (is(local, "rPh")) {
             --phonetic;
-        } else if (local == "si" && inItem) {
+        } else if (is(local, "si") && inItem) {
             inItem = false;
             reader->sharedStrings_.push_back(std::move(text));
             text.clear();
@@ -423,9 +462,9 @@ void QVXLSXParser::Pass::end(const char* name) {
     }
     case Kind::Styles: {
         const std::string_view local = sheetLocal(name);
-        if (local == "numFmts")
+        if (is(local, "numFmts"))
             inNumFmts = false;
-        else if (local == "cellXfs")
+        else if (is(local, "cellXfs"))
             inCellXfs = false;
         return;
     }
@@ -434,7 +473,7 @@ void QVXLSXParser::Pass::end(const char* name) {
     }
 
     const std::string_view local = sheetLocal(name);
-    if (local == "v" && inValue) {
+    if (is(local, "v") && inValue) {
         inValue = false;
         if (cellKind == CellKind::SharedString) {
             const auto index = integer(text);
@@ -451,15 +490,15 @@ void QVXLSXParser::Pass::end(const char* name) {
         }
         haveValue = true;
         text.clear();
-    } else if (local == "t" && inInlineText) {
+    } else if (is(local, "t") && inInlineText) {
         inInlineText = false;
         inlineText += text;
         text.clear();
-    } else if (local == "rPh" && inInline) {
+    } else if (is(local, "rPh") && inInline) {
         --phonetic;
-    } else if (local == "is") {
+    } else if (is(local, "is")) {
         inInline = false;
-    } else if (local == "c" && cellCol != 0) {
+    } else if (is(local, "c") && cellCol != 0) {
         if (cellKind == CellKind::InlineString) {
             value = std::move(inlineText);
             haveValue = true;
@@ -469,7 +508,7 @@ void QVXLSXParser::Pass::end(const char* name) {
         cellCol = 0;
         cellKind = CellKind::Number;
         haveValue = false;
-    } else if (local == "row" && inRow) {
+    } else if (is(local, "row") && inRow) {
         inRow = false;
         endRow();
     }
@@ -486,6 +525,10 @@ void QVXLSXParser::Pass::endRow() {
             lastCol = widest;
             haveCols = true;
         }
+    }
+    if (++rowsEnded <= skipRows) {
+        cells.clear();
+        return;
     }
     line.assign(static_cast<std::size_t>(lastCol >= firstCol ? lastCol - firstCol + 1 : 0), std::string());
     for (auto& [col, text] : cells)
@@ -516,11 +559,11 @@ PassResult runPass(QVXLSXParser::Pass& pass, const std::string& file, std::strin
         xml,
         [](void* data, const XML_Char* name, const XML_Char** atts) {
             auto* pass = static_cast<QVXLSXParser::Pass*>(data);
-            pass->guarded([&] { pass->start(name, atts); });
+            pass->guarded([&] { pass->start(split(name), atts); });
         },
         [](void* data, const XML_Char* name) {
             auto* pass = static_cast<QVXLSXParser::Pass*>(data);
-            pass->guarded([&] { pass->end(name); });
+            pass->guarded([&] { pass->end(split(name)); });
         });
     XML_SetCharacterDataHandler(xml, [](void* data, const XML_Char* s, int len) {
         auto* pass = static_cast<QVXLSXParser::Pass*>(data);
@@ -572,6 +615,61 @@ PassResult runPass(QVXLSXParser::Pass& pass, const std::string& file, std::strin
     return result;
 }
 
+// A part's file mapped into memory, read-only.
+class MappedFile {
+  public:
+    explicit MappedFile(const std::string& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                data_ = at;
+                size_ = static_cast<std::size_t>(st.st_size);
+                ::madvise(data_, size_, MADV_SEQUENTIAL);
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile() {
+        if (data_)
+            ::munmap(data_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool mapped() const { return data_ != nullptr; }
+    std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
+
+  private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Reads one part with the lean scanner; nothing when the scanner gave up on it (or the file could not be
+// mapped), for expat to read it again.
+std::optional<PassResult> scanPass(QVXLSXParser::Pass& pass, const std::string& file) {
+    const MappedFile mapped(file);
+    if (!mapped.mapped())
+        return std::nullopt;
+    XmlScanner scanner(mapped.text(), pass, kSeparator);
+    pass.scanner = &scanner;
+    const XmlScanner::Result result = scanner.run();
+    pass.scanner = nullptr;
+    if (pass.thrown)
+        std::rethrow_exception(pass.thrown);
+    switch (result) {
+    case XmlScanner::Result::Done:
+        return PassResult::Done;
+    case XmlScanner::Result::Stopped:
+        return PassResult::Cancelled; // what does not throw stops only at a cancel
+    case XmlScanner::Result::Unsure:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<QVXLSXParser> QVXLSXParser::initWithXLSXFile(const std::string& path,
@@ -581,8 +679,20 @@ std::unique_ptr<QVXLSXParser> QVXLSXParser::initWithXLSXFile(const std::string& 
     return parser;
 }
 
+namespace {
+std::atomic<bool> leanScanning{true};
+} // namespace
+
+bool QVXLSXParser::scansLean() {
+    return leanScanning.load();
+}
+
+void QVXLSXParser::setScansLean(bool on) {
+    leanScanning.store(on);
+}
+
 QVXLSXParser::QVXLSXParser(std::string path, QVXLSXParserDelegate* delegate)
-    : pathXLSX_(std::move(path)), delegate_(delegate) {}
+    : pathXLSX_(std::move(path)), delegate_(delegate), scansLean_(leanScanning.load()) {}
 
 QVXLSXParser::~QVXLSXParser() {
     removeFolder();
@@ -712,9 +822,18 @@ bool QVXLSXParser::parseSharedStrings() {
     std::error_code ec;
     if (!fs::exists(file, ec))
         return true; // no shared strings: a workbook of numbers only
-    Pass pass(Pass::Kind::SharedStrings, this);
     std::string message;
-    if (runPass(pass, file, message) != PassResult::Done) {
+    std::optional<PassResult> result;
+    if (scansLean_) {
+        Pass pass(Pass::Kind::SharedStrings, this);
+        result = scanPass(pass, file);
+    }
+    if (!result) {
+        sharedStrings_.clear();
+        Pass pass(Pass::Kind::SharedStrings, this);
+        result = runPass(pass, file, message);
+    }
+    if (*result != PassResult::Done) {
         fail(codeNotAWorkbook, message);
         return false;
     }
@@ -739,10 +858,23 @@ bool QVXLSXParser::parseStyleFile() {
 
 bool QVXLSXParser::parseData(const std::string& partPath) {
     const workbook::SerialDateWriter dates(is1904_);
-    Pass pass(Pass::Kind::Sheet, this);
-    pass.dates = &dates;
+    const std::string file = partFile(partPath);
     std::string message;
-    const PassResult result = runPass(pass, partFile(partPath), message);
+    std::optional<PassResult> result;
+    std::uint64_t delivered = 0;
+    if (scansLean_) {
+        Pass pass(Pass::Kind::Sheet, this);
+        pass.dates = &dates;
+        result = scanPass(pass, file);
+        delivered = pass.rowsEnded;
+    }
+    if (!result) {
+        // Read again from the start; the rows already delivered are the same, and not delivered twice.
+        Pass pass(Pass::Kind::Sheet, this);
+        pass.dates = &dates;
+        pass.skipRows = delivered;
+        result = runPass(pass, file, message);
+    }
     if (result == PassResult::Failed || result == PassResult::Unreadable) {
         fail(codeNotAWorkbook, message);
         return false;

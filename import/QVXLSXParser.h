@@ -67,6 +67,12 @@ class QVXLSXParser {
     // The folder the package was unpacked into; removed with the parser (and when a sheet ends).
     const std::string& pathExtract() const { return pathExtract_; }
 
+    // Whether the worksheet and the shared strings are read by the lean scanner, expat taking over
+    // where it gives up (the default), or by expat alone. Both deliver the same; the setting applies to
+    // the readers made after it.
+    static bool scansLean();
+    static void setScansLean(bool on);
+
     // "A".."Z", "AA".. for n from 1; and back (0 when the text has no letters or lies beyond maxColumn).
     static std::string columnName(int n);
     static int columnNumber(std::string_view letters);
@@ -101,5 +107,6 @@ class QVXLSXParser {
     bool is1904_ = false;
     bool inspected_ = false;
     bool cancelled_ = false;
+    bool scansLean_ = true;
     bool finished_ = false; // the delegate has had its last callback
 };

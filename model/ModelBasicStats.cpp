@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -22,66 +25,113 @@ std::string numberText(double v) {
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
-// Counts distinct texts by open addressing. A slot is 8 bytes (a 32-bit fingerprint of the hash and
-// the text's index), so the table of a 100,000-cell column stays in cache; a node-based set spends most
-// of a column pass allocating and missing the cache.
+// What a column pass keeps of each distinct text: what it reads as, and how often it came.
+struct TextEntry {
+    double value = 0;
+    uint32_t count = 0;
+    uint32_t first = 0; // the index of its first occurrence
+    uint8_t kind = 0;
+};
+enum : uint8_t { kNeither, kNumber, kDateText };
+
+// Counts distinct texts by open addressing. A slot holds a text of up to 8 bytes itself (its bytes
+// and its length), so that most lookups compare two words and touch neither the texts nor a hash of
+// their bytes; a longer text is held by its hash and compared in full on a match. Each distinct text
+// has an entry, in the order the texts first came.
 class DistinctTexts {
   public:
-    // `slots` is the table's memory, kept by the caller so that a pass over many columns reuses it.
-    // The table starts small and doubles as texts come: most columns have few distinct texts, and
-    // clearing a table sized for every cell of a column cost more than the column's pass.
-    DistinctTexts(const std::vector<std::string_view>& texts, std::vector<uint64_t>& slots)
-        : texts_(texts), slots_(slots) {
-        slots_.assign(256, 0);
+    struct Slot {
+        uint64_t word;   // the text's bytes, or the hash of a longer text
+        uint32_t length; // of the text
+        uint32_t entry;  // 0: empty; else the entry's index + 1
+    };
+    // `slots` and `entries` are the table's memory, kept by the caller so that a pass over many columns
+    // reuses it. The table starts small and doubles as texts come: most columns have few distinct texts,
+    // and clearing a table sized for every cell of a column cost more than the column's pass.
+    DistinctTexts(const std::vector<std::string_view>& texts, std::vector<Slot>& slots,
+                  std::vector<TextEntry>& entries)
+        : texts_(texts), slots_(slots), entries_(entries) {
+        slots_.assign(256, Slot{0, 0, 0});
+        shift_ = 64 - 8;
+        entries_.clear();
     }
-    // The text at `index` of the list given at construction; answers the index of the first equal text
-    // inserted (`index` itself for a new one).
-    size_t insert(size_t index) {
+    // The entry of the text at `index` of the list given at construction, made (`added` set, `first`
+    // index) for a text not seen before. Valid until the next insert.
+    TextEntry& insert(size_t index, bool& added) {
         const std::string_view text = texts_[index];
-        const uint64_t hash = std::hash<std::string_view>()(text);
-        const uint64_t fingerprint = hash >> 32;
+        const uint64_t word = wordOf(text);
+        const auto length = static_cast<uint32_t>(text.size());
         const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const uint64_t slot = slots_[i];
-            if (slot == 0) {
-                slots_[i] = fingerprint << 32 | (index + 1);
-                if (++count_ * 2 > slots_.size())
+        for (size_t i = place(word, length);; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.entry == 0) {
+                slot = {word, length, static_cast<uint32_t>(entries_.size() + 1)};
+                entries_.push_back({0, 0, static_cast<uint32_t>(index), kNeither});
+                added = true;
+                if (entries_.size() * 2 > slots_.size())
                     grow();
-                return index;
+                return entries_.back();
             }
-            if (slot >> 32 == fingerprint && texts_[(slot & 0xffffffffu) - 1] == text)
-                return (slot & 0xffffffffu) - 1;
+            if (slot.word == word && slot.length == length &&
+                (length <= 8 || texts_[entries_[slot.entry - 1].first] == text)) {
+                added = false;
+                return entries_[slot.entry - 1];
+            }
         }
     }
-    size_t size() const { return count_; }
+    size_t size() const { return entries_.size(); }
 
   private:
+    // A text of up to 8 bytes as a word that no other text of its length shares: two overlapping loads
+    // cover every byte. Longer texts by their hash.
+    static uint64_t wordOf(std::string_view text) {
+        const char* p = text.data();
+        const size_t n = text.size();
+        if (n > 8)
+            return std::hash<std::string_view>()(text);
+        if (n >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            return lo | uint64_t(hi) << 32;
+        }
+        if (n == 0)
+            return 0;
+        return uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
+    }
+    size_t place(uint64_t word, uint32_t length) const {
+        return static_cast<size_t>(((word ^ length) * 0x9E3779B97F4A7C15u) >> shift_);
+    }
     void grow() {
-        std::vector<uint64_t> old(slots_.size() * 2, 0);
+        std::vector<Slot> old(slots_.size() * 2, Slot{0, 0, 0});
         old.swap(slots_);
+        --shift_;
         const size_t mask = slots_.size() - 1;
-        for (uint64_t slot : old) {
-            if (slot == 0)
+        for (const Slot& slot : old) {
+            if (slot.entry == 0)
                 continue;
-            size_t i = std::hash<std::string_view>()(texts_[(slot & 0xffffffffu) - 1]) & mask;
-            while (slots_[i] != 0)
+            size_t i = place(slot.word, slot.length);
+            while (slots_[i].entry != 0)
                 i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
 
     const std::vector<std::string_view>& texts_;
-    std::vector<uint64_t>& slots_; // 0: empty
-    size_t count_ = 0;
+    std::vector<Slot>& slots_;
+    std::vector<TextEntry>& entries_;
+    int shift_; // 64 - log2 of the table's size
 };
 
 // The working memory of column passes, reused from one column to the next: a column's worth of fresh
 // memory costs more in page faults than the pass itself.
 struct ColumnScratch {
     store::PackedGroupTexts records;
-    std::vector<uint64_t> slots;
-    std::vector<uint8_t> kind;
-    std::vector<double> value, numbers, dates;
+    std::vector<DistinctTexts::Slot> slots;
+    std::vector<TextEntry> entries;
+    std::vector<double> numbers, dates;
+    std::vector<std::pair<double, uint32_t>> runs;
+    std::vector<uint64_t> ends;
     std::vector<uint64_t> sortScratch;
 };
 
@@ -91,12 +141,50 @@ struct SeriesStats {
     double min = 0, max = 0, pc25 = 0, pc50 = 0, pc75 = 0, mean = 0, sd = 0;
 };
 
+// `values` in the column's order, summed up to `sum` in that order; the entries of `kind` hold the
+// distinct texts they were read from, with their counts.
 SeriesStats seriesStats(QVStatistics& functions, std::vector<double>& values, double sum,
-                        std::vector<uint64_t>& sortScratch) {
+                        const std::vector<TextEntry>& entries, uint8_t kind, ColumnScratch& scratch) {
     SeriesStats s;
     s.mean = sum / static_cast<double>(values.size());
     s.sd = functions.sdNormal(values);
-    const bool onlyOrder = sorteddoubles::sort(values, sortScratch);
+    // A column repeats its values: the distinct ones, sorted with their counts, stand for the sorted
+    // column. Equal values with different bits (zeros of both signs) or NaN would make the order depend
+    // on the sort; those and columns of mostly distinct values sort every value.
+    auto& runs = scratch.runs;
+    runs.clear();
+    bool nan = false, negativeZero = false, positiveZero = false;
+    for (const TextEntry& e : entries) {
+        if (e.kind != kind)
+            continue;
+        runs.emplace_back(e.value, e.count);
+        nan = nan || std::isnan(e.value);
+        if (e.value == 0)
+            (std::signbit(e.value) ? negativeZero : positiveZero) = true;
+    }
+    if (!nan && !(negativeZero && positiveZero) && runs.size() * 8 <= values.size()) {
+        std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto& ends = scratch.ends; // the rank after each run's last
+        ends.clear();
+        uint64_t rank = 0;
+        s.levels = 1;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            ends.push_back(rank += runs[i].second);
+            if (i > 0 && runs[i].first != runs[i - 1].first)
+                ++s.levels;
+        }
+        s.min = runs.front().first;
+        s.max = runs.back().first;
+        auto q = functions.percentilesOfSorted({25, 50, 75}, values.size(), [&](size_t r) {
+            return runs[static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), r) - ends.begin())]
+                .first;
+        });
+        s.pc25 = q[25];
+        s.pc50 = q[50];
+        s.pc75 = q[75];
+        return s;
+    }
+    const bool onlyOrder = sorteddoubles::sort(values, scratch.sortScratch);
     s.min = values.front();
     s.max = values.back();
     s.levels = 1;
@@ -189,47 +277,47 @@ class ColumnTextsRead {
 BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts, ColumnScratch& scratch) {
     BasicStats out;
     cellreading::NumberReader reader(model);
-    DistinctTexts distinct(texts, scratch.slots);
+    DistinctTexts distinct(texts, scratch.slots, scratch.entries);
     std::vector<double>&numbers = scratch.numbers, &dates = scratch.dates;
-    numbers.clear();
+    // Numbers are written in place (most cells of most columns are numbers); dates are rarer.
+    numbers.resize(texts.size());
     dates.clear();
-    numbers.reserve(texts.size());
+    double* const number = numbers.data();
+    size_t numberCount = 0;
     double numberSum = 0, dateSum = 0;
-    // Each distinct text is read once: a column repeats few texts many times, and reading a date is
-    // what costs. Kept at the index of the text's first occurrence.
-    enum : uint8_t { kNeither, kNumber, kDateText };
-    std::vector<uint8_t>& kind = scratch.kind;
-    kind.assign(texts.size(), kNeither);
-    std::vector<double>& value = scratch.value;
-    value.resize(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::string_view text = texts[i];
         if (text.empty())
             continue;
         ++out.obs;
-        const size_t first = distinct.insert(i);
-        if (first == i) {
+        bool added = false;
+        TextEntry& entry = distinct.insert(i, added);
+        // Each distinct text is read once: a column repeats few texts many times, and reading a date is
+        // what costs.
+        if (added) {
             if (auto v = reader.number(text)) {
-                kind[i] = kNumber;
-                value[i] = *v;
+                entry.kind = kNumber;
+                entry.value = *v;
             } else if (auto d = model.dateForString(text)) {
-                kind[i] = kDateText;
-                value[i] = *d;
+                entry.kind = kDateText;
+                entry.value = *d;
             }
         }
-        if (kind[first] == kNumber) {
-            numbers.push_back(value[first]);
-            numberSum += value[first];
-        } else if (kind[first] == kDateText) {
-            dates.push_back(value[first]);
-            dateSum += value[first];
+        ++entry.count;
+        if (entry.kind == kNumber) {
+            number[numberCount++] = entry.value;
+            numberSum += entry.value;
+        } else if (entry.kind == kDateText) {
+            dates.push_back(entry.value);
+            dateSum += entry.value;
         }
     }
+    numbers.resize(numberCount);
     out.levels = static_cast<int64_t>(distinct.size());
     out.obsNumeric = static_cast<int64_t>(numbers.size());
     out.obsDate = static_cast<int64_t>(dates.size());
     if (!numbers.empty()) {
-        auto s = seriesStats(model.functions(), numbers, numberSum, scratch.sortScratch);
+        auto s = seriesStats(model.functions(), numbers, numberSum, scratch.entries, kNumber, scratch);
         out.levelsNumeric = s.levels;
         out.min = s.min;
         out.max = s.max;
@@ -240,7 +328,7 @@ BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts
         out.sd = s.sd;
     }
     if (!dates.empty()) {
-        auto s = seriesStats(model.functions(), dates, dateSum, scratch.sortScratch);
+        auto s = seriesStats(model.functions(), dates, dateSum, scratch.entries, kDateText, scratch);
         out.levelsDate = s.levels;
         out.minDate = s.min;
         out.maxDate = s.max;

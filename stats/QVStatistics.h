@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -151,6 +153,10 @@ class QVStatistics {
     // The same for data already in ascending order (NaN last).
     std::map<double, double> percentilesOfSorted(const std::vector<double>& requested,
                                                  const std::vector<double>& sorted) const;
+    // The same for `count` values in ascending order, the value of each rank (from 0) given by `at`: only the
+    // ranks the percentiles fall on are asked for, so the values need not be laid out one by one.
+    std::map<double, double> percentilesOfSorted(const std::vector<double>& requested, size_t count,
+                                                 const std::function<double(size_t)>& at) const;
     std::vector<KDensityPoint> kdensity(const std::vector<double>& data, double sd, double min,
                                         double max) const;
     // y must be at least as long as x.

@@ -176,20 +176,24 @@ std::vector<Place> placesOf(const std::vector<double>& requested, size_t n) {
     return places;
 }
 
-// The percentiles from values whose ranks asked for are in place, as a sort would place them.
-std::map<double, double> percentilesAt(const std::vector<Place>& places, const std::vector<double>& ordered) {
+// The percentiles from the values at the ranks asked for, as a sort would place them: `at(rank)`.
+template <class At> std::map<double, double> percentilesAt(const std::vector<Place>& places, const At& at) {
     std::map<double, double> result;
     for (const auto& p : places) {
         if (p.missing) {
             result[p.q] = NAN;
             continue;
         }
-        double v = ordered[p.rank];
+        double v = at(p.rank);
         if (p.fraction > 0)
-            v = v + p.fraction * (ordered[p.rank + 1] - v);
+            v = v + p.fraction * (at(p.rank + 1) - v);
         result[p.q] = v;
     }
     return result;
+}
+
+std::map<double, double> percentilesAt(const std::vector<Place>& places, const std::vector<double>& ordered) {
+    return percentilesAt(places, [&](size_t rank) { return ordered[rank]; });
 }
 
 } // namespace
@@ -234,6 +238,11 @@ std::map<double, double> QVStatistics::percentiles(const std::vector<double>& re
 std::map<double, double> QVStatistics::percentilesOfSorted(const std::vector<double>& requested,
                                                            const std::vector<double>& sorted) const {
     return percentilesAt(placesOf(requested, sorted.size()), sorted);
+}
+
+std::map<double, double> QVStatistics::percentilesOfSorted(const std::vector<double>& requested, size_t count,
+                                                           const std::function<double(size_t)>& at) const {
+    return percentilesAt(placesOf(requested, count), at);
 }
 
 std::vector<KDensityPoint> QVStatistics::kdensity(const std::vector<double>& data, double sd, double min,

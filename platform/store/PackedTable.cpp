@@ -2031,7 +2031,8 @@ void failWithConnection(sqlite3_context* context, sqlite3* db) {
 }
 
 // What this connection holds decoded of the entity is written first and forgotten: its records change.
-bool writeBackHeld(sqlite3_context* context, sqlite3* db, const Shape* shape) {
+// Answers one of the connection's open tables of the entity in `open` (null when none is open).
+bool writeBackHeld(sqlite3_context* context, sqlite3* db, const Shape* shape, Vtab*& open) {
     std::vector<Vtab*> tabs;
     {
         std::lock_guard lock(openMutex);
@@ -2040,6 +2041,7 @@ bool writeBackHeld(sqlite3_context* context, sqlite3* db, const Shape* shape) {
             if (it->second->shape == shape)
                 tabs.push_back(it->second);
     }
+    open = tabs.empty() ? nullptr : tabs.front();
     for (auto* tab : tabs) {
         if (int rc = tab->flush(); rc != SQLITE_OK) {
             sqlite3_result_error_code(context, rc);
@@ -2051,20 +2053,32 @@ bool writeBackHeld(sqlite3_context* context, sqlite3* db, const Shape* shape) {
     return true;
 }
 
-// The statements that read and write the entity's records.
+// The statements that read and write the entity's records. An import appends to every column's
+// records in turn, thousands of calls: the connection's open table of the entity keeps the statements
+// from one call to the next (and finalizes them when the connection closes); without one they are made
+// for the call.
 struct AppendStatements {
-    StatementHandle read, write;
+    StatementHandle ownRead, ownWrite;
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
 };
 
-bool prepareAppend(sqlite3_context* context, sqlite3* db, const Shape& shape, AppendStatements& out) {
+bool prepareAppend(sqlite3_context* context, sqlite3* db, const Shape& shape, Vtab* open,
+                   AppendStatements& out) {
     const std::string records = quotedIdentifier(shape.records);
-    if (prepareStatement(
-            db, "SELECT \"ids\", \"texts\" FROM " + records + " WHERE \"key\" = ?1 AND \"first\" = ?2",
-            out.read) != SQLITE_OK ||
-        prepareStatement(db,
-                         "INSERT OR REPLACE INTO " + records +
-                             " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)",
-                         out.write) != SQLITE_OK) {
+    const std::string readSql =
+        "SELECT \"ids\", \"texts\" FROM " + records + " WHERE \"key\" = ?1 AND \"first\" = ?2";
+    const std::string writeSql = "INSERT OR REPLACE INTO " + records +
+                                 " (\"key\", \"first\", \"ids\", \"texts\") VALUES (?1, ?2, ?3, ?4)";
+    if (open) {
+        out.read = open->statement(readSql);
+        out.write = out.read ? open->statement(writeSql) : nullptr;
+    } else if (prepareStatement(db, readSql, out.ownRead) == SQLITE_OK &&
+               prepareStatement(db, writeSql, out.ownWrite) == SQLITE_OK) {
+        out.read = out.ownRead.get();
+        out.write = out.ownWrite.get();
+    }
+    if (!out.read || !out.write) {
         failWithConnection(context, db);
         return false;
     }
@@ -2092,7 +2106,7 @@ struct RecordRun {
 bool readExistingRecord(sqlite3_context* context, sqlite3* db, const AppendArguments& a,
                         AppendStatements& statements, int64_t first, AppendScratch& scratch) {
     scratch.existing.clear();
-    sqlite3_stmt* read = statements.read.get();
+    sqlite3_stmt* read = statements.read;
     sqlite3_reset(read);
     std::string_view ids, texts;
     int rc = stepRecord(read, a.key, first, ids, texts);
@@ -2160,6 +2174,8 @@ bool writeRecord(sqlite3_context* context, sqlite3* db, sqlite3_stmt* write, int
     sqlite3_bind_blob(write, 4, w.texts().data(), static_cast<int>(w.texts().size()), SQLITE_STATIC);
     const int rc = sqlite3_step(write);
     sqlite3_reset(write);
+    // The statement may be kept for later calls: it must not point at the writer's memory.
+    sqlite3_clear_bindings(write);
     if (rc != SQLITE_DONE) {
         failWithConnection(context, db);
         return false;
@@ -2180,7 +2196,7 @@ bool packIncoming(sqlite3_context* context, sqlite3* db, const AppendArguments& 
         if (!readExistingRecord(context, db, a, statements, first, scratch))
             return false;
         mergeRecord(a, r, scratch);
-        if (!writeRecord(context, db, statements.write.get(), a.key, first, scratch.writer))
+        if (!writeRecord(context, db, statements.write, a.key, first, scratch.writer))
             return false;
         at = r.end;
     }
@@ -2235,7 +2251,8 @@ void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     const bool packable =
         a.key >= 0 && a.key <= kMaxKey && a.firstPosition >= 0 && a.firstPosition + n - 1 <= kMaxKey;
     AppendStatements statements;
-    if (!writeBackHeld(context, db, a.shape) || !prepareAppend(context, db, *a.shape, statements))
+    Vtab* open = nullptr;
+    if (!writeBackHeld(context, db, a.shape, open) || !prepareAppend(context, db, *a.shape, open, statements))
         return;
     scratch.displaced.clear();
     if (!packable)

@@ -482,6 +482,110 @@ TEST(XLSXReader, CancellingEndsTheDocumentNormally) {
     EXPECT_EQ(reader.lines.size(), 3u);
 }
 
+// Everything a reading told its delegate, written out.
+std::string outcome(const Reader& reader) {
+    std::ostringstream out;
+    out << "inspected " << reader.inspected << " sheets " << reader.sheets.size() << " completed "
+        << reader.completed;
+    if (reader.error)
+        out << " error " << reader.error->domain << " " << reader.error->code << " " << reader.error->message
+            << " / " << reader.error->userInfo.at("reason");
+    for (std::size_t i = 0; i < reader.lines.size(); ++i) {
+        out << "\n" << reader.numbers[i].first << "," << reader.numbers[i].second << ":";
+        for (const auto& text : reader.lines[i])
+            out << " [" << text << "]";
+    }
+    return out.str();
+}
+
+// The same file read with the lean scanner first and with expat alone.
+std::pair<std::string, std::string> bothReadings(const std::string& path, std::uint64_t cancelAfter = 0) {
+    std::pair<std::string, std::string> outcomes;
+    for (const bool lean : {true, false}) {
+        QVXLSXParser::setScansLean(lean);
+        Reader reader;
+        reader.cancelAfter = cancelAfter;
+        auto parser = QVXLSXParser::initWithXLSXFile(path, &reader);
+        (lean ? outcomes.first : outcomes.second) = outcome(reader);
+    }
+    QVXLSXParser::setScansLean(true);
+    return outcomes;
+}
+
+// Over the writers' workbooks and the fuzz seeds of packages and of parts (packed as the fuzz target
+// packs them), the two readings tell the delegate the same: cells, row numbers, endings and alerts.
+TEST(XLSXReader, LeanAndFullReadingsAgree) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const char* folder : {"tests/fixtures/xlsx", "fuzz/corpus/xlsx_package"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() != ".json" && entry.path().extension() != ".py" &&
+                entry.path().extension() != ".sh")
+                paths.push_back(entry.path().string());
+    const char* const partNames[] = {"xl/_rels/workbook.xml.rels", "xl/workbook.xml", "xl/sharedStrings.xml",
+                                     "xl/styles.xml", "xl/worksheets/sheet1.xml"};
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator("fuzz/corpus/xlsx_parts")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (bytes.empty())
+            continue;
+        Parts parts = basicParts(sheetXml(R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)"));
+        parts[partNames[static_cast<unsigned char>(bytes[0]) % 5]] = bytes.substr(1);
+        paths.push_back(writePackage(dir.path / ("part" + std::to_string(n++) + ".xlsx"), parts));
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto [lean, full] = bothReadings(path);
+        EXPECT_EQ(lean, full);
+    }
+}
+
+// Where the scanner gives up part way through a sheet, expat reads it again from the start and delivers
+// only the rows after those already delivered; a cancel made on a delivered row still stops at the next
+// element, and a fault before that element is still told.
+TEST(XLSXReader, ExpatTakesOverWhereTheScannerGivesUp) {
+    TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= 4; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                "\" t=\"s\"><v>0</v></c><c><v>" + std::to_string(r) + "</v></c></row>";
+    const std::string two = rows.substr(0, rows.size() / 2), rest = rows.substr(rows.size() / 2);
+    struct Case {
+        const char* name;
+        std::string sheet;
+        std::size_t rows; // delivered when nothing cancels
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"a comment after two rows", sheetXml(two + "<!-- c -->" + rest), 4, false},
+        {"a comment inside a row", sheetXml(two.substr(0, two.size() - 6) + "<!-- c --></row>" + rest), 4,
+         false},
+        {"a processing instruction before the first row", sheetXml("<?p x?>" + rows), 4, false},
+        {"an end tag that does not match after two rows", sheetXml(two + "</rows>" + rest), 2, true},
+        {"an undefined entity in the third row",
+         sheetXml(two + R"(<row r="3"><c r="A3" t="inlineStr"><is><t>&x;</t></is></c></row>)"), 2, true},
+        {"a comment, then a fault", sheetXml(two + "<!-- c -->" + rest + "</x>"), 4, true},
+    };
+    for (const auto& c : cases) {
+        for (const std::uint64_t cancelAfter : {0, 1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", cancel after " + std::to_string(cancelAfter));
+            const std::string path = writePackage(dir.path / "t.xlsx", basicParts(c.sheet));
+            const auto [lean, full] = bothReadings(path, cancelAfter);
+            EXPECT_EQ(lean, full);
+            if (cancelAfter == 0) {
+                QVXLSXParser::setScansLean(true);
+                const Reader reader = readFile(path);
+                EXPECT_EQ(reader.lines.size(), c.rows);
+                EXPECT_EQ(reader.error.has_value(), c.fails);
+                for (std::size_t i = 0; i < reader.lines.size(); ++i)
+                    EXPECT_EQ(reader.lines[i], (std::vector<std::string>{"zero", std::to_string(i + 1)}));
+            }
+        }
+    }
+}
+
 TEST(XLSXReader, ColumnNames) {
     for (const auto& [n, name] : std::vector<std::pair<int, std::string>>{
              {1, "A"}, {26, "Z"}, {27, "AA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}}) {

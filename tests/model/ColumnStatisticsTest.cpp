@@ -2,7 +2,12 @@
 // numbers and dates, staleness per type, the display summary, value vectors and category codes.
 #include "StoreFixture.h"
 
+#include "model/ColumnsSideBySide.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 class ColumnStatisticsTest : public StoreTest {
@@ -345,4 +350,144 @@ TEST_F(ColumnStatisticsTest, ManyDistinctTextsAndNumbersAreEachCountedOnce) {
     EXPECT_EQ(s.levelsNumeric, static_cast<int64_t>(numbers.size()));
     EXPECT_EQ(s.min, *numbers.begin());
     EXPECT_EQ(s.max, *numbers.rbegin());
+}
+
+namespace {
+
+// Every field of the statistics, doubles by their bits: -0 and 0 differ here, and so does any last bit.
+std::vector<std::string> bitFields(const BasicStats& s) {
+    std::vector<std::string> out;
+    auto number = [&](const char* name, const std::optional<double>& v) {
+        uint64_t bits = 0;
+        if (v)
+            std::memcpy(&bits, &*v, sizeof bits);
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %s %.17g %016llx", name, v ? "set" : "absent", v.value_or(0),
+                      static_cast<unsigned long long>(bits));
+        out.emplace_back(text);
+    };
+    auto count = [&](const char* name, const std::optional<int64_t>& v) {
+        out.push_back(std::string(name) + (v ? " " + std::to_string(*v) : " absent"));
+    };
+    count("obs", s.obs);
+    count("obsNumeric", s.obsNumeric);
+    count("obsDate", s.obsDate);
+    count("levels", s.levels);
+    count("levelsNumeric", s.levelsNumeric);
+    count("levelsDate", s.levelsDate);
+    for (const auto& [name, v] : {std::pair{"min", s.min},
+                                  {"max", s.max},
+                                  {"pc25", s.pc25},
+                                  {"pc50", s.pc50},
+                                  {"pc75", s.pc75},
+                                  {"mean", s.mean},
+                                  {"sd", s.sd},
+                                  {"minDate", s.minDate},
+                                  {"maxDate", s.maxDate},
+                                  {"pc25Date", s.pc25Date},
+                                  {"pc50Date", s.pc50Date},
+                                  {"pc75Date", s.pc75Date},
+                                  {"meanDate", s.meanDate},
+                                  {"sdDate", s.sdDate}})
+        number(name, v);
+    return out;
+}
+
+// The statistics of texts the plain way: every value kept in the column's order, summed in that order,
+// sorted in full.
+BasicStats plainStats(Model& m, const std::vector<std::string>& texts) {
+    BasicStats s;
+    std::set<std::string> distinct;
+    std::vector<double> numbers, dates;
+    for (const auto& text : texts) {
+        if (text.empty())
+            continue;
+        ++s.obs;
+        distinct.insert(text);
+        if (auto v = m.decimalNumberForString(text))
+            numbers.push_back(*v);
+        else if (auto d = m.dateForString(text))
+            dates.push_back(*d);
+    }
+    s.levels = static_cast<int64_t>(distinct.size());
+    s.obsNumeric = static_cast<int64_t>(numbers.size());
+    s.obsDate = static_cast<int64_t>(dates.size());
+    auto series = [&](std::vector<double> v, std::optional<int64_t>& levels, std::optional<double>& min,
+                      std::optional<double>& max, std::optional<double>& pc25, std::optional<double>& pc50,
+                      std::optional<double>& pc75, std::optional<double>& mean, std::optional<double>& sd) {
+        if (v.empty())
+            return;
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        mean = sum / static_cast<double>(v.size());
+        sd = m.functions().sdNormal(v);
+        auto q = m.functions().percentiles({25, 50, 75}, v);
+        pc25 = q[25];
+        pc50 = q[50];
+        pc75 = q[75];
+        std::sort(v.begin(), v.end());
+        min = v.front();
+        max = v.back();
+        levels = 1;
+        for (size_t i = 1; i < v.size(); ++i)
+            if (v[i] != v[i - 1])
+                ++*levels;
+    };
+    series(numbers, s.levelsNumeric, s.min, s.max, s.pc25, s.pc50, s.pc75, s.mean, s.sd);
+    series(dates, s.levelsDate, s.minDate, s.maxDate, s.pc25Date, s.pc50Date, s.pc75Date, s.meanDate,
+           s.sdDate);
+    return s;
+}
+
+} // namespace
+
+TEST_F(ColumnStatisticsTest, ColumnPassesGiveThePlainFiguresBitForBit) {
+    // Each column a few distinct texts repeated many times (the pass then works from the distinct values)
+    // or mostly distinct ones, in an order where the sums depend on it.
+    auto repeat = [](const std::vector<std::string>& pattern, size_t n) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < n; ++i)
+            out.push_back(pattern[(i + i / 3) % pattern.size()]);
+        return out;
+    };
+    std::vector<std::string> distinctNumbers, tinyAndHuge;
+    for (int i = 0; i < 400; ++i) {
+        distinctNumbers.push_back(std::to_string(i * 37 % 401 - 200) + "." + std::to_string(i % 10));
+        tinyAndHuge.push_back(i % 2 ? "1e-300" : std::to_string(i % 5) + "e" + std::to_string(280 + i % 17));
+    }
+    tinyAndHuge[7] = "-1e308";
+    const std::vector<std::vector<std::string>> columns = {
+        repeat({"1", "1.0", "1.00", "-2.5", "100000000000000000", "-100000000000000000", "3", "0.1", "7.25"},
+               400),
+        repeat({"-0", "0", "0.0", "-0.0", "2", "-2", "5"}, 400), // zeros of both signs
+        repeat({"-0", "-0.0", "3", "4.5", "8"}, 400),            // zeros of one sign
+        distinctNumbers,
+        tinyAndHuge,
+        repeat({"5 January 2020", "7 January 2020", "5 January 2020", "3 March 1999", "1", "word", ""}, 400),
+        repeat({"a1b", "a2b", "12345", "12395", "123456789", "123456780", "1234567890123", "1234567890124",
+                "x", "", "ab", "ba", "abcd", "abdc", "bacd", "12.5", "12.50"},
+               400),
+        {"3", "3", "", "1"},
+        {"", "", ""},
+        {},
+    };
+    auto m = open();
+    workspaceOf(*m, columns);
+    std::vector<int64_t> nums;
+    for (size_t k = 0; k < columns.size(); ++k)
+        nums.push_back(static_cast<int64_t>(k));
+    const auto sideBySide = basicStatsSideBySide(*m, nums, 3);
+    const auto together = m->dictBasicStatsForColumns(nums);
+    ASSERT_EQ(sideBySide.size(), columns.size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+        SCOPED_TRACE("column " + std::to_string(k));
+        const auto column = m->columnNumber(k);
+        ASSERT_TRUE(column);
+        const auto alone = bitFields(m->dictBasicStatsForColumn(*column));
+        EXPECT_EQ(alone, bitFields(plainStats(*m, columns[k])));
+        ASSERT_TRUE(sideBySide[k]);
+        EXPECT_EQ(bitFields(*sideBySide[k]), alone);
+        EXPECT_EQ(bitFields(together[k]), alone);
+    }
 }

@@ -1,0 +1,610 @@
+// The lean XML reader: a hand-written pass over well-formed, plain XML; everything else is left to the
+// full parser.
+#include "import/XmlScanner.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isNameChar(char c) {
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+// Bytes that end a plain run of character data: markup, references, line ends to normalise, the start
+// of a possible "]]>", control characters and the lead bytes of multi-byte characters.
+constexpr std::array<bool, 256> kTextStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[static_cast<std::size_t>(c)] = c != '\t' && c != '\n';
+    for (int c = 0x80; c < 0x100; ++c)
+        stops[static_cast<std::size_t>(c)] = true;
+    stops['<'] = stops['&'] = stops[']'] = true;
+    return stops;
+}();
+
+// The length of the UTF-8 character at p when it is well-formed and a character XML allows, else 0.
+// The C1 controls (U+0080 to U+009F) are left to the full parser too.
+std::size_t utf8Length(const char* p, const char* end) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    const auto cont = [&](std::size_t i) { return (b(i) & 0xC0) == 0x80; };
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    const unsigned char c = b(0);
+    if (c >= 0xC2 && c <= 0xDF) {
+        if (left < 2 || !cont(1))
+            return 0;
+        return c == 0xC2 && b(1) < 0xA0 ? 0 : 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (left < 3 || !cont(1) || !cont(2))
+            return 0;
+        if (c == 0xE0 && b(1) < 0xA0)
+            return 0; // overlong
+        if (c == 0xED && b(1) >= 0xA0)
+            return 0; // a surrogate
+        if (c == 0xEF && b(1) == 0xBF && b(2) >= 0xBE)
+            return 0; // U+FFFE, U+FFFF
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (left < 4 || !cont(1) || !cont(2) || !cont(3))
+            return 0;
+        if (c == 0xF0 && b(1) < 0x90)
+            return 0; // overlong
+        if (c == 0xF4 && b(1) >= 0x90)
+            return 0; // beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+bool isXmlChar(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// An ASCII name with at most one colon, inside it, each side starting as a name does; its end, or null.
+// `colon` gets the colon's offset, or npos.
+const char* name(const char* p, const char* end, std::size_t& colon) {
+    colon = std::string_view::npos;
+    if (p >= end || !isNameStart(*p))
+        return nullptr;
+    const char* start = p;
+    ++p;
+    for (; p < end; ++p) {
+        if (*p == ':') {
+            if (colon != std::string_view::npos || p + 1 >= end || !isNameStart(p[1]))
+                return nullptr;
+            colon = static_cast<std::size_t>(p - start);
+            continue;
+        }
+        if (!isNameChar(*p))
+            break;
+    }
+    if (p < end && static_cast<unsigned char>(*p) >= 0x80)
+        return nullptr; // a name going on in characters beyond ASCII
+    return p;
+}
+
+// Bytes an attribute value cannot simply be copied over: quotes, markup, references, white space
+// to normalise, control characters and the lead bytes of multi-byte characters.
+constexpr std::array<bool, 256> kValueStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[static_cast<std::size_t>(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c)
+        stops[static_cast<std::size_t>(c)] = true;
+    stops['<'] = stops['&'] = stops['"'] = stops['\''] = true;
+    return stops;
+}();
+
+bool isDeclaration(std::string_view name, std::size_t colon) {
+    return name.size() >= 5 && name[0] == 'x' && name.substr(0, 5) == "xmlns" &&
+           (name.size() == 5 || colon == 5);
+}
+
+// Names are short: compared byte by byte.
+bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+bool startsWith(const char* p, const char* end, std::string_view what) {
+    return static_cast<std::size_t>(end - p) >= what.size() && std::memcmp(p, what.data(), what.size()) == 0;
+}
+
+} // namespace
+
+XmlScanner::Result XmlScanner::run() {
+    p_ = text_.data();
+    end_ = p_ + text_.size();
+    bindings_.assign(1, Binding{"xml", kXmlNamespace});
+    uris_.clear();
+    default_ = nullptr;
+    open_.clear();
+    stopped_ = false;
+    if (startsWith(p_, end_, "\xEF\xBB\xBF"))
+        p_ += 3;
+    if (startsWith(p_, end_, "<?xml") && !declaration())
+        return Result::Unsure;
+    // Before the root element: white space only.
+    while (p_ < end_ && isSpace(*p_))
+        ++p_;
+    if (p_ >= end_ || *p_ != '<' || p_ + 1 >= end_ || !isNameStart(p_[1]))
+        return Result::Unsure;
+    if (!content())
+        return stopped_ ? Result::Stopped : Result::Unsure;
+    if (stopped_)
+        return Result::Stopped;
+    // After it: white space only.
+    while (p_ < end_ && isSpace(*p_))
+        ++p_;
+    return p_ == end_ ? Result::Done : Result::Unsure;
+}
+
+// <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, each pseudo-attribute in its place.
+bool XmlScanner::declaration() {
+    p_ += 5;
+    const auto pseudo = [&](std::string_view key, std::string& value) {
+        const char* q = p_;
+        if (q >= end_ || !isSpace(*q))
+            return false;
+        while (q < end_ && isSpace(*q))
+            ++q;
+        if (!startsWith(q, end_, key))
+            return false;
+        q += key.size();
+        while (q < end_ && isSpace(*q))
+            ++q;
+        if (q >= end_ || *q != '=')
+            return false;
+        ++q;
+        while (q < end_ && isSpace(*q))
+            ++q;
+        if (q >= end_ || (*q != '"' && *q != '\''))
+            return false;
+        const char quote = *q++;
+        const char* start = q;
+        while (q < end_ && *q != quote && (isNameChar(*q) || *q == ':'))
+            ++q;
+        if (q >= end_ || *q != quote)
+            return false;
+        value.assign(start, q);
+        p_ = q + 1;
+        return true;
+    };
+    std::string value;
+    if (!pseudo("version", value) || value != "1.0")
+        return false;
+    if (pseudo("encoding", value)) {
+        if (value.size() != 5)
+            return false;
+        for (std::size_t i = 0; i < 5; ++i)
+            if ((value[i] >= 'a' && value[i] <= 'z' ? value[i] - 'a' + 'A' : value[i]) != "UTF-8"[i])
+                return false;
+    }
+    if (pseudo("standalone", value) && value != "yes" && value != "no")
+        return false;
+    while (p_ < end_ && isSpace(*p_))
+        ++p_;
+    if (!startsWith(p_, end_, "?>"))
+        return false;
+    p_ += 2;
+    return true;
+}
+
+// From the root element's start tag to its end tag.
+bool XmlScanner::content() {
+    do {
+        if (p_ >= end_)
+            return false;
+        if (*p_ == '<') {
+            if (p_ + 1 >= end_)
+                return false;
+            if (p_[1] == '/') {
+                if (!endTag())
+                    return false;
+            } else if (p_[1] == '!') {
+                if (!startsWith(p_, end_, "<![CDATA[") || !cdata())
+                    return false;
+            } else if (!startTag()) {
+                return false;
+            }
+        } else if (*p_ == '&') {
+            scratch_.clear();
+            if (!reference(scratch_))
+                return false;
+            emit(scratch_.data(), scratch_.size());
+        } else if (!text()) {
+            return false;
+        }
+        if (stopped_)
+            return false;
+    } while (!open_.empty());
+    return true;
+}
+
+void XmlScanner::emit(const char* s, std::size_t length) {
+    if (length > 0 && !stopped_)
+        handler_.characters(s, length);
+}
+
+// A run of character data up to markup or a reference.
+bool XmlScanner::text() {
+    const char* run = p_;
+    while (p_ < end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (!kTextStops[c]) {
+            ++p_;
+            continue;
+        }
+        if (c == '<' || c == '&')
+            break;
+        if (c == ']') {
+            if (startsWith(p_, end_, "]]>"))
+                return false;
+            ++p_;
+        } else if (c == '\r') {
+            emit(run, static_cast<std::size_t>(p_ - run));
+            emit("\n", 1);
+            ++p_;
+            if (p_ < end_ && *p_ == '\n')
+                ++p_;
+            run = p_;
+        } else if (c >= 0x80) {
+            const std::size_t n = utf8Length(p_, end_);
+            if (n == 0)
+                return false;
+            p_ += n;
+        } else {
+            return false; // a control character
+        }
+    }
+    emit(run, static_cast<std::size_t>(p_ - run));
+    return true;
+}
+
+// "&name;" of the five predefined entities, or a character reference; appended to out.
+bool XmlScanner::reference(std::string& out) {
+    ++p_;
+    if (p_ < end_ && *p_ == '#') {
+        ++p_;
+        const bool hex = p_ < end_ && *p_ == 'x';
+        if (hex)
+            ++p_;
+        std::uint32_t value = 0;
+        const char* digits = p_;
+        for (; p_ < end_ && *p_ != ';'; ++p_) {
+            const char c = *p_;
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                return false;
+            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            if (value > 0x10FFFF)
+                return false;
+        }
+        if (p_ >= end_ || p_ == digits || !isXmlChar(value))
+            return false;
+        ++p_;
+        appendUtf8(out, value);
+        return true;
+    }
+    const char* start = p_;
+    while (p_ < end_ && *p_ != ';' && p_ - start < 5)
+        ++p_;
+    if (p_ >= end_ || *p_ != ';')
+        return false;
+    const std::string_view entity(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    if (entity == "lt")
+        out += '<';
+    else if (entity == "gt")
+        out += '>';
+    else if (entity == "amp")
+        out += '&';
+    else if (entity == "quot")
+        out += '"';
+    else if (entity == "apos")
+        out += '\'';
+    else
+        return false;
+    return true;
+}
+
+bool XmlScanner::cdata() {
+    p_ += 9;
+    const char* run = p_;
+    while (p_ < end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == ']' && startsWith(p_, end_, "]]>")) {
+            emit(run, static_cast<std::size_t>(p_ - run));
+            p_ += 3;
+            return true;
+        }
+        if (c == '\r') {
+            emit(run, static_cast<std::size_t>(p_ - run));
+            emit("\n", 1);
+            ++p_;
+            if (p_ < end_ && *p_ == '\n')
+                ++p_;
+            run = p_;
+        } else if (c >= 0x80) {
+            const std::size_t n = utf8Length(p_, end_);
+            if (n == 0)
+                return false;
+            p_ += n;
+        } else if (c < 0x20 && c != '\t' && c != '\n') {
+            return false;
+        } else {
+            ++p_;
+        }
+    }
+    return false;
+}
+
+// A quoted attribute value, references resolved and white space characters as spaces.
+bool XmlScanner::attributeValue(std::string& out) {
+    out.clear();
+    if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
+        return false;
+    const char quote = *p_++;
+    while (p_ < end_ && *p_ != quote) {
+        const char* run = p_;
+        while (p_ < end_ && !kValueStops[static_cast<unsigned char>(*p_)])
+            ++p_;
+        out.append(run, p_);
+        if (p_ >= end_ || *p_ == quote)
+            break;
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == '<')
+            return false;
+        if (c == '&') {
+            if (!reference(out))
+                return false;
+        } else if (c == '\t' || c == '\n') {
+            out += ' ';
+            ++p_;
+        } else if (c == '\r') {
+            out += ' ';
+            ++p_;
+            if (p_ < end_ && *p_ == '\n')
+                ++p_;
+        } else if (c < 0x20) {
+            return false;
+        } else if (c >= 0x80) {
+            const std::size_t n = utf8Length(p_, end_);
+            if (n == 0)
+                return false;
+            out.append(p_, n);
+            p_ += n;
+        } else {
+            out += static_cast<char>(c);
+            ++p_;
+        }
+    }
+    if (p_ >= end_)
+        return false;
+    ++p_;
+    return true;
+}
+
+const std::string_view* XmlScanner::lookup(std::string_view prefix) const {
+    if (prefix.empty())
+        return default_;
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+        if (it->prefix == prefix)
+            return &it->uri;
+    return nullptr;
+}
+
+void XmlScanner::rebound() {
+    default_ = nullptr;
+    for (auto it = bindings_.rbegin(); it != bindings_.rend() && !default_; ++it)
+        if (it->prefix.empty())
+            default_ = &it->uri;
+}
+
+bool XmlScanner::startTag() {
+    ++p_;
+    std::size_t colon = 0;
+    const char* nameEnd = name(p_, end_, colon);
+    if (!nameEnd)
+        return false;
+    const std::string_view qname(p_, static_cast<std::size_t>(nameEnd - p_));
+    const std::size_t nameColon = colon;
+    p_ = nameEnd;
+    std::size_t count = 0;
+    bool empty = false;
+    bool declares = false;
+    for (;;) {
+        const char* before = p_;
+        while (p_ < end_ && isSpace(*p_))
+            ++p_;
+        if (p_ >= end_)
+            return false;
+        if (*p_ == '>') {
+            ++p_;
+            break;
+        }
+        if (*p_ == '/') {
+            if (p_ + 1 >= end_ || p_[1] != '>')
+                return false;
+            p_ += 2;
+            empty = true;
+            break;
+        }
+        if (p_ == before)
+            return false; // attributes are set apart by white space
+        const char* attEnd = name(p_, end_, colon);
+        if (!attEnd)
+            return false;
+        const std::string_view attName(p_, static_cast<std::size_t>(attEnd - p_));
+        p_ = attEnd;
+        while (p_ < end_ && isSpace(*p_))
+            ++p_;
+        if (p_ >= end_ || *p_ != '=')
+            return false;
+        ++p_;
+        while (p_ < end_ && isSpace(*p_))
+            ++p_;
+        if (count == atts_.size())
+            atts_.emplace_back();
+        Attribute& att = atts_[count];
+        att.name = attName;
+        att.colon = colon;
+        if (!attributeValue(att.value))
+            return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (same(atts_[i].name, attName))
+                return false; // the same attribute twice
+        declares = declares || isDeclaration(attName, colon);
+        ++count;
+    }
+
+    // The element's own namespace declarations first: they apply to its name and attributes.
+    const std::size_t bindingsBefore = bindings_.size();
+    if (declares) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Attribute& att = atts_[i];
+            if (!isDeclaration(att.name, att.colon))
+                continue;
+            const std::string_view prefix =
+                att.colon == std::string_view::npos ? std::string_view() : att.name.substr(att.colon + 1);
+            if (att.value == kXmlNamespace || att.value == kXmlnsNamespace || prefix == "xml" ||
+                prefix == "xmlns" || (!prefix.empty() && att.value.empty()))
+                return false;
+            uris_.push_back(std::make_unique<std::string>(att.value));
+            bindings_.push_back({prefix, *uris_.back()});
+        }
+        rebound();
+    }
+    // From here on a failure leaves the bindings as they are: the run ends with it.
+    std::string_view ns;
+    std::string_view local = qname;
+    if (nameColon != std::string_view::npos) {
+        const std::string_view prefix = qname.substr(0, nameColon);
+        local = qname.substr(nameColon + 1);
+        const std::string_view* uri = prefix == "xml" || prefix == "xmlns" ? nullptr : lookup(prefix);
+        if (!uri)
+            return false;
+        ns = *uri;
+    } else if (default_) {
+        ns = *default_;
+    }
+
+    // The attributes handed out: names (expanded when prefixed) and values, each ending in a null.
+    attNames_.clear();
+    attNameAt_.clear();
+    std::size_t prefixed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Attribute& att = atts_[i];
+        if (declares && isDeclaration(att.name, att.colon))
+            continue;
+        attNameAt_.push_back(attNames_.size());
+        if (att.colon == std::string_view::npos) {
+            attNames_.append(att.name);
+        } else {
+            const std::string_view* uri = lookup(att.name.substr(0, att.colon));
+            if (!uri)
+                return false;
+            attNames_.append(*uri);
+            attNames_ += separator_;
+            attNames_.append(att.name.substr(att.colon + 1));
+            ++prefixed;
+        }
+        attNames_ += '\0';
+    }
+    attPointers_.clear();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Attribute& att = atts_[i];
+        if (declares && isDeclaration(att.name, att.colon))
+            continue;
+        attPointers_.push_back(attNames_.data() + attNameAt_[k++]);
+        attPointers_.push_back(att.value.c_str());
+    }
+    attPointers_.push_back(nullptr);
+    // Two prefixed attributes may name the same one through different prefixes.
+    if (prefixed > 1)
+        for (std::size_t i = 0; i + 2 < attPointers_.size(); i += 2)
+            for (std::size_t j = i + 2; j + 1 < attPointers_.size(); j += 2)
+                if (std::strcmp(attPointers_[i], attPointers_[j]) == 0)
+                    return false;
+
+    handler_.startElement(ns, local, attPointers_.data());
+    if (empty) {
+        if (!stopped_)
+            handler_.endElement(ns, local);
+        if (declares) {
+            bindings_.resize(bindingsBefore);
+            rebound();
+        }
+        return true;
+    }
+    open_.push_back({qname, ns, local, bindingsBefore});
+    return true;
+}
+
+bool XmlScanner::endTag() {
+    p_ += 2;
+    std::size_t colon = 0;
+    const char* nameEnd = name(p_, end_, colon);
+    if (!nameEnd || open_.empty())
+        return false;
+    const Open top = open_.back();
+    if (!same(std::string_view(p_, static_cast<std::size_t>(nameEnd - p_)), top.name))
+        return false;
+    p_ = nameEnd;
+    while (p_ < end_ && isSpace(*p_))
+        ++p_;
+    if (p_ >= end_ || *p_ != '>')
+        return false;
+    ++p_;
+    handler_.endElement(top.ns, top.local);
+    if (bindings_.size() != top.bindings) {
+        bindings_.resize(top.bindings);
+        rebound();
+    }
+    open_.pop_back();
+    return true;
+}

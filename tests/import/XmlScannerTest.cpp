@@ -1,0 +1,181 @@
+// The lean XML scanner against expat: the constructs the package parts are written with are read whole,
+// with expat's events; anything else is given up on, after sending only what expat sends too. Over hand-
+// made texts, every part of the workbook fixtures, and the fuzz seeds of the workbook reader.
+#include "import/SSZipArchive.h"
+#include "tests/import/XmlEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(XmlScanner, ReadsThePlainConstructsAsExpatDoes) {
+    const std::string root = R"(<worksheet xmlns=")" + kMain + R"(">)";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"declaration, byte order mark, empty elements, spaces in tags",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone='yes' ?>\n" + root +
+             "<row r=\"1\" ><c r = 'A1' /><c\nr=\"B1\"><v>2</v ></c></row></worksheet >\n"},
+        {"entity and character references in text and attributes",
+         root +
+             R"(<c r="A&amp;1" t='&quot;&apos;&lt;&gt;&#65;&#x1F600;'><v>1 &lt; 2 &amp;&#x41;&#66;&#xe9;</v></c></worksheet>)"},
+        {"CDATA sections keep markup as text",
+         root + "<v><![CDATA[<b>&amp; ]] ]>]]>after</v><v><![CDATA[]]></v></worksheet>"},
+        {"line ends become \\n in text and CDATA, white space a space in attributes",
+         root + "<v a=\"x\ty\r\nz\rw\n\">1\r\n2\r3\n</v><v><![CDATA[a\r\nb\rc]]></v></worksheet>\r\n"},
+        {"character references keep what they name, line ends included",
+         root + "<v a=\"&#9;&#10;&#13;\">&#13;&#10;</v></worksheet>"},
+        {"prefixed namespaces, the xml prefix, redeclared and undeclared defaults",
+         "<x:worksheet xmlns:x=\"" + kMain +
+             "\" xmlns:o=\"urn:other\" xml:space=\"preserve\"><x:row o:a=\"1\" b=\"2\">"
+             "<c xmlns=\"urn:d\"><d xmlns=\"\"/></c><o:c/></x:row><x:row xmlns:x=\"urn:y\"/></x:worksheet>"},
+        {"characters beyond ASCII",
+         root + "<v t=\"\xC3\xA9\">\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD</v></worksheet>"},
+        {"quotes of the other kind inside values", root + R"(<c a="it's" b='say "x"'/></worksheet>)"},
+        {"a lone bracket and greater-than in text", root + "<v>a]b]]c&gt;></v></worksheet>"},
+        {"a root without namespace", "<a><b c=\"d\">e</b></a>"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(xmlevents::scanEvents(text).result, XmlScanner::Result::Done);
+        EXPECT_EQ(xmlevents::disagreement(text), "");
+    }
+}
+
+TEST(XmlScanner, LeavesTheRestToExpat) {
+    const std::string root = R"(<worksheet xmlns=")" + kMain + R"(">)";
+    const std::string row = R"(<row r="1"><c r="A1"><v>1</v></c></row>)";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty text", ""},
+        {"white space only", "  \n"},
+        {"a comment", root + row + "<!-- note --></worksheet>"},
+        {"a processing instruction", root + row + "<?app data?></worksheet>"},
+        {"a document type", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]>" + root + "&a;</worksheet>"},
+        {"an entity no document defines", root + row + "<v>&nbsp;</v></worksheet>"},
+        {"an end tag that does not match", root + row + "<row></rows></worksheet>"},
+        {"the root left open", root + row},
+        {"cut off inside a tag", root + "<row r=\"1"},
+        {"text after the root", root + "</worksheet>x"},
+        {"a second root", root + "</worksheet><worksheet/>"},
+        {"text before the root", "x" + root + "</worksheet>"},
+        {"an attribute twice", root + "<c r=\"A1\" r=\"B1\"/></worksheet>"},
+        {"one attribute through two prefixes",
+         "<a xmlns:p=\"urn:x\" xmlns:q=\"urn:x\"><b p:n=\"1\" q:n=\"2\"/></a>"},
+        {"an unbound prefix", root + row + "<o:c/></worksheet>"},
+        {"an unbound attribute prefix", root + "<c o:a=\"1\"/></worksheet>"},
+        {"a prefix bound to nothing", "<a xmlns:p=\"\"/>"},
+        {"the xml prefix declared", "<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>"},
+        {"a name with two colons", "<a:b:c xmlns:a=\"urn:a\"/>"},
+        {"a name beyond ASCII", root + "<c\xC3\xA9/></worksheet>"},
+        {"an overlong encoding", root + "<v>\xC0\x80</v></worksheet>"},
+        {"a surrogate", root + "<v>\xED\xA0\x80</v></worksheet>"},
+        {"U+FFFE", root + "<v>\xEF\xBF\xBE</v></worksheet>"},
+        {"a cut multi-byte character", root + "<v>\xE2\x82</v></worksheet>"},
+        {"a C1 control character", root + "<v>\xC2\x85</v></worksheet>"},
+        {"a control character", root + row + "<v>\x01</v></worksheet>"},
+        {"a null character", root + std::string("<v>\0</v></worksheet>", 20)},
+        {"a reference to character 0", root + "<v>&#0;</v></worksheet>"},
+        {"a reference beyond Unicode", root + "<v>&#x110000;</v></worksheet>"},
+        {"an empty character reference", root + "<v>&#;</v></worksheet>"},
+        {"CDATA's end in text", root + row + "<v>]]></v></worksheet>"},
+        {"a CDATA section left open", root + "<v><![CDATA[abc</v></worksheet>"},
+        {"markup in an attribute value", root + "<c a=\"<\"/></worksheet>"},
+        {"attributes without space between them", root + "<c a=\"1\"b=\"2\"/></worksheet>"},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + root + "</worksheet>"},
+        {"another version", "<?xml version=\"1.1\"?>" + root + "</worksheet>"},
+        {"a declaration after white space", " <?xml version=\"1.0\"?>" + root + "</worksheet>"},
+        {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(xmlevents::scanEvents(text).result, XmlScanner::Result::Unsure);
+        EXPECT_EQ(xmlevents::disagreement(text), "");
+    }
+}
+
+// A handler that stops the scanner at its second element: nothing more is sent.
+TEST(XmlScanner, StopsWhenAHandlerSaysSo) {
+    struct Stopper final : XmlScanner::Handler {
+        XmlScanner* scanner = nullptr;
+        int starts = 0, ends = 0;
+        void startElement(std::string_view, std::string_view, const char**) override {
+            if (++starts == 2)
+                scanner->stop();
+        }
+        void endElement(std::string_view, std::string_view) override { ++ends; }
+        void characters(const char*, std::size_t) override {}
+    };
+    for (const std::string text : {"<a><b/><c/></a>", "<a><b>x</b></a>"}) {
+        SCOPED_TRACE(text);
+        Stopper stopper;
+        XmlScanner scanner(text, stopper, '|');
+        stopper.scanner = &scanner;
+        EXPECT_EQ(scanner.run(), XmlScanner::Result::Stopped);
+        EXPECT_EQ(stopper.starts, 2);
+        EXPECT_EQ(stopper.ends, 0);
+    }
+}
+
+// Every XML part of the workbooks that independent writers made, and the fuzz seeds of the reader's parts
+// and packages (a part's text follows the seed's first byte).
+TEST(XmlScanner, AgreesWithExpatOnFixturesAndSeeds) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::string pattern = (fs::temp_directory_path() / "ovrida-xml-scan-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const fs::path scratch = pattern;
+    std::vector<fs::path> packages;
+    for (const char* folder : {"tests/fixtures/xlsx", "fuzz/corpus/xlsx_package"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() != ".json" && entry.path().extension() != ".py" &&
+                entry.path().extension() != ".sh")
+                packages.push_back(entry.path());
+    std::sort(packages.begin(), packages.end());
+    for (const auto& package : packages) {
+        const fs::path out = scratch / package.filename();
+        // The parts a reader of workbooks reads (other entries are pictures and padding).
+        const std::set<std::string> parts = {"[Content_Types].xml",        "_rels/.rels",
+                                             "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
+                                             "xl/sharedStrings.xml",       "xl/styles.xml",
+                                             "xl/worksheets/sheet1.xml",   "xl/worksheets/sheet2.xml",
+                                             "xl/worksheets/sheet3.xml",   "docProps/app.xml",
+                                             "docProps/core.xml",          "xl/theme/theme1.xml"};
+        ImportError error;
+        if (!SSZipArchive::unzipEntriesAtPath(package.string(), out.string(), parts, &error))
+            continue; // a seed that is no package
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file() &&
+                (entry.path().extension() == ".xml" || entry.path().extension() == ".rels"))
+                texts.emplace_back(entry.path().string(), readBytes(entry.path()));
+    }
+    for (const auto& entry : fs::directory_iterator("fuzz/corpus/xlsx_parts")) {
+        const std::string bytes = readBytes(entry.path());
+        if (!bytes.empty())
+            texts.emplace_back(entry.path().string(), bytes.substr(1));
+    }
+    fs::remove_all(scratch);
+    ASSERT_GT(texts.size(), 20u);
+    std::size_t whole = 0;
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(xmlevents::disagreement(text), "");
+        whole += xmlevents::scanEvents(text).result == XmlScanner::Result::Done;
+    }
+    // The writers' parts are plain: the scanner reads nearly all of them itself.
+    EXPECT_GT(whole, texts.size() / 2);
+}
+
+} // namespace
