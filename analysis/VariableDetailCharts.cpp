@@ -423,16 +423,16 @@ void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
         const gfx::Rect reach = text->frame();
         below = std::max(below, -reach.minY());
         // The tick's place across the graph: the plot area's left padding, then its share of the plot
-        // area's width. The label may reach no further left than the graph's edge.
+        // area's width. The label may reach no further left than the graph's edge: the text's box holds
+        // room around its letters, so a box that ends at the edge draws whole.
         const double share = (tick - range->locationDouble()) / range->lengthDouble();
         if (share >= 1)
             continue;
-        const double needed =
-            (kEdgeGap - reach.minX() - graph.paddingLeft() - (inner - right) * share) / (1 - share);
+        const double needed = (-reach.minX() - graph.paddingLeft() - (inner - right) * share) / (1 - share);
         left = std::max(left, std::ceil(needed));
     }
     frame.setPaddingLeft(left);
-    frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(below + kEdgeGap - graph.paddingBottom())));
+    frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(below - graph.paddingBottom())));
 }
 
 } // namespace variableDetailCharts
