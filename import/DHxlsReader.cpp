@@ -136,14 +136,17 @@ void DHxlsReader::startIterator(std::size_t sheetIndex) {
 std::optional<DHcell> DHxlsReader::nextCell() {
     if (!iterating_)
         return std::nullopt;
+    // Made in place: a cell is handed out for every one of a sheet's cells.
+    std::optional<DHcell> out(std::in_place);
     if (stream_) {
-        xls::Cell cell;
         std::string error;
-        return stream_->next(cell, error) ? cellFrom(cell) : DHcell::blankCell();
+        if (stream_->next(*scratch_, error))
+            fillCell(*scratch_, *out);
+        return out;
     }
-    if (!worksheet_ || position_ >= worksheet_->cells().size())
-        return DHcell::blankCell();
-    return cellFrom(worksheet_->cells()[position_++]);
+    if (worksheet_ && position_ < worksheet_->cells().size())
+        fillCell(worksheet_->cells()[position_++], *out);
+    return out;
 }
 
 DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, uint32_t col) {
@@ -154,7 +157,10 @@ DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, u
         return DHcell::blankCell();
     const xls::Cell* entry =
         worksheet_->cellAt(static_cast<uint16_t>(row - 1), static_cast<uint16_t>(col - 1));
-    return entry ? cellFrom(*entry) : DHcell::blankCell();
+    DHcell cell;
+    if (entry)
+        fillCell(*entry, cell);
+    return cell;
 }
 
 DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, std::string_view colStr) {
@@ -169,8 +175,7 @@ DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, s
     return cellInWorkSheetIndex(sheetIndex, row, col);
 }
 
-DHcell DHxlsReader::cellFrom(const xls::Cell& entry) const {
-    DHcell cell;
+void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
     cell.row = uint32_t{entry.row} + 1;
     cell.col = uint32_t{entry.col} + 1;
     cell.colStr = DHcell::columnName(cell.col);
@@ -213,7 +218,6 @@ DHcell DHxlsReader::cellFrom(const xls::Cell& entry) const {
     }
     if (!haveText)
         cell.str = workbook_->cellText(entry);
-    return cell;
 }
 
 std::string DHxlsReader::appName() const {

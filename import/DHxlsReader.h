@@ -85,7 +85,8 @@ class DHxlsReader {
   private:
     DHxlsReader() = default;
     void openSheet(std::size_t index);
-    DHcell cellFrom(const xls::Cell& entry) const;
+    // The cell of this entry, into a blank cell.
+    void fillCell(const xls::Cell& entry, DHcell& cell) const;
 
     std::unique_ptr<xls::Workbook> workbook_;
     std::unique_ptr<xls::Worksheet> worksheet_;
@@ -97,4 +98,5 @@ class DHxlsReader {
     std::map<int, std::string> numFmts_;
     std::vector<int> xfs_;
     std::string sheetError_;
+    std::unique_ptr<xls::Cell> scratch_ = std::make_unique<xls::Cell>(); // the entry read last
 };

@@ -20,8 +20,12 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -235,7 +239,9 @@ void FileImporter::importXls(const std::string& path) {
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
     while (!hitRowLimit_ && !storeFailed()) {
         std::optional<DHcell> next = reader->nextCell();
-        DHcell cell = next ? std::move(*next) : DHcell::blankCell();
+        if (!next)
+            next.emplace();
+        DHcell& cell = *next; // the blank cell when there is none
         if (cell.row != currentRowNumber) {
             const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
@@ -297,8 +303,7 @@ void FileImporter::parserDidInspectDocument(QVXLSXParser& parser, const std::str
 
 void FileImporter::parserDidCompleteLine(QVXLSXParser& parser, const std::vector<std::string>& line,
                                          std::uint64_t, std::uint64_t consecutiveNumber) {
-    currentRow_ = line;
-    parserDidCompleteLineNumber(nullptr, consecutiveNumber);
+    completeLine(nullptr, consecutiveNumber, line);
     if (hitRowLimit_ || storeFailed())
         parser.cancelParsing();
 }
@@ -433,6 +438,129 @@ class ChunkJob {
     std::exception_ptr failure_;
 };
 
+// The chunks after the first, read from the file ahead of the importer and each handed to the global
+// queue for reading apart as soon as it is cut, so that the importer only stores. At most `ahead` wait
+// to be stored. One thread at a time reads the file: a task of the queue, or the importer itself when it
+// needs a chunk that nobody is reading (so the import goes on when no worker is free).
+class ChunksAhead {
+  public:
+    ChunksAhead(CSVChunkReader& reader, std::size_t ahead, std::size_t width, char32_t delim,
+                std::shared_ptr<const std::atomic<bool>> stop)
+        : state_(std::make_shared<State>(reader, ahead, width, delim, std::move(stop))) {
+        std::unique_lock lock(state_->mutex);
+        schedule(state_, lock);
+    }
+    ChunksAhead(const ChunksAhead&) = delete;
+    ChunksAhead& operator=(const ChunksAhead&) = delete;
+    ~ChunksAhead() { finish(); }
+
+    // The next chunk in file order; null once the reader has given its last (the reader tells why, once
+    // finish() has returned). What the reading threw is thrown here.
+    std::shared_ptr<ChunkJob> next() {
+        State& s = *state_;
+        std::unique_lock lock(s.mutex);
+        for (;;) {
+            if (s.failure)
+                std::rethrow_exception(std::exchange(s.failure, nullptr));
+            if (!s.ready.empty()) {
+                auto job = std::move(s.ready.front());
+                s.ready.pop_front();
+                schedule(state_, lock);
+                return job;
+            }
+            if (s.ended || s.finished)
+                return nullptr;
+            if (!s.reading) {
+                readOne(s, lock);
+                continue;
+            }
+            s.changed.wait(lock);
+        }
+    }
+    // A stored chunk's bytes, for the reader to fill again.
+    void giveBack(std::string bytes) {
+        std::lock_guard lock(state_->mutex);
+        state_->spare.push_back(std::move(bytes));
+    }
+    // Stops the reading ahead and waits until the reader is left alone: it may be asked after this.
+    void finish() {
+        std::unique_lock lock(state_->mutex);
+        state_->finished = true;
+        state_->changed.wait(lock, [&] { return !state_->reading; });
+    }
+    // The chunks read and not taken.
+    std::deque<std::shared_ptr<ChunkJob>> takeWaiting() {
+        std::lock_guard lock(state_->mutex);
+        return std::exchange(state_->ready, {});
+    }
+
+  private:
+    struct State {
+        State(CSVChunkReader& r, std::size_t a, std::size_t w, char32_t d,
+              std::shared_ptr<const std::atomic<bool>> st)
+            : reader(r), ahead(a), width(w), delim(d), stop(std::move(st)) {}
+        CSVChunkReader& reader; // used only while `reading` is held and the reading is not finished
+        const std::size_t ahead, width;
+        const char32_t delim;
+        const std::shared_ptr<const std::atomic<bool>> stop;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::shared_ptr<ChunkJob>> ready;
+        std::vector<std::string> spare;
+        bool reading = false, queued = false, ended = false, finished = false;
+        std::exception_ptr failure;
+    };
+
+    static bool wantsMore(const State& s) {
+        return !s.reading && !s.ended && !s.finished && !s.failure && s.ready.size() < s.ahead;
+    }
+    // Reads one chunk with the lock held on entry and on return (released while reading).
+    static void readOne(State& s, std::unique_lock<std::mutex>& lock) {
+        s.reading = true;
+        std::vector<std::string> spare = std::exchange(s.spare, {});
+        lock.unlock();
+        std::shared_ptr<ChunkJob> job;
+        std::exception_ptr failure;
+        bool ended = false;
+        try {
+            for (auto& bytes : spare)
+                s.reader.reuse(std::move(bytes));
+            if (auto chunk = s.reader.next()) {
+                job = std::make_shared<ChunkJob>(std::move(*chunk), s.width, s.delim, s.stop);
+                dispatch::globalQueue().async([job] { job->run(); });
+            } else {
+                ended = true;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        if (job)
+            s.ready.push_back(std::move(job));
+        s.ended = s.ended || ended;
+        if (failure)
+            s.failure = failure;
+        s.reading = false;
+        s.changed.notify_all();
+    }
+    // Asks the queue to read while there is room; the lock is held.
+    static void schedule(const std::shared_ptr<State>& state, std::unique_lock<std::mutex>& lock) {
+        if (state->queued || !wantsMore(*state))
+            return;
+        state->queued = true;
+        lock.unlock();
+        dispatch::globalQueue().async([state] {
+            std::unique_lock taskLock(state->mutex);
+            state->queued = false;
+            while (wantsMore(*state))
+                readOne(*state, taskLock);
+        });
+        lock.lock();
+    }
+
+    std::shared_ptr<State> state_;
+};
+
 // Past `count` texts of a column's packed texts from byte `at`.
 std::size_t skipTexts(std::string_view bytes, std::size_t at, std::uint64_t count) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -490,33 +618,16 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
 
     // The others side by side, a few more at a time than there are threads, stored in file order.
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::deque<std::shared_ptr<ChunkJob>> jobs;
-    const std::size_t ahead = dispatch::threadCount();
-    bool readerDone = false;
-    const auto readAhead = [&] {
-        while (jobs.size() < ahead && !readerDone) {
-            auto chunk = reader.next();
-            if (!chunk) {
-                readerDone = true;
-                return;
-            }
-            auto job = std::make_shared<ChunkJob>(std::move(*chunk), width, delim, stop);
-            jobs.push_back(job);
-            dispatch::globalQueue().async([job] { job->run(); });
-        }
-    };
+    ChunksAhead chunks(reader, dispatch::threadCount(), width, delim, stop);
     // No chunk is read or being read once the import leaves this function.
     const auto dropAll = [&] {
         stop->store(true);
-        for (auto& job : jobs)
+        chunks.finish();
+        for (auto& job : chunks.takeWaiting())
             job->drop();
-        jobs.clear();
     };
     try {
-        readAhead();
-        while (!jobs.empty()) {
-            auto job = jobs.front();
-            jobs.pop_front();
+        while (auto job = chunks.next()) {
             job->finish();
             if (job->failure())
                 std::rethrow_exception(job->failure());
@@ -526,7 +637,7 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
             }
             const bool more = storeChunk(*job->packer());
             const auto error = job->packer()->error();
-            reader.reuse(job->release());
+            chunks.giveBack(job->release());
             if (!more) {
                 dropAll();
                 return endDocument();
@@ -535,12 +646,12 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
                 dropAll();
                 return failDocument(*error);
             }
-            readAhead();
         }
     } catch (...) {
         dropAll();
         throw;
     }
+    chunks.finish();
     leftOver(std::nullopt);
 }
 
@@ -653,6 +764,11 @@ void FileImporter::failDocument(const ImportError& error) {
 }
 
 void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_t lineNumber) {
+    completeLine(sender, lineNumber, currentRow_);
+}
+
+void FileImporter::completeLine(CHCSVParser* sender, std::uint64_t lineNumber,
+                                const std::vector<std::string>& line) {
     if (!model_)
         return;
     std::uint64_t r = 0;
@@ -667,17 +783,17 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
             currentRow_.clear();
             return;
         }
-        if (currentRow_.size() > columnsForImport_.size())
+        if (line.size() > columnsForImport_.size())
             ++rowsWithExtraFields_;
-        addPendingRow(r);
+        addPendingRow(r, line);
     } else {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < currentRow_.size(); ++i) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
             if (i == columnLimit) {
                 hitColLimit_ = true;
                 break;
             }
-            const std::string& field = currentRow_[i];
+            const std::string& field = line[i];
             names.push_back(importHasHeader_ && !field.empty() ? field
                                                                : withNumber(foundation::tr("Var%d"), i + 1));
         }
@@ -687,7 +803,7 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
         columnsForImport_ = model_->columns();
         columnsStale_ = false;
         if (!importHasHeader_)
-            addPendingRow(1);
+            addPendingRow(1, line);
         if (storeFailed()) {
             if (sender)
                 sender->cancelParsing();
@@ -734,9 +850,9 @@ void FileImporter::startPendingRows(std::uint64_t rowNum) {
     pendingRows_.start(rowNum, columnsForImport_);
 }
 
-void FileImporter::addPendingRow(std::uint64_t rowNum) {
+void FileImporter::addPendingRow(std::uint64_t rowNum, const std::vector<std::string>& line) {
     startPendingRows(rowNum);
-    pendingRows_.add(currentRow_);
+    pendingRows_.add(line);
 }
 
 void FileImporter::writePendingRows() {

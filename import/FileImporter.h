@@ -168,7 +168,10 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     // whole records, at the progress report that ends a record's run of rows (so that a save every
     // progress step does not rewrite every column's last record), and at the end.
     Model::RowBatch pendingRows_;
-    void addPendingRow(std::uint64_t rowNum);
+    void addPendingRow(std::uint64_t rowNum, const std::vector<std::string>& line);
+    // What parserDidCompleteLineNumber does, for this line (the workbook reader's, without a copy into
+    // currentRow); currentRow is left empty.
+    void completeLine(CHCSVParser* sender, std::uint64_t lineNumber, const std::vector<std::string>& line);
     // Starts the pending rows at rowNum when none are held, with the columns fetched again when a
     // callback may have reset the context since they were.
     void startPendingRows(std::uint64_t rowNum);

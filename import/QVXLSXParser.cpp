@@ -24,6 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unistd.h>
 
@@ -48,8 +49,7 @@ struct Name {
     std::string_view local;
 };
 
-Name split(const char* name) {
-    std::string_view text(name);
+Name split(std::string_view text) {
     const auto at = text.rfind(kSeparator);
     if (at == std::string_view::npos)
         return {{}, text};
@@ -69,20 +69,22 @@ std::string_view sheetLocal(const Name& name) {
 }
 
 // An attribute without a namespace (the only kind the spreadsheet parts use for their own data).
-const char* attribute(const char** atts, std::string_view wanted) {
-    for (; atts && *atts; atts += 2)
-        if (wanted == atts[0])
-            return atts[1];
-    return nullptr;
+using Atts = std::span<const XmlScanner::Attribute>;
+
+std::optional<std::string_view> attribute(Atts atts, std::string_view wanted) {
+    for (const auto& a : atts)
+        if (a.name == wanted)
+            return a.value;
+    return std::nullopt;
 }
 
-const char* relationshipIdAttribute(const char** atts) {
-    for (; atts && *atts; atts += 2) {
-        const Name n = split(atts[0]);
+std::optional<std::string_view> relationshipIdAttribute(Atts atts) {
+    for (const auto& a : atts) {
+        const Name n = split(a.name);
         if (n.local == "id" && (n.ns == kOfficeRelsTransitional || n.ns == kOfficeRelsStrict))
-            return atts[1];
+            return a.value;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::optional<std::int64_t> integer(std::string_view text) {
@@ -93,10 +95,10 @@ std::optional<std::int64_t> integer(std::string_view text) {
     return value;
 }
 
-int intOr(const char* text, int fallback) {
+int intOr(std::optional<std::string_view> text, int fallback) {
     if (!text)
         return fallback;
-    const auto v = integer(text);
+    const auto v = integer(*text);
     return v && *v >= 0 && *v <= INT32_MAX ? static_cast<int>(*v) : fallback;
 }
 
@@ -138,8 +140,9 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     Kind kind;
     QVXLSXParser* reader;
     XML_Parser xml = nullptr;
-    XmlScanner* scanner = nullptr; // the one of the two reading the part
-    bool refused = false;          // a document type declaration: never part of a package
+    XmlScanner* scanner = nullptr;                // the one of the two reading the part
+    std::vector<XmlScanner::Attribute> expatAtts; // an expat element's attributes, as the scanner gives them
+    bool refused = false;                         // a document type declaration: never part of a package
     bool stoppedByCancel = false;
     std::exception_ptr thrown; // what a callback threw; the pass stopped there
     std::string text;
@@ -208,7 +211,7 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
         }
         return lastFound;
     }
-    void startElement(std::string_view ns, std::string_view local, const char** atts) override {
+    void startElement(std::string_view ns, std::string_view local, Atts atts) override {
         guarded([&] { start({known(ns), local}, atts); });
     }
     void endElement(std::string_view ns, std::string_view local) override {
@@ -217,23 +220,23 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     void characters(const char* s, std::size_t length) override {
         guarded([&] { collect(s, static_cast<int>(length)); });
     }
-    void start(const Name& name, const char** atts);
-    void startRelationship(const Name& name, const char** atts);
-    void startWorkbookElement(const Name& name, const char** atts);
+    void start(const Name& name, Atts atts);
+    void startRelationship(const Name& name, Atts atts);
+    void startWorkbookElement(const Name& name, Atts atts);
     void startSharedString(const Name& name);
-    void startStyleElement(const Name& name, const char** atts);
-    void startSheetElement(const Name& name, const char** atts);
-    void startRow(const char** atts);
-    void startCell(const char** atts);
-    int cellColumn(const char* ref) const;
-    static CellKind cellKindOf(const char* type);
-    bool hasDateStyle(const char* style) const;
-    void readDimension(const char** atts);
+    void startStyleElement(const Name& name, Atts atts);
+    void startSheetElement(const Name& name, Atts atts);
+    void startRow(Atts atts);
+    void startCell(Atts atts);
+    int cellColumn(std::optional<std::string_view> ref) const;
+    static CellKind cellKindOf(std::optional<std::string_view> type);
+    bool hasDateStyle(std::optional<std::string_view> style) const;
+    void readDimension(Atts atts);
     void end(const Name& name);
     void endRow();
 };
 
-void QVXLSXParser::Pass::start(const Name& name, const char** atts) {
+void QVXLSXParser::Pass::start(const Name& name, Atts atts) {
     switch (kind) {
     case Kind::Rels:
         startRelationship(name, atts);
@@ -254,40 +257,40 @@ void QVXLSXParser::Pass::start(const Name& name, const char** atts) {
 }
 
 // Only the workbook's worksheets are kept, and only those inside the package.
-void QVXLSXParser::Pass::startRelationship(const Name& n, const char** atts) {
+void QVXLSXParser::Pass::startRelationship(const Name& n, Atts atts) {
     if (n.ns != kPackageRels || n.local != "Relationship")
         return;
-    const char* type = attribute(atts, "Type");
-    const char* target = attribute(atts, "Target");
-    const char* id = attribute(atts, "Id");
-    const char* mode = attribute(atts, "TargetMode");
-    if (!type || !target || !id || (mode && std::string_view(mode) == "External"))
+    const auto type = attribute(atts, "Type");
+    const auto target = attribute(atts, "Target");
+    const auto id = attribute(atts, "Id");
+    const auto mode = attribute(atts, "TargetMode");
+    if (!type || !target || !id || (mode && *mode == "External"))
         return;
-    if (type != kWorksheetTransitional && type != kWorksheetStrict)
+    if (*type != kWorksheetTransitional && *type != kWorksheetStrict)
         return;
-    std::string part = resolveTarget(target);
+    std::string part = resolveTarget(*target);
     if (part.empty()) {
-        foundation::log(std::string("xlsx: relationship target outside the package refused: ") + target);
+        foundation::log("xlsx: relationship target outside the package refused: " + std::string(*target));
         return;
     }
-    reader->workbookRels_.emplace_back(id, std::move(part));
+    reader->workbookRels_.emplace_back(std::string(*id), std::move(part));
 }
 
-void QVXLSXParser::Pass::startWorkbookElement(const Name& name, const char** atts) {
+void QVXLSXParser::Pass::startWorkbookElement(const Name& name, Atts atts) {
     const std::string_view local = sheetLocal(name);
     if (is(local, "sheet")) {
-        const char* sheetName = attribute(atts, "name");
-        const char* id = relationshipIdAttribute(atts);
+        const auto sheetName = attribute(atts, "name");
+        const auto id = relationshipIdAttribute(atts);
         if (!id)
             return;
-        XLSXSheet sheet{sheetName ? sheetName : "", 0, id};
-        std::string_view idText(id);
+        XLSXSheet sheet{sheetName ? std::string(*sheetName) : std::string(), 0, std::string(*id)};
+        const std::string_view idText = *id;
         if (idText.starts_with("rId"))
             sheet.num = integer(idText.substr(3)).value_or(0);
         reader->sheets_.push_back(std::move(sheet));
     } else if (is(local, "workbookPr")) {
-        const char* flag = attribute(atts, "date1904");
-        if (flag && (std::string_view(flag) == "1" || std::string_view(flag) == "true"))
+        const auto flag = attribute(atts, "date1904");
+        if (flag && (*flag == "1" || *flag == "true"))
             reader->is1904_ = true;
     }
 }
@@ -307,14 +310,14 @@ void QVXLSXParser::Pass::startSharedString(const Name& name) {
 }
 
 // The number formats that show dates, and the number format of each cell style.
-void QVXLSXParser::Pass::startStyleElement(const Name& name, const char** atts) {
+void QVXLSXParser::Pass::startStyleElement(const Name& name, Atts atts) {
     const std::string_view local = sheetLocal(name);
     if (is(local, "numFmts")) {
         inNumFmts = true;
     } else if (is(local, "numFmt") && inNumFmts) {
-        const char* code = attribute(atts, "formatCode");
+        const auto code = attribute(atts, "formatCode");
         const int id = intOr(attribute(atts, "numFmtId"), -1);
-        if (code && id >= 0 && workbook::isDateFormatCode(code))
+        if (code && id >= 0 && workbook::isDateFormatCode(*code))
             reader->dateFormats_.insert(id);
     } else if (is(local, "cellXfs")) {
         inCellXfs = true;
@@ -324,7 +327,7 @@ void QVXLSXParser::Pass::startStyleElement(const Name& name, const char** atts) 
     }
 }
 
-void QVXLSXParser::Pass::startSheetElement(const Name& name, const char** atts) {
+void QVXLSXParser::Pass::startSheetElement(const Name& name, Atts atts) {
     // A cancel stops the reading at the first element after the row it came from.
     if (reader->cancelled_ && rowsEnded >= skipRows) {
         stoppedByCancel = true;
@@ -354,29 +357,27 @@ void QVXLSXParser::Pass::startSheetElement(const Name& name, const char** atts) 
     }
 }
 
-void QVXLSXParser::Pass::startRow(const char** atts) {
+void QVXLSXParser::Pass::startRow(Atts atts) {
     inRow = true;
-    const auto r = integer(attribute(atts, "r") ? attribute(atts, "r") : "");
+    const auto r = integer(attribute(atts, "r").value_or(""));
     rowNumber = r && *r > 0 ? *r : rowNumber + 1;
     ++rowInternal;
     cells.clear();
     prevCol = 0;
 }
 
-void QVXLSXParser::Pass::startCell(const char** atts) {
+void QVXLSXParser::Pass::startCell(Atts atts) {
     // One pass over the attributes: this runs for every cell.
-    const char* ref = nullptr;
-    const char* type = nullptr;
-    const char* style = nullptr;
-    for (const char** a = atts; a && *a; a += 2) {
-        if (a[0][0] == '\0' || a[0][1] != '\0')
+    std::optional<std::string_view> ref, type, style;
+    for (const auto& a : atts) {
+        if (a.name.size() != 1)
             continue;
-        if (a[0][0] == 'r')
-            ref = a[1];
-        else if (a[0][0] == 't')
-            type = a[1];
-        else if (a[0][0] == 's')
-            style = a[1];
+        if (a.name[0] == 'r')
+            ref = a.value;
+        else if (a.name[0] == 't')
+            type = a.value;
+        else if (a.name[0] == 's')
+            style = a.value;
     }
     cellCol = cellColumn(ref);
     if (cellCol > 0)
@@ -389,10 +390,10 @@ void QVXLSXParser::Pass::startCell(const char** atts) {
 }
 
 // The column of a cell reference's letters ("B7" → 2); a cell without them follows the one before.
-int QVXLSXParser::Pass::cellColumn(const char* ref) const {
+int QVXLSXParser::Pass::cellColumn(std::optional<std::string_view> ref) const {
     if (!ref)
         return prevCol + 1;
-    const std::string_view letters(ref);
+    const std::string_view letters = *ref;
     std::size_t n = 0;
     while (n < letters.size() &&
            ((letters[n] >= 'A' && letters[n] <= 'Z') || (letters[n] >= 'a' && letters[n] <= 'z')))
@@ -400,8 +401,8 @@ int QVXLSXParser::Pass::cellColumn(const char* ref) const {
     return n == 0 ? prevCol + 1 : QVXLSXParser::columnNumber(letters.substr(0, n));
 }
 
-QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(const char* type) {
-    const std::string_view t = type ? type : "";
+QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::optional<std::string_view> type) {
+    const std::string_view t = type.value_or("");
     return t.empty() || t == "n" ? CellKind::Number
            : t == "s"            ? CellKind::SharedString
            : t == "inlineStr"    ? CellKind::InlineString
@@ -409,7 +410,7 @@ QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(const char* type) {
 }
 
 // A number shows a date when its style's number format is a date format.
-bool QVXLSXParser::Pass::hasDateStyle(const char* style) const {
+bool QVXLSXParser::Pass::hasDateStyle(std::optional<std::string_view> style) const {
     const int s = intOr(style, 0);
     if (s < 1)
         return false;
@@ -419,11 +420,11 @@ bool QVXLSXParser::Pass::hasDateStyle(const char* style) const {
 
 // The columns delivered, from the sheet's stated range: a range of one cell, or one whose ends are out of
 // order, says nothing about the sheet's width.
-void QVXLSXParser::Pass::readDimension(const char** atts) {
-    const char* ref = attribute(atts, "ref");
+void QVXLSXParser::Pass::readDimension(Atts atts) {
+    const auto ref = attribute(atts, "ref");
     if (!ref)
         return;
-    const std::string_view range(ref);
+    const std::string_view range = *ref;
     const auto colon = range.find(':');
     if (colon == std::string_view::npos)
         return;
@@ -559,7 +560,12 @@ PassResult runPass(QVXLSXParser::Pass& pass, const std::string& file, std::strin
         xml,
         [](void* data, const XML_Char* name, const XML_Char** atts) {
             auto* pass = static_cast<QVXLSXParser::Pass*>(data);
-            pass->guarded([&] { pass->start(split(name), atts); });
+            pass->guarded([&] {
+                pass->expatAtts.clear();
+                for (; *atts; atts += 2)
+                    pass->expatAtts.push_back({atts[0], atts[1]});
+                pass->start(split(name), pass->expatAtts);
+            });
         },
         [](void* data, const XML_Char* name) {
             auto* pass = static_cast<QVXLSXParser::Pass*>(data);

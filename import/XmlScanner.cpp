@@ -11,16 +11,30 @@ namespace {
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
+// What each byte may be: white space, the start of a name, a later character of a name.
+enum : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+constexpr std::array<unsigned char, 256> kClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const char c : {' ', '\t', '\n', '\r'})
+        classes[static_cast<unsigned char>(c)] = kSpace;
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool later = start || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        classes[static_cast<std::size_t>(c)] |= (start ? kNameStart : 0) | (later ? kNameChar : 0);
+    }
+    return classes;
+}();
+
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return kClasses[static_cast<unsigned char>(c)] & kSpace;
 }
 
 bool isNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return kClasses[static_cast<unsigned char>(c)] & kNameStart;
 }
 
 bool isNameChar(char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return kClasses[static_cast<unsigned char>(c)] & kNameChar;
 }
 
 // Bytes that end a plain run of character data: markup, references, line ends to normalise, the start
@@ -382,12 +396,23 @@ bool XmlScanner::cdata() {
     return false;
 }
 
-// A quoted attribute value, references resolved and white space characters as spaces.
-bool XmlScanner::attributeValue(std::string& out) {
-    out.clear();
+// A quoted attribute value, references resolved and white space characters as spaces: a view of the text
+// when it needs no change.
+bool XmlScanner::attributeValue(RawAttribute& att) {
     if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
         return false;
     const char quote = *p_++;
+    const char* start = p_;
+    while (p_ < end_ && !kValueStops[static_cast<unsigned char>(*p_)])
+        ++p_;
+    if (p_ < end_ && *p_ == quote) {
+        att.value = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        att.isDecoded = false;
+        ++p_;
+        return true;
+    }
+    std::string& out = att.decoded;
+    out.assign(start, p_);
     while (p_ < end_ && *p_ != quote) {
         const char* run = p_;
         while (p_ < end_ && !kValueStops[static_cast<unsigned char>(*p_)])
@@ -425,6 +450,7 @@ bool XmlScanner::attributeValue(std::string& out) {
     if (p_ >= end_)
         return false;
     ++p_;
+    att.isDecoded = true; // the view is taken once no attribute moves any more
     return true;
 }
 
@@ -489,10 +515,10 @@ bool XmlScanner::startTag() {
             ++p_;
         if (count == atts_.size())
             atts_.emplace_back();
-        Attribute& att = atts_[count];
+        RawAttribute& att = atts_[count];
         att.name = attName;
         att.colon = colon;
-        if (!attributeValue(att.value))
+        if (!attributeValue(att))
             return false;
         for (std::size_t i = 0; i < count; ++i)
             if (same(atts_[i].name, attName))
@@ -501,11 +527,15 @@ bool XmlScanner::startTag() {
         ++count;
     }
 
+    for (std::size_t i = 0; i < count; ++i)
+        if (atts_[i].isDecoded)
+            atts_[i].value = atts_[i].decoded;
+
     // The element's own namespace declarations first: they apply to its name and attributes.
     const std::size_t bindingsBefore = bindings_.size();
     if (declares) {
         for (std::size_t i = 0; i < count; ++i) {
-            const Attribute& att = atts_[i];
+            const RawAttribute& att = atts_[i];
             if (!isDeclaration(att.name, att.colon))
                 continue;
             const std::string_view prefix =
@@ -532,46 +562,34 @@ bool XmlScanner::startTag() {
         ns = *default_;
     }
 
-    // The attributes handed out: names (expanded when prefixed) and values, each ending in a null.
-    attNames_.clear();
-    attNameAt_.clear();
+    // The attributes handed out, a prefixed name expanded.
+    handed_.clear();
     std::size_t prefixed = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const Attribute& att = atts_[i];
+        RawAttribute& att = atts_[i];
         if (declares && isDeclaration(att.name, att.colon))
             continue;
-        attNameAt_.push_back(attNames_.size());
         if (att.colon == std::string_view::npos) {
-            attNames_.append(att.name);
-        } else {
-            const std::string_view* uri = lookup(att.name.substr(0, att.colon));
-            if (!uri)
-                return false;
-            attNames_.append(*uri);
-            attNames_ += separator_;
-            attNames_.append(att.name.substr(att.colon + 1));
-            ++prefixed;
-        }
-        attNames_ += '\0';
-    }
-    attPointers_.clear();
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Attribute& att = atts_[i];
-        if (declares && isDeclaration(att.name, att.colon))
+            handed_.push_back({att.name, att.value});
             continue;
-        attPointers_.push_back(attNames_.data() + attNameAt_[k++]);
-        attPointers_.push_back(att.value.c_str());
+        }
+        const std::string_view* uri = lookup(att.name.substr(0, att.colon));
+        if (!uri)
+            return false;
+        att.expanded.assign(*uri);
+        att.expanded += separator_;
+        att.expanded.append(att.name.substr(att.colon + 1));
+        handed_.push_back({att.expanded, att.value});
+        ++prefixed;
     }
-    attPointers_.push_back(nullptr);
     // Two prefixed attributes may name the same one through different prefixes.
     if (prefixed > 1)
-        for (std::size_t i = 0; i + 2 < attPointers_.size(); i += 2)
-            for (std::size_t j = i + 2; j + 1 < attPointers_.size(); j += 2)
-                if (std::strcmp(attPointers_[i], attPointers_[j]) == 0)
+        for (std::size_t i = 0; i < handed_.size(); ++i)
+            for (std::size_t j = i + 1; j < handed_.size(); ++j)
+                if (handed_[i].name == handed_[j].name)
                     return false;
 
-    handler_.startElement(ns, local, attPointers_.data());
+    handler_.startElement(ns, local, handed_);
     if (empty) {
         if (!stopped_)
             handler_.endElement(ns, local);
@@ -587,14 +605,14 @@ bool XmlScanner::startTag() {
 
 bool XmlScanner::endTag() {
     p_ += 2;
-    std::size_t colon = 0;
-    const char* nameEnd = name(p_, end_, colon);
-    if (!nameEnd || open_.empty())
+    if (open_.empty())
         return false;
     const Open top = open_.back();
-    if (!same(std::string_view(p_, static_cast<std::size_t>(nameEnd - p_)), top.name))
+    // The open element's name, followed by white space or the tag's end (checked below).
+    const std::size_t size = top.name.size();
+    if (static_cast<std::size_t>(end_ - p_) <= size || !same(std::string_view(p_, size), top.name))
         return false;
-    p_ = nameEnd;
+    p_ += size;
     while (p_ < end_ && isSpace(*p_))
         ++p_;
     if (p_ >= end_ || *p_ != '>')

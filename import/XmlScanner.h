@@ -9,20 +9,26 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class XmlScanner {
   public:
+    // An attribute of a namespace is named "namespace<separator>local".
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+    };
     class Handler {
       public:
         virtual ~Handler() = default;
-        // An element's namespace ("" for none; the same text stays at the same address through the run)
-        // and local name; its attributes as name and value pairs
-        // ending in a null, an attribute of a namespace named "namespace<separator>local", namespace
-        // declarations left out.
-        virtual void startElement(std::string_view ns, std::string_view local, const char** atts) = 0;
+        // An element's namespace ("" for none; the same text stays at the same address through the run),
+        // local name and attributes in their order, namespace declarations left out. The texts last
+        // for the call.
+        virtual void startElement(std::string_view ns, std::string_view local,
+                                  std::span<const Attribute> atts) = 0;
         virtual void endElement(std::string_view ns, std::string_view local) = 0;
         // Character data (references resolved, line ends as "\n"); an element's text may come in pieces.
         virtual void characters(const char* s, std::size_t length) = 0;
@@ -50,10 +56,13 @@ class XmlScanner {
         std::string_view ns, local;
         std::size_t bindings; // bindings_ before the element's own declarations
     };
-    struct Attribute {
-        std::string_view name; // raw, in the text
-        std::size_t colon;     // in the name, or npos
-        std::string value;
+    struct RawAttribute {
+        std::string_view name;  // in the text
+        std::size_t colon;      // in the name, or npos
+        std::string_view value; // in the text, or in `decoded` when it needed changes
+        std::string decoded;
+        bool isDecoded = false;
+        std::string expanded; // the name handed out when it has a prefix
     };
 
     bool declaration();
@@ -63,7 +72,7 @@ class XmlScanner {
     bool text();
     bool reference(std::string& out);
     bool cdata();
-    bool attributeValue(std::string& out);
+    bool attributeValue(RawAttribute& att);
     // The namespace bound to this prefix ("" the default one), or null when none is.
     const std::string_view* lookup(std::string_view prefix) const;
     void rebound(); // the bindings changed
@@ -81,10 +90,8 @@ class XmlScanner {
     std::vector<std::unique_ptr<std::string>> uris_;
     const std::string_view* default_ = nullptr; // the default namespace's binding, if any
     std::vector<Open> open_;
-    // One start tag's attributes, then the names handed out (expanded when prefixed) and the pointers.
-    std::vector<Attribute> atts_;
-    std::string attNames_;
-    std::vector<std::size_t> attNameAt_;
-    std::vector<const char*> attPointers_;
+    // One start tag's attributes as read, and as handed out.
+    std::vector<RawAttribute> atts_;
+    std::vector<Attribute> handed_;
     std::string scratch_;
 };

@@ -654,14 +654,12 @@ bool hasBytes(const Record& r, size_t n, const char* what, std::string& error) {
     return false;
 }
 
-// The row, column and format that every cell record but MULRK starts with.
-Cell headedCell(const Record& r) {
-    Cell c;
+// The row, column and format that every cell record but MULRK starts with, into a new cell.
+void readHead(const Record& r, Cell& c) {
     c.id = r.id;
     c.row = u16(r.data);
     c.col = u16(r.data + 2);
     c.xf = u16(r.data + 4);
-    return c;
 }
 
 // One RK value per column from the first one on, each with its own format.
@@ -695,7 +693,7 @@ template <class Add> bool mulRkCells(const Record& r, Add&& add, std::string& er
 bool labelCell(const Record& r, bool biff8, uint16_t codePage, Cell& c, std::string& error) {
     if (!hasBytes(r, 8, "LABEL", error))
         return false;
-    c = headedCell(r);
+    readHead(r, c);
     Segments s = one(r, 6);
     if (!readString(s, biff8, false, codePage, c.str)) {
         error = "damaged LABEL record";
@@ -707,7 +705,7 @@ bool labelCell(const Record& r, bool biff8, uint16_t codePage, Cell& c, std::str
 bool labelSstCell(const Record& r, size_t sharedStrings, Cell& c, std::string& error) {
     if (!hasBytes(r, 10, "LABELSST", error))
         return false;
-    c = headedCell(r);
+    readHead(r, c);
     const uint32_t index = u32(r.data + 6);
     if (index >= sharedStrings) {
         error = "shared-string index out of range";
@@ -722,7 +720,7 @@ bool labelSstCell(const Record& r, size_t sharedStrings, Cell& c, std::string& e
 bool formulaCell(const Record& r, Cell& c, bool& awaitsString, std::string& error) {
     if (!hasBytes(r, 16, "FORMULA", error))
         return false;
-    c = headedCell(r);
+    readHead(r, c);
     const uint8_t* v = r.data + 6;
     if (u16(v + 6) != 0xFFFF) {
         c.d = f64(v);
@@ -757,13 +755,13 @@ bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedSt
     case kNumber:
         if (!hasBytes(r, 14, "NUMBER", error))
             return false;
-        c = headedCell(r);
+        readHead(r, c);
         c.d = f64(r.data + 6);
         break;
     case kRk:
         if (!hasBytes(r, 10, "RK", error))
             return false;
-        c = headedCell(r);
+        readHead(r, c);
         c.d = rkValue(u32(r.data + 6));
         break;
     case kMulRk:
@@ -780,7 +778,7 @@ bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedSt
     case kBoolErr:
         if (!hasBytes(r, 8, "BOOLERR", error))
             return false;
-        c = headedCell(r);
+        readHead(r, c);
         c.l = 1;
         c.d = r.data[6];
         c.str = r.data[7] ? "error" : "bool";
@@ -859,7 +857,7 @@ bool SheetCells::step(std::string& error) {
         return true;
     }
     // A formula whose string result was to follow comes out as it is once another cell or the end comes.
-    auto add = [&](Cell c) {
+    auto add = [&](Cell&& c) {
         releasePending();
         ready_.push_back(std::move(c));
     };

@@ -21,10 +21,11 @@ class Recorder final : public XmlScanner::Handler {
   public:
     std::vector<std::string> events;
 
-    void startElement(std::string_view ns, std::string_view local, const char** atts) override {
+    void startElement(std::string_view ns, std::string_view local,
+                      std::span<const XmlScanner::Attribute> atts) override {
         std::string line = "<" + qualified(ns, local);
-        for (; *atts; atts += 2)
-            line += std::string(" ") + atts[0] + "=" + atts[1];
+        for (const auto& [name, value] : atts)
+            line += " " + std::string(name) + "=" + std::string(value);
         events.push_back(line);
     }
     void endElement(std::string_view ns, std::string_view local) override {
@@ -66,7 +67,10 @@ inline ExpatRun expatEvents(std::string_view text) {
         state.xml,
         [](void* data, const XML_Char* name, const XML_Char** atts) {
             const auto [ns, local] = splitName(name);
-            static_cast<State*>(data)->recorder.startElement(ns, local, atts);
+            std::vector<XmlScanner::Attribute> pairs;
+            for (; *atts; atts += 2)
+                pairs.push_back({atts[0], atts[1]});
+            static_cast<State*>(data)->recorder.startElement(ns, local, pairs);
         },
         [](void* data, const XML_Char* name) {
             const auto [ns, local] = splitName(name);

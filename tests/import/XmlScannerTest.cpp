@@ -48,6 +48,9 @@ TEST(XmlScanner, ReadsThePlainConstructsAsExpatDoes) {
         {"quotes of the other kind inside values", root + R"(<c a="it's" b='say "x"'/></worksheet>)"},
         {"a lone bracket and greater-than in text", root + "<v>a]b]]c&gt;></v></worksheet>"},
         {"a root without namespace", "<a><b c=\"d\">e</b></a>"},
+        {"many attributes with references on the first element",
+         "<a p=\"&amp;1\" q=\"&lt;2\" r=\"3\" s=\"&#52;\" t=\"5&gt;\" u=\"6\" v=\"&quot;7\" w=\"8\tx\" "
+         "x=\"9\"/>"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -112,7 +115,8 @@ TEST(XmlScanner, StopsWhenAHandlerSaysSo) {
     struct Stopper final : XmlScanner::Handler {
         XmlScanner* scanner = nullptr;
         int starts = 0, ends = 0;
-        void startElement(std::string_view, std::string_view, const char**) override {
+        void startElement(std::string_view, std::string_view,
+                          std::span<const XmlScanner::Attribute>) override {
             if (++starts == 2)
                 scanner->stop();
         }
