@@ -69,6 +69,8 @@ std::unique_ptr<DHxlsReader> DHxlsReader::xlsReaderFromFile(const std::string& p
     return reader;
 }
 
+DHxlsReader::DHxlsReader() : scratch_(std::make_unique<xls::Cell>()) {}
+
 DHxlsReader::~DHxlsReader() = default;
 
 uint32_t DHxlsReader::numberOfSheets() const {

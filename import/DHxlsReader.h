@@ -83,7 +83,7 @@ class DHxlsReader {
     const std::string& sheetError() const { return sheetError_; }
 
   private:
-    DHxlsReader() = default;
+    DHxlsReader();
     void openSheet(std::size_t index);
     // The cell of this entry, into a blank cell.
     void fillCell(const xls::Cell& entry, DHcell& cell) const;
@@ -98,5 +98,5 @@ class DHxlsReader {
     std::map<int, std::string> numFmts_;
     std::vector<int> xfs_;
     std::string sheetError_;
-    std::unique_ptr<xls::Cell> scratch_ = std::make_unique<xls::Cell>(); // the entry read last
+    std::unique_ptr<xls::Cell> scratch_; // the entry read last
 };
