@@ -304,6 +304,14 @@ Error Connection::error(std::string message) const {
     return e;
 }
 
+void Connection::bindInPlace(sqlite3_stmt* statement, int index, const Value& value) {
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        sqlite3_bind_text(statement, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+        return;
+    }
+    bind(statement, index, value);
+}
+
 void Connection::bind(sqlite3_stmt* statement, int index, const Value& value) {
     switch (value.index()) {
     case 1:

@@ -77,6 +77,9 @@ class Connection {
     double busySince_ = 0; // the wait SQLite's busy handler is in
 
     static void bind(sqlite3_stmt* statement, int index, const Value& value);
+    // The same without a copy of a text: the value must outlive the statement's steps, and the
+    // statement's bindings be cleared before the value goes.
+    static void bindInPlace(sqlite3_stmt* statement, int index, const Value& value);
     static Value column(sqlite3_stmt* statement, int index);
     // The same, written into an existing value (a text reuses the value's storage).
     static void columnInto(sqlite3_stmt* statement, int index, Value& out);

@@ -100,9 +100,11 @@ bool Context::apply(const Change& change) {
     if (!s)
         return false;
     for (size_t i = 0; i < change.arguments.size(); ++i)
-        Connection::bind(s, static_cast<int>(i + 1), change.arguments[i]);
+        Connection::bindInPlace(s, static_cast<int>(i + 1), change.arguments[i]);
     int rc = connection_->step(s);
     sqlite3_reset(s);
+    // The change's texts (a batch's cells run to megabytes) are bound where they lie in the log.
+    sqlite3_clear_bindings(s);
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
