@@ -50,6 +50,31 @@ constexpr double kTitleOffset = 35;
 // Room between the widest y label and the title, and between the title and the graph's edge.
 constexpr double kTitleGap = 4, kEdgeGap = 2;
 
+// The widest a level's name stands under its bar, as a share of the graph's width.
+constexpr double kLevelLabelShare = 0.25;
+
+// The longest start of `text` that fits `width` with "…" after it, laid out in the label's own layer
+// (the layer keeps the text it fits).
+void shortenToWidth(CPTTextLayer& layer, const std::string& text, double width) {
+    std::vector<size_t> ends; // the byte length of every start that ends on a whole character
+    for (size_t i = 1; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            ends.push_back(i);
+    auto fits = [&](size_t end) {
+        layer.setText(text.substr(0, end) + "…");
+        return layer.bounds().size.width <= width;
+    };
+    size_t low = 0, high = ends.size(); // ends[0, low) fit; ends[high, size) do not
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (fits(ends[middle]))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    layer.setText(low == 0 ? std::string("…") : text.substr(0, ends[low - 1]) + "…");
+}
+
 // Widened by 5 % of its length on either side.
 std::shared_ptr<CPTPlotRange> widened(const ChartRange& r) {
     return range(r.location - 0.05 * r.length, r.length * 1.1);
@@ -127,12 +152,14 @@ std::shared_ptr<CPTXYGraph> makeGraph(gfx::Size size, double bottom, double left
     return graph;
 }
 
-void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph& box) {
+void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph* box) {
     main.removePlotWithIdentifier(Value("barPlot"));
     for (const char* id : {"piePlot", "qqplot", "qqline"})
         qq.removePlotWithIdentifier(Value(id));
-    for (const auto& plot : box.allPlots())
-        box.removePlot(plot);
+    if (!box)
+        return;
+    for (const auto& plot : box->allPlots())
+        box->removePlot(plot);
 }
 
 void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars) {
@@ -341,6 +368,7 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
     axes.xAxis()->setAxisLabels(labels);
     axes.xAxis()->setMajorTickLocations(ticks);
     makeRoomForYTitle(main);
+    fitLevelLabels(main, levels);
 }
 
 void makeRoomForYTitle(CPTXYGraph& graph) {
@@ -365,6 +393,46 @@ void makeRoomForYTitle(CPTXYGraph& graph) {
     if (const auto& axisTitle = y.axisTitle(); axisTitle && axisTitle->contentLayer())
         title = axisTitle->contentLayer()->bounds().size.height;
     graph.plotAreaFrame()->setPaddingLeft(std::max(kLeftPadding, offset + title + kEdgeGap));
+}
+
+void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
+    CPTAxis& x = *axesOf(graph).xAxis();
+    const auto range = spaceOf(graph).xRange();
+    if (!range || range->lengthDouble() <= 0)
+        return;
+    const double width = graph.bounds().size.width;
+    const double inner = width - graph.paddingLeft() - graph.paddingRight();
+    auto& frame = *graph.plotAreaFrame();
+    const double right = frame.paddingRight();
+    const double budget = kLevelLabelShare * width;
+    const CPTSign direction =
+        x.tickLabelDirection() == CPTSignNone ? x.tickDirection() : x.tickLabelDirection();
+    double left = frame.paddingLeft(), below = 0;
+    for (const auto& label : x.axisLabels()) {
+        auto* text = dynamic_cast<CPTTextLayer*>(label->contentLayer().get());
+        const double tick = label->tickLocation().toDouble();
+        if (!text || !(tick >= 0) || tick >= double(levels.size()))
+            continue;
+        // The whole name again after a narrower graph shortened it.
+        const std::string& name = levels[size_t(tick)];
+        text->setText(name);
+        if (text->bounds().size.width > budget)
+            shortenToWidth(*text, name, budget);
+        // Where the label stands about its tick, as the axis will place it.
+        label->positionRelativeToViewPoint({0, 0}, CPTOtherCoordinate(x.coordinate()), direction);
+        const gfx::Rect reach = text->frame();
+        below = std::max(below, -reach.minY());
+        // The tick's place across the graph: the plot area's left padding, then its share of the plot
+        // area's width. The label may reach no further left than the graph's edge: the text's box holds
+        // room around its letters, so a box that ends at the edge draws whole.
+        const double share = (tick - range->locationDouble()) / range->lengthDouble();
+        if (share >= 1)
+            continue;
+        const double needed = (-reach.minX() - graph.paddingLeft() - (inner - right) * share) / (1 - share);
+        left = std::max(left, std::ceil(needed));
+    }
+    frame.setPaddingLeft(left);
+    frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(below - graph.paddingBottom())));
 }
 
 } // namespace variableDetailCharts

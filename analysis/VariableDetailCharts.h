@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace variableDetailCharts {
 
@@ -57,8 +58,8 @@ constexpr double kLeftPadding = 58;
 // titles of the page (11 and 13 points) or of the report (8 and 9).
 std::shared_ptr<CPTXYGraph> makeGraph(gfx::Size size, double bottom, double left, double top, bool report);
 
-// Takes every plot off the three graphs, before a new result is drawn.
-void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph& box);
+// Takes every plot off the graphs, before a new result is drawn (the box plot's, where there is one).
+void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph* box);
 
 // The main graph's black axes, its "Frequency" title and whole counts, and its bar plot "barPlot".
 void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars);
@@ -82,5 +83,15 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
 // as "40,000" and dates are wider than the least room. The draw functions above end with it; the box
 // plot takes the histogram's paddings.
 void makeRoomForYTitle(CPTXYGraph& graph);
+
+// The main graph's least bottom padding: room for its x axis labels.
+constexpr double kMainBottomPadding = 30;
+
+// Keeps the slanted level names under the bars within the graph, as the graph's width stands: a name
+// wider than a quarter of the graph is shortened with "…" (whole names come from `levels`, one per tick
+// from 0), and the plot area's bottom and left padding grow to take what the names reach below the axis
+// and left of the graph (never below kMainBottomPadding, nor the left padding makeRoomForYTitle left).
+// drawBarsAndPie ends with it; a page calls it again when the graph's width changes.
+void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels);
 
 } // namespace variableDetailCharts

@@ -430,6 +430,13 @@ void VariableDetailViewController::layoutResults() {
     y += heading + 2;
     place(*graphView_, chartLeft, chartWidth, chartHeight);
     y += chartHeight;
+    // The level names under the bars fit the graph's width: another width fits them again.
+    if (graph_ && levelLabelsWidth_ > 0 && chartWidth != levelLabelsWidth_ && charts_.results &&
+        !chartData().numericLike()) {
+        levelLabelsWidth_ = chartWidth;
+        variableDetailCharts::makeRoomForYTitle(*graph_);
+        variableDetailCharts::fitLevelLabels(*graph_, chartData().levels());
+    }
     place(*graphViewBox_, chartLeft, chartWidth, boxHeight);
     y += boxHeight + 12;
     place(*labelQQPlot_, chartLeft, chartWidth, heading);
@@ -495,14 +502,22 @@ void VariableDetailViewController::buildGraphs() {
         return;
     const bool report = isForOutput();
     pieSource_->setLabelSize(report ? 8 : 11);
-    graph_ = variableDetailCharts::makeGraph(graphView_->bounds().size, 30,
-                                             variableDetailCharts::kLeftPadding, 8, report);
+    graph_ =
+        variableDetailCharts::makeGraph(graphView_->bounds().size, variableDetailCharts::kMainBottomPadding,
+                                        variableDetailCharts::kLeftPadding, 8, report);
     graphQQ_ = variableDetailCharts::makeGraph(graphViewQQ_->bounds().size, 50,
                                                variableDetailCharts::kLeftPadding, 8, report);
-    graphBox_ = variableDetailCharts::makeGraph(graphViewBox_->bounds().size, 0,
-                                                variableDetailCharts::kLeftPadding, 0, report);
     graphView_->setHostedGraph(graph_);
     graphViewQQ_->setHostedGraph(graphQQ_);
+}
+
+// The box plot stands under the histogram of numbers and dates alone: a page of levels keeps its view
+// hidden and never makes the graph.
+void VariableDetailViewController::buildBoxGraph() {
+    if (graphBox_)
+        return;
+    graphBox_ = variableDetailCharts::makeGraph(graphViewBox_->bounds().size, 0,
+                                                variableDetailCharts::kLeftPadding, 0, isForOutput());
     graphViewBox_->setHostedGraph(graphBox_);
 }
 
@@ -677,15 +692,19 @@ void VariableDetailViewController::displayInitial() {
     const VariableType t = type();
     labelName_->setText(formatText(tr("Variable: %@"), {c.name()}));
 
-    variableDetailCharts::removePlots(*graph_, *graphQQ_, *graphBox_);
+    const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
+    if (numericLike)
+        buildBoxGraph();
+    variableDetailCharts::removePlots(*graph_, *graphQQ_, graphBox_.get());
     texts_ = {};
 
-    const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
     if (numericLike) {
         labelHistogram_->setText(formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
         labelQQPlot_->setText(tr("QQ Plot"));
         graphQQ_->plotAreaFrame()->setPaddingBottom(50);
         graphQQ_->plotAreaFrame()->setPaddingLeft(variableDetailCharts::kLeftPadding);
+        // Level names may have made more room under the bars.
+        graph_->plotAreaFrame()->setPaddingBottom(variableDetailCharts::kMainBottomPadding);
     } else {
         labelHistogram_->setText(formatText(tr("Bar Plot of %@"), {c.name()}));
         labelQQPlot_->setText(formatText(tr("Pie Chart of %@"), {c.name()}));
@@ -840,9 +859,12 @@ void VariableDetailViewController::displayFinal() {
     if (numericLike) {
         variableDetailCharts::drawHistogramAndQQ(*graph_, *graphQQ_, charts_, barSource_,
                                                  column_ ? column_->name() : std::string(), isForOutput());
+        buildBoxGraph();
         variableDetailCharts::drawBox(*graphBox_, *graph_, barSource_, isForOutput());
+        levelLabelsWidth_ = 0;
     } else {
         variableDetailCharts::drawBarsAndPie(*graph_, *graphQQ_, charts_, pieSource_, pieRadius());
+        levelLabelsWidth_ = graphView_->bounds().width();
     }
     setBarItemsEnabled(true);
 }

@@ -146,7 +146,7 @@ class VariableDetailViewController : public ui::ViewController,
     CPTGraphHostingView& graphView() { return *graphView_; }
     CPTGraphHostingView& graphViewQQ() { return *graphViewQQ_; }
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
-    // The graphs are made at the page's first display.
+    // The graphs are made at the page's first display, the box plot's at the first of numbers or dates.
     CPTXYGraph& graph() { return *graph_; }
     CPTXYGraph& graphQQ() { return *graphQQ_; }
     CPTXYGraph& graphBox() { return *graphBox_; }
@@ -191,6 +191,7 @@ class VariableDetailViewController : public ui::ViewController,
     void layoutResults();
     // Once.
     void buildGraphs();
+    void buildBoxGraph();
     std::shared_ptr<ui::TableViewCell> makeLevelsCell(const std::string& reuseIdentifier);
     void makeSpareCells();
     void startRun();
@@ -230,6 +231,8 @@ class VariableDetailViewController : public ui::ViewController,
     bool spareCellsMade_ = false;
     std::shared_ptr<CPTGraphHostingView> graphView_, graphViewQQ_, graphViewBox_;
     std::shared_ptr<CPTXYGraph> graph_, graphQQ_, graphBox_;
+    // The main graph's width when its level names were last fitted (0: it shows none).
+    double levelLabelsWidth_ = 0;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     std::shared_ptr<ui::ViewController> printSheet_;
     bool gone_ = false;

@@ -540,8 +540,10 @@ bool XmlScanner::startTag() {
                 continue;
             const std::string_view prefix =
                 att.colon == std::string_view::npos ? std::string_view() : att.name.substr(att.colon + 1);
+            // The full parser refuses a namespace that holds the separator of its names.
             if (att.value == kXmlNamespace || att.value == kXmlnsNamespace || prefix == "xml" ||
-                prefix == "xmlns" || (!prefix.empty() && att.value.empty()))
+                prefix == "xmlns" || (!prefix.empty() && att.value.empty()) ||
+                att.value.find(separator_) != std::string_view::npos)
                 return false;
             uris_.push_back(std::make_unique<std::string>(att.value));
             bindings_.push_back({prefix, *uris_.back()});

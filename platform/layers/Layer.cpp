@@ -22,6 +22,38 @@ AffineTransform about(Point anchor, const AffineTransform& t, Point offset) {
         .concat(AffineTransform::translation(offset.x, offset.y));
 }
 
+// Maps the layer's points into `above`, one of its ancestors (null: its root).
+AffineTransform transformUpTo(const Layer& layer, const Layer* above) {
+    AffineTransform t;
+    for (const Layer* l = &layer; l != above && l->superlayer(); l = l->superlayer())
+        t = t.concat(l->transformToSuperlayer());
+    return t;
+}
+
+// The nearest layer that holds both (either may be it), or null when they are in different trees.
+// Converting through it rather than the root leaves out the transforms both paths share: a chart's
+// labels are placed by many conversions between its own layers, deep in a window's tree.
+const Layer* sharedAncestor(const Layer& a, const Layer& b) {
+    auto depth = [](const Layer* l) {
+        size_t d = 0;
+        for (; l->superlayer(); l = l->superlayer())
+            ++d;
+        return d;
+    };
+    const Layer* x = &a;
+    const Layer* y = &b;
+    size_t dx = depth(x), dy = depth(y);
+    for (; dx > dy; --dx)
+        x = x->superlayer();
+    for (; dy > dx; --dy)
+        y = y->superlayer();
+    while (x != y && x->superlayer()) {
+        x = x->superlayer();
+        y = y->superlayer();
+    }
+    return x == y ? x : nullptr;
+}
+
 } // namespace
 
 Layer::Layer() = default;
@@ -89,49 +121,45 @@ AffineTransform Layer::transformToSuperlayer() const {
 }
 
 AffineTransform Layer::transformToRoot() const {
-    AffineTransform t;
-    for (const Layer* l = this; l->superlayer_; l = l->superlayer_)
-        t = t.concat(l->transformToSuperlayer());
-    return t;
+    return transformUpTo(*this, nullptr);
 }
 
+// Each conversion goes up to the layers' nearest shared ancestor and down again. Where this layer's way
+// up cannot be undone (a scale of zero), the point or rectangle is answered in the root's coordinates.
 Point Layer::convertPointFromLayer(Point p, const Layer* from) const {
     if (from == this)
         return p;
-    Point inRoot = from ? from->transformToRoot().apply(p) : p;
-    auto inv = transformToRoot().inverted();
-    return inv ? inv->apply(inRoot) : inRoot;
+    const Layer* top = from ? sharedAncestor(*this, *from) : nullptr;
+    const Point inTop = from ? transformUpTo(*from, top).apply(p) : p;
+    if (auto inv = transformUpTo(*this, top).inverted())
+        return inv->apply(inTop);
+    return top ? top->transformToRoot().apply(inTop) : inTop;
 }
 
 Point Layer::convertPointToLayer(Point p, const Layer* to) const {
     if (to == this)
         return p;
-    Point inRoot = transformToRoot().apply(p);
     if (!to)
-        return inRoot;
-    auto inv = to->transformToRoot().inverted();
-    return inv ? inv->apply(inRoot) : inRoot;
+        return transformToRoot().apply(p);
+    return to->convertPointFromLayer(p, this);
 }
 
 Rect Layer::convertRectFromLayer(const Rect& r, const Layer* from) const {
     if (from == this)
         return r;
-    AffineTransform t = from ? from->transformToRoot() : AffineTransform{};
-    auto inv = transformToRoot().inverted();
-    if (inv)
-        t = t.concat(*inv);
-    return t.apply(r);
+    const Layer* top = from ? sharedAncestor(*this, *from) : nullptr;
+    AffineTransform t = from ? transformUpTo(*from, top) : AffineTransform{};
+    if (auto inv = transformUpTo(*this, top).inverted())
+        return t.concat(*inv).apply(r);
+    return top ? t.concat(top->transformToRoot()).apply(r) : t.apply(r);
 }
 
 Rect Layer::convertRectToLayer(const Rect& r, const Layer* to) const {
     if (to == this)
         return r;
-    AffineTransform t = transformToRoot();
-    if (to) {
-        if (auto inv = to->transformToRoot().inverted())
-            t = t.concat(*inv);
-    }
-    return t.apply(r);
+    if (!to)
+        return transformToRoot().apply(r);
+    return to->convertRectFromLayer(r, this);
 }
 
 Layer* Layer::hitTest(Point p) {

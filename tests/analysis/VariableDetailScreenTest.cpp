@@ -611,6 +611,72 @@ TEST_F(VariableDetailTest, LongLevelCutInItsCellWholeInTheCSV) {
     EXPECT_NE(std::find(csv.begin(), csv.end(), longLevel + ",1,0.3333333333333333,1"), csv.end());
 }
 
+// The slanted names under the bars stand wholly inside the main graph, on the page and on its report,
+// at every window size: a long name is shortened with "…" (from its start), a short one stays whole.
+TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
+    const std::string longest = "a very long group name indeed";
+    const std::string endless = "another level whose name runs on and on, well past any bar at all";
+    std::vector<std::string> cells;
+    for (const auto& [name, count] :
+         {std::pair{longest, 5}, {std::string("short"), 4}, {endless, 3}, {std::string("b"), 2}})
+        cells.insert(cells.end(), size_t(count), name);
+    const std::vector<std::string> levels{longest, "short", endless, "b"};
+    open({{"group", cells, VariableType::Categorical}});
+    const Idiom screens[] = {kIdioms[0],
+                             {"pad, least window", {800, 600}, ui::UserInterfaceIdiom::Pad},
+                             kIdioms[1],
+                             {"phone, least window", {375, 560}, ui::UserInterfaceIdiom::Phone}};
+    // The graph drawn (which places its labels) into a picture to look at.
+    auto expectInside = [&](CPTXYGraph& graph, const std::string& picture) {
+        ASSERT_TRUE(graph.imageOfLayer().writePNG(renderChecks::scratchPath(picture + ".png")));
+        const gfx::Rect bounds = graph.bounds();
+        auto& x = *axes(graph).xAxis();
+        ASSERT_EQ(x.axisLabels().size(), levels.size());
+        for (const auto& label : x.axisLabels()) {
+            const auto* text = dynamic_cast<const CPTTextLayer*>(label->contentLayer().get());
+            ASSERT_NE(text, nullptr);
+            const std::string shown = text->text().value_or("");
+            SCOPED_TRACE(shown);
+            const std::string& name = levels.at(size_t(label->tickLocation().toDouble()));
+            if (shown != name) {
+                ASSERT_GT(shown.size(), std::string("…").size());
+                const std::string start = shown.substr(0, shown.size() - std::string("…").size());
+                EXPECT_EQ(shown.substr(start.size()), "…");
+                EXPECT_EQ(name.substr(0, start.size()), start);
+            }
+            const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
+            EXPECT_GE(drawn.minX(), bounds.minX());
+            EXPECT_GE(drawn.minY(), bounds.minY());
+            EXPECT_LE(drawn.maxX(), bounds.maxX());
+            EXPECT_LE(drawn.maxY(), bounds.maxY());
+        }
+        const auto shownOf = [&](size_t tick) {
+            for (const auto& label : x.axisLabels())
+                if (label->tickLocation().toDouble() == double(tick))
+                    return dynamic_cast<const CPTTextLayer&>(*label->contentLayer()).text().value_or("");
+            return std::string();
+        };
+        EXPECT_EQ(shownOf(1), "short");
+        EXPECT_EQ(shownOf(3), "b");
+        EXPECT_NE(shownOf(2), endless);
+    };
+    for (const Idiom& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        show("group", screen);
+        const std::string picture = std::string("variable-detail-level-names-") + screen.name;
+        // The bars in sight (a phone shows them under the table).
+        page->scrollMain()->setContentOffset({0, page->graphView().frame().minY() - 40}, false);
+        host->drain();
+        ASSERT_TRUE(driver->saveScreenshot(renderChecks::scratchPath(picture + ".png")));
+        {
+            SCOPED_TRACE("page");
+            expectInside(page->graph(), picture + "-bars");
+        }
+        SCOPED_TRACE("report");
+        expectInside(page->makeOutputController()->graph(), picture + "-report-bars");
+    }
+}
+
 TEST_F(VariableDetailTest, ProvisionalTextsFromTheColumnsCache) {
     struct Case {
         ColumnSpec column;

@@ -81,6 +81,8 @@ TEST(XmlScanner, LeavesTheRestToExpat) {
         {"an unbound prefix", root + row + "<o:c/></worksheet>"},
         {"an unbound attribute prefix", root + "<c o:a=\"1\"/></worksheet>"},
         {"a prefix bound to nothing", "<a xmlns:p=\"\"/>"},
+        {"a namespace holding the separator of names", "<p:a xmlns:p=\"urn:x|y\"/>"},
+        {"a default namespace holding the separator of names", "<a xmlns=\"urn:x|y\"><b/></a>"},
         {"the xml prefix declared", "<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>"},
         {"a name with two colons", "<a:b:c xmlns:a=\"urn:a\"/>"},
         {"a name beyond ASCII", root + "<c\xC3\xA9/></worksheet>"},
