@@ -28,6 +28,30 @@ double value(std::uint64_t key) {
 constexpr int kDigitBits = 11;
 constexpr std::uint64_t kDigits = std::uint64_t(1) << kDigitBits;
 
+// Least significant digit first, the items go from `from` to `to` and back, by the key `keyOf` gives each;
+// answers where they ended, in order.
+template <class Item, class KeyOf> Item* radixSort(Item* from, Item* to, std::size_t n, const KeyOf& keyOf) {
+    std::vector<std::uint32_t> counts(kDigits);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts[(keyOf(from[i]) >> shift) & (kDigits - 1)];
+        // A digit that every key shares moves nothing.
+        if (counts[(keyOf(from[0]) >> shift) & (kDigits - 1)] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (auto& c : counts) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            to[counts[(keyOf(from[i]) >> shift) & (kDigits - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
 } // namespace
 
 bool sort(std::vector<double>& values, std::vector<std::uint64_t>& scratch) {
@@ -45,31 +69,30 @@ bool sort(std::vector<double>& values, std::vector<std::uint64_t>& scratch) {
         return unique;
     }
     scratch.resize(2 * n);
-    std::uint64_t* from = scratch.data();
-    auto* to = from + n;
+    std::uint64_t* const keys = scratch.data();
     for (std::size_t i = 0; i < n; ++i)
-        from[i] = key(values[i]);
-    std::vector<std::uint32_t> counts(kDigits);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        std::fill(counts.begin(), counts.end(), 0u);
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[(from[i] >> shift) & (kDigits - 1)];
-        // A digit that every key shares moves nothing.
-        if (counts[(from[0] >> shift) & (kDigits - 1)] == n)
-            continue;
-        std::uint32_t sum = 0;
-        for (auto& c : counts) {
-            const std::uint32_t here = c;
-            c = sum;
-            sum += here;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            to[counts[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
-        std::swap(from, to);
-    }
+        keys[i] = key(values[i]);
+    const std::uint64_t* sorted = radixSort(keys, keys + n, n, [](std::uint64_t k) { return k; });
     for (std::size_t i = 0; i < n; ++i)
-        values[i] = value(from[i]);
+        values[i] = value(sorted[i]);
     return true;
+}
+
+void sortWeighted(std::vector<std::pair<double, std::uint32_t>>& values,
+                  std::vector<std::pair<std::uint64_t, std::uint32_t>>& scratch) {
+    const std::size_t n = values.size();
+    if (n < 256) {
+        std::sort(values.begin(), values.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        return;
+    }
+    scratch.resize(2 * n);
+    auto* const keys = scratch.data();
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = {key(values[i].first), values[i].second};
+    const auto* sorted = radixSort(keys, keys + n, n, [](const auto& k) { return k.first; });
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = {value(sorted[i].first), sorted[i].second};
 }
 
 } // namespace sorteddoubles

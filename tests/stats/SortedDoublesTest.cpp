@@ -73,6 +73,37 @@ TEST(SortedDoubles, SortsAsStdSortDoesBitForBit) {
     }
 }
 
+TEST(SortedDoubles, WeightsStayWithTheirValues) {
+    for (std::size_t n : {5, 255, 256, 20000}) {
+        SCOPED_TRACE(n);
+        // Distinct values with a weight each that tells the value it came with; the values far apart, with
+        // negatives, a negative zero and infinities among them.
+        std::vector<double> values = sample(n, n + 7, 1e300, -290);
+        values[0] = -0.0;
+        values[n / 2] = std::numeric_limits<double>::infinity();
+        values[n - 1] = -std::numeric_limits<double>::infinity();
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        std::vector<double> expected = values;
+        std::vector<std::pair<double, std::uint32_t>> weighted;
+        std::mt19937_64 rng(n);
+        std::shuffle(values.begin(), values.end(), rng);
+        weighted.reserve(values.size());
+        for (double v : values)
+            weighted.emplace_back(
+                v, static_cast<std::uint32_t>(std::lower_bound(expected.begin(), expected.end(), v) -
+                                              expected.begin()));
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> scratch;
+        sorteddoubles::sortWeighted(weighted, scratch);
+        std::vector<double> got;
+        for (std::size_t i = 0; i < weighted.size(); ++i) {
+            got.push_back(weighted[i].first);
+            ASSERT_EQ(weighted[i].second, i) << weighted[i].first;
+        }
+        EXPECT_EQ(bitsOf(got), bitsOf(expected));
+    }
+}
+
 TEST(SortedDoubles, PercentilesOfRadixSortedValuesAreThoseOfTheUnsortedOnes) {
     QVStatistics statistics;
     const std::vector<double> requested{0, 0.5, 1, 25, 33.3, 50, 75, 99.9, 100, 101, -2};
@@ -84,14 +115,20 @@ TEST(SortedDoubles, PercentilesOfRadixSortedValuesAreThoseOfTheUnsortedOnes) {
         ASSERT_TRUE(sorteddoubles::sort(sorted, scratch));
         const auto expected = statistics.percentiles(requested, values);
         const auto got = statistics.percentilesOfSorted(requested, sorted);
+        // Read by rank, as from values held otherwise than one by one: the same.
+        const auto byRank = statistics.percentilesOfSorted(requested, sorted.size(),
+                                                           [&](std::size_t r) { return sorted[r]; });
         ASSERT_EQ(got.size(), expected.size());
+        ASSERT_EQ(byRank.size(), expected.size());
         for (const auto& [q, v] : expected) {
             SCOPED_TRACE(q);
             ASSERT_TRUE(got.count(q));
             if (std::isnan(v)) {
                 EXPECT_TRUE(std::isnan(got.at(q)));
+                EXPECT_TRUE(std::isnan(byRank.at(q)));
             } else {
                 EXPECT_EQ(got.at(q), v);
+                EXPECT_EQ(byRank.at(q), v);
             }
         }
     }
