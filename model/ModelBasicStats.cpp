@@ -130,6 +130,7 @@ struct ColumnScratch {
     std::vector<TextEntry> entries;
     std::vector<double> numbers, dates;
     std::vector<std::pair<double, uint32_t>> runs;
+    std::vector<std::pair<uint64_t, uint32_t>> runScratch;
     std::vector<uint64_t> ends;
     std::vector<uint64_t> sortScratch;
 };
@@ -162,7 +163,7 @@ SeriesStats seriesStats(QVStatistics& functions, std::vector<double>& values, do
             (std::signbit(e.value) ? negativeZero : positiveZero) = true;
     }
     if (!nan && !(negativeZero && positiveZero) && runs.size() * 8 <= values.size()) {
-        std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        sorteddoubles::sortWeighted(runs, scratch.runScratch);
         auto& ends = scratch.ends; // the rank after each run's last
         ends.clear();
         uint64_t rank = 0;
@@ -282,10 +283,15 @@ class ColumnPass {
     void add(const std::vector<std::string_view>& texts) {
         double* const number = scratch_.numbers.data();
         std::vector<double>& dates = scratch_.dates;
+        // Kept in locals through the loop: the numbers written through a pointer could otherwise be these
+        // very members as far as the compiler knows, and each sum would go through memory.
+        size_t numberCount = numberCount_;
+        double numberSum = numberSum_, dateSum = dateSum_;
+        int64_t obs = 0;
         for (const std::string_view text : texts) {
             if (text.empty())
                 continue;
-            ++out_.obs;
+            ++obs;
             bool added = false;
             TextEntry& entry = distinct_.insert(text, added);
             // Each distinct text is read once: a column repeats few texts many times, and reading a date
@@ -301,13 +307,17 @@ class ColumnPass {
             }
             ++entry.count;
             if (entry.kind == kNumber) {
-                number[numberCount_++] = entry.value;
-                numberSum_ += entry.value;
+                number[numberCount++] = entry.value;
+                numberSum += entry.value;
             } else if (entry.kind == kDateText) {
                 dates.push_back(entry.value);
-                dateSum_ += entry.value;
+                dateSum += entry.value;
             }
         }
+        out_.obs += obs;
+        numberCount_ = numberCount;
+        numberSum_ = numberSum;
+        dateSum_ = dateSum;
     }
 
     BasicStats finish() {
