@@ -311,6 +311,9 @@ void FilesViewController::importerDidCompleteDocument(FileImporter& importer, co
 
 void FilesViewController::finishImport(Model& model, const ImportError& error) {
     model.saveContext();
+    // One flush of the whole file, now that it is whole: a flush that fails fails the import, as any
+    // failed write does, since the disk may lack what was written.
+    model.setWritesWithoutSync(false);
     auto info = [&error](const char* key) {
         const auto found = error.userInfo.find(key);
         return found == error.userInfo.end() ? std::string() : found->second;
@@ -326,8 +329,6 @@ void FilesViewController::finishImport(Model& model, const ImportError& error) {
         outcome.code = FileImporter::codeStoreFailure;
         outcome.writeError = errnoOfStoreError(*model.storeFailure());
     }
-    // One flush of the whole file, now that it is whole.
-    model.setWritesWithoutSync(false);
     model.closeStores();
     // Closing the stores only takes the file from the coordinator: the context's connection stays open
     // until the context looks again. It is closed here, before the main side removes or renames the file,

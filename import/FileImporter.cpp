@@ -879,6 +879,8 @@ void FileImporter::finishedCsv(const std::string& path, ImportError error) {
         delegate_->importerDidCompleteParsing(*this, path);
     if (model_ && !storeFailed()) {
         model_->setMetadataValue(path, "dataSource");
+        // The rows are stored: while their columns are analysed, they are written out to the disk.
+        model_->flushWritesAhead();
         analyzeColumns(model_->countColumns(), true);
     }
     // Whatever the reader said, a workspace that lacks what was read is a failed import.

@@ -204,8 +204,15 @@ std::optional<std::string> Model::currentStore() const {
 }
 
 void Model::setWritesWithoutSync(bool on) {
+    if (!coordinator_)
+        return;
+    if (auto error = coordinator_->setSynchronous(!on))
+        reportStoreError(*error, StoreFailure::When::saving);
+}
+
+void Model::flushWritesAhead() {
     if (coordinator_)
-        coordinator_->setSynchronous(!on);
+        coordinator_->flushAhead();
 }
 
 template <class T> std::vector<std::shared_ptr<T>> Model::fetch(store::FetchRequest request) {

@@ -77,9 +77,12 @@ class Model {
     // Whether this Model's store failures raise the hook (they are logged either way): off for a Model
     // whose caller tells the user itself, as an import that fails does.
     void setRaisesStoreErrors(bool on) { raisesStoreErrors_ = on; }
-    // While set, saves do not wait for the disk; clearing it flushes the file once. For a workspace file
-    // that an import is creating: it is not the user's file until the import ends.
+    // While set, saves do not wait for the disk; clearing it flushes the file once, and a failed flush
+    // is a store failure (when saving). For a workspace file that an import is creating: it is not the
+    // user's file until the import ends.
     void setWritesWithoutSync(bool on);
+    // While writes do not wait for the disk: begins flushing what was written so far on a worker.
+    void flushWritesAhead();
 
     // --- Metadata ---
     std::shared_ptr<Metadata> metadataForKey(const std::string& key);

@@ -1,6 +1,7 @@
 // Store checks before SQLite touches the file, table creation and the additive upgrade of older files.
 #include "platform/store/Coordinator.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/store/Connection.h"
 #include "platform/store/FaultLayer.h"
@@ -11,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace store {
 
@@ -355,15 +358,20 @@ std::vector<std::string> createStatements(const Schema& schema) {
 
 namespace {
 
-bool syncPath(const std::string& path, bool directory) {
-    if (foundation::faults::check(foundation::faults::Kind::sync) != 0)
-        return false;
+// Flushes the file or folder at `path` to disk: 0, or the errno of the failure.
+int syncError(const std::string& path, bool directory) {
+    if (const int error = foundation::faults::check(foundation::faults::Kind::sync))
+        return error;
     int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0;
+        return errno ? errno : EIO;
+    const int error = ::fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
     ::close(fd);
-    return ok;
+    return error;
+}
+
+bool syncPath(const std::string& path, bool directory) {
+    return syncError(path, directory) == 0;
 }
 
 // Opens the new file at `partial`, with the workspace at `path` attached as "old". The new file is private
@@ -770,18 +778,71 @@ std::optional<std::string> Coordinator::firstStore() const {
     return stores_.front();
 }
 
-void Coordinator::setSynchronous(bool on) {
+// A flush of the store files handed to a worker while commits do not wait for the disk. Whoever comes
+// first takes it: the worker, or setSynchronous when no worker has begun it (the import itself may run
+// on the only free worker), which then flushes in its stead.
+struct Coordinator::FlushAhead {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool taken = false, finished = false;
+    int error = 0; // the first failure's errno
+};
+
+void Coordinator::flushAhead() {
+    if (synchronous_.load())
+        return;
+    auto flush = std::make_shared<FlushAhead>();
+    {
+        std::lock_guard lock(flushMutex_);
+        if (flushAhead_)
+            return; // one at a time; the one under way is waited for when syncs come back
+        flushAhead_ = flush;
+    }
+    dispatch::globalQueue().async([flush, paths = stores()] {
+        {
+            std::lock_guard lock(flush->mutex);
+            if (std::exchange(flush->taken, true))
+                return;
+        }
+        int error = 0;
+        for (const auto& path : paths)
+            if (const int e = syncError(path, false); e && !error)
+                error = e;
+        std::lock_guard lock(flush->mutex);
+        flush->error = error;
+        flush->finished = true;
+        flush->done.notify_all();
+    });
+}
+
+std::optional<Error> Coordinator::setSynchronous(bool on) {
     bool was = synchronous_.exchange(on);
     if (!on || was)
-        return;
-    // Commits made without sync may still sit in the page cache: write them out now.
-    for (const auto& path : stores()) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ::fsync(fd);
-        ::close(fd);
+        return std::nullopt;
+    // A flush begun ahead is waited for: a failure it met is not told again to a later flush, whose
+    // file was opened after it. One not begun is left undone: the flush below does its work.
+    int error = 0;
+    std::shared_ptr<FlushAhead> ahead;
+    {
+        std::lock_guard lock(flushMutex_);
+        ahead = std::exchange(flushAhead_, nullptr);
     }
+    if (ahead) {
+        std::unique_lock lock(ahead->mutex);
+        if (std::exchange(ahead->taken, true)) {
+            ahead->done.wait(lock, [&] { return ahead->finished; });
+            error = ahead->error;
+        }
+    }
+    // Commits made without sync may still sit in the page cache: write them out now.
+    const auto paths = stores();
+    for (const auto& path : paths)
+        if (const int e = syncError(path, false); e && !error)
+            error = e;
+    if (!error)
+        return std::nullopt;
+    return Error{SQLITE_IOERR_FSYNC, "Cannot save the workspace",
+                 paths.empty() ? std::string() : paths.front(), std::strerror(error), error};
 }
 
 } // namespace store

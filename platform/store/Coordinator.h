@@ -44,8 +44,13 @@ class Coordinator {
     void keepIdleConnection(std::unique_ptr<Connection> connection, uint64_t generation);
 
     // Commits without waiting for the disk (PRAGMA synchronous=OFF) while false. Turning it back on
-    // flushes the store files to disk once.
-    void setSynchronous(bool on);
+    // flushes the store files to disk once, and answers the failure of that flush: what the commits
+    // wrote may then not be on the disk.
+    std::optional<Error> setSynchronous(bool on);
+    // While commits do not wait for the disk: begins writing the store files out on a worker (an
+    // import's rows, say, while its columns are analysed), so that turning synchronous back on has
+    // less left to wait for. Its failure is told by setSynchronous.
+    void flushAhead();
     bool synchronous() const { return synchronous_.load(); }
 
   private:
@@ -57,6 +62,9 @@ class Coordinator {
     std::mutex idleMutex_;
     std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> idle_;
     std::atomic<bool> synchronous_{true};
+    struct FlushAhead;
+    std::mutex flushMutex_;
+    std::shared_ptr<FlushAhead> flushAhead_;
 };
 
 // The CREATE TABLE and CREATE INDEX statements of a schema, for tests and for tools.

@@ -402,6 +402,13 @@ TEST_F(NewWorkspaceImportTest, AFailedWriteEndsTheImportWithItsCauseAndTheOldWor
          "“out.ov” cannot be created: the folder “Documents” cannot be written to."},
         {"a flush fails as the file is made", Kind::sync, 1, EIO, false,
          "“out.ov” cannot be created: Input/output error."},
+        // The file's own flushes as it is made come first (six); then the rows go to the disk while the
+        // columns are analysed, and the rest at the end: a failure of either leaves the disk without what
+        // the import wrote.
+        {"the rows cannot be flushed", Kind::sync, 7, EIO, false,
+         "“out.ov” cannot be created: Input/output error."},
+        {"the last flush fails", Kind::sync, 8, EIO, false,
+         "“out.ov” cannot be created: Input/output error."},
         {"the finished file cannot take its name", Kind::rename, 1, EIO, false,
          "“out.ov” cannot be created: Input/output error."},
     };
