@@ -2,6 +2,8 @@
 // full parser.
 #include "import/XmlScanner.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -87,24 +89,6 @@ std::size_t utf8Length(const char* p, const char* end) {
 bool isXmlChar(std::uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // An ASCII name with at most one colon, inside it, each side starting as a name does; its end, or null.
@@ -340,7 +324,7 @@ bool XmlScanner::reference(std::string& out) {
         if (p_ >= end_ || p_ == digits || !isXmlChar(value))
             return false;
         ++p_;
-        appendUtf8(out, value);
+        foundation::appendUtf8(out, static_cast<char32_t>(value));
         return true;
     }
     const char* start = p_;
