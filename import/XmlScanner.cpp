@@ -261,6 +261,25 @@ void XmlScanner::emit(const char* s, std::size_t length) {
         handler_.characters(s, length);
 }
 
+// Steps over the line end (CR or CR LF, handed out as one LF after the run before it) or the UTF-8
+// character at the scanner; false when the bytes there are not UTF-8.
+bool XmlScanner::lineEndOrCharacter(const char*& run) {
+    if (*p_ == '\r') {
+        emit(run, static_cast<std::size_t>(p_ - run));
+        emit("\n", 1);
+        ++p_;
+        if (p_ < end_ && *p_ == '\n')
+            ++p_;
+        run = p_;
+        return true;
+    }
+    const std::size_t n = utf8Length(p_, end_);
+    if (n == 0)
+        return false;
+    p_ += n;
+    return true;
+}
+
 // A run of character data up to markup or a reference.
 bool XmlScanner::text() {
     const char* run = p_;
@@ -276,18 +295,9 @@ bool XmlScanner::text() {
             if (startsWith(p_, end_, "]]>"))
                 return false;
             ++p_;
-        } else if (c == '\r') {
-            emit(run, static_cast<std::size_t>(p_ - run));
-            emit("\n", 1);
-            ++p_;
-            if (p_ < end_ && *p_ == '\n')
-                ++p_;
-            run = p_;
-        } else if (c >= 0x80) {
-            const std::size_t n = utf8Length(p_, end_);
-            if (n == 0)
+        } else if (c == '\r' || c >= 0x80) {
+            if (!lineEndOrCharacter(run))
                 return false;
-            p_ += n;
         } else {
             return false; // a control character
         }
@@ -359,18 +369,9 @@ bool XmlScanner::cdata() {
             p_ += 3;
             return true;
         }
-        if (c == '\r') {
-            emit(run, static_cast<std::size_t>(p_ - run));
-            emit("\n", 1);
-            ++p_;
-            if (p_ < end_ && *p_ == '\n')
-                ++p_;
-            run = p_;
-        } else if (c >= 0x80) {
-            const std::size_t n = utf8Length(p_, end_);
-            if (n == 0)
+        if (c == '\r' || c >= 0x80) {
+            if (!lineEndOrCharacter(run))
                 return false;
-            p_ += n;
         } else if (c < 0x20 && c != '\t' && c != '\n') {
             return false;
         } else {

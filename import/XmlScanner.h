@@ -77,6 +77,7 @@ class XmlScanner {
     const std::string_view* lookup(std::string_view prefix) const;
     void rebound(); // the bindings changed
     void emit(const char* s, std::size_t length);
+    bool lineEndOrCharacter(const char*& run);
 
     std::string_view text_;
     Handler& handler_;
