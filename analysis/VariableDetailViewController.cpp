@@ -495,8 +495,8 @@ void VariableDetailViewController::viewDidLoad() {
     });
 }
 
-// At the page's first display rather than when its view loads: on screen that is after its first run
-// has begun, so the graphs are made while the run computes.
+// With the first result: the chart views stand empty until then, rather than showing empty axes laid
+// out once for nothing and again for the result.
 void VariableDetailViewController::buildGraphs() {
     if (graph_)
         return;
@@ -509,6 +509,22 @@ void VariableDetailViewController::buildGraphs() {
                                                variableDetailCharts::kLeftPadding, 8, report);
     graphView_->setHostedGraph(graph_);
     graphViewQQ_->setHostedGraph(graphQQ_);
+}
+
+// The plot areas' paddings by the column's type: the QQ plot's room for its axes, or none around the pie.
+void VariableDetailViewController::setChartPaddings() {
+    if (!graph_)
+        return;
+    const VariableType t = type();
+    if (t == VariableType::Numeric || t == VariableType::Date) {
+        graphQQ_->plotAreaFrame()->setPaddingBottom(50);
+        graphQQ_->plotAreaFrame()->setPaddingLeft(variableDetailCharts::kLeftPadding);
+        // Level names may have made more room under the bars.
+        graph_->plotAreaFrame()->setPaddingBottom(variableDetailCharts::kMainBottomPadding);
+    } else {
+        graphQQ_->plotAreaFrame()->setPaddingBottom(0);
+        graphQQ_->plotAreaFrame()->setPaddingLeft(0);
+    }
 }
 
 // The box plot stands under the histogram of numbers and dates alone: a page of levels keeps its view
@@ -678,7 +694,6 @@ void VariableDetailViewController::columnGone() {
 void VariableDetailViewController::displayInitial() {
     if (!column_)
         return;
-    buildGraphs();
     const bool report = isForOutput();
     for (ui::View* v : std::initializer_list<ui::View*>{
              labelType_.get(), textViewLeft_.get(), labelFreqTable_.get(), labelValue_.get(), labelObs_.get(),
@@ -693,24 +708,18 @@ void VariableDetailViewController::displayInitial() {
     labelName_->setText(formatText(tr("Variable: %@"), {c.name()}));
 
     const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
-    if (numericLike)
-        buildBoxGraph();
-    variableDetailCharts::removePlots(*graph_, *graphQQ_, graphBox_.get());
+    if (graph_)
+        variableDetailCharts::removePlots(*graph_, *graphQQ_, graphBox_.get());
     texts_ = {};
 
     if (numericLike) {
         labelHistogram_->setText(formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
         labelQQPlot_->setText(tr("QQ Plot"));
-        graphQQ_->plotAreaFrame()->setPaddingBottom(50);
-        graphQQ_->plotAreaFrame()->setPaddingLeft(variableDetailCharts::kLeftPadding);
-        // Level names may have made more room under the bars.
-        graph_->plotAreaFrame()->setPaddingBottom(variableDetailCharts::kMainBottomPadding);
     } else {
         labelHistogram_->setText(formatText(tr("Bar Plot of %@"), {c.name()}));
         labelQQPlot_->setText(formatText(tr("Pie Chart of %@"), {c.name()}));
-        graphQQ_->plotAreaFrame()->setPaddingBottom(0);
-        graphQQ_->plotAreaFrame()->setPaddingLeft(0);
     }
+    setChartPaddings();
     graphViewBox_->setHidden(!numericLike);
     textViewCenter_->setHidden(!numericLike);
     textViewRight_->setHidden(!numericLike);
@@ -762,6 +771,7 @@ void VariableDetailViewController::displayFinal() {
     if (!column_ || !charts_.results)
         return;
     buildGraphs();
+    setChartPaddings();
     const VariableDetailResult& r = *charts_.results;
     const VariableType t = type();
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };

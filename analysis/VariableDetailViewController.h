@@ -146,7 +146,7 @@ class VariableDetailViewController : public ui::ViewController,
     CPTGraphHostingView& graphView() { return *graphView_; }
     CPTGraphHostingView& graphViewQQ() { return *graphViewQQ_; }
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
-    // The graphs are made at the page's first display, the box plot's at the first of numbers or dates.
+    // The graphs are made with the page's first result, the box plot's with the first of numbers or dates.
     CPTXYGraph& graph() { return *graph_; }
     CPTXYGraph& graphQQ() { return *graphQQ_; }
     CPTXYGraph& graphBox() { return *graphBox_; }
@@ -192,6 +192,7 @@ class VariableDetailViewController : public ui::ViewController,
     // Once.
     void buildGraphs();
     void buildBoxGraph();
+    void setChartPaddings();
     std::shared_ptr<ui::TableViewCell> makeLevelsCell(const std::string& reuseIdentifier);
     void makeSpareCells();
     void startRun();
