@@ -120,7 +120,8 @@ class VariableDetailViewController : public ui::ViewController,
     double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
     static constexpr int kTagTypes = 201;
-    static constexpr int kTagValue = 99, kTagObs = 100, kTagPerc = 101, kTagCum = 102;
+    // A row of the frequency table: one view of four cells (value, observations, percent, cumulative).
+    static constexpr int kTagRow = 99;
 
     // --- Outlets (each carries its name as identifier)
     ui::Label& labelName() { return *labelName_; }
