@@ -373,7 +373,7 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
     axes.xAxis()->setMajorTickLocations(ticks);
     makeRoomForYTitle(main);
     fitLevelLabels(main, levels);
-    fitSliceLabels(pie, levels);
+    fitSliceLabels(pie, levels, pieRadius);
 }
 
 void makeRoomForYTitle(CPTXYGraph& graph) {
@@ -440,11 +440,22 @@ void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
     frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(below - graph.paddingBottom())));
 }
 
-void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
+void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels, double pieRadius) {
     auto pie = std::dynamic_pointer_cast<CPTPieChart>(graph.plotWithIdentifier(Value("piePlot")));
     if (!pie)
         return;
-    // The labels made and placed about the pie as the graph stands.
+    // The pie as large as asked, or as leaves room above and below it for a label's height.
+    pie->relabel();
+    double tallest = 0;
+    if (const auto& annotations = pie->labelAnnotations())
+        for (const auto& annotation : *annotations)
+            if (annotation && annotation->contentLayer())
+                tallest = std::max(tallest, annotation->contentLayer()->bounds().size.height);
+    const auto& frame = *graph.plotAreaFrame();
+    const double height = graph.bounds().size.height - graph.paddingTop() - graph.paddingBottom() -
+                          frame.paddingTop() - frame.paddingBottom();
+    pie->setPieRadius(std::clamp(std::floor(height / 2 - pie->labelOffset() - tallest), 0.0, pieRadius));
+    // The labels placed about the pie as the graph stands.
     pie->relabel();
     graph.layoutIfNeeded();
     if (!pie->labelAnnotations())

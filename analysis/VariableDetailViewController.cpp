@@ -448,7 +448,7 @@ void VariableDetailViewController::layoutResults() {
     if (graphQQ_ && sliceLabelsWidth_ > 0 && chartWidth != sliceLabelsWidth_ && charts_.results &&
         !chartData().numericLike()) {
         sliceLabelsWidth_ = chartWidth;
-        variableDetailCharts::fitSliceLabels(*graphQQ_, chartData().levels());
+        variableDetailCharts::fitSliceLabels(*graphQQ_, chartData().levels(), pieRadius());
     }
     if (scrollMain_)
         scrollMain_->setContentSize({w, std::max(y, tableBottom) + 20});

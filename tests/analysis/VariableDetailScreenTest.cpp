@@ -8,6 +8,7 @@
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/foundation/CPTFill.h"
 #include "plot/graph/CPTAxisLabel.h"
+#include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTPlotSpaceAnnotation.h"
 #include "plot/graph/CPTTextLayer.h"
@@ -678,9 +679,9 @@ TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
     }
 }
 
-// The pie's slice labels stand wholly across the pie's graph, on the page and on its report, at every
-// window size: a name that would reach past the graph's edge is shortened with "…" (from its start), a
-// short one stays whole.
+// The pie and its slice labels stand wholly within the pie's graph, on the page and on its report, at
+// every window size: a name that would reach past the graph's side is shortened with "…" (from its
+// start), a short one stays whole, and a graph too low for the pie and its labels has a smaller pie.
 TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
     const std::string longest = "a very long group name indeed";
     const std::string endless = "another level whose name runs on and on, well past any slice at all";
@@ -694,7 +695,7 @@ TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
                              {"pad, least window", {800, 600}, ui::UserInterfaceIdiom::Pad},
                              kIdioms[1],
                              {"phone, least window", {375, 560}, ui::UserInterfaceIdiom::Phone}};
-    auto expectWithin = [&](CPTXYGraph& graph, const std::string& picture) {
+    auto expectWithin = [&](CPTXYGraph& graph, double pieRadius, const std::string& picture) {
         // Drawn (which places the labels) into a picture to look at.
         ASSERT_TRUE(graph.imageOfLayer().writePNG(renderChecks::scratchPath(picture + ".png")));
         auto pie =
@@ -720,7 +721,17 @@ TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
             }
             const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
             EXPECT_GE(drawn.minX(), bounds.minX());
+            EXPECT_GE(drawn.minY(), bounds.minY());
             EXPECT_LE(drawn.maxX(), bounds.maxX());
+            EXPECT_LE(drawn.maxY(), bounds.maxY());
+        }
+        // The pie itself within the plot area, as large as the page asks where that fits.
+        const gfx::Rect area = graph.convertRectFromLayer(graph.plotAreaFrame()->plotArea()->bounds(),
+                                                          graph.plotAreaFrame()->plotArea().get());
+        EXPECT_LE(2 * pie->pieRadius(), std::min(area.width(), area.height()));
+        EXPECT_GT(pie->pieRadius(), 0);
+        if (area.height() >= 2 * (pieRadius + 40)) {
+            EXPECT_EQ(pie->pieRadius(), pieRadius);
         }
         EXPECT_EQ(shown[1], "short");
         EXPECT_EQ(shown[3], "b");
@@ -732,10 +743,11 @@ TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
         const std::string picture = std::string("variable-detail-slice-labels-") + screen.name;
         {
             SCOPED_TRACE("page");
-            expectWithin(page->graphQQ(), picture);
+            expectWithin(page->graphQQ(), page->pieRadius(), picture);
         }
         SCOPED_TRACE("report");
-        expectWithin(page->makeOutputController()->graphQQ(), picture + "-report");
+        auto report = page->makeOutputController();
+        expectWithin(report->graphQQ(), report->pieRadius(), picture + "-report");
     }
 }
 
