@@ -255,9 +255,14 @@ void Context::appendPacked(int entity, int64_t group, int64_t firstPosition, int
         return;
     if (!beginInsert("No workspace is open: the new objects are not stored"))
         return;
-    log_.push_back({&intern(packedAppendSql),
-                    {Value(schema().entities[static_cast<size_t>(entity)].name), Value(group),
-                     Value(firstPosition), Value(firstId), Value(idStep), Value(texts.bytes())}});
+    // Built in place: the texts are copied once, into the log that keeps them for a replay.
+    std::vector<Value> arguments;
+    arguments.reserve(6);
+    arguments.emplace_back(schema().entities[static_cast<size_t>(entity)].name);
+    for (const int64_t v : {group, firstPosition, firstId, idStep})
+        arguments.emplace_back(v);
+    arguments.emplace_back(texts.bytes());
+    log_.push_back({&intern(packedAppendSql), std::move(arguments)});
     if (!needsReplay_ && !apply(log_.back()))
         needsReplay_ = true;
     changed(entity);
