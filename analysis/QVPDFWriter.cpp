@@ -1,6 +1,7 @@
 // The report walk: dispatch by exact kind, the common frame of a single view, table pagination, and
 // writing the document so that a failed export never leaves a file that looks like a report.
 #include "analysis/QVPDFWriter.h"
+#include "analysis/TextCellsRow.h"
 
 #include "controls/HorizontalTableView.h"
 #include "platform/graphics/Output.h"
@@ -163,6 +164,8 @@ void QVPDFWriter::drawView(ui::View& view, gfx::Context& context) {
         const std::type_info& kind = typeid(*sub);
         if (kind == typeid(ui::Label))
             drawLabel(static_cast<ui::Label&>(*sub), context);
+        else if (kind == typeid(TextCellsRow))
+            drawCellsRow(static_cast<TextCellsRow&>(*sub), context);
         else if (kind == typeid(ui::TextView))
             drawTextView(static_cast<ui::TextView&>(*sub), context);
         else if (kind == typeid(ui::TableView))
@@ -240,6 +243,19 @@ void QVPDFWriter::drawLabel(ui::Label& label, gfx::Context& context) {
         fillBackground(label, context);
         strokeBorder(label, context);
         label.drawTextInRect(context, label.frame());
+    });
+}
+
+// Each cell as a bordered label of the row's font: its border, then its text.
+void QVPDFWriter::drawCellsRow(TextCellsRow& row, gfx::Context& context) {
+    drawSingle(row, context, [&](const Rect&) {
+        for (size_t i = 0; i < row.count(); ++i) {
+            const Rect& cell = row.cell(i).rect;
+            context.setStrokeColor(row.borderColor());
+            context.setLineWidth(1);
+            context.strokeRect(cell);
+            row.drawTextOfCell(context, i, cell);
+        }
     });
 }
 

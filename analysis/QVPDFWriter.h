@@ -15,6 +15,7 @@ class TextView;
 class TableView;
 } // namespace ui
 class CPTGraphHostingView;
+class TextCellsRow;
 
 // One writer per export, on the main thread. Views are dispatched by their exact kind: a label, a text
 // view, a table, a graph host, and plain views and sideways tables as containers of further views;
@@ -43,6 +44,7 @@ class QVPDFWriter {
     // Draws the subviews of `view`: tables after the other views, hidden views not at all.
     void drawView(ui::View& view, gfx::Context& context);
     void drawLabel(ui::Label& label, gfx::Context& context);
+    void drawCellsRow(TextCellsRow& row, gfx::Context& context);
     void drawTextView(ui::TextView& textView, gfx::Context& context);
     // The only drawing that begins pages: rows of section 0 that reach the page bottom go on anew.
     void drawTable(ui::TableView& table, gfx::Context& context);

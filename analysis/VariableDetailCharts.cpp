@@ -341,6 +341,8 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
 
     auto& axes = axesOf(main);
     axes.xAxis()->setLabelingPolicy(CPTAxisLabelingPolicyNone);
+    // A tick at each bar and none between: minor ticks a histogram left stand between the bars.
+    axes.xAxis()->setMinorTickLocations({});
     axes.yAxis()->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
     auto bars = main.plotWithIdentifier(Value("barPlot"));
     main.reloadData();

@@ -8,6 +8,7 @@
 #include "analysis/ReportFiles.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
+#include "analysis/TextCellsRow.h"
 #include "analysis/VariableDetailCharts.h"
 #include "common/DesktopServices.h"
 #include "common/FilterNavigationController.h"
@@ -495,8 +496,8 @@ void VariableDetailViewController::viewDidLoad() {
     });
 }
 
-// At the page's first display rather than when its view loads: on screen that is after its first run
-// has begun, so the graphs are made while the run computes.
+// With the first result: the chart views stand empty until then, rather than showing empty axes laid
+// out once for nothing and again for the result.
 void VariableDetailViewController::buildGraphs() {
     if (graph_)
         return;
@@ -509,6 +510,22 @@ void VariableDetailViewController::buildGraphs() {
                                                variableDetailCharts::kLeftPadding, 8, report);
     graphView_->setHostedGraph(graph_);
     graphViewQQ_->setHostedGraph(graphQQ_);
+}
+
+// The plot areas' paddings by the column's type: the QQ plot's room for its axes, or none around the pie.
+void VariableDetailViewController::setChartPaddings() {
+    if (!graph_)
+        return;
+    const VariableType t = type();
+    if (t == VariableType::Numeric || t == VariableType::Date) {
+        graphQQ_->plotAreaFrame()->setPaddingBottom(50);
+        graphQQ_->plotAreaFrame()->setPaddingLeft(variableDetailCharts::kLeftPadding);
+        // Level names may have made more room under the bars.
+        graph_->plotAreaFrame()->setPaddingBottom(variableDetailCharts::kMainBottomPadding);
+    } else {
+        graphQQ_->plotAreaFrame()->setPaddingBottom(0);
+        graphQQ_->plotAreaFrame()->setPaddingLeft(0);
+    }
 }
 
 // The box plot stands under the histogram of numbers and dates alone: a page of levels keeps its view
@@ -524,27 +541,23 @@ void VariableDetailViewController::buildBoxGraph() {
 std::shared_ptr<ui::TableViewCell>
 VariableDetailViewController::makeLevelsCell(const std::string& reuseIdentifier) {
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier);
-    const std::pair<int, Rect> places[] = {{kTagValue, cellRectValue()},
-                                           {kTagObs, cellRectObs()},
-                                           {kTagPerc, cellRectPerc()},
-                                           {kTagCum, cellRectCum()}};
-    for (const auto& [tag, rect] : places) {
-        auto label = std::make_shared<ui::Label>(rect);
-        label->setTag(tag);
-        label->setBackgroundColor(gfx::Color::clear());
-        label->setFont(gfx::Font::system(tableFontSize()));
-        label->layer().setBorderColor(gfx::Color::gray(0.5));
-        label->layer().setBorderWidth(1);
-        label->setTextAlignment(tag == kTagValue ? gfx::TextAlignment::Left : gfx::TextAlignment::Right);
-        label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-        cell->contentView().addSubview(label);
-    }
+    // One view draws the row's four bordered cells: the value on the left, the figures on the right.
+    const Rect value = cellRectValue();
+    auto row = std::make_shared<TextCellsRow>(
+        Rect{0, 0, cellRectCum().maxX(), value.height()},
+        std::vector<TextCellsRow::Cell>{{value, gfx::TextAlignment::Left},
+                                        {cellRectObs(), gfx::TextAlignment::Right},
+                                        {cellRectPerc(), gfx::TextAlignment::Right},
+                                        {cellRectCum(), gfx::TextAlignment::Right}},
+        gfx::Font::system(tableFontSize()), gfx::Color::gray(0.5));
+    row->setTag(kTagRow);
+    cell->contentView().addSubview(row);
     return cell;
 }
 
 // The table's rows for the first result are made while its run computes, at the size the table gives
 // them: a result holds at most kTopValues, and the column's cache says how many levels there are.
-// Making twenty rows of four bordered labels once the result was in took about 0.06 ms.
+// Making twenty rows once the result was in took about 0.06 ms.
 void VariableDetailViewController::makeSpareCells() {
     if (spareCellsMade_ || !column_)
         return;
@@ -678,7 +691,6 @@ void VariableDetailViewController::columnGone() {
 void VariableDetailViewController::displayInitial() {
     if (!column_)
         return;
-    buildGraphs();
     const bool report = isForOutput();
     for (ui::View* v : std::initializer_list<ui::View*>{
              labelType_.get(), textViewLeft_.get(), labelFreqTable_.get(), labelValue_.get(), labelObs_.get(),
@@ -693,24 +705,18 @@ void VariableDetailViewController::displayInitial() {
     labelName_->setText(formatText(tr("Variable: %@"), {c.name()}));
 
     const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
-    if (numericLike)
-        buildBoxGraph();
-    variableDetailCharts::removePlots(*graph_, *graphQQ_, graphBox_.get());
+    if (graph_)
+        variableDetailCharts::removePlots(*graph_, *graphQQ_, graphBox_.get());
     texts_ = {};
 
     if (numericLike) {
         labelHistogram_->setText(formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
         labelQQPlot_->setText(tr("QQ Plot"));
-        graphQQ_->plotAreaFrame()->setPaddingBottom(50);
-        graphQQ_->plotAreaFrame()->setPaddingLeft(variableDetailCharts::kLeftPadding);
-        // Level names may have made more room under the bars.
-        graph_->plotAreaFrame()->setPaddingBottom(variableDetailCharts::kMainBottomPadding);
     } else {
         labelHistogram_->setText(formatText(tr("Bar Plot of %@"), {c.name()}));
         labelQQPlot_->setText(formatText(tr("Pie Chart of %@"), {c.name()}));
-        graphQQ_->plotAreaFrame()->setPaddingBottom(0);
-        graphQQ_->plotAreaFrame()->setPaddingLeft(0);
     }
+    setChartPaddings();
     graphViewBox_->setHidden(!numericLike);
     textViewCenter_->setHidden(!numericLike);
     textViewRight_->setHidden(!numericLike);
@@ -762,6 +768,7 @@ void VariableDetailViewController::displayFinal() {
     if (!column_ || !charts_.results)
         return;
     buildGraphs();
+    setChartPaddings();
     const VariableDetailResult& r = *charts_.results;
     const VariableType t = type();
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
@@ -897,16 +904,12 @@ VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui
     const int64_t count = row < frequencies_.counts.size() ? frequencies_.counts[row] : 0;
     // The share of the rows the page counts, the denominator of the cumulative column too.
     const int64_t obs = charts_.results ? charts_.results->obs.value_or(0) : 0;
-    const std::pair<int, std::string> texts[] = {
-        {kTagValue, frequencies_.levels[row]},
-        {kTagObs, formatText("%@ ", {std::to_string(count)})},
-        {kTagPerc, obs > 0 ? percentText(double(count) / double(obs)) : std::string()},
-        {kTagCum, row < frequencies_.shares.size() ? percentText(frequencies_.shares[row]) : std::string()}};
-    for (const auto& [tag, text] : texts) {
-        if (auto* label = dynamic_cast<ui::Label*>(content.viewWithTag(tag))) {
-            content.bringSubviewToFront(label);
-            label->setText(text);
-        }
+    if (auto* cells = dynamic_cast<TextCellsRow*>(content.viewWithTag(kTagRow))) {
+        content.bringSubviewToFront(cells);
+        cells->setTexts(
+            {frequencies_.levels[row], formatText("%@ ", {std::to_string(count)}),
+             obs > 0 ? percentText(double(count) / double(obs)) : std::string(),
+             row < frequencies_.shares.size() ? percentText(frequencies_.shares[row]) : std::string()});
     }
     return cell;
 }

@@ -120,7 +120,8 @@ class VariableDetailViewController : public ui::ViewController,
     double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
     static constexpr int kTagTypes = 201;
-    static constexpr int kTagValue = 99, kTagObs = 100, kTagPerc = 101, kTagCum = 102;
+    // A row of the frequency table: one view of four cells (value, observations, percent, cumulative).
+    static constexpr int kTagRow = 99;
 
     // --- Outlets (each carries its name as identifier)
     ui::Label& labelName() { return *labelName_; }
@@ -146,7 +147,7 @@ class VariableDetailViewController : public ui::ViewController,
     CPTGraphHostingView& graphView() { return *graphView_; }
     CPTGraphHostingView& graphViewQQ() { return *graphViewQQ_; }
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
-    // The graphs are made at the page's first display, the box plot's at the first of numbers or dates.
+    // The graphs are made with the page's first result, the box plot's with the first of numbers or dates.
     CPTXYGraph& graph() { return *graph_; }
     CPTXYGraph& graphQQ() { return *graphQQ_; }
     CPTXYGraph& graphBox() { return *graphBox_; }
@@ -192,6 +193,7 @@ class VariableDetailViewController : public ui::ViewController,
     // Once.
     void buildGraphs();
     void buildBoxGraph();
+    void setChartPaddings();
     std::shared_ptr<ui::TableViewCell> makeLevelsCell(const std::string& reuseIdentifier);
     void makeSpareCells();
     void startRun();

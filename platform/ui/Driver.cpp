@@ -39,7 +39,7 @@ View* Driver::find(const std::string& identifier) const {
 }
 
 View* Driver::findByText(const std::string& text) const {
-    return search(&window_, [&](View* v) { return v->displayedText() == text; });
+    return search(&window_, [&](View* v) { return v->showsText(text); });
 }
 
 View* Driver::findByTag(int tag) const {
@@ -75,8 +75,7 @@ std::optional<size_t> segmentTitled(View* v, const std::string& text) {
 
 View* Driver::tapText(const std::string& text) {
     // A segmented control shows its selected title: any of its segments is found by its own.
-    View* found =
-        search(&window_, [&](View* v) { return v->displayedText() == text || segmentTitled(v, text); });
+    View* found = search(&window_, [&](View* v) { return v->showsText(text) || segmentTitled(v, text); });
     if (auto segment = segmentTitled(found, text))
         return tapSegment(static_cast<SegmentedControl*>(found), *segment);
     return tap(found);

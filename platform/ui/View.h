@@ -206,6 +206,9 @@ class View : public std::enable_shared_from_this<View> {
     // --- for the driver and the tree dump
     // The text this view shows (a label's text, a button's title, a field's text); empty by default.
     virtual std::string displayedText() const { return {}; }
+    // Whether the view shows `text`: its displayed text, or one of the texts of a view that draws several
+    // apart (the cells of a row).
+    virtual bool showsText(const std::string& text) const { return displayedText() == text; }
     // The class name (demangled) and details for the tree dump.
     std::string className() const;
     virtual std::string describe() const;

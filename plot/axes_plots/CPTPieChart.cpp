@@ -464,8 +464,8 @@ void CPTPieChart::positionLabelAnnotation(CPTPlotSpaceAnnotation& label, std::ui
     const CGRect b = area->bounds();
     const CGPoint centerInArea{b.origin.x + b.size.width * centerAnchor_.x,
                                b.origin.y + b.size.height * centerAnchor_.y};
-    std::array<NSDecimal, 2> anchor{};
-    space->plotPoint(std::span<NSDecimal>(anchor), centerInArea);
+    std::array<double, 2> anchor{};
+    space->doublePrecisionPlotPoint(std::span<double>(anchor), centerInArea);
     label.setAnchorPlotPoint(std::vector<Value>{Value(anchor[0]), Value(anchor[1])});
 
     const CGFloat v = normalizedValue(idx);

@@ -152,8 +152,7 @@ void CPTPlotSpaceAnnotation::decodeFields(KeyedUnarchiver& coder) {
     CPTAnnotation::decodeFields(coder);
     if (auto point = decodeNumbers(coder, "CPTPlotSpaceAnnotation.anchorPlotPoint")) {
         anchorPlotPoint_ = std::vector<Value>(point->begin(), point->end());
-        for (const Value& v : *anchorPlotPoint_)
-            decimalAnchor_.push_back(v.toDecimal());
+        readAnchor();
     }
     coder.decodeConditionalObject<CPTPlotSpace>("CPTPlotSpaceAnnotation.plotSpace",
                                                 {"CPTPlotSpace", "CPTXYPlotSpace"},

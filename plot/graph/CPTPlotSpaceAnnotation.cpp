@@ -8,6 +8,8 @@
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTPlotSpace.h"
 
+#include <algorithm>
+
 CPTPlotSpaceAnnotation::CPTPlotSpaceAnnotation(const std::shared_ptr<CPTPlotSpace>& plotSpace,
                                                std::optional<std::vector<foundation::Value>> anchorPlotPoint)
     : plotSpace_(plotSpace) {
@@ -30,11 +32,22 @@ void CPTPlotSpaceAnnotation::setAnchorPlotPoint(std::optional<std::vector<founda
     if (point == anchorPlotPoint_)
         return;
     anchorPlotPoint_ = std::move(point);
-    decimalAnchor_.clear();
-    if (anchorPlotPoint_)
-        for (const auto& v : *anchorPlotPoint_)
-            decimalAnchor_.push_back(v.isNumber() ? v.toDecimal() : NSDecimal());
+    readAnchor();
     setContentNeedsLayout();
+}
+
+void CPTPlotSpaceAnnotation::readAnchor() {
+    decimalAnchor_.clear();
+    doubleAnchor_.clear();
+    if (!anchorPlotPoint_)
+        return;
+    for (const auto& v : *anchorPlotPoint_)
+        decimalAnchor_.push_back(v.isNumber() ? v.toDecimal() : NSDecimal());
+    // A point given in doubles is mapped in doubles: decimal arithmetic adds no precision to it.
+    if (std::all_of(anchorPlotPoint_->begin(), anchorPlotPoint_->end(),
+                    [](const foundation::Value& v) { return v.kind() == foundation::Value::Kind::Double; }))
+        for (const auto& v : *anchorPlotPoint_)
+            doubleAnchor_.push_back(v.toDouble());
 }
 
 void CPTPlotSpaceAnnotation::setContentNeedsLayout() {
@@ -45,7 +58,11 @@ void CPTPlotSpaceAnnotation::positionContentLayer() {
     CPTAnnotationHostLayer* host = annotationHostLayer();
     if (!contentLayer() || !host || !anchorPlotPoint_ || !plotSpace_)
         return;
-    CGPoint point = plotSpace_->plotAreaViewPointForPlotPoint(std::span<const NSDecimal>(decimalAnchor_));
+    CGPoint point =
+        doubleAnchor_.empty()
+            ? plotSpace_->plotAreaViewPointForPlotPoint(std::span<const NSDecimal>(decimalAnchor_))
+            : plotSpace_->plotAreaViewPointForDoublePrecisionPlotPoint(
+                  std::span<const double>(doubleAnchor_));
     CPTGraph* graph = plotSpace_->graph();
     CPTPlotArea* plotArea =
         graph && graph->plotAreaFrame() ? graph->plotAreaFrame()->plotArea().get() : nullptr;

@@ -42,8 +42,12 @@ class CPTPlotSpaceAnnotation : public CPTAnnotation {
     friend class CPTAnnotation;
     CPTPlotSpaceAnnotation() = default;
     void observePlotSpace();
+    // The anchor's numbers as decimals, and as doubles when it was given in doubles.
+    void readAnchor();
     std::shared_ptr<CPTPlotSpace> plotSpace_;
     std::optional<std::vector<foundation::Value>> anchorPlotPoint_;
     std::vector<NSDecimal> decimalAnchor_;
+    // The same values when every one is a double; empty otherwise.
+    std::vector<double> doubleAnchor_;
     foundation::ObserverToken mappingObservation_;
 };

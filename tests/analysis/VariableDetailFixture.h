@@ -2,6 +2,7 @@
 // columns the way the pager shows it (inside a navigation controller), and readers of what it shows.
 #pragma once
 
+#include "analysis/TextCellsRow.h"
 #include "analysis/VariableDetailViewController.h"
 #include "platform/host/Services.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
@@ -25,7 +26,7 @@ inline Lines linesOf(const std::string& text) {
     return lines;
 }
 
-// A row of the frequency table: the texts of its four labels.
+// A row of the frequency table: the texts of its four cells.
 struct TableRow {
     std::string value, count, perc, cum;
     friend bool operator==(const TableRow&, const TableRow&) = default;
@@ -79,11 +80,12 @@ class VariableDetailTest : public PrivateFolderScreenTest {
         auto& table = page->tableTopValues();
         for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
             auto cell = page->cellForRowAtIndexPath(table, ui::IndexPath{0, i});
-            auto text = [&](int tag) {
-                auto* label = dynamic_cast<ui::Label*>(cell->contentView().viewWithTag(tag));
-                return label ? label->text() : std::string("<none>");
+            const auto* cells = dynamic_cast<TextCellsRow*>(
+                cell->contentView().viewWithTag(VariableDetailViewController::kTagRow));
+            auto text = [&](size_t at) {
+                return cells && at < cells->texts().size() ? cells->texts()[at] : std::string("<none>");
             };
-            rows.push_back({text(99), text(100), text(101), text(102)});
+            rows.push_back({text(0), text(1), text(2), text(3)});
         }
         return rows;
     }
