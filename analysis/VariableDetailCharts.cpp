@@ -17,11 +17,13 @@
 #include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTAxisLabel.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
+#include "plot/graph/CPTPlotSpaceAnnotation.h"
 #include "plot/graph/CPTTextLayer.h"
 #include "plot/graph/CPTXYPlotSpace.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using fitparts::axesOf;
@@ -371,6 +373,7 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
     axes.xAxis()->setMajorTickLocations(ticks);
     makeRoomForYTitle(main);
     fitLevelLabels(main, levels);
+    fitSliceLabels(pie, levels);
 }
 
 void makeRoomForYTitle(CPTXYGraph& graph) {
@@ -435,6 +438,39 @@ void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
     }
     frame.setPaddingLeft(left);
     frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(below - graph.paddingBottom())));
+}
+
+void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
+    auto pie = std::dynamic_pointer_cast<CPTPieChart>(graph.plotWithIdentifier(Value("piePlot")));
+    if (!pie)
+        return;
+    // The labels made and placed about the pie as the graph stands.
+    pie->relabel();
+    graph.layoutIfNeeded();
+    if (!pie->labelAnnotations())
+        return;
+    const gfx::Rect bounds = graph.bounds();
+    const auto& annotations = *pie->labelAnnotations();
+    for (size_t i = 0; i < annotations.size() && i < levels.size(); ++i) {
+        auto* text =
+            annotations[i] ? dynamic_cast<CPTTextLayer*>(annotations[i]->contentLayer().get()) : nullptr;
+        if (!text || text->isHidden())
+            continue;
+        // The whole name again after a narrower graph shortened it.
+        text->setText(levels[i]);
+        // The point of the label that stays where it is (its anchor), and the room from there to either
+        // edge of the graph in the share of the label that stands on that side.
+        const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
+        const double anchor = std::clamp(annotations[i]->contentAnchorPoint().x, 0.0, 1.0);
+        const double fixed = drawn.minX() + anchor * drawn.width();
+        double room = std::numeric_limits<double>::infinity();
+        if (anchor > 0)
+            room = std::min(room, (fixed - bounds.minX()) / anchor);
+        if (anchor < 1)
+            room = std::min(room, (bounds.maxX() - fixed) / (1 - anchor));
+        if (drawn.width() > room)
+            shortenToWidth(*text, levels[i], std::max(0.0, room));
+    }
 }
 
 } // namespace variableDetailCharts

@@ -94,4 +94,9 @@ constexpr double kMainBottomPadding = 30;
 // drawBarsAndPie ends with it; a page calls it again when the graph's width changes.
 void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels);
 
+// Keeps the pie's slice labels within the graph's width, as the graph stands: a name that would reach
+// past either edge is shortened with "…" (whole names come from `levels`, one per slice). drawBarsAndPie
+// ends with it; a page calls it again when the graph's width changes.
+void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels);
+
 } // namespace variableDetailCharts

@@ -444,6 +444,12 @@ void VariableDetailViewController::layoutResults() {
     y += heading + 2;
     place(*graphViewQQ_, chartLeft, chartWidth, chartHeight);
     y += chartHeight + 12;
+    // So do the pie's labels.
+    if (graphQQ_ && sliceLabelsWidth_ > 0 && chartWidth != sliceLabelsWidth_ && charts_.results &&
+        !chartData().numericLike()) {
+        sliceLabelsWidth_ = chartWidth;
+        variableDetailCharts::fitSliceLabels(*graphQQ_, chartData().levels());
+    }
     if (scrollMain_)
         scrollMain_->setContentSize({w, std::max(y, tableBottom) + 20});
 }
@@ -869,9 +875,11 @@ void VariableDetailViewController::displayFinal() {
         buildBoxGraph();
         variableDetailCharts::drawBox(*graphBox_, *graph_, barSource_, isForOutput());
         levelLabelsWidth_ = 0;
+        sliceLabelsWidth_ = 0;
     } else {
         variableDetailCharts::drawBarsAndPie(*graph_, *graphQQ_, charts_, pieSource_, pieRadius());
         levelLabelsWidth_ = graphView_->bounds().width();
+        sliceLabelsWidth_ = graphViewQQ_->bounds().width();
     }
     setBarItemsEnabled(true);
 }

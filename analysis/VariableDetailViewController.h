@@ -235,6 +235,8 @@ class VariableDetailViewController : public ui::ViewController,
     std::shared_ptr<CPTXYGraph> graph_, graphQQ_, graphBox_;
     // The main graph's width when its level names were last fitted (0: it shows none).
     double levelLabelsWidth_ = 0;
+    // The pie's graph's width when its slice labels were last fitted (0: it shows none).
+    double sliceLabelsWidth_ = 0;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     std::shared_ptr<ui::ViewController> printSheet_;
     bool gone_ = false;

@@ -9,6 +9,7 @@
 #include "plot/foundation/CPTFill.h"
 #include "plot/graph/CPTAxisLabel.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
+#include "plot/graph/CPTPlotSpaceAnnotation.h"
 #include "plot/graph/CPTTextLayer.h"
 #include "tests/RenderChecks.h"
 #include "tests/analysis/FilterEditor.h"
@@ -674,6 +675,67 @@ TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
         }
         SCOPED_TRACE("report");
         expectInside(page->makeOutputController()->graph(), picture + "-report-bars");
+    }
+}
+
+// The pie's slice labels stand wholly across the pie's graph, on the page and on its report, at every
+// window size: a name that would reach past the graph's edge is shortened with "…" (from its start), a
+// short one stays whole.
+TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
+    const std::string longest = "a very long group name indeed";
+    const std::string endless = "another level whose name runs on and on, well past any slice at all";
+    std::vector<std::string> cells;
+    for (const auto& [name, count] :
+         {std::pair{longest, 5}, {std::string("short"), 4}, {endless, 3}, {std::string("b"), 2}})
+        cells.insert(cells.end(), size_t(count), name);
+    const std::vector<std::string> levels{longest, "short", endless, "b"};
+    open({{"group", cells, VariableType::Categorical}});
+    const Idiom screens[] = {kIdioms[0],
+                             {"pad, least window", {800, 600}, ui::UserInterfaceIdiom::Pad},
+                             kIdioms[1],
+                             {"phone, least window", {375, 560}, ui::UserInterfaceIdiom::Phone}};
+    auto expectWithin = [&](CPTXYGraph& graph, const std::string& picture) {
+        // Drawn (which places the labels) into a picture to look at.
+        ASSERT_TRUE(graph.imageOfLayer().writePNG(renderChecks::scratchPath(picture + ".png")));
+        auto pie =
+            std::dynamic_pointer_cast<CPTPieChart>(graph.plotWithIdentifier(foundation::Value("piePlot")));
+        ASSERT_NE(pie, nullptr);
+        ASSERT_TRUE(pie->labelAnnotations());
+        const auto& annotations = *pie->labelAnnotations();
+        ASSERT_EQ(annotations.size(), levels.size());
+        const gfx::Rect bounds = graph.bounds();
+        std::vector<std::string> shown;
+        for (size_t i = 0; i < annotations.size(); ++i) {
+            ASSERT_NE(annotations[i], nullptr);
+            const auto* text = dynamic_cast<const CPTTextLayer*>(annotations[i]->contentLayer().get());
+            ASSERT_NE(text, nullptr);
+            shown.push_back(text->text().value_or(""));
+            SCOPED_TRACE(shown.back());
+            if (shown.back() != levels[i]) {
+                const std::string ellipsis = "…";
+                ASSERT_GT(shown.back().size(), ellipsis.size());
+                const std::string start = shown.back().substr(0, shown.back().size() - ellipsis.size());
+                EXPECT_EQ(shown.back().substr(start.size()), ellipsis);
+                EXPECT_EQ(levels[i].substr(0, start.size()), start);
+            }
+            const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
+            EXPECT_GE(drawn.minX(), bounds.minX());
+            EXPECT_LE(drawn.maxX(), bounds.maxX());
+        }
+        EXPECT_EQ(shown[1], "short");
+        EXPECT_EQ(shown[3], "b");
+        EXPECT_NE(shown[2], endless);
+    };
+    for (const Idiom& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        show("group", screen);
+        const std::string picture = std::string("variable-detail-slice-labels-") + screen.name;
+        {
+            SCOPED_TRACE("page");
+            expectWithin(page->graphQQ(), picture);
+        }
+        SCOPED_TRACE("report");
+        expectWithin(page->makeOutputController()->graphQQ(), picture + "-report");
     }
 }
 
