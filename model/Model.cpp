@@ -430,7 +430,10 @@ void Model::RowBatch::start(uint64_t firstRowNum, const std::vector<std::shared_
     for (const auto& column : columns)
         if (column)
             nums_.push_back(column->num());
-    texts_.assign(nums_.size(), {});
+    // Each column's texts keep the memory they grew to in the batches before.
+    texts_.resize(nums_.size());
+    for (auto& t : texts_)
+        t.clear();
 }
 
 void Model::RowBatch::add(const std::vector<std::string>& data) {

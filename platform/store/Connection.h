@@ -24,6 +24,8 @@ class Connection {
   public:
     // Opens the file read-write (and creates it when asked). Nothing is read or written yet.
     static std::unique_ptr<Connection> open(const std::string& path, bool create, Error& error);
+    // The page cache of a connection, in KiB.
+    static constexpr int cacheKiB = 8192;
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -49,10 +49,28 @@ Connection* Context::connection() {
     return connection_.get();
 }
 
+void Context::clearLog() {
+    // Bounded: a batch of the widest table is some 15 MB of texts.
+    constexpr size_t kSpareBytes = size_t(16) << 20;
+    size_t kept = 0;
+    for (const auto& spare : spareTexts_)
+        kept += spare.capacity();
+    for (auto& change : log_) {
+        if (*change.sql != packedAppendSql)
+            continue;
+        if (auto* bytes = std::get_if<std::string>(&change.arguments.back());
+            bytes && kept + bytes->capacity() <= kSpareBytes) {
+            kept += bytes->capacity();
+            spareTexts_.push_back(std::move(*bytes));
+        }
+    }
+    log_.clear();
+}
+
 void Context::dropState() {
     if (connection_ && connection_->inTransaction())
         connection_->exec("ROLLBACK");
-    log_.clear();
+    clearLog();
     needsReplay_ = false;
     nextIds_.clear();
     detachAll();
@@ -81,9 +99,15 @@ size_t Context::registeredObjectCount() const {
 bool Context::beginWrite() {
     if (connection_->inTransaction())
         return true;
+    // Writes that do not wait for the disk are an import's: its saves write new pages that are not read
+    // again, and a cache larger than one save's pages would only take fresh memory, a page fault every
+    // 4 KB. The default cache (2 MB) holds a save of a table of some 50 columns; a wider one's pages are
+    // written out before its commit, as they would be at it.
     int sync = coordinator_->synchronous() ? 1 : 0;
     if (sync != appliedSync_ &&
-        connection_->exec(sync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF") == 0)
+        connection_->exec(sync ? "PRAGMA synchronous = FULL; PRAGMA cache_size = -" +
+                                     std::to_string(Connection::cacheKiB)
+                               : "PRAGMA synchronous = OFF; PRAGMA cache_size = -2048") == 0)
         appliedSync_ = sync;
     // IMMEDIATE takes the write lock now (waiting for another writer to commit), so that a write can
     // never find itself in a lock cycle with a reader that wants to write too.
@@ -255,9 +279,21 @@ void Context::appendPacked(int entity, int64_t group, int64_t firstPosition, int
         return;
     if (!beginInsert("No workspace is open: the new objects are not stored"))
         return;
-    log_.push_back({&intern(packedAppendSql),
-                    {Value(schema().entities[static_cast<size_t>(entity)].name), Value(group),
-                     Value(firstPosition), Value(firstId), Value(idStep), Value(texts.bytes())}});
+    // Built in place: the texts are copied once, into the log that keeps them for a replay, in memory
+    // that earlier appends used when there is some (fresh memory costs a page fault every 4 KB).
+    std::vector<Value> arguments;
+    arguments.reserve(6);
+    arguments.emplace_back(schema().entities[static_cast<size_t>(entity)].name);
+    for (const int64_t v : {group, firstPosition, firstId, idStep})
+        arguments.emplace_back(v);
+    std::string bytes;
+    if (!spareTexts_.empty()) {
+        bytes = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+    }
+    bytes.assign(texts.bytes());
+    arguments.emplace_back(std::move(bytes));
+    log_.push_back({&intern(packedAppendSql), std::move(arguments)});
     if (!needsReplay_ && !apply(log_.back()))
         needsReplay_ = true;
     changed(entity);
@@ -828,7 +864,7 @@ void Context::discardChanges() {
         return;
     if (connection_->inTransaction())
         connection_->exec("ROLLBACK");
-    log_.clear();
+    clearLog();
     needsReplay_ = false;
     nextIds_.clear();
 }
@@ -859,7 +895,7 @@ std::optional<Error> Context::save() {
             connection_->exec("ROLLBACK");
         return e;
     }
-    log_.clear();
+    clearLog();
     nextIds_.clear();
     return std::nullopt;
 }

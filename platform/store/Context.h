@@ -229,6 +229,8 @@ class Context {
 
     Connection* connection();
     void dropState();
+    // Empties the log, keeping the memory of appended texts in spareTexts_.
+    void clearLog();
     void detachAll();
     bool beginWrite();
     // False, saying why in the log, when no workspace is open; else the write is begun, or left to the
@@ -267,6 +269,9 @@ class Context {
     uint64_t generation_ = 0;
     int appliedSync_ = -1;
     std::vector<Change> log_;
+    // The memory of appended records' texts whose changes were saved or dropped, for the next appends:
+    // an import appends records of the same size batch after batch.
+    std::vector<std::string> spareTexts_;
     bool needsReplay_ = false; // the log holds changes that the open transaction does not
     std::unordered_set<std::string> sqlTexts_;
     std::unordered_map<int, int64_t> nextIds_;
