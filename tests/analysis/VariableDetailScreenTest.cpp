@@ -57,6 +57,46 @@ double recordOf(const VariableDetailViewController::ChartData& data, const std::
     return data.number(plot, field, index).value_or(NAN);
 }
 
+// Four levels, two of them named too long for any chart, most frequent first, and their cells.
+struct LongLevelNames {
+    std::string longest = "a very long group name indeed";
+    std::string endless = "another level whose name runs on and on, well past any bar or slice at all";
+    std::vector<std::string> levels{longest, "short", endless, "b"};
+    std::vector<std::string> cells() const {
+        std::vector<std::string> out;
+        for (size_t k = 0; k < levels.size(); ++k)
+            out.insert(out.end(), 5 - k, levels[k]);
+        return out;
+    }
+};
+
+// Every window the page is drawn for: each idiom's usual one and its least.
+const Idiom kEveryWindow[] = {kIdioms[0],
+                              {"pad, least window", {800, 600}, ui::UserInterfaceIdiom::Pad},
+                              kIdioms[1],
+                              {"phone, least window", {375, 560}, ui::UserInterfaceIdiom::Phone}};
+
+// A chart's label of a level: the level's name whole, or a start of it followed by "…", drawn wholly
+// within the graph. Answers what it shows.
+std::string expectNameWithin(CPTXYGraph& graph, const CPTTextLayer& text, const std::string& name) {
+    const std::string shown = text.text().value_or("");
+    SCOPED_TRACE(shown);
+    if (shown != name) {
+        const std::string ellipsis = "…";
+        EXPECT_GT(shown.size(), ellipsis.size());
+        const std::string start = shown.substr(0, shown.size() - std::min(shown.size(), ellipsis.size()));
+        EXPECT_EQ(shown.substr(start.size()), ellipsis);
+        EXPECT_EQ(name.substr(0, start.size()), start);
+    }
+    const gfx::Rect bounds = graph.bounds();
+    const gfx::Rect drawn = graph.convertRectFromLayer(text.bounds(), &text);
+    EXPECT_GE(drawn.minX(), bounds.minX());
+    EXPECT_GE(drawn.minY(), bounds.minY());
+    EXPECT_LE(drawn.maxX(), bounds.maxX());
+    EXPECT_LE(drawn.maxY(), bounds.maxY());
+    return shown;
+}
+
 } // namespace
 
 TEST_F(VariableDetailTest, NumericColumnsLineByLine) {
@@ -616,41 +656,18 @@ TEST_F(VariableDetailTest, LongLevelCutInItsCellWholeInTheCSV) {
 // The slanted names under the bars stand wholly inside the main graph, on the page and on its report,
 // at every window size: a long name is shortened with "…" (from its start), a short one stays whole.
 TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
-    const std::string longest = "a very long group name indeed";
-    const std::string endless = "another level whose name runs on and on, well past any bar at all";
-    std::vector<std::string> cells;
-    for (const auto& [name, count] :
-         {std::pair{longest, 5}, {std::string("short"), 4}, {endless, 3}, {std::string("b"), 2}})
-        cells.insert(cells.end(), size_t(count), name);
-    const std::vector<std::string> levels{longest, "short", endless, "b"};
-    open({{"group", cells, VariableType::Categorical}});
-    const Idiom screens[] = {kIdioms[0],
-                             {"pad, least window", {800, 600}, ui::UserInterfaceIdiom::Pad},
-                             kIdioms[1],
-                             {"phone, least window", {375, 560}, ui::UserInterfaceIdiom::Phone}};
+    const LongLevelNames names;
+    const auto& levels = names.levels;
+    open({{"group", names.cells(), VariableType::Categorical}});
     // The graph drawn (which places its labels) into a picture to look at.
     auto expectInside = [&](CPTXYGraph& graph, const std::string& picture) {
         ASSERT_TRUE(graph.imageOfLayer().writePNG(renderChecks::scratchPath(picture + ".png")));
-        const gfx::Rect bounds = graph.bounds();
         auto& x = *axes(graph).xAxis();
         ASSERT_EQ(x.axisLabels().size(), levels.size());
         for (const auto& label : x.axisLabels()) {
             const auto* text = dynamic_cast<const CPTTextLayer*>(label->contentLayer().get());
             ASSERT_NE(text, nullptr);
-            const std::string shown = text->text().value_or("");
-            SCOPED_TRACE(shown);
-            const std::string& name = levels.at(size_t(label->tickLocation().toDouble()));
-            if (shown != name) {
-                ASSERT_GT(shown.size(), std::string("…").size());
-                const std::string start = shown.substr(0, shown.size() - std::string("…").size());
-                EXPECT_EQ(shown.substr(start.size()), "…");
-                EXPECT_EQ(name.substr(0, start.size()), start);
-            }
-            const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
-            EXPECT_GE(drawn.minX(), bounds.minX());
-            EXPECT_GE(drawn.minY(), bounds.minY());
-            EXPECT_LE(drawn.maxX(), bounds.maxX());
-            EXPECT_LE(drawn.maxY(), bounds.maxY());
+            expectNameWithin(graph, *text, levels.at(size_t(label->tickLocation().toDouble())));
         }
         const auto shownOf = [&](size_t tick) {
             for (const auto& label : x.axisLabels())
@@ -660,9 +677,9 @@ TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
         };
         EXPECT_EQ(shownOf(1), "short");
         EXPECT_EQ(shownOf(3), "b");
-        EXPECT_NE(shownOf(2), endless);
+        EXPECT_NE(shownOf(2), names.endless);
     };
-    for (const Idiom& screen : screens) {
+    for (const Idiom& screen : kEveryWindow) {
         SCOPED_TRACE(screen.name);
         show("group", screen);
         const std::string picture = std::string("variable-detail-level-names-") + screen.name;
@@ -683,18 +700,9 @@ TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
 // every window size: a name that would reach past the graph's side is shortened with "…" (from its
 // start), a short one stays whole, and a graph too low for the pie and its labels has a smaller pie.
 TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
-    const std::string longest = "a very long group name indeed";
-    const std::string endless = "another level whose name runs on and on, well past any slice at all";
-    std::vector<std::string> cells;
-    for (const auto& [name, count] :
-         {std::pair{longest, 5}, {std::string("short"), 4}, {endless, 3}, {std::string("b"), 2}})
-        cells.insert(cells.end(), size_t(count), name);
-    const std::vector<std::string> levels{longest, "short", endless, "b"};
-    open({{"group", cells, VariableType::Categorical}});
-    const Idiom screens[] = {kIdioms[0],
-                             {"pad, least window", {800, 600}, ui::UserInterfaceIdiom::Pad},
-                             kIdioms[1],
-                             {"phone, least window", {375, 560}, ui::UserInterfaceIdiom::Phone}};
+    const LongLevelNames names;
+    const auto& levels = names.levels;
+    open({{"group", names.cells(), VariableType::Categorical}});
     auto expectWithin = [&](CPTXYGraph& graph, double pieRadius, const std::string& picture) {
         // Drawn (which places the labels) into a picture to look at.
         ASSERT_TRUE(graph.imageOfLayer().writePNG(renderChecks::scratchPath(picture + ".png")));
@@ -704,26 +712,12 @@ TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
         ASSERT_TRUE(pie->labelAnnotations());
         const auto& annotations = *pie->labelAnnotations();
         ASSERT_EQ(annotations.size(), levels.size());
-        const gfx::Rect bounds = graph.bounds();
         std::vector<std::string> shown;
         for (size_t i = 0; i < annotations.size(); ++i) {
             ASSERT_NE(annotations[i], nullptr);
             const auto* text = dynamic_cast<const CPTTextLayer*>(annotations[i]->contentLayer().get());
             ASSERT_NE(text, nullptr);
-            shown.push_back(text->text().value_or(""));
-            SCOPED_TRACE(shown.back());
-            if (shown.back() != levels[i]) {
-                const std::string ellipsis = "…";
-                ASSERT_GT(shown.back().size(), ellipsis.size());
-                const std::string start = shown.back().substr(0, shown.back().size() - ellipsis.size());
-                EXPECT_EQ(shown.back().substr(start.size()), ellipsis);
-                EXPECT_EQ(levels[i].substr(0, start.size()), start);
-            }
-            const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
-            EXPECT_GE(drawn.minX(), bounds.minX());
-            EXPECT_GE(drawn.minY(), bounds.minY());
-            EXPECT_LE(drawn.maxX(), bounds.maxX());
-            EXPECT_LE(drawn.maxY(), bounds.maxY());
+            shown.push_back(expectNameWithin(graph, *text, levels[i]));
         }
         // The pie itself within the plot area, as large as the page asks where that fits.
         const gfx::Rect area = graph.convertRectFromLayer(graph.plotAreaFrame()->plotArea()->bounds(),
@@ -735,9 +729,9 @@ TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
         }
         EXPECT_EQ(shown[1], "short");
         EXPECT_EQ(shown[3], "b");
-        EXPECT_NE(shown[2], endless);
+        EXPECT_NE(shown[2], names.endless);
     };
-    for (const Idiom& screen : screens) {
+    for (const Idiom& screen : kEveryWindow) {
         SCOPED_TRACE(screen.name);
         show("group", screen);
         const std::string picture = std::string("variable-detail-slice-labels-") + screen.name;
