@@ -460,7 +460,9 @@ void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels, d
     graph.layoutIfNeeded();
     if (!pie->labelAnnotations())
         return;
-    const gfx::Rect bounds = graph.bounds();
+    // A plot draws only inside its own bounds, its labels too: the room is the pie plot's, which the
+    // graph's and its plot area's paddings leave inside the graph.
+    const gfx::Rect bounds = graph.convertRectFromLayer(pie->bounds(), pie.get());
     const auto& annotations = *pie->labelAnnotations();
     for (size_t i = 0; i < annotations.size() && i < levels.size(); ++i) {
         auto* text =

@@ -77,8 +77,9 @@ const Idiom kEveryWindow[] = {kIdioms[0],
                               {"phone, least window", {375, 560}, ui::UserInterfaceIdiom::Phone}};
 
 // A chart's label of a level: the level's name whole, or a start of it followed by "…", drawn wholly
-// within the graph. Answers what it shows.
-std::string expectNameWithin(CPTXYGraph& graph, const CPTTextLayer& text, const std::string& name) {
+// within `bounds` (in the graph's coordinates). Answers what it shows.
+std::string expectNameWithin(CPTXYGraph& graph, const gfx::Rect& bounds, const CPTTextLayer& text,
+                             const std::string& name) {
     const std::string shown = text.text().value_or("");
     SCOPED_TRACE(shown);
     if (shown != name) {
@@ -88,7 +89,6 @@ std::string expectNameWithin(CPTXYGraph& graph, const CPTTextLayer& text, const 
         EXPECT_EQ(shown.substr(start.size()), ellipsis);
         EXPECT_EQ(name.substr(0, start.size()), start);
     }
-    const gfx::Rect bounds = graph.bounds();
     const gfx::Rect drawn = graph.convertRectFromLayer(text.bounds(), &text);
     EXPECT_GE(drawn.minX(), bounds.minX());
     EXPECT_GE(drawn.minY(), bounds.minY());
@@ -667,7 +667,8 @@ TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
         for (const auto& label : x.axisLabels()) {
             const auto* text = dynamic_cast<const CPTTextLayer*>(label->contentLayer().get());
             ASSERT_NE(text, nullptr);
-            expectNameWithin(graph, *text, levels.at(size_t(label->tickLocation().toDouble())));
+            expectNameWithin(graph, graph.bounds(), *text,
+                             levels.at(size_t(label->tickLocation().toDouble())));
         }
         const auto shownOf = [&](size_t tick) {
             for (const auto& label : x.axisLabels())
@@ -717,7 +718,9 @@ TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
             ASSERT_NE(annotations[i], nullptr);
             const auto* text = dynamic_cast<const CPTTextLayer*>(annotations[i]->contentLayer().get());
             ASSERT_NE(text, nullptr);
-            shown.push_back(expectNameWithin(graph, *text, levels[i]));
+            // Within the pie plot, which draws only inside its own bounds, labels included.
+            shown.push_back(expectNameWithin(graph, graph.convertRectFromLayer(pie->bounds(), pie.get()),
+                                             *text, levels[i]));
         }
         // The pie itself within the plot area, as large as the page asks where that fits.
         const gfx::Rect area = graph.convertRectFromLayer(graph.plotAreaFrame()->plotArea()->bounds(),
