@@ -326,33 +326,35 @@ class ColumnPass {
         out_.levels = static_cast<int64_t>(distinct_.size());
         out_.obsNumeric = static_cast<int64_t>(numbers.size());
         out_.obsDate = static_cast<int64_t>(dates.size());
-        if (!numbers.empty()) {
-            auto s =
-                seriesStats(model_.functions(), numbers, numberSum_, scratch_.entries, kNumber, scratch_);
-            out_.levelsNumeric = s.levels;
-            out_.min = s.min;
-            out_.max = s.max;
-            out_.pc25 = s.pc25;
-            out_.pc50 = s.pc50;
-            out_.pc75 = s.pc75;
-            out_.mean = s.mean;
-            out_.sd = s.sd;
-        }
-        if (!dates.empty()) {
-            auto s = seriesStats(model_.functions(), dates, dateSum_, scratch_.entries, kDateText, scratch_);
-            out_.levelsDate = s.levels;
-            out_.minDate = s.min;
-            out_.maxDate = s.max;
-            out_.pc25Date = s.pc25;
-            out_.pc50Date = s.pc50;
-            out_.pc75Date = s.pc75;
-            out_.meanDate = s.mean;
-            out_.sdDate = s.sd;
-        }
+        series(numbers, numberSum_, kNumber,
+               {out_.levelsNumeric, out_.min, out_.max, out_.pc25, out_.pc50, out_.pc75, out_.mean, out_.sd});
+        series(dates, dateSum_, kDateText,
+               {out_.levelsDate, out_.minDate, out_.maxDate, out_.pc25Date, out_.pc50Date, out_.pc75Date,
+                out_.meanDate, out_.sdDate});
         return out_;
     }
 
   private:
+    // Where the figures of one kind of value (numbers, or dates) go.
+    struct SeriesFields {
+        std::optional<int64_t>& levels;
+        std::optional<double>&min, &max, &pc25, &pc50, &pc75, &mean, &sd;
+    };
+    // The figures of the values of one kind, summed up to `sum`, when there are any.
+    void series(std::vector<double>& values, double sum, uint8_t kind, const SeriesFields& to) {
+        if (values.empty())
+            return;
+        const SeriesStats s = seriesStats(model_.functions(), values, sum, scratch_.entries, kind, scratch_);
+        to.levels = s.levels;
+        to.min = s.min;
+        to.max = s.max;
+        to.pc25 = s.pc25;
+        to.pc50 = s.pc50;
+        to.pc75 = s.pc75;
+        to.mean = s.mean;
+        to.sd = s.sd;
+    }
+
     Model& model_;
     cellreading::NumberReader reader_;
     ColumnScratch& scratch_;
