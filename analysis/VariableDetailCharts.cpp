@@ -472,7 +472,7 @@ void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels, d
         // The whole name again after a narrower graph shortened it.
         text->setText(levels[i]);
         // The point of the label that stays where it is (its anchor), and the room from there to either
-        // edge of the graph in the share of the label that stands on that side.
+        // edge of the plot in the share of the label that stands on that side.
         const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
         const double anchor = std::clamp(annotations[i]->contentAnchorPoint().x, 0.0, 1.0);
         const double fixed = drawn.minX() + anchor * drawn.width();

@@ -143,9 +143,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
         c->haveFileId_ = true;
     }
     sqlite3_commit_hook(c->db_.get(), countCommit, c.get());
-    // One save of an import (100 rows of up to 500 cells) dirties a leaf of the column index per column
-    // besides the new rows, some 4 MB of pages; in SQLite's default 2 MB cache they would be written out
-    // in the middle of the transaction and read back again, row after row.
+    // Pages read again and again (a grid's records as it scrolls back and forth, an edited row's) stay in
+    // memory; an import's writes keep a smaller cache (Context::beginWrite).
     sqlite3_exec(c->db_.get(), ("PRAGMA cache_size = -" + std::to_string(cacheKiB)).c_str(), nullptr, nullptr,
                  nullptr);
     return c;

@@ -24,8 +24,10 @@ class Connection {
   public:
     // Opens the file read-write (and creates it when asked). Nothing is read or written yet.
     static std::unique_ptr<Connection> open(const std::string& path, bool create, Error& error);
-    // The page cache of a connection, in KiB.
+    // The page cache of a connection, in KiB, and the one it keeps while its writes do not wait for the
+    // disk (an import's, whose new pages are not read again).
     static constexpr int cacheKiB = 8192;
+    static constexpr int writeAheadCacheKiB = 2048;
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -101,13 +101,13 @@ bool Context::beginWrite() {
         return true;
     // Writes that do not wait for the disk are an import's: its saves write new pages that are not read
     // again, and a cache larger than one save's pages would only take fresh memory, a page fault every
-    // 4 KB. The default cache (2 MB) holds a save of a table of some 50 columns; a wider one's pages are
-    // written out before its commit, as they would be at it.
+    // 4 KB. The smaller cache holds a save of a table of some 50 columns; a wider one's pages are written
+    // out before its commit, as they would be at it.
     int sync = coordinator_->synchronous() ? 1 : 0;
     if (sync != appliedSync_ &&
-        connection_->exec(sync ? "PRAGMA synchronous = FULL; PRAGMA cache_size = -" +
-                                     std::to_string(Connection::cacheKiB)
-                               : "PRAGMA synchronous = OFF; PRAGMA cache_size = -2048") == 0)
+        connection_->exec(std::string(sync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF") +
+                          "; PRAGMA cache_size = -" +
+                          std::to_string(sync ? Connection::cacheKiB : Connection::writeAheadCacheKiB)) == 0)
         appliedSync_ = sync;
     // IMMEDIATE takes the write lock now (waiting for another writer to commit), so that a write can
     // never find itself in a lock cycle with a reader that wants to write too.
