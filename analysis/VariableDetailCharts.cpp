@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -54,27 +55,53 @@ constexpr double kTitleGap = 4, kEdgeGap = 2;
 
 // The widest a level's name stands under its bar, as a share of the graph's width.
 constexpr double kLevelLabelShare = 0.25;
+// The slant of the level names under the bars (12 degrees), and the characters a shortened name keeps
+// at least before its "…": with less room than that, names are left out at a regular step instead.
+constexpr double kLevelLabelTurn = 0.20943951023931953;
+constexpr size_t kLeastLevelCharacters = 3;
+// What placing a label at whole pixels may take from the room between two neighbours.
+constexpr double kPixelSlack = 1;
 
-// The longest start of `text` that fits `width` with "…" after it, laid out in the label's own layer
-// (the layer keeps the text it fits).
-void shortenToWidth(CPTTextLayer& layer, const std::string& text, double width) {
-    std::vector<size_t> ends; // the byte length of every start that ends on a whole character
+// The start of `text` of `count` whole characters, or all of it.
+std::string startOf(const std::string& text, size_t count) {
+    size_t end = 0;
+    for (size_t seen = 0; end < text.size(); ++end)
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count)
+            break;
+    return text.substr(0, end);
+}
+
+// Measures a text as a label lays it out: its width with the label's margins.
+using Measure = std::function<double(const std::string&)>;
+
+// The longest start of `text` that fits `width` with "…" after it, as `widthOf` measures it. `whole` is
+// the whole text's width: the first start tried holds the same share of the characters, and the search
+// steps a character at a time from there, a few layouts a label instead of a search over every length.
+std::string shortened(const std::string& text, double whole, double width, const Measure& widthOf) {
+    std::vector<size_t> ends{0}; // the byte length of every start that ends on a whole character
     for (size_t i = 1; i < text.size(); ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
             ends.push_back(i);
-    auto fits = [&](size_t end) {
-        layer.setText(text.substr(0, end) + "…");
-        return layer.bounds().size.width <= width;
-    };
-    size_t low = 0, high = ends.size(); // ends[0, low) fit; ends[high, size) do not
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        if (fits(ends[middle]))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    layer.setText(low == 0 ? std::string("…") : text.substr(0, ends[low - 1]) + "…");
+    auto withEllipsis = [&](size_t k) { return text.substr(0, ends[k]) + "…"; };
+    auto fits = [&](size_t k) { return widthOf(withEllipsis(k)) <= width; };
+    const size_t last = ends.size() - 1;
+    size_t k = whole > 0 ? std::min(last, size_t(double(ends.size()) * std::max(0.0, width) / whole)) : 0;
+    while (k > 0 && !fits(k))
+        --k;
+    while (k < last && fits(k + 1))
+        ++k;
+    return withEllipsis(k);
+}
+
+// The same in a label's own layer, which keeps the text that fits.
+void shortenToWidth(CPTTextLayer& layer, const std::string& text, double width) {
+    layer.setText(text);
+    const double whole = layer.bounds().size.width;
+    const std::string fitted = shortened(text, whole, width, [&layer](const std::string& t) {
+        layer.setText(t);
+        return layer.bounds().size.width;
+    });
+    layer.setText(fitted);
 }
 
 // Widened by 5 % of its length on either side.
@@ -359,17 +386,11 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
     axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
     axes.xAxis()->setOrthogonalPosition(space.yRange()->location());
 
-    CPTAxis::AxisLabels labels;
+    // A tick at each bar; fitLevelLabels makes the names under them for the graph's width.
     CPTAxis::TickLocations ticks;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        auto label = std::make_shared<CPTAxisLabel>(levels[i], axes.xAxis()->labelTextStyle());
-        label->setTickLocation(Value(double(i)));
-        label->setRotation(0.20943951023931953);
-        label->setOffset(5);
-        labels.push_back(label);
-        ticks.push_back(label->tickLocation());
-    }
-    axes.xAxis()->setAxisLabels(labels);
+    for (size_t i = 0; i < levels.size(); ++i)
+        ticks.push_back(Value(double(i)));
+    axes.xAxis()->setAxisLabels({});
     axes.xAxis()->setMajorTickLocations(ticks);
     makeRoomForYTitle(main);
     fitLevelLabels(main, levels);
@@ -412,30 +433,96 @@ void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
     const double budget = kLevelLabelShare * width;
     const CPTSign direction =
         x.tickLabelDirection() == CPTSignNone ? x.tickDirection() : x.tickLabelDirection();
-    double left = frame.paddingLeft(), below = 0;
+    // The labels the axis has, by level: a narrower graph may have left some out.
+    std::vector<std::shared_ptr<CPTAxisLabel>> byLevel(levels.size());
     for (const auto& label : x.axisLabels()) {
-        auto* text = dynamic_cast<CPTTextLayer*>(label->contentLayer().get());
         const double tick = label->tickLocation().toDouble();
-        if (!text || !(tick >= 0) || tick >= double(levels.size()))
-            continue;
-        // The whole name again after a narrower graph shortened it.
-        const std::string& name = levels[size_t(tick)];
-        text->setText(name);
-        if (text->bounds().size.width > budget)
-            shortenToWidth(*text, name, budget);
-        // Where the label stands about its tick, as the axis will place it.
-        label->positionRelativeToViewPoint({0, 0}, CPTOtherCoordinate(x.coordinate()), direction);
-        const gfx::Rect reach = text->frame();
-        below = std::max(below, -reach.minY());
-        // The tick's place across the graph: the plot area's left padding, then its share of the plot
-        // area's width. The label may reach no further left than the graph's edge: the text's box holds
-        // room around its letters, so a box that ends at the edge draws whole.
-        const double share = (tick - range->locationDouble()) / range->lengthDouble();
-        if (share >= 1)
-            continue;
-        const double needed = (-reach.minX() - graph.paddingLeft() - (inner - right) * share) / (1 - share);
-        left = std::max(left, std::ceil(needed));
+        if (tick >= 0 && tick < double(levels.size()) && tick == std::floor(tick))
+            byLevel[size_t(tick)] = label;
     }
+    // Each name measured once, whole and at the least start it shows ("abc…"), as a label's layer sizes
+    // itself to its text (without making one).
+    const std::shared_ptr<CPTTextStyle> style = x.labelTextStyle();
+    double height = 0;
+    const Measure widthOf = [&style, &height](const std::string& text) {
+        if (text.empty())
+            return 0.0;
+        const gfx::Size size = sizeWithTextStyle(text, style.get());
+        height = std::max(height, std::ceil(size.height + 2 * CPTTextLayer::kTextMargin));
+        return std::ceil(size.width + 2 * CPTTextLayer::kTextMargin);
+    };
+    std::vector<double> whole(levels.size()), least(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        whole[i] = widthOf(levels[i]);
+        const std::string start = startOf(levels[i], kLeastLevelCharacters);
+        least[i] = start.size() < levels[i].size() ? std::min(whole[i], widthOf(start + "…")) : whole[i];
+    }
+    // The room along a name that neighbours `step` points apart leave it. The names are slanted alike,
+    // one beside the next: they meet only where the step lifts a name by less than a name's height,
+    // and then only a name longer than the step along the slant reaches its neighbour.
+    const double along = std::cos(kLevelLabelTurn), lift = std::sin(kLevelLabelTurn);
+    auto roomAt = [&](double step) {
+        if (step * lift - kPixelSlack >= height)
+            return budget;
+        return std::min(budget, step * along - kPixelSlack);
+    };
+    const double leastLeft = frame.paddingLeft();
+    double left = leastLeft, below = 0;
+    CPTAxis::AxisLabels labels;
+    // The plot area's width gives the step between bars, and the names reaching left of the graph's edge
+    // widen its left padding: a second round fits the names to the closer bars.
+    for (int round = 0; round < 3; ++round) {
+        const double pitch = (inner - left - right) / range->lengthDouble();
+        // Every k-th name, from the first bar: k the least step at which each shown name has the room
+        // of its least start.
+        auto roomWanted = [&](size_t k) {
+            double most = 0;
+            for (size_t i = 0; i < levels.size(); i += k)
+                most = std::max(most, least[i]);
+            return most;
+        };
+        size_t k = 1;
+        while (k < levels.size() && roomAt(double(k) * pitch) < roomWanted(k))
+            ++k;
+        const double room = roomAt(double(k) * pitch);
+        labels.clear();
+        below = 0;
+        double reachLeft = leastLeft;
+        for (size_t i = 0; i < levels.size(); i += k) {
+            const std::string& name = levels[i];
+            const std::string text = whole[i] <= room ? name : shortened(name, whole[i], room, widthOf);
+            auto& label = byLevel[i];
+            if (!label) {
+                label = std::make_shared<CPTAxisLabel>(text, style);
+                label->setTickLocation(Value(double(i)));
+                label->setRotation(kLevelLabelTurn);
+                label->setOffset(5);
+            }
+            auto* layer = dynamic_cast<CPTTextLayer*>(label->contentLayer().get());
+            if (!layer)
+                continue;
+            layer->setText(text);
+            labels.push_back(label);
+            // Where the label stands about its tick, as the axis will place it.
+            label->positionRelativeToViewPoint({0, 0}, CPTOtherCoordinate(x.coordinate()), direction);
+            const gfx::Rect reach = layer->frame();
+            below = std::max(below, -reach.minY());
+            // The tick's place across the graph: the plot area's left padding, then its share of the
+            // plot area's width. The label may reach no further left than the graph's edge: the text's
+            // box holds room around its letters, so a box that ends at the edge draws whole.
+            const double share = (double(i) - range->locationDouble()) / range->lengthDouble();
+            if (share >= 1)
+                continue;
+            const double needed =
+                (-reach.minX() - graph.paddingLeft() - (inner - right) * share) / (1 - share);
+            reachLeft = std::max(reachLeft, std::ceil(needed));
+        }
+        const bool settled = reachLeft <= left;
+        left = std::max(left, reachLeft);
+        if (settled)
+            break;
+    }
+    x.setAxisLabels(labels);
     frame.setPaddingLeft(left);
     frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(below - graph.paddingBottom())));
 }

@@ -74,7 +74,8 @@ void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
 void drawBox(CPTXYGraph& box, CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& records,
              bool report);
 
-// Over the other types: one bar per level with its name slanted below, and the pie of the levels.
+// Over the other types: one bar per level with its name slanted below (as fitLevelLabels fits them),
+// and the pie of the levels.
 void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
                     const std::shared_ptr<CPTPlotDataSource>& slices, double pieRadius);
 
@@ -87,11 +88,13 @@ void makeRoomForYTitle(CPTXYGraph& graph);
 // The main graph's least bottom padding: room for its x axis labels.
 constexpr double kMainBottomPadding = 30;
 
-// Keeps the slanted level names under the bars within the graph, as the graph's width stands: a name
-// wider than a quarter of the graph is shortened with "…" (whole names come from `levels`, one per tick
-// from 0), and the plot area's bottom and left padding grow to take what the names reach below the axis
-// and left of the graph (never below kMainBottomPadding, nor the left padding makeRoomForYTitle left).
-// drawBarsAndPie ends with it; a page calls it again when the graph's width changes.
+// Names the bars with their levels (whole names come from `levels`, one per tick from 0), slanted, as the
+// graph's width stands: a name is shortened with "…" to the room its neighbours leave it and to a quarter
+// of the graph's width; where the bars stand too close for three characters and "…", only every k-th name
+// is shown, from the first bar, k the least step that leaves them that room. The plot area's bottom and
+// left padding grow to take what the names reach below the axis and left of the graph (never below
+// kMainBottomPadding, nor the left padding makeRoomForYTitle left). drawBarsAndPie ends with it; a page
+// calls it again when the graph's width changes.
 void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels);
 
 // Keeps the pie and its slice labels within the graph, as the graph stands: the pie's radius is

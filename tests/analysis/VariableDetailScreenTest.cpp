@@ -697,6 +697,134 @@ TEST_F(VariableDetailTest, LevelNamesUnderTheBarsStayInsideTheGraph) {
     }
 }
 
+namespace {
+
+// Twelve levels, most frequent first, named as answers are: some long, some short.
+struct ManyLevelNames {
+    std::vector<std::string> levels{"the first answer",
+                                    "gamma",
+                                    "a very long answer indeed",
+                                    "delta",
+                                    "epsilon one",
+                                    "zeta",
+                                    "the seventh",
+                                    "theta and more",
+                                    "iota",
+                                    "kappa kappa",
+                                    "lambda",
+                                    "mu and nu"};
+    std::vector<std::string> cells() const {
+        std::vector<std::string> out;
+        for (size_t k = 0; k < levels.size(); ++k)
+            out.insert(out.end(), levels.size() + 1 - k, levels[k]);
+        return out;
+    }
+};
+
+// A text layer's corners in the graph's coordinates: a slanted label's box is no upright rectangle.
+std::vector<gfx::Point> cornersIn(CPTXYGraph& graph, const CPTTextLayer& text) {
+    const gfx::Rect b = text.bounds();
+    std::vector<gfx::Point> corners;
+    for (const gfx::Point p : {gfx::Point{b.minX(), b.minY()}, gfx::Point{b.maxX(), b.minY()},
+                               gfx::Point{b.maxX(), b.maxY()}, gfx::Point{b.minX(), b.maxY()}})
+        corners.push_back(graph.convertPointFromLayer(p, &text));
+    return corners;
+}
+
+// Whether two convex outlines share more than an edge: no side of either separates them.
+bool outlinesOverlap(const std::vector<gfx::Point>& a, const std::vector<gfx::Point>& b) {
+    for (const auto* outline : {&a, &b}) {
+        for (size_t i = 0; i < outline->size(); ++i) {
+            const gfx::Point p = (*outline)[i], q = (*outline)[(i + 1) % outline->size()];
+            const double nx = q.y - p.y, ny = p.x - q.x;
+            auto extent = [&](const std::vector<gfx::Point>& points) {
+                auto [low, high] = std::minmax_element(points.begin(), points.end(), [&](auto u, auto v) {
+                    return u.x * nx + u.y * ny < v.x * nx + v.y * ny;
+                });
+                return std::pair{low->x * nx + low->y * ny, high->x * nx + high->y * ny};
+            };
+            const auto [aLow, aHigh] = extent(a);
+            const auto [bLow, bHigh] = extent(b);
+            const double slack = 1e-6 * std::hypot(nx, ny);
+            if (aHigh <= bLow + slack || bHigh <= aLow + slack)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Where the bars stand close (a phone's page, the least windows, the report) the slanted names under
+// them never cross: each is shortened with "…" to the room its neighbours leave, keeping at least three
+// characters, and where even that has no room only every k-th name shows, from the first bar. A wide
+// page shows them all. Each window is drawn into a picture to look at.
+TEST_F(VariableDetailTest, LevelNamesUnderTheBarsNeverCross) {
+    const ManyLevelNames names;
+    open({{"answer", names.cells(), VariableType::Categorical}});
+    std::vector<std::string> levels; // the bars' levels: the most frequent, then the others together
+    // Answers the step between two shown names, in bars.
+    auto expectApart = [&](CPTXYGraph& graph, const std::string& picture) -> size_t {
+        EXPECT_TRUE(graph.imageOfLayer().writePNG(renderChecks::scratchPath(picture + ".png")));
+        std::map<size_t, const CPTTextLayer*> shown;
+        for (const auto& label : axes(graph).xAxis()->axisLabels()) {
+            const auto* text = dynamic_cast<const CPTTextLayer*>(label->contentLayer().get());
+            EXPECT_NE(text, nullptr);
+            if (text)
+                shown[size_t(label->tickLocation().toDouble())] = text;
+        }
+        EXPECT_FALSE(shown.empty());
+        if (shown.empty())
+            return size_t(0);
+        // The first bar named, then every k-th to the last that steps reach.
+        const size_t k = shown.size() > 1 ? std::next(shown.begin())->first : levels.size();
+        EXPECT_EQ(shown.begin()->first, 0u);
+        for (size_t tick = 0; tick < levels.size(); tick += k)
+            EXPECT_EQ(shown.count(tick), 1u) << "tick " << tick;
+        EXPECT_EQ(shown.size(), (levels.size() + k - 1) / k);
+        std::vector<std::vector<gfx::Point>> outlines;
+        for (const auto& [tick, text] : shown) {
+            SCOPED_TRACE("tick " + std::to_string(tick));
+            const std::string name = levels.at(tick);
+            const std::string drawn = expectNameWithin(graph, graph.bounds(), *text, name);
+            if (drawn != name) {
+                // At least three characters before the "…".
+                EXPECT_GE(drawn.size(), 3 + std::string("…").size());
+            }
+            outlines.push_back(cornersIn(graph, *text));
+            if (outlines.size() > 1) {
+                EXPECT_FALSE(outlinesOverlap(outlines[outlines.size() - 2], outlines.back()));
+            }
+        }
+        return k;
+    };
+    struct Case {
+        Idiom window;
+        bool everyName; // every bar named on the page
+    };
+    const Case cases[] = {{kEveryWindow[0], true},
+                          {kEveryWindow[1], false},
+                          {kEveryWindow[2], false},
+                          {kEveryWindow[3], false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.name);
+        show("answer", c.window);
+        levels = charts().levels();
+        ASSERT_GT(levels.size(), 6u);
+        const std::string picture = std::string("variable-detail-many-levels-") + c.window.name;
+        page->scrollMain()->setContentOffset({0, page->graphView().frame().minY() - 40}, false);
+        host->drain();
+        ASSERT_TRUE(driver->saveScreenshot(renderChecks::scratchPath(picture + ".png")));
+        {
+            SCOPED_TRACE("page");
+            const size_t k = expectApart(page->graph(), picture + "-bars");
+            EXPECT_EQ(k == 1, c.everyName) << "every " << k << "th name";
+        }
+        SCOPED_TRACE("report");
+        expectApart(page->makeOutputController()->graph(), picture + "-report-bars");
+    }
+}
+
 // The pie and its slice labels stand wholly within the pie's graph, on the page and on its report, at
 // every window size: a name that would reach past the graph's side is shortened with "…" (from its
 // start), a short one stays whole, and a graph too low for the pie and its labels has a smaller pie.
