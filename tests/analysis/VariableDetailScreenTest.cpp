@@ -758,7 +758,7 @@ bool outlinesOverlap(const std::vector<gfx::Point>& a, const std::vector<gfx::Po
 // Where the bars stand close (a phone's page, the least windows, the report) the slanted names under
 // them never cross: each is shortened with "…" to the room its neighbours leave, keeping at least three
 // characters, and where even that has no room only every k-th name shows, from the first bar. A wide
-// page shows them all. Each window is drawn into a picture to look at.
+// page shows them all, again after its window was narrower. Each window is drawn into a picture to look at.
 TEST_F(VariableDetailTest, LevelNamesUnderTheBarsNeverCross) {
     const ManyLevelNames names;
     open({{"answer", names.cells(), VariableType::Categorical}});
@@ -823,6 +823,20 @@ TEST_F(VariableDetailTest, LevelNamesUnderTheBarsNeverCross) {
         SCOPED_TRACE("report");
         expectApart(page->makeOutputController()->graph(), picture + "-report-bars");
     }
+    // The wide page's window made narrow, then wide again: the names are fitted again each time, and
+    // those left out come back whole.
+    show("answer", kEveryWindow[0]);
+    levels = charts().levels();
+    host->window().setFrame({0, 0, 375, 667});
+    host->drain();
+    {
+        SCOPED_TRACE("narrowed");
+        EXPECT_GT(expectApart(page->graph(), "variable-detail-many-levels-narrowed"), 1u);
+    }
+    host->window().setFrame({0, 0, 1024, 768});
+    host->drain();
+    SCOPED_TRACE("widened again");
+    EXPECT_EQ(expectApart(page->graph(), "variable-detail-many-levels-widened"), 1u);
 }
 
 // The pie and its slice labels stand wholly within the pie's graph, on the page and on its report, at
