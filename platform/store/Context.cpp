@@ -289,25 +289,25 @@ int64_t Context::reserveIds(int entity, int64_t count) {
 }
 
 void Context::appendPacked(int entity, int64_t group, int64_t firstPosition, int64_t firstId, int64_t idStep,
-                           const PackedTexts& texts) {
+                           PackedTexts& texts) {
     if (texts.size() == 0)
         return;
     if (!beginInsert("No workspace is open: the new objects are not stored"))
         return;
-    // Built in place: the texts are copied once, into the log that keeps them for a replay, in memory
-    // that earlier appends used when there is some (fresh memory costs a page fault every 4 KB).
+    // The texts go into the log that keeps them for a replay, as they are; the caller gathers its next
+    // ones in memory that earlier appends used when there is some (fresh memory costs a page fault
+    // every 4 KB).
     std::vector<Value> arguments;
     arguments.reserve(6);
     arguments.emplace_back(schema().entities[static_cast<size_t>(entity)].name);
     for (const int64_t v : {group, firstPosition, firstId, idStep})
         arguments.emplace_back(v);
-    std::string bytes;
+    std::string memory;
     if (!spareTexts_.empty()) {
-        bytes = std::move(spareTexts_.back());
+        memory = std::move(spareTexts_.back());
         spareTexts_.pop_back();
     }
-    bytes.assign(texts.bytes());
-    arguments.emplace_back(std::move(bytes));
+    arguments.emplace_back(texts.take(std::move(memory)));
     log_.push_back({&intern(packedAppendSql), std::move(arguments)});
     if (!needsReplay_ && !apply(log_.back()))
         needsReplay_ = true;

@@ -75,9 +75,10 @@ class Context {
     void insertRows(int entity, const std::vector<int>& slots, std::vector<Value> values);
     // Objects of a packed entity (see PackedTable.h) at consecutive positions of one group from
     // firstPosition, with ids firstId, firstId + idStep, ... (reserved by reserveIds), their values
-    // the texts: written as whole records, one change kept with the unsaved changes.
+    // the texts: written as whole records, one change kept with the unsaved changes. The texts are taken
+    // over (`texts` is left empty, in memory that earlier appends used).
     void appendPacked(int entity, int64_t group, int64_t firstPosition, int64_t firstId, int64_t idStep,
-                      const PackedTexts& texts);
+                      PackedTexts& texts);
     // Reserves the entity's next count ids for the caller's inserts, as that many inserts one after
     // another would take them; the first (0 when no workspace is open).
     int64_t reserveIds(int entity, int64_t count);
