@@ -1,6 +1,6 @@
 // The Browse grid as a spreadsheet: a selected cell (or block of cells) that the arrows move, entering a
 // cell with its whole text selected, Return, Tab and Escape while editing, and copying and pasting blocks
-// of values as tab-separated text.
+// of values as tab-separated text, by those keys or by a cell's right-click menu.
 #include "app/BrowseCell.h"
 #include "app/BrowseViewController.h"
 
@@ -399,6 +399,29 @@ bool BrowseViewController::pasteText(const std::string& text) {
         showPasteRefusal(formatText(tr("A variable's name must be new and not empty. Not taken: %@"),
                                     {quotedList(refusedNames)}));
     return true;
+}
+
+std::vector<ui::MenuAction> BrowseViewController::cellMenu(IndexPath ip) {
+    if (!isSelectableCell(ip))
+        return {};
+    if (!selectedBlock().contains(ip)) {
+        // As a move by a key would: the cell being edited commits first.
+        endEditingCell(false);
+        selectCell(ip, false);
+    }
+    auto weak = std::weak_ptr<ViewController>(shared_from_this());
+    auto self = [weak] { return std::static_pointer_cast<BrowseViewController>(weak.lock()); };
+    std::vector<ui::MenuAction> menu{{tr("Copy"), false, [self] {
+                                          if (auto browse = self())
+                                              browse->copySelection();
+                                      }}};
+    // Outside edit mode the cells are read-only; an empty pasteboard has nothing to give.
+    if (isEditing() && !parseTabSeparated(ui::Pasteboard::general().string()).empty())
+        menu.push_back({tr("Paste"), false, [self] {
+                            if (auto browse = self())
+                                browse->pasteText(ui::Pasteboard::general().string());
+                        }});
+    return menu;
 }
 
 void BrowseViewController::showPasteRefusal(const std::string& message) {

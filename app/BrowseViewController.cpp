@@ -86,6 +86,10 @@ void BrowseViewController::loadView() {
     layout_->setDelegate(this);
     grid_ = std::make_shared<BrowseGrid>(Rect{0, top, w, h - top}, layout_);
     grid_->onKey = [this](const ui::KeyPress& press) { return gridKey(press); };
+    grid_->setContextMenuProvider([this](ui::Point p) {
+        const auto ip = grid_->indexPathForItemAtPoint(p);
+        return ip ? cellMenu(*ip) : std::vector<ui::MenuAction>{};
+    });
     collectionView_ = grid_;
     collectionView_->setIdentifier("collectionView");
     collectionView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);

@@ -179,6 +179,10 @@ class BrowseViewController : public ui::ViewController,
     // (edit mode only; an alert says why when nothing can be pasted).
     bool pasteText(const std::string& text);
     static std::vector<std::vector<std::string>> parseTabSeparated(const std::string& text);
+    // A right-click on the grid item at `ip`: a cell outside the selection is selected first; "Copy",
+    // and "Paste" where Ctrl+V would paste (edit mode, text on the pasteboard), act on the selection as
+    // those keys do. No menu on the row numbers and the add items.
+    std::vector<ui::MenuAction> cellMenu(ui::IndexPath ip);
     // A block of values pasted into the field of a cell being edited goes into the grid instead.
     bool shouldChangeCharactersInRange(ui::TextField& field, ui::TextRange range,
                                        const std::string& replacement) override;

@@ -168,6 +168,11 @@ class RootWindow : public QRasterWindow {
             host_.drain();
             return;
         }
+        if (e->button() == Qt::BackButton) {
+            host_.window().navigateBack();
+            host_.drain();
+            return;
+        }
         if (e->button() != Qt::LeftButton)
             return;
         host_.window().touchBegan(kMouseFinger, point(e->position()));

@@ -619,6 +619,13 @@ std::function<void()> ViewController::cancelKeyAction() {
     return presenting_ ? pressing(doneItem(false)) : nullptr;
 }
 
+std::function<void()> ViewController::backKeyAction() {
+    for (ViewController* child : shownChildren())
+        if (auto back = child->backKeyAction())
+            return back;
+    return nullptr;
+}
+
 std::function<void()> NavigationController::defaultKeyAction() {
     ViewController* top = topViewController();
     if (auto action = top ? top->defaultKeyAction() : nullptr)
@@ -636,6 +643,16 @@ std::function<void()> NavigationController::cancelKeyAction() {
         if (auto done = top->doneItem(false))
             return pressing(done);
     return nullptr;
+}
+
+std::function<void()> NavigationController::backKeyAction() {
+    // A bar shown inside the top controller is the nearer one.
+    if (auto inner = ViewController::backKeyAction())
+        return inner;
+    if (!bar_ || barHidden_)
+        return nullptr;
+    auto* back = dynamic_cast<Button*>(bar_->viewWithIdentifier("navigationBack"));
+    return back ? pressingButton(std::static_pointer_cast<Button>(back->shared_from_this())) : nullptr;
 }
 
 std::function<void()> AlertController::defaultKeyAction() {

@@ -166,6 +166,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     // Empty: the key does nothing here. A navigation controller answers for its top controller.
     virtual std::function<void()> defaultKeyAction();
     virtual std::function<void()> cancelKeyAction();
+    // What the back button of the innermost navigation bar shown in this controller does, as a click on
+    // it: empty while no bar in it shows one enabled. Presented controllers are not looked into.
+    virtual std::function<void()> backKeyAction();
     // The enabled Done item (or Save, when `orSave`) of the navigation item, or null.
     std::shared_ptr<BarButtonItem> doneItem(bool orSave);
     // The enabled Cancel item of the navigation item, or null.
@@ -237,6 +240,7 @@ class NavigationController : public ViewController {
     static void placeNavigationTitle(View& bar, View& title, double left);
     std::function<void()> defaultKeyAction() override;
     std::function<void()> cancelKeyAction() override;
+    std::function<void()> backKeyAction() override;
 
   private:
     void show(ViewController* from, bool animated);

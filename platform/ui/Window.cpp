@@ -382,6 +382,8 @@ bool Window::pressKey(const KeyPress& press) {
     auto* input = dynamic_cast<KeyInput*>(firstResponder_);
     if (press.typesText())
         return insertText(press.text);
+    if (press.key == Key::Left && press.modifiers == ModifierAlt)
+        return navigateBack();
     ViewController* front = root_ ? root_->frontmostPresentedViewController() : nullptr;
     switch (press.key) {
     case Key::Backspace:
@@ -391,7 +393,10 @@ bool Window::pressKey(const KeyPress& press) {
             cancel();
             return true;
         }
-        return false;
+        // A field being edited keeps its text and the page stays: the key was meant for the field.
+        if (input)
+            return false;
+        return navigateBack();
     case Key::Return:
         // The front sheet or alert takes Return for its default control once the field being edited
         // has ended its editing (and so committed what it holds).
@@ -417,6 +422,16 @@ bool Window::pressKey(const KeyPress& press) {
     default:
         return false;
     }
+}
+
+bool Window::navigateBack() {
+    ViewController* front = root_ ? root_->frontmostPresentedViewController() : nullptr;
+    ViewController* shown = front ? front : root_.get();
+    auto back = shown ? shown->backKeyAction() : nullptr;
+    if (!back)
+        return false;
+    back();
+    return true;
 }
 
 namespace {

@@ -85,8 +85,13 @@ class Window : public View {
     // text for the first responder, and what the window itself does with the key: Escape and Return
     // press the front sheet's, alert's or popover's cancel and default controls, Tab and Shift+Tab move
     // the focus between its fields and buttons, and the arrows, PageUp, PageDown, Home and End scroll.
+    // Alt+Left, and Escape where there is nothing to cancel and no field is being edited, go back.
     // True when something took the key.
     bool pressKey(const KeyPress& press);
+    // A click on the back button of the front screen's navigation bar (the mouse's Back button, Alt+Left):
+    // of the front sheet, alert or popover when one is shown, never of a screen under it. False where no
+    // back button is shown and enabled.
+    bool navigateBack();
     void addKeyCommand(KeyCommand command);
     // Where the pointer is over the window (the keys scroll the view under it).
     void pointerMoved(Point p) { pointer_ = p; }

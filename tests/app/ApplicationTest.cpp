@@ -1,6 +1,6 @@
 // The app assembled as the program assembles it, on the headless host: the tabs and their bars, files
-// handed over in each state of the app, the store-error alert, the end of the app, and the headless
-// script's steps.
+// handed over in each state of the app, the store-error alert, the end of the app, the headless script's
+// steps, the ways back from a page and the Browse grid's right-click menu.
 #include "ScreenFixture.h"
 #include "WorkspaceFile.h"
 #include "tests/app/FileBytes.h"
@@ -15,6 +15,7 @@
 #include "app/WorkspaceCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextField.h"
 #include "program/HeadlessScript.h"
 #include "program/MainStoryboard.h"
@@ -503,6 +504,158 @@ TEST_F(ApplicationTest, AFailedSaveShowsOneErrorAlertOverWhatIsPresented) {
     ASSERT_TRUE(driver->tapText("OK"));
     host->drain();
     EXPECT_EQ(over->presentedViewController(), nullptr);
+}
+
+// --- going back, and the Browse grid's right-click menu
+
+// On a variable's page Escape, Alt+Left and the mouse's Back button return to the Variables list as its
+// back button does; on the list they do nothing. The page's Share menu is closed by Escape and left by
+// the others, the page staying under it. Escape while the new-variable page's name is being edited
+// leaves the field editing its text, on its page.
+TEST_F(ApplicationTest, TheBackKeysAndButtonReturnFromAPushedPageOnly) {
+    makeWorkspaceFile(out("vars.ov"), {"Age", "Group"}, {{"34", "a"}, {"51", "b"}, {"28", "a"}});
+    launch();
+    handOver(out("vars.ov"));
+    ASSERT_TRUE(driver->tapText("Variables"));
+    settle();
+    auto& nav = dynamic_cast<ui::NavigationController&>(*tabs->viewControllers()[2]);
+    ui::Window& window = host->window();
+    struct Way {
+        const char* name;
+        std::function<bool(ui::Window&)> go;
+    };
+    const Way ways[] = {
+        {"Escape", [](ui::Window& w) { return w.pressKey(ui::KeyPress::named(ui::Key::Escape)); }},
+        {"Alt+Left",
+         [](ui::Window& w) { return w.pressKey(ui::KeyPress::named(ui::Key::Left, ui::ModifierAlt)); }},
+        {"the mouse's Back button", [](ui::Window& w) { return w.navigateBack(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto go = [&] {
+            const bool took = way.go(window);
+            settle();
+            return took;
+        };
+        EXPECT_FALSE(go());
+        EXPECT_EQ(nav.viewControllers().size(), 1u);
+        EXPECT_EQ(tabs->selectedIndex(), 2u);
+
+        ASSERT_TRUE(driver->tapText("Age"));
+        settle();
+        ASSERT_EQ(nav.viewControllers().size(), 2u);
+        auto& items = nav.topViewController()->navigationItem().rightBarButtonItems;
+        ASSERT_FALSE(items.empty());
+        const std::shared_ptr<ui::BarButtonItem> share = items.front();
+        ASSERT_TRUE(host->runUntil([&] { return share->isEnabled(); }, 30));
+        driver->tap(share->view().get());
+        settle();
+        ASSERT_NE(tabs->frontmostPresentedViewController(), nullptr) << "no Share menu";
+        const bool escape = std::string(way.name) == "Escape";
+        EXPECT_EQ(go(), escape);
+        EXPECT_EQ(tabs->frontmostPresentedViewController() == nullptr, escape);
+        EXPECT_EQ(nav.viewControllers().size(), 2u);
+        if (!escape)
+            tabs->frontmostPresentedViewController()->dismissViewController(false);
+        settle();
+        EXPECT_TRUE(go());
+        EXPECT_EQ(nav.viewControllers().size(), 1u);
+        EXPECT_EQ(tabs->selectedIndex(), 2u);
+    }
+
+    ASSERT_TRUE(driver->tapText("Add Variable"));
+    settle();
+    ASSERT_EQ(nav.viewControllers().size(), 2u);
+    auto* field = dynamic_cast<ui::TextField*>(driver->find("fieldName"));
+    ASSERT_NE(field, nullptr);
+    driver->tap(field);
+    ASSERT_TRUE(field->isFirstResponder());
+    const std::string name = field->text();
+    EXPECT_FALSE(window.pressKey(ui::KeyPress::named(ui::Key::Escape)));
+    settle();
+    EXPECT_EQ(nav.viewControllers().size(), 2u);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), name);
+    EXPECT_TRUE(window.pressKey(ui::KeyPress::named(ui::Key::Left, ui::ModifierAlt)));
+    settle();
+    EXPECT_EQ(nav.viewControllers().size(), 1u);
+}
+
+// A right-click on a Browse cell selects it unless it lies in the selection, and offers "Copy" and
+// "Paste" doing what Ctrl+C and Ctrl+V do there: Copy puts the selected block on the clipboard as
+// tab-separated lines, Paste stores the clipboard's block from the selected cell on. Paste is offered
+// only where Ctrl+V would paste: not on read-only cells (outside edit mode), not with nothing to paste.
+// The row numbers and the add items offer no menu.
+TEST_F(ApplicationTest, ARightClickOnABrowseCellCopiesAndPastesAsTheKeysDo) {
+    makeWorkspaceFile(out("cells.ov"), {"Age", "Weight"}, {{"21", "60"}, {"35", "72"}, {"40", "80"}});
+    launch();
+    handOver(out("cells.ov"));
+    ASSERT_EQ(tabs->selectedIndex(), 1u);
+    BrowseViewController& screen = browse();
+    ui::CollectionView& grid = screen.collectionView();
+    ui::Pasteboard& clipboard = ui::Pasteboard::general();
+    // The titles of the menu a right-click on the item shows (none: no menu), left open.
+    auto menuAt = [&](int section, int item) {
+        grid.layoutIfNeeded();
+        ui::CollectionViewCell* cell = grid.cellForItemAtIndexPath({section, item});
+        EXPECT_NE(cell, nullptr) << section << "," << item;
+        std::vector<std::string> titles;
+        if (!cell)
+            return titles;
+        const ui::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
+        host->window().secondaryClick({r.midX(), r.midY()});
+        settle();
+        if (auto* menu = dynamic_cast<ui::AlertController*>(tabs->frontmostPresentedViewController()))
+            for (const auto& action : menu->actions())
+                titles.push_back(action.title);
+        return titles;
+    };
+    using Titles = std::vector<std::string>;
+    auto choose = [&](const std::string& title) {
+        ASSERT_NE(driver->tapText(title), nullptr) << title;
+        settle();
+        EXPECT_EQ(tabs->frontmostPresentedViewController(), nullptr);
+    };
+
+    // Browsing: the cells are read-only, so Copy alone, with text on the clipboard too.
+    clipboard.setString("9");
+    EXPECT_EQ(menuAt(2, 1), Titles{"Copy"});
+    EXPECT_EQ(screen.selectedCell(), (ui::IndexPath{2, 1}));
+    choose("Copy");
+    EXPECT_EQ(clipboard.string(), "35\n");
+    // Inside a selected block the block stays and is copied whole; outside it the clicked cell is chosen.
+    screen.selectCell({1, 1}, false);
+    screen.selectCell({2, 2}, true);
+    EXPECT_EQ(menuAt(1, 2), Titles{"Copy"});
+    choose("Copy");
+    EXPECT_EQ(clipboard.string(), "21\t60\n35\t72\n");
+    EXPECT_EQ(menuAt(0, 2), Titles{"Copy"});
+    choose("Copy");
+    EXPECT_EQ(clipboard.string(), "Weight\n");
+    EXPECT_TRUE(screen.selectedBlock().contains({0, 2}));
+    EXPECT_FALSE(screen.selectedBlock().contains({1, 2}));
+    EXPECT_EQ(menuAt(3, 0), Titles{});
+    EXPECT_EQ(tabs->frontmostPresentedViewController(), nullptr);
+
+    // Editing: Paste where there is something to paste.
+    screen.editButton().trigger();
+    settle();
+    ASSERT_TRUE(screen.isEditing());
+    clipboard.setString("");
+    EXPECT_EQ(menuAt(2, 1), Titles{"Copy"});
+    ASSERT_NE(tabs->frontmostPresentedViewController(), nullptr);
+    tabs->frontmostPresentedViewController()->dismissViewController(false);
+    settle();
+    EXPECT_EQ(menuAt(4, 0), Titles{}) << "the add-row item";
+    clipboard.setString("7\t8\n9\t10\n");
+    EXPECT_EQ(menuAt(2, 1), (Titles{"Copy", "Paste"}));
+    choose("Paste");
+    screen.editButton().trigger(); // Done
+    settle();
+    ASSERT_FALSE(screen.isBusy());
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(columnTexts(doc("cells.ov"), "Age"), (Titles{"21", "7", "9"}));
+    EXPECT_EQ(columnTexts(doc("cells.ov"), "Weight"), (Titles{"60", "8", "10"}));
 }
 
 // --- end to end

@@ -253,34 +253,6 @@ class AppWindow : public ::testing::Test {
         settle();
     }
 
-    // A workspace file's column names in their order, and one column's texts by row, read by a Model of
-    // their own (after stop(): what the next start would find).
-    static void openOwn(Model& m, const std::string& file) {
-        m.setPersistentStoreCoordinator(std::make_shared<store::Coordinator>(Model::managedObjectModel()));
-        m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
-        m.openStore(file);
-    }
-    static std::vector<std::string> columnNames(const std::string& file) {
-        Model m;
-        openOwn(m, file);
-        std::vector<std::string> names;
-        for (const auto& column : m.columns())
-            names.push_back(column->name());
-        m.closeStores();
-        return names;
-    }
-    static std::vector<std::string> columnTexts(const std::string& file, const std::string& name) {
-        Model m;
-        openOwn(m, file);
-        std::vector<std::string> texts;
-        for (const auto& column : m.columns())
-            if (column->name() == name)
-                for (const auto& cell : m.cellsForColumn(*column, {{"rowNum", true}}))
-                    texts.push_back(cell->data());
-        m.closeStores();
-        return texts;
-    }
-
     std::string folder, documents, pictures;
 
   private:

@@ -1,13 +1,19 @@
 // The mouse in the real window: a right-click offers "Delete" wherever a long press or a swipe deletes
-// (a workspace's icon, a variable's row), asking first as the long press's way does; a double-click
+// (a workspace's icon, a variable's row), asking first as the long press's way does, and "Copy" and
+// "Paste" on a Browse cell; the Back button goes back as Alt+Left and Escape do; a double-click
 // opens a workspace or a data file once; the wheel over a table or text that cannot scroll further
 // scrolls the result page it sits in.
 #include "tests/window/AppWindow.h"
+#include "tests/window/WindowPictures.h"
 
 #include "app/BrowseViewController.h"
 #include "platform/ui/ScrollView.h"
 
+#include <QClipboard>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -86,6 +92,87 @@ TEST_F(Mouse, ADoubleClickOpensADataFileOrAWorkspaceOnce) {
     ASSERT_TRUE(until([&] { return tabs().selectedIndex() == 1; }));
     settle();
     EXPECT_FALSE(delegate().browseViewController()->selectedCell().has_value());
+}
+
+// The mouse's Back button, Alt+Left and Escape leave a variable's page for the list, as its back button
+// does; on the list they leave the tab as it is.
+TEST_F(Mouse, TheBackButtonAltLeftAndEscapeLeaveAVariablesPage) {
+    start();
+    openWorkspace("ages.ov", {"Age"}, {{"34"}, {"51"}, {"28"}});
+    auto& nav = dynamic_cast<ui::NavigationController&>(*tabs().viewControllers()[2]);
+    struct Way {
+        const char* name;
+        std::function<void(Mouse&)> go;
+    };
+    const Way ways[] = {
+        {"the Back button",
+         [](Mouse& t) {
+             t.click({512, 400}, Qt::BackButton);
+         }},
+        {"Alt+Left", [](Mouse& t) { t.press(Qt::Key_Left, Qt::AltModifier); }},
+        {"Escape", [](Mouse& t) { t.press(Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        openVariablePage("Age");
+        ASSERT_EQ(nav.viewControllers().size(), 2u);
+        way.go(*this);
+        EXPECT_EQ(nav.viewControllers().size(), 1u);
+        way.go(*this);
+        EXPECT_EQ(nav.viewControllers().size(), 1u);
+        EXPECT_EQ(tabs().selectedIndex(), 2u);
+        EXPECT_EQ(front(), nullptr);
+    }
+}
+
+// A right-click on a Browse cell in edit mode: the menu beside the pointer, its "Copy" and "Paste"
+// drawn whole inside the window; Copy puts the cell on the desktop's clipboard, Paste stores another
+// program's block from the cell on.
+TEST_F(Mouse, ARightClickOnABrowseCellCopiesAndPastesThroughTheClipboard) {
+    start();
+    openWorkspace("grid.ov", {"Age", "Weight"}, {{"21", "60"}, {"35", "72"}, {"40", "80"}});
+    BrowseViewController& browse = *delegate().browseViewController();
+    click(*findText("Edit"));
+    ASSERT_TRUE(until([&] { return browse.isEditing(); }));
+    settle();
+    auto cellAt = [&](int section, int item) {
+        browse.collectionView().layoutIfNeeded();
+        return browse.collectionView().cellForItemAtIndexPath({section, item});
+    };
+    ASSERT_NE(cellAt(2, 2), nullptr);
+    const ui::Point pointer = middle(*cellAt(2, 2));
+    QGuiApplication::clipboard()->setText("7\t8\n");
+    rightClick(pointer);
+    auto* menu = dynamic_cast<ui::AlertController*>(front());
+    ASSERT_NE(menu, nullptr) << "no menu";
+    EXPECT_EQ(browse.selectedCell(), (ui::IndexPath{2, 2}));
+    {
+        const QImage picture = shot("grid-menu.png");
+        const auto checked = checkTexts(picture, menu->view());
+        EXPECT_TRUE(holds(checked, "Copy"));
+        EXPECT_TRUE(holds(checked, "Paste"));
+        const auto panel = wholeInWindow(menu->view());
+        ASSERT_TRUE(panel.has_value());
+        EXPECT_EQ(host().window().bounds().intersection(*panel), *panel);
+        // Beside the pointer: the panel's nearest edge within a cell's reach of it.
+        EXPECT_LT(std::max({panel->minX() - pointer.x, pointer.x - panel->maxX(), 0.0}), 160);
+        EXPECT_LT(std::max({panel->minY() - pointer.y, pointer.y - panel->maxY(), 0.0}), 60);
+    }
+    click(*findText("Copy"));
+    EXPECT_EQ(front(), nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "72\n");
+
+    QGuiApplication::clipboard()->setText("7\t8\n9\t10\n");
+    rightClick(middle(*cellAt(1, 1)));
+    ASSERT_NE(findText("Paste"), nullptr);
+    click(*findText("Paste"));
+    EXPECT_EQ(front(), nullptr);
+    click(*findText("Done"));
+    ASSERT_TRUE(until([&] { return !browse.isEditing() && !browse.isBusy(); }, 30));
+    settle();
+    stop();
+    EXPECT_EQ(columnTexts(doc("grid.ov"), "Age"), (std::vector<std::string>{"7", "9", "40"}));
+    EXPECT_EQ(columnTexts(doc("grid.ov"), "Weight"), (std::vector<std::string>{"8", "10", "80"}));
 }
 
 TEST_F(Mouse, TheWheelOverATableThatCannotScrollScrollsItsResultPage) {

@@ -1,7 +1,9 @@
-// Controllers driven headless: a tab bar holding a navigation stack and a form that raises an alert.
+// Controllers driven headless: a tab bar holding a navigation stack and a form that raises an alert, and
+// the keys and the mouse button that go back.
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,106 @@ TEST_F(DemoApp, PushAndPopThroughTheBackButton) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     nav->setNavigationBarHidden(true, false);
     EXPECT_TRUE(nav->navigationBar().isHidden());
+}
+
+// Escape, Alt+Left and the mouse's Back button click the back button of the front screen's bar: only
+// where one is shown and enabled, never through an alert or sheet over it (a sheet's own bar goes back
+// within the sheet), and Escape neither while a field is being edited nor before an alert's Cancel.
+TEST_F(DemoApp, TheBackKeysClickTheShownBackButtonAndNothingElse) {
+    struct Way {
+        const char* name;
+        std::function<bool(Window&)> go;
+        bool whileEditing; // goes back while a field of the page is being edited
+    };
+    const Way ways[] = {
+        {"Escape", [](Window& w) { return w.pressKey(KeyPress::named(Key::Escape)); }, false},
+        {"Alt+Left", [](Window& w) { return w.pressKey(KeyPress::named(Key::Left, ModifierAlt)); }, true},
+        {"the mouse's Back button", [](Window& w) { return w.navigateBack(); }, true},
+    };
+    Window& window = host.window();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto go = [&] {
+            const bool took = way.go(window);
+            host.drain();
+            return took;
+        };
+        auto detail = std::make_shared<Screen>("Detail", &log);
+        auto push = [&] {
+            nav->pushViewController(detail, false);
+            host.drain();
+        };
+
+        // The root shows no back button.
+        EXPECT_FALSE(go());
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        push();
+        EXPECT_TRUE(go());
+        EXPECT_EQ(nav->topViewController(), list.get());
+
+        // No back button shown: hidden by the page, or the whole bar hidden.
+        detail->navigationItem().hidesBackButton = true;
+        push();
+        EXPECT_FALSE(go());
+        EXPECT_EQ(nav->topViewController(), detail.get());
+        nav->popViewControllerAnimated(false);
+        detail->navigationItem().hidesBackButton = false;
+        push();
+        nav->setNavigationBarHidden(true, false);
+        EXPECT_FALSE(go());
+        EXPECT_EQ(nav->topViewController(), detail.get());
+        nav->setNavigationBarHidden(false, false);
+
+        // An alert over the page: Escape answers it with Cancel, the other ways leave it; the page stays.
+        auto alert = std::make_shared<AlertController>("Delete?", "", AlertControllerStyle::Alert);
+        std::vector<std::string> chosen;
+        alert->addAction(
+            {"Cancel", AlertActionStyle::Cancel, [&](const AlertAction& a) { chosen.push_back(a.title); }});
+        alert->addAction({"Delete", AlertActionStyle::Destructive,
+                          [&](const AlertAction& a) { chosen.push_back(a.title); }});
+        detail->presentViewController(alert, false);
+        host.drain();
+        const bool escape = std::string(way.name) == "Escape";
+        EXPECT_EQ(go(), escape);
+        EXPECT_EQ(chosen, escape ? std::vector<std::string>{"Cancel"} : std::vector<std::string>{});
+        EXPECT_EQ(detail->presentedViewController(), escape ? nullptr : alert.get());
+        EXPECT_EQ(nav->topViewController(), detail.get());
+        if (!escape) {
+            alert->choose(0);
+            host.drain();
+        }
+
+        // A sheet with a bar of its own, two pages deep: back within the sheet, the page under it stays.
+        auto sheetNav = std::make_shared<NavigationController>(std::make_shared<Screen>("Pick", &log));
+        sheetNav->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+        detail->presentViewController(sheetNav, false);
+        host.drain();
+        sheetNav->pushViewController(std::make_shared<Screen>("Level", &log), false);
+        host.drain();
+        EXPECT_TRUE(go());
+        EXPECT_EQ(sheetNav->viewControllers().size(), 1u);
+        EXPECT_EQ(detail->presentedViewController(), sheetNav.get());
+        // At the sheet's root nothing is left to go back to; the sheet stays and so does the page.
+        EXPECT_FALSE(go());
+        EXPECT_EQ(detail->presentedViewController(), sheetNav.get());
+        EXPECT_EQ(nav->topViewController(), detail.get());
+        detail->dismissViewController(false);
+        host.drain();
+
+        // A field being edited on the page keeps Escape; the others go back as the button would.
+        auto field = std::make_shared<TextField>(Rect{10, 60, 200, 30});
+        detail->view().addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_EQ(go(), way.whileEditing);
+        EXPECT_EQ(nav->topViewController(), way.whileEditing ? list.get() : detail.get());
+        if (!way.whileEditing) {
+            EXPECT_TRUE(field->isFirstResponder());
+            nav->popViewControllerAnimated(false);
+            host.drain();
+        }
+        EXPECT_FALSE(field->isFirstResponder());
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+    }
 }
 
 TEST_F(DemoApp, AnAlertIsAnsweredAndItsHandlerRunsAfterTheDismissal) {
