@@ -16,6 +16,7 @@
 #include "plot/foundation/CPTPlotSymbol.h"
 #include "plot/foundation/CPTTextStyle.h"
 #include "plot/graph/CPTAxisLabel.h"
+#include "plot/graph/CPTPlotArea.h"
 #include "plot/graph/CPTPlotAreaFrame.h"
 #include "plot/graph/CPTPlotSpaceAnnotation.h"
 #include "plot/graph/CPTTextLayer.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 using fitparts::axesOf;
@@ -75,6 +75,142 @@ void shortenToWidth(CPTTextLayer& layer, const std::string& text, double width) 
             high = middle;
     }
     layer.setText(low == 0 ? std::string("…") : text.substr(0, ends[low - 1]) + "…");
+}
+
+// Room between two slice labels, one above the other.
+constexpr double kSliceLabelGap = 1;
+
+// A slice's label as separateSliceLabels moves it.
+struct SliceLabel {
+    CPTPlotSpaceAnnotation* annotation;
+    CPTTextLayer* text;
+    size_t index;
+    double value;  // the slice's
+    double wanted; // the label's middle up the pie where the plot put it
+    double height; // in whole points
+    double bottom; // where it stands
+};
+
+// The labels of the largest slices whose heights fit one above another in `room`, in their order up
+// the pie; the others are hidden.
+std::vector<SliceLabel*> keepLargest(std::vector<SliceLabel*> side, double room) {
+    std::stable_sort(side.begin(), side.end(),
+                     [](const SliceLabel* a, const SliceLabel* b) { return a->value > b->value; });
+    double stacked = -kSliceLabelGap;
+    size_t kept = 0;
+    while (kept < side.size() && stacked + kSliceLabelGap + side[kept]->height <= room)
+        stacked += kSliceLabelGap + side[kept++]->height;
+    for (size_t k = kept; k < side.size(); ++k)
+        side[k]->text->setHidden(true);
+    side.resize(kept);
+    std::stable_sort(side.begin(), side.end(), [](const SliceLabel* a, const SliceLabel* b) {
+        return a->wanted < b->wanted || (a->wanted == b->wanted && a->index < b->index);
+    });
+    return side;
+}
+
+// Sets the bottoms of one side's labels (in their order up the pie, their heights fitting) between
+// `low` and `high`, in whole points, one above another and each as near as it can stand to where the
+// plot put it (the least sum of squared moves: labels that would overlap move together, their middle
+// where theirs were on average).
+void stackLabels(const std::vector<SliceLabel*>& side, double low, double high) {
+    // A label's bottom less the heights of the labels below it may only grow up the side.
+    std::vector<double> below(side.size());
+    double stacked = 0;
+    for (size_t k = 0; k < side.size(); ++k) {
+        below[k] = stacked;
+        stacked += side[k]->height + kSliceLabelGap;
+    }
+    const double highest = high - (stacked - kSliceLabelGap);
+    struct Block {
+        double sum;
+        size_t count;
+    };
+    std::vector<Block> blocks;
+    blocks.reserve(side.size());
+    for (size_t k = 0; k < side.size(); ++k) {
+        blocks.push_back({side[k]->wanted - side[k]->height / 2 - below[k], 1});
+        // A block wanted lower than the one below it joins that one.
+        while (blocks.size() > 1) {
+            const Block& top = blocks.back();
+            Block& under = blocks[blocks.size() - 2];
+            if (under.sum * double(top.count) <= top.sum * double(under.count))
+                break;
+            under.sum += top.sum;
+            under.count += top.count;
+            blocks.pop_back();
+        }
+    }
+    size_t k = 0;
+    for (const Block& block : blocks) {
+        const double at = std::clamp(std::round(block.sum / double(block.count)), low, highest);
+        for (size_t j = 0; j < block.count; ++j, ++k)
+            side[k]->bottom = at + below[k];
+    }
+}
+
+// Moves the pie's slice labels apart, within the pie plot's bounds (as the plot placed them, with
+// their whole names): on each side of the pie the labels stand one above another in their order round
+// it, each as near as it can to where the plot put it, off the pie by the label offset, and shortened
+// with "…" where they would reach past the side; the labels of the smallest slices are left out
+// (hidden) where a side has no room for them all.
+void separateSliceLabels(CPTPieChart& pie, const std::vector<std::string>& levels) {
+    CPTPlotArea* area = pie.plotArea();
+    if (!area)
+        return;
+    const gfx::Rect box = area->bounds();
+    const gfx::Point centre = pie.convertPointFromLayer(
+        {box.minX() + box.width() * pie.centerAnchor().x, box.minY() + box.height() * pie.centerAnchor().y},
+        area);
+    const gfx::Rect bounds = pie.bounds();
+    const double low = std::ceil(bounds.minY()), high = std::floor(bounds.maxY());
+    const double leftmost = std::ceil(bounds.minX()), rightmost = std::floor(bounds.maxX());
+    const double ring = pie.pieRadius() + pie.labelOffset();
+
+    const auto& annotations = *pie.labelAnnotations();
+    std::vector<SliceLabel> labels;
+    labels.reserve(annotations.size());
+    for (size_t i = 0; i < annotations.size() && i < levels.size(); ++i) {
+        auto* text =
+            annotations[i] ? dynamic_cast<CPTTextLayer*>(annotations[i]->contentLayer().get()) : nullptr;
+        if (!text || text->isHidden())
+            continue;
+        // Where the plot put the label's middle, before its drawing rounded it to whole pixels: the
+        // labels of thin neighbouring slices stand less than a pixel apart there, in their order.
+        const CPTPlotSpaceAnnotation& annotation = *annotations[i];
+        const double height = text->bounds().size.height;
+        const double wanted =
+            centre.y + annotation.displacement().y + (0.5 - annotation.contentAnchorPoint().y) * height;
+        labels.push_back({annotations[i].get(), text, i,
+                          pie.cachedDoubleForField(CPTPieChartFieldSliceWidth, i), wanted, std::ceil(height),
+                          0});
+    }
+    std::vector<SliceLabel*> sides[2]; // left, right
+    for (SliceLabel& label : labels)
+        sides[label.annotation->displacement().x >= 0 ? 1 : 0].push_back(&label);
+
+    for (int right = 0; right < 2; ++right) {
+        const std::vector<SliceLabel*> kept = keepLargest(sides[right], high - low);
+        stackLabels(kept, low, high);
+        for (SliceLabel* label : kept) {
+            // The label's edge nearest the pie's middle stands on or beyond the ring at the label offset.
+            const double nearest =
+                std::max({0.0, label->bottom - centre.y, centre.y - (label->bottom + label->height)});
+            const double out = std::max(1.0, std::sqrt(std::max(0.0, ring * ring - nearest * nearest)));
+            const double x = right ? std::ceil(centre.x + out) : std::floor(centre.x - out);
+            const double room = right ? rightmost - x : x - leftmost;
+            const std::string& name = levels[label->index];
+            label->text->setText(name);
+            if (label->text->bounds().size.width > room)
+                shortenToWidth(*label->text, name, std::max(0.0, room));
+            if (label->text->bounds().size.width > room) {
+                label->text->setHidden(true);
+                continue;
+            }
+            label->annotation->setContentAnchorPoint({right ? 0.0 : 1.0, 0.0});
+            label->annotation->setDisplacement({x - centre.x, label->bottom - centre.y});
+        }
+    }
 }
 
 // Widened by 5 % of its length on either side.
@@ -455,35 +591,14 @@ void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels, d
     const double height = graph.bounds().size.height - graph.paddingTop() - graph.paddingBottom() -
                           frame.paddingTop() - frame.paddingBottom();
     pie->setPieRadius(std::clamp(std::floor(height / 2 - pie->labelOffset() - tallest), 0.0, pieRadius));
-    // The labels placed about the pie as the graph stands.
+    // The labels placed about the pie as the graph stands, where the plot puts them: a label a
+    // narrower graph moved, shortened or left out comes back first.
     pie->relabel();
+    pie->repositionAllLabelAnnotations();
     graph.layoutIfNeeded();
-    if (!pie->labelAnnotations())
-        return;
-    // A plot draws only inside its own bounds, its labels too: the room is the pie plot's, which the
-    // graph's and its plot area's paddings leave inside the graph.
-    const gfx::Rect bounds = graph.convertRectFromLayer(pie->bounds(), pie.get());
-    const auto& annotations = *pie->labelAnnotations();
-    for (size_t i = 0; i < annotations.size() && i < levels.size(); ++i) {
-        auto* text =
-            annotations[i] ? dynamic_cast<CPTTextLayer*>(annotations[i]->contentLayer().get()) : nullptr;
-        if (!text || text->isHidden())
-            continue;
-        // The whole name again after a narrower graph shortened it.
-        text->setText(levels[i]);
-        // The point of the label that stays where it is (its anchor), and the room from there to either
-        // edge of the plot in the share of the label that stands on that side.
-        const gfx::Rect drawn = graph.convertRectFromLayer(text->bounds(), text);
-        const double anchor = std::clamp(annotations[i]->contentAnchorPoint().x, 0.0, 1.0);
-        const double fixed = drawn.minX() + anchor * drawn.width();
-        double room = std::numeric_limits<double>::infinity();
-        if (anchor > 0)
-            room = std::min(room, (fixed - bounds.minX()) / anchor);
-        if (anchor < 1)
-            room = std::min(room, (bounds.maxX() - fixed) / (1 - anchor));
-        if (drawn.width() > room)
-            shortenToWidth(*text, levels[i], std::max(0.0, room));
-    }
+    if (pie->labelAnnotations())
+        separateSliceLabels(*pie, levels);
+    graph.layoutIfNeeded();
 }
 
 } // namespace variableDetailCharts

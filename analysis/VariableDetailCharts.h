@@ -94,10 +94,13 @@ constexpr double kMainBottomPadding = 30;
 // drawBarsAndPie ends with it; a page calls it again when the graph's width changes.
 void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels);
 
-// Keeps the pie and its slice labels within the graph, as the graph stands: the pie's radius is
-// `pieRadius` or less, so that a label's height is left above and below it, and a name that would reach
-// past either side is shortened with "…" (whole names come from `levels`, one per slice). drawBarsAndPie
-// ends with it; a page calls it again when the graph's size changes.
+// Keeps the pie and its slice labels within the graph, as the graph stands, and no label over another:
+// the pie's radius is `pieRadius` or less, so that a label's height is left above and below it; on each
+// side of the pie the labels stand one above another in their order round it, as near as they can to
+// where the plot puts them; a name that would reach past the side is shortened with "…" (whole names
+// come from `levels`, one per slice), and where a side has no room for all its labels, those of its
+// smallest slices are left out. drawBarsAndPie ends with it; a page calls it again when the graph's size
+// changes.
 void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels, double pieRadius);
 
 } // namespace variableDetailCharts

@@ -767,23 +767,27 @@ const Clock* Layer::clock() const {
 
 bool Layer::tickAnimations() {
     bool running = false;
-    const Clock* c = clock();
-    double now = c ? c->now() : 0;
-    for (size_t i = 0; i < animations_.size();) {
-        const Animation& a = animations_[i].second;
-        bool over = now - a.beginTime.value_or(now) >= a.activeDuration();
-        if (over && a.removedOnCompletion) {
-            auto done = std::move(animations_[i].second.completion);
-            animations_.erase(animations_.begin() + std::ptrdiff_t(i));
-            if (done)
-                done(true);
-            continue;
+    // The clock is looked for up the tree by the layers that animate alone: a window ticks at every turn
+    // of its loop, and nearly all its layers have nothing to tick.
+    if (!animations_.empty()) {
+        const Clock* c = clock();
+        double now = c ? c->now() : 0;
+        for (size_t i = 0; i < animations_.size();) {
+            const Animation& a = animations_[i].second;
+            bool over = now - a.beginTime.value_or(now) >= a.activeDuration();
+            if (over && a.removedOnCompletion) {
+                auto done = std::move(animations_[i].second.completion);
+                animations_.erase(animations_.begin() + std::ptrdiff_t(i));
+                if (done)
+                    done(true);
+                continue;
+            }
+            running = running || !over;
+            ++i;
         }
-        running = running || !over;
-        ++i;
+        if (!animations_.empty())
+            setNeedsDisplay();
     }
-    if (!animations_.empty())
-        setNeedsDisplay();
     std::vector<Ptr> subs = sublayers_;
     for (const Ptr& sub : subs)
         running = sub->tickAnimations() || running;

@@ -264,19 +264,25 @@ bool CPTPlotSymbol::drawableAtScale(CGFloat scale) const {
            std::isfinite(layerSize.width) && std::isfinite(layerSize.height);
 }
 
-CGPoint CPTPlotSymbol::centreForPoint(CGPoint point, CGSize drawn, CGFloat scale, bool alignToPixels) const {
-    double x = point.x - drawn.width / 2 - size_.width * (anchorPoint_.x - 0.5);
-    double y = point.y - drawn.height / 2 - size_.height * (anchorPoint_.y - 0.5);
-    if (alignToPixels) {
-        if (scale == 1.0) {
-            x = foundation::roundHalfAway(x);
-            y = foundation::roundHalfAway(y);
-        } else {
-            x = foundation::roundHalfAway(x * scale) / scale;
-            y = foundation::roundHalfAway(y * scale) / scale;
-        }
-    }
-    return {x + drawn.width / 2, y + drawn.height / 2};
+void CPTPlotSymbol::placeCentres(std::span<CGPoint> points, CGSize drawn, CGFloat scale,
+                                 bool alignToPixels) const {
+    // The drawing's corner is placed by the anchor, on the pixel grid when aligned, and its middle taken.
+    // What every point shares is worked out once, and the loop has the rounding it needs alone: a call
+    // a point that chose it each time cost a chart of 100,000 points more than the stroking of them.
+    const double halfWidth = drawn.width / 2, halfHeight = drawn.height / 2;
+    const double shiftX = size_.width * (anchorPoint_.x - 0.5),
+                 shiftY = size_.height * (anchorPoint_.y - 0.5);
+    auto place = [&](auto round) {
+        for (CGPoint& point : points)
+            point = {round(point.x - halfWidth - shiftX) + halfWidth,
+                     round(point.y - halfHeight - shiftY) + halfHeight};
+    };
+    if (!alignToPixels)
+        place([](double v) { return v; });
+    else if (scale == 1.0)
+        place([](double v) { return foundation::roundHalfAway(v); });
+    else
+        place([scale](double v) { return foundation::roundHalfAway(v * scale) / scale; });
 }
 
 void CPTPlotSymbol::renderInContext(gfx::Context& context, CGPoint point, CGFloat scale, bool alignToPixels) {
@@ -298,7 +304,8 @@ void CPTPlotSymbol::renderInContext(gfx::Context& context, CGPoint point, CGFloa
     CGSize drawn = cachedLayer_->size();
     if (scale != 1.0)
         drawn = {drawn.width / scale, drawn.height / scale};
-    const CGPoint centre = centreForPoint(point, drawn, scale, alignToPixels);
+    CGPoint centre = point;
+    placeCentres(std::span<CGPoint>(&centre, 1), drawn, scale, alignToPixels);
     context.drawLayerInRect(
         CGRect(centre.x - drawn.width / 2, centre.y - drawn.height / 2, drawn.width, drawn.height),
         *cachedLayer_);
@@ -358,8 +365,7 @@ void CPTPlotSymbol::strokeAtPoints(gfx::Context& context, std::span<CGPoint> poi
     context.setLineCap(gfx::LineCap::Butt);
     context.setLineJoin(gfx::LineJoin::Miter);
     lineStyle_->setLineStyleInContext(context);
-    for (CGPoint& point : points)
-        point = centreForPoint(point, drawn, scale, alignToPixels);
+    placeCentres(points, drawn, scale, alignToPixels);
     const std::span<const CGPoint> centres(points);
     // A device that paints the copies at once does; else the outlines are joined a few dozen at a time.
     if (!context.strokePathCopiesAtPoints(outline, centres)) {

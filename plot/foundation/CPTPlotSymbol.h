@@ -132,8 +132,9 @@ class CPTPlotSymbol {
     void strokeAtPoints(gfx::Context& context, std::span<CGPoint> points, CGFloat scale, bool alignToPixels);
     // Whether a drawing can be made for the scale: a positive finite scale and drawing size.
     bool drawableAtScale(CGFloat scale) const;
-    // The symbol's centre for a data point, where renderInContext puts the middle of the cached drawing.
-    CGPoint centreForPoint(CGPoint point, CGSize drawn, CGFloat scale, bool alignToPixels) const;
+    // Turns data points into the symbol's centres, where renderInContext puts the middle of the cached
+    // drawing of this size.
+    void placeCentres(std::span<CGPoint> points, CGSize drawn, CGFloat scale, bool alignToPixels) const;
     void dropPath();
     void dropLayer();
 

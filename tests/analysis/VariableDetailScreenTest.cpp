@@ -1,6 +1,7 @@
 // The variable detail page shown on a workspace's column: its statistic columns, frequency table and
 // chart records by type, its actions (type chooser, filters, glossary, share), and what it shows for
 // data that holds nothing, one value, or a column that is gone.
+#include "analysis/VariableDetailCharts.h"
 #include "common/GlossaryViewController.h"
 #include "common/WhereColumnViewController.h"
 #include "platform/ui/TextField.h"
@@ -95,6 +96,68 @@ std::string expectNameWithin(CPTXYGraph& graph, const gfx::Rect& bounds, const C
     EXPECT_LE(drawn.maxX(), bounds.maxX());
     EXPECT_LE(drawn.maxY(), bounds.maxY());
     return shown;
+}
+
+// A column's cells: each level's name as many times as its count.
+std::vector<std::string> cellsOf(const std::vector<std::pair<std::string, size_t>>& levels) {
+    std::vector<std::string> cells;
+    for (const auto& [name, count] : levels)
+        cells.insert(cells.end(), count, name);
+    return cells;
+}
+
+// The pie's slice labels (one per slice of `levels`) as drawn: each shown one a whole name or a start
+// of it and "…", within the pie plot and off the pie, none over another, and on each side of the pie,
+// no slice whose label is left out larger than one whose label is shown. Answers how many are shown.
+size_t expectSliceLabelsApart(CPTXYGraph& graph, const std::vector<std::string>& levels,
+                              const std::string& picture) {
+    // Drawn (which places the labels) into a picture to look at.
+    EXPECT_TRUE(graph.imageOfLayer().writePNG(renderChecks::scratchPath(picture + ".png")));
+    auto pie = std::dynamic_pointer_cast<CPTPieChart>(graph.plotWithIdentifier(foundation::Value("piePlot")));
+    if (!pie || !pie->labelAnnotations()) {
+        ADD_FAILURE() << "no pie or no labels";
+        return 0;
+    }
+    const auto& annotations = *pie->labelAnnotations();
+    EXPECT_EQ(annotations.size(), levels.size());
+    const gfx::Rect plot = graph.convertRectFromLayer(pie->bounds(), pie.get());
+    const auto& area = *graph.plotAreaFrame()->plotArea();
+    const gfx::Rect box = graph.convertRectFromLayer(area.bounds(), &area);
+    const gfx::Point centre{box.midX(), box.midY()};
+    // By side of the pie (left, right): the smallest slice whose label is shown, the largest whose
+    // label is left out.
+    double smallestShown[2] = {INFINITY, INFINITY}, largestLeftOut[2] = {0, 0};
+    std::vector<std::pair<std::string, gfx::Rect>> shown;
+    for (size_t i = 0; i < annotations.size() && i < levels.size(); ++i) {
+        const auto* text = annotations[i]
+                               ? dynamic_cast<const CPTTextLayer*>(annotations[i]->contentLayer().get())
+                               : nullptr;
+        if (!text) {
+            ADD_FAILURE() << "no label for " << levels[i];
+            continue;
+        }
+        const double value = pie->cachedDoubleForField(CPTPieChartFieldSliceWidth, i);
+        const int side = std::cos(pie->medianAngleForPieSliceIndex(i)) >= 0 ? 1 : 0;
+        if (text->isHidden()) {
+            largestLeftOut[side] = std::max(largestLeftOut[side], value);
+            continue;
+        }
+        smallestShown[side] = std::min(smallestShown[side], value);
+        shown.emplace_back(expectNameWithin(graph, plot, *text, levels[i]),
+                           graph.convertRectFromLayer(text->bounds(), text));
+        // Off the pie: the label's point nearest the pie's centre lies beyond its radius.
+        const gfx::Rect& drawn = shown.back().second;
+        const double dx = std::clamp(centre.x, drawn.minX(), drawn.maxX()) - centre.x;
+        const double dy = std::clamp(centre.y, drawn.minY(), drawn.maxY()) - centre.y;
+        EXPECT_GE(std::hypot(dx, dy), pie->pieRadius()) << shown.back().first;
+    }
+    for (size_t a = 0; a < shown.size(); ++a)
+        for (size_t b = a + 1; b < shown.size(); ++b)
+            EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
+                << shown[a].first << " over " << shown[b].first;
+    for (int side : {0, 1})
+        EXPECT_LE(largestLeftOut[side], smallestShown[side]) << "side " << side;
+    return shown.size();
 }
 
 } // namespace
@@ -746,6 +809,86 @@ TEST_F(VariableDetailTest, SliceLabelsStayWithinTheGraphsWidth) {
         auto report = page->makeOutputController();
         expectWithin(report->graphQQ(), report->pieRadius(), picture + "-report");
     }
+}
+
+// The slice labels stand apart, off the pie and within the pie plot, on the page and on its report, at
+// every window size: thin neighbouring slices' labels stand one above another on their side of the pie.
+TEST_F(VariableDetailTest, SliceLabelsNeitherOverlapNorLeaveThePlot) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, size_t>> levels; // each level's name and count
+    };
+    std::vector<std::pair<std::string, size_t>> many{{"level 0", 400}, {"level 1", 250}, {"level 2", 150}};
+    for (size_t k = 3; k < 50; ++k)
+        many.push_back({"level " + std::to_string(k), k < 20 ? 3 : 1});
+    const LongLevelNames names;
+    std::vector<std::pair<std::string, size_t>> longNames;
+    for (size_t k = 0; k < names.levels.size(); ++k)
+        longNames.push_back({names.levels[k], 5 - k});
+    const Case cases[] = {
+        {"a few big slices and many thin ones", many},
+        {"two levels", {{"yes", 3}, {"no", 2}}},
+        {"one level", {{"only", 4}}},
+        {"long names", longNames},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        open({{"group", cellsOf(k.levels), VariableType::Categorical}});
+        for (const Idiom& screen : kEveryWindow) {
+            SCOPED_TRACE(screen.name);
+            show("group", screen);
+            // The pie's slices: the most frequent levels, the tenth "Others" where there are more.
+            const std::vector<std::string> levels = charts().levels();
+            ASSERT_EQ(levels.size(), std::min<size_t>(k.levels.size(), 10));
+            std::string picture = "variable-detail-slice-labels-apart-" + k.name + "-" + screen.name;
+            std::replace(picture.begin(), picture.end(), ' ', '-');
+            {
+                SCOPED_TRACE("page");
+                EXPECT_EQ(expectSliceLabelsApart(page->graphQQ(), levels, picture), levels.size());
+            }
+            SCOPED_TRACE("report");
+            EXPECT_EQ(
+                expectSliceLabelsApart(page->makeOutputController()->graphQQ(), levels, picture + "-report"),
+                levels.size());
+        }
+        // The report's file: the words drawn over the pie's graph, its labels' words, stand apart.
+        auto report = page->makeOutputController();
+        auto& pieView = report->graphViewQQ();
+        const gfx::Rect pieRect = report->view().convertRectFromView(pieView.bounds(), &pieView);
+        const auto words = renderChecks::pdfWords(exportPDF());
+        std::vector<renderChecks::PdfWord> overPie;
+        for (const auto& word : words)
+            if (pieRect.contains(gfx::Point{word.box().midX(), word.box().midY()}))
+                overPie.push_back(word);
+        EXPECT_GE(overPie.size(), charts().levels().size());
+        for (size_t a = 0; a < overPie.size(); ++a)
+            for (size_t b = a + 1; b < overPie.size(); ++b)
+                EXPECT_FALSE(overPie[a].box().intersects(overPie[b].box()))
+                    << overPie[a].text << " over " << overPie[b].text;
+    }
+}
+
+// A pie graph too low for all the labels of a side of the pie leaves out those of its smallest slices,
+// and shows them all again once it is tall enough.
+TEST_F(VariableDetailTest, SliceLabelsOfTheSmallestSlicesLeftOutWhereASideHasNoRoom) {
+    // One slice takes nearly all the pie; the labels of the nine thin ones stand on its right.
+    std::vector<std::pair<std::string, size_t>> counts{{"most", 900}};
+    for (size_t k = 1; k <= 9; ++k)
+        counts.push_back({"thin " + std::to_string(k), 10 - k});
+    open({{"group", cellsOf(counts), VariableType::Categorical}});
+    show("group");
+    const std::vector<std::string> levels = charts().levels();
+    ASSERT_EQ(levels.size(), counts.size());
+    CPTXYGraph& graph = page->graphQQ();
+    const gfx::Rect tall = graph.frame();
+    graph.setFrame({tall.origin, {tall.width(), 120}});
+    variableDetailCharts::fitSliceLabels(graph, levels, page->pieRadius());
+    const size_t shown = expectSliceLabelsApart(graph, levels, "variable-detail-slice-labels-left-out");
+    EXPECT_GE(shown, 3u);
+    EXPECT_LT(shown, levels.size());
+    graph.setFrame(tall);
+    variableDetailCharts::fitSliceLabels(graph, levels, page->pieRadius());
+    EXPECT_EQ(expectSliceLabelsApart(graph, levels, "variable-detail-slice-labels-back"), levels.size());
 }
 
 TEST_F(VariableDetailTest, ProvisionalTextsFromTheColumnsCache) {
