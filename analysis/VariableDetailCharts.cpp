@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using fitparts::axesOf;
@@ -85,8 +86,9 @@ struct SliceLabel {
     CPTPlotSpaceAnnotation* annotation;
     CPTTextLayer* text;
     size_t index;
+    bool right;    // on the pie's right
     double value;  // the slice's
-    double wanted; // the label's middle up the pie where the plot put it
+    double wanted; // the label's bottom where the plot put it
     double height; // in whole points
     double bottom; // where it stands
 };
@@ -110,7 +112,7 @@ std::vector<SliceLabel*> keepLargest(std::vector<SliceLabel*> side, double room)
 }
 
 // Sets the bottoms of one side's labels (in their order up the pie, their heights fitting) between
-// `low` and `high`, in whole points, one above another and each as near as it can stand to where the
+// `low` and `high` (whole points), one above another and each as near as it can stand to where the
 // plot put it (the least sum of squared moves: labels that would overlap move together, their middle
 // where theirs were on average).
 void stackLabels(const std::vector<SliceLabel*>& side, double low, double high) {
@@ -129,7 +131,7 @@ void stackLabels(const std::vector<SliceLabel*>& side, double low, double high) 
     std::vector<Block> blocks;
     blocks.reserve(side.size());
     for (size_t k = 0; k < side.size(); ++k) {
-        blocks.push_back({side[k]->wanted - side[k]->height / 2 - below[k], 1});
+        blocks.push_back({side[k]->wanted - below[k], 1});
         // A block wanted lower than the one below it joins that one.
         while (blocks.size() > 1) {
             const Block& top = blocks.back();
@@ -143,10 +145,44 @@ void stackLabels(const std::vector<SliceLabel*>& side, double low, double high) 
     }
     size_t k = 0;
     for (const Block& block : blocks) {
-        const double at = std::clamp(std::round(block.sum / double(block.count)), low, highest);
+        const double at = std::clamp(block.sum / double(block.count), low, highest);
         for (size_t j = 0; j < block.count; ++j, ++k)
             side[k]->bottom = at + below[k];
     }
+}
+
+// Leaves the pie's slice labels where the plot put them, each shortened with "…" where it would reach
+// past a side of `bounds` (about the point the plot holds it by), where that keeps every label within
+// `bounds` and off those of the pie's other side. Answers whether it did.
+bool shortenWherePlaced(CPTPieChart& pie, const std::vector<SliceLabel>& labels,
+                        const std::vector<std::string>& levels, const gfx::Rect& bounds) {
+    std::vector<gfx::Rect> drawn[2];
+    for (const SliceLabel& label : labels) {
+        CPTTextLayer& text = *label.text;
+        const std::string& name = levels[label.index];
+        text.setText(name);
+        // The point of the label that stays where it is (its anchor), and the room from there to either
+        // side in the share of the label that stands on that side.
+        const gfx::Rect whole = pie.convertRectFromLayer(text.bounds(), &text);
+        const double anchor = std::clamp(label.annotation->contentAnchorPoint().x, 0.0, 1.0);
+        const double fixed = whole.minX() + anchor * whole.width();
+        double room = std::numeric_limits<double>::infinity();
+        if (anchor > 0)
+            room = std::min(room, (fixed - bounds.minX()) / anchor);
+        if (anchor < 1)
+            room = std::min(room, (bounds.maxX() - fixed) / (1 - anchor));
+        if (whole.width() > room)
+            shortenToWidth(text, name, std::max(0.0, room));
+        if (text.bounds().size.width > room)
+            return false;
+        // Drawn at whole pixels: up to half a point off either way.
+        drawn[label.right].push_back(pie.convertRectFromLayer(text.bounds(), &text).insetBy(-0.5, -0.5));
+    }
+    for (const gfx::Rect& left : drawn[0])
+        for (const gfx::Rect& right : drawn[1])
+            if (left.intersects(right))
+                return false;
+    return true;
 }
 
 // Moves the pie's slice labels apart, within the pie plot's bounds (as the plot placed them, with
@@ -175,24 +211,35 @@ void separateSliceLabels(CPTPieChart& pie, const std::vector<std::string>& level
             annotations[i] ? dynamic_cast<CPTTextLayer*>(annotations[i]->contentLayer().get()) : nullptr;
         if (!text || text->isHidden())
             continue;
-        // Where the plot put the label's middle, before its drawing rounded it to whole pixels: the
+        // Where the plot put the label's bottom, before its drawing rounded it to whole pixels: the
         // labels of thin neighbouring slices stand less than a pixel apart there, in their order.
         const CPTPlotSpaceAnnotation& annotation = *annotations[i];
         const double height = text->bounds().size.height;
         const double wanted =
-            centre.y + annotation.displacement().y + (0.5 - annotation.contentAnchorPoint().y) * height;
-        labels.push_back({annotations[i].get(), text, i,
+            centre.y + annotation.displacement().y - annotation.contentAnchorPoint().y * height;
+        labels.push_back({annotations[i].get(), text, i, annotation.displacement().x >= 0,
                           pie.cachedDoubleForField(CPTPieChartFieldSliceWidth, i), wanted, std::ceil(height),
                           0});
     }
     std::vector<SliceLabel*> sides[2]; // left, right
     for (SliceLabel& label : labels)
-        sides[label.annotation->displacement().x >= 0 ? 1 : 0].push_back(&label);
+        sides[label.right ? 1 : 0].push_back(&label);
+    std::vector<SliceLabel*> kept[2];
+    bool moved = false;
+    for (int right = 0; right < 2; ++right) {
+        kept[right] = keepLargest(sides[right], high - low);
+        stackLabels(kept[right], low, high);
+        moved = moved || kept[right].size() < sides[right].size();
+        for (const SliceLabel* label : kept[right])
+            moved = moved || std::fabs(label->bottom - label->wanted) > 1e-6;
+    }
+    // Labels that stand apart as the plot put them stay there.
+    if (!moved && shortenWherePlaced(pie, labels, levels, bounds))
+        return;
 
     for (int right = 0; right < 2; ++right) {
-        const std::vector<SliceLabel*> kept = keepLargest(sides[right], high - low);
-        stackLabels(kept, low, high);
-        for (SliceLabel* label : kept) {
+        for (SliceLabel* label : kept[right]) {
+            label->bottom = std::round(label->bottom);
             // The label's edge nearest the pie's middle stands on or beyond the ring at the label offset.
             const double nearest =
                 std::max({0.0, label->bottom - centre.y, centre.y - (label->bottom + label->height)});
