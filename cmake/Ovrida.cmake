@@ -19,10 +19,13 @@ function(ovrida_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   # A test's own code is compiled without optimisation, which takes half the time; the code it tests
-  # keeps the build's. Its sources compile in batches as the libraries' do.
+  # keeps the build's. Its sources compile in batches as the libraries' do, sixteen to a batch: most of
+  # a batch's time goes to what its sources share (the test framework's and the libraries' headers and
+  # the code they instantiate), so that two batches of eight take about a third longer than one of sixteen.
   target_compile_options(${name} PRIVATE -O0)
   if(OVRIDA_UNITY_BUILD)
     ovrida_batch_sources(${name})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE OVRIDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" OVRIDA_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -472,9 +472,13 @@ uint64_t Model::rowsPerCellRecord() {
     return packed ? static_cast<uint64_t>(std::max(1, packed->runLength)) : 1;
 }
 
-void Model::addRows(const RowBatch& batch) {
-    if (!context_ || batch.empty())
-        return;
+void Model::addRows(RowBatch& batch) {
+    if (context_ && !batch.empty())
+        storeRows(batch);
+    batch.clear();
+}
+
+void Model::storeRows(RowBatch& batch) {
     const auto& schema = context_->schema();
     const int rowEntity = schema.entityIndex(Row::entityName),
               cellEntity = schema.entityIndex(Cell::entityName);

@@ -150,8 +150,9 @@ class Model {
         std::vector<store::PackedTexts> texts_;
     };
     // The batch's rows, stored as addRow stores them one by one (the same objects, ids and texts),
-    // each column's cells of them written as whole records. Does not save.
-    void addRows(const RowBatch& batch);
+    // each column's cells of them written as whole records. Does not save. The batch's texts are taken
+    // over: it is left empty, to be started again.
+    void addRows(RowBatch& batch);
     // How many consecutive rows of a column one record of cells holds: a batch that ends at a
     // multiple of it leaves no record to be rewritten by the next batch.
     static uint64_t rowsPerCellRecord();
@@ -436,6 +437,8 @@ class Model {
 
   private:
     void removeSibling(const std::string& path);
+    // addRows's writes, with a store open and rows in the batch.
+    void storeRows(RowBatch& batch);
     void postStoreChanged();
     void upgradeCellIndices();
     template <class T> std::vector<std::shared_ptr<T>> fetch(store::FetchRequest request);

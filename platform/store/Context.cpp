@@ -175,7 +175,7 @@ int64_t Context::nextId(int entity) {
     return next;
 }
 
-const std::string& Context::insertSql(int entity, const std::vector<int>& slots, size_t rows) {
+const std::string& Context::insertSql(int entity, const std::vector<int>& slots, size_t rows, bool withIds) {
     // The mask stands for the slots only when they come in increasing order, each below 64; other lists
     // (none today) get their text made again each time rather than another list's text.
     uint64_t mask = 0;
@@ -188,15 +188,15 @@ const std::string& Context::insertSql(int entity, const std::vector<int>& slots,
             mask |= uint64_t(1) << s;
         previous = s;
     }
-    const auto key = std::make_tuple(entity, mask, rows);
+    const auto key = std::make_tuple(entity, mask, rows, withIds);
     if (exact)
         if (auto it = insertSql_.find(key); it != insertSql_.end())
             return *it->second;
     const Entity& e = schema().entities[static_cast<size_t>(entity)];
-    std::string cols = "\"id\"", marks = "(?";
+    std::string cols = withIds ? "\"id\"" : "", marks = withIds ? "(?" : "(";
     for (int s : slots) {
-        cols += ", " + quotedIdentifier(e.slotName(s));
-        marks += ", ?";
+        cols += (cols.empty() ? "" : ", ") + quotedIdentifier(e.slotName(s));
+        marks += marks.size() > 1 ? ", ?" : "?";
     }
     marks += ")";
     // OR FAIL: a statement of several rows that may stop at a taken id would otherwise keep a journal of
@@ -248,13 +248,16 @@ void Context::insertRows(int entity, const std::vector<int>& slots, std::vector<
     // Bounded statements: few bound values each, and few distinct texts to prepare.
     constexpr size_t rowsPerStatement = 64;
     const size_t rows = values.size() / width;
+    const bool idsFollow = idsFollowLargest(entity);
     for (size_t first = 0; first < rows; first += rowsPerStatement) {
         const size_t n = std::min(rowsPerStatement, rows - first);
-        const std::string& sql = insertSql(entity, slots, n);
+        const std::string& sql = insertSql(entity, slots, n, !idsFollow);
         std::vector<Value> arguments;
         arguments.reserve(n * (width + 1));
         for (size_t r = first; r < first + n; ++r) {
-            arguments.emplace_back(std::in_place_type<int64_t>, nextId(entity));
+            const int64_t id = nextId(entity);
+            if (!idsFollow)
+                arguments.emplace_back(std::in_place_type<int64_t>, id);
             for (size_t k = 0; k < width; ++k)
                 arguments.push_back(std::move(values[r * width + k]));
         }
@@ -263,6 +266,18 @@ void Context::insertRows(int entity, const std::vector<int>& slots, std::vector<
             needsReplay_ = true;
     }
     changed(entity);
+}
+
+bool Context::idsFollowLargest(int entity) {
+    if (needsReplay_ || schema().entities[static_cast<size_t>(entity)].packed)
+        return false;
+    const int64_t next = nextId(entity);
+    nextIds_[entity] = next;
+    Error error;
+    const auto largest = asInt(connection_->scalar(
+        "SELECT max(\"id\") FROM " + quotedIdentifier(schema().entities[static_cast<size_t>(entity)].name),
+        error));
+    return error.code == 0 && largest.value_or(0) + 1 == next;
 }
 
 int64_t Context::reserveIds(int entity, int64_t count) {
@@ -274,25 +289,25 @@ int64_t Context::reserveIds(int entity, int64_t count) {
 }
 
 void Context::appendPacked(int entity, int64_t group, int64_t firstPosition, int64_t firstId, int64_t idStep,
-                           const PackedTexts& texts) {
+                           PackedTexts& texts) {
     if (texts.size() == 0)
         return;
     if (!beginInsert("No workspace is open: the new objects are not stored"))
         return;
-    // Built in place: the texts are copied once, into the log that keeps them for a replay, in memory
-    // that earlier appends used when there is some (fresh memory costs a page fault every 4 KB).
+    // The texts go into the log that keeps them for a replay, as they are; the caller gathers its next
+    // ones in memory that earlier appends used when there is some (fresh memory costs a page fault
+    // every 4 KB).
     std::vector<Value> arguments;
     arguments.reserve(6);
     arguments.emplace_back(schema().entities[static_cast<size_t>(entity)].name);
     for (const int64_t v : {group, firstPosition, firstId, idStep})
         arguments.emplace_back(v);
-    std::string bytes;
+    std::string memory;
     if (!spareTexts_.empty()) {
-        bytes = std::move(spareTexts_.back());
+        memory = std::move(spareTexts_.back());
         spareTexts_.pop_back();
     }
-    bytes.assign(texts.bytes());
-    arguments.emplace_back(std::move(bytes));
+    arguments.emplace_back(texts.take(std::move(memory)));
     log_.push_back({&intern(packedAppendSql), std::move(arguments)});
     if (!needsReplay_ && !apply(log_.back()))
         needsReplay_ = true;

@@ -75,9 +75,10 @@ class Context {
     void insertRows(int entity, const std::vector<int>& slots, std::vector<Value> values);
     // Objects of a packed entity (see PackedTable.h) at consecutive positions of one group from
     // firstPosition, with ids firstId, firstId + idStep, ... (reserved by reserveIds), their values
-    // the texts: written as whole records, one change kept with the unsaved changes.
+    // the texts: written as whole records, one change kept with the unsaved changes. The texts are taken
+    // over (`texts` is left empty, in memory that earlier appends used).
     void appendPacked(int entity, int64_t group, int64_t firstPosition, int64_t firstId, int64_t idStep,
-                      const PackedTexts& texts);
+                      PackedTexts& texts);
     // Reserves the entity's next count ids for the caller's inserts, as that many inserts one after
     // another would take them; the first (0 when no workspace is open).
     int64_t reserveIds(int entity, int64_t count);
@@ -248,7 +249,12 @@ class Context {
     const std::string& intern(const std::string& sql);
     int64_t nextId(int entity);
     // The cached INSERT text of the given slots for that many rows.
-    const std::string& insertSql(int entity, const std::vector<int>& slots, size_t rows);
+    // With ids, or without (then SQLite gives each row the largest id in its table plus one).
+    const std::string& insertSql(int entity, const std::vector<int>& slots, size_t rows, bool withIds = true);
+    // Whether rows inserted without ids would get the ids nextId gives: the entity's table holds none
+    // past the one before the next (objects inserted and then deleted leave gaps that SQLite would fill).
+    // Such rows need no look for a taken id, much of an insert's work in a table of many.
+    bool idsFollowLargest(int entity);
     std::string selectColumns(const Entity& e) const;
     std::string whereOrder(const FetchRequest& request, const Entity& e) const;
     std::shared_ptr<ManagedObject> materialize(int entity, sqlite3_stmt* statement);
@@ -275,8 +281,8 @@ class Context {
     bool needsReplay_ = false; // the log holds changes that the open transaction does not
     std::unordered_set<std::string> sqlTexts_;
     std::unordered_map<int, int64_t> nextIds_;
-    // By entity, the mask of the slots set and the row count.
-    std::map<std::tuple<int, uint64_t, size_t>, const std::string*> insertSql_;
+    // By entity, the mask of the slots set, the row count and whether the ids are given.
+    std::map<std::tuple<int, uint64_t, size_t, bool>, const std::string*> insertSql_;
     std::vector<IdMap> registry_;
     std::vector<uint64_t> changes_; // by entity, the changes recorded
     uint64_t resets_ = 0;

@@ -1959,7 +1959,6 @@ bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRu
     const int64_t runLength = a.shape->runLength;
     out.starts.clear();
     out.starts.push_back(0);
-    out.shortest = true;
     auto* const begin = reinterpret_cast<const unsigned char*>(a.incoming.data());
     auto* p = begin;
     auto* end = p + a.incoming.size();
@@ -1967,19 +1966,24 @@ bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRu
     const int64_t startRem = a.firstPosition >= 0 ? a.firstPosition % runLength : 0;
     int64_t nextMark = startRem == 0 ? runLength : runLength - startRem;
     int64_t i = 0;
+    bool shortest = true, damaged = false;
+    // Every cell of an import passes here on the thread that stores: the usual length, below 128, is
+    // taken in one step.
     while (p < end) {
-        uint64_t v;
         const auto* start = p;
-        if (!readVarint(p, end, v) || (v > 0 && static_cast<uint64_t>(end - p) < v - 1)) {
-            sqlite3_result_error(context, "packed_append: damaged texts", -1);
-            return false;
+        uint64_t v = *p;
+        if (v < 0x80) {
+            ++p;
+        } else {
+            if (!readVarint(p, end, v)) {
+                damaged = true;
+                break;
+            }
+            shortest = shortest && p[-1] != 0;
         }
-        out.shortest = out.shortest && (p - start == 1 || p[-1] != 0);
-        int64_t position, id, offset;
-        if (__builtin_add_overflow(a.firstPosition, i, &position) ||
-            __builtin_mul_overflow(i, a.step, &offset) || __builtin_add_overflow(a.firstId, offset, &id)) {
-            sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
-            return false;
+        if (v > 0 && static_cast<uint64_t>(end - p) < v - 1) {
+            damaged = true;
+            break;
         }
         if (i == nextMark) {
             out.starts.push_back(static_cast<size_t>(start - begin));
@@ -1989,8 +1993,21 @@ bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRu
             p += v - 1;
         ++i;
     }
+    if (damaged) {
+        sqlite3_result_error(context, "packed_append: damaged texts", -1);
+        return false;
+    }
     out.count = i;
+    out.shortest = shortest;
     out.starts.push_back(a.incoming.size());
+    // Positions and ids go from the first object's in equal steps: the last object's are the furthest.
+    int64_t position, id, offset;
+    if (i > 0 &&
+        (__builtin_add_overflow(a.firstPosition, i - 1, &position) ||
+         __builtin_mul_overflow(i - 1, a.step, &offset) || __builtin_add_overflow(a.firstId, offset, &id))) {
+        sqlite3_result_error(context, "packed_append: a position or id out of range", -1);
+        return false;
+    }
     if (out.count > 0 && (a.firstId <= 0 || a.firstId + (out.count - 1) * a.step <= 0)) {
         sqlite3_result_error(context, "packed_append: an id out of range", -1);
         return false;

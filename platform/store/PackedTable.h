@@ -40,6 +40,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -126,6 +127,12 @@ class PackedTexts {
     void reserve(size_t bytes) { bytes_.reserve(bytes); }
     size_t size() const { return count_; }
     const std::string& bytes() const { return bytes_; }
+    // Hands the texts over, keeping `memory` (emptied) to gather the next ones in.
+    std::string take(std::string memory) {
+        memory.clear();
+        count_ = 0;
+        return std::exchange(bytes_, std::move(memory));
+    }
     void clear() {
         bytes_.clear();
         count_ = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/host/Services.h"
+#include "plot/axes_plots/CPTXYAxisSet.h"
+#include "plot/axes_plots/CPTXYGraph.h"
 #include "tests/app/PrivateFolderFixture.h"
 
 #include <fstream>
@@ -11,6 +13,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The axes of a chart of the screens.
+inline CPTXYAxisSet& axesOf(CPTXYGraph& graph) {
+    return *std::dynamic_pointer_cast<CPTXYAxisSet>(graph.axisSet());
+}
 
 template <class Screen> class AnalysisScreenTest : public PrivateFolderScreenTest {
   protected:

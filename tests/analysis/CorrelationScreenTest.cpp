@@ -16,10 +16,6 @@ const std::string kNotDefined = "Correlation is not defined. This most often hap
                                 "variables is constant on all rows they have in common.";
 const std::string kNoRows = "Variables have no numeric rows in common.";
 
-CPTXYAxisSet& axesOf(CPTXYGraph& graph) {
-    return *std::dynamic_pointer_cast<CPTXYAxisSet>(graph.axisSet());
-}
-
 bool isTimeFormatter(const CPTAxis& axis) {
     return dynamic_cast<const CPTTimeFormatter*>(axis.labelFormatter().get()) != nullptr;
 }

@@ -86,7 +86,7 @@ TEST_F(HypothesisTest, ReportsHoldTheTextOnOneLetterPageAtTheirBodySizes) {
     for (const std::string& pdf : {means, proportions}) {
         SCOPED_TRACE(pdf);
         EXPECT_TRUE(reportReading::oneLetterPageOfVectors(pdf));
-        const std::string text = squeezed(renderChecks::pdfText(pdf));
+        const std::string text = hypothesisTest::squeezed(renderChecks::pdfText(pdf));
         for (const char* part : {"Hypothesis Statement", "Null hypothesis", "Alternative hypothesis",
                                  "Significance level to reject the null hypothesis: 0.05", "Test statistics",
                                  "Fail to reject the null hypothesis", "Kernal Density Plot", "Difference"})
@@ -94,12 +94,12 @@ TEST_F(HypothesisTest, ReportsHoldTheTextOnOneLetterPageAtTheirBodySizes) {
         EXPECT_EQ(text.find("Choose Variable"), std::string::npos);
         EXPECT_EQ(text.find("One tail less"), std::string::npos);
     }
-    const std::string meansText = squeezed(renderChecks::pdfText(means));
+    const std::string meansText = hypothesisTest::squeezed(renderChecks::pdfText(means));
     for (const char* part :
          {"Hypothesis Test of Means:", "Sample 1: x, Filters:", "Expected value: 2",
           "One sample two tail t-test", "Obs.", "0.7071068", "Box Plot", "—Sample", "—Expected"})
         EXPECT_NE(meansText.find(part), std::string::npos) << part << "\nin: " << meansText;
-    const std::string propsText = squeezed(renderChecks::pdfText(proportions));
+    const std::string propsText = hypothesisTest::squeezed(renderChecks::pdfText(proportions));
     for (const char* part :
          {"Hypothesis Test of Proportions:", "Sample 1: Pr(g = yes)", "Sample 2: Pr(h = yes)", "Sample 2: no",
           "Sample 2: yes", "Sample 1: no", "Sample 1: yes", "Bar Plot", "—Sample 1", "—Sample 2"})

@@ -510,7 +510,7 @@ TEST_F(HypothesisTest, LevelNamesStayPlainTextInTheTableAndTheReport) {
     EXPECT_EQ(analysis->leftLevel1(), std::optional<std::string>("<b>a & b</b>"));
     EXPECT_NE(text().find("Sample 1: <b>a & b</b>"), std::string::npos) << text();
     EXPECT_NE(text().find("Sample 1: z"), std::string::npos) << text();
-    const std::string pdf = squeezed(renderChecks::pdfText(exportPDF()));
+    const std::string pdf = hypothesisTest::squeezed(renderChecks::pdfText(exportPDF()));
     EXPECT_NE(pdf.find("Sample 1: <b>a & b</b>"), std::string::npos) << pdf;
     EXPECT_NE(pdf.find("Pr(m = <b>a & b</b>)"), std::string::npos) << pdf;
 }
@@ -660,7 +660,7 @@ TEST_F(HypothesisTest, TypeLineNamesTheTestUsedAndTheTitleTheVariables) {
         show();
         EXPECT_EQ(screen->labelType()->text(), c.line);
         EXPECT_EQ(screen->labelSingleTitle()->text(), c.title);
-        const std::string pdf = squeezed(renderChecks::pdfText(exportPDF()));
+        const std::string pdf = hypothesisTest::squeezed(renderChecks::pdfText(exportPDF()));
         EXPECT_NE(pdf.find(c.title), std::string::npos) << pdf;
     }
     // Choosing "Means" with the z-test stored shows it at once.

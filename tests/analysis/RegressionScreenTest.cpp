@@ -29,9 +29,6 @@ const std::vector<ColumnSpec> kRegressionColumns{
     {"sex", {"F", "M", "M", "F", "F", "M", "M", "F", "M", "F", "M", "F"}},
 };
 
-CPTXYAxisSet& axesOf(CPTXYGraph& graph) {
-    return *std::dynamic_pointer_cast<CPTXYAxisSet>(graph.axisSet());
-}
 CPTXYPlotSpace& spaceOf(CPTXYGraph& graph) {
     return *std::dynamic_pointer_cast<CPTXYPlotSpace>(graph.defaultPlotSpace());
 }

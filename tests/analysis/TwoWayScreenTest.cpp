@@ -19,10 +19,6 @@ using namespace twoWayTest;
 
 namespace {
 
-CPTXYAxisSet& axesOf(CPTXYGraph& graph) {
-    return *std::dynamic_pointer_cast<CPTXYAxisSet>(graph.axisSet());
-}
-
 std::vector<std::string> axisLabelTexts(CPTXYGraph& graph) {
     std::vector<std::pair<double, std::string>> labels;
     for (const auto& label : axesOf(graph).xAxis()->axisLabels()) {

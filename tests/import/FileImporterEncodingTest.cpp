@@ -9,12 +9,12 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-using Table = std::vector<Strings>;
+using CellTable = std::vector<Strings>;
 
 class FileImporterEncodingTest : public StoreTest {
   protected:
     // The column names followed by every row, as stored.
-    Table import(const std::string& file, bool header) {
+    CellTable import(const std::string& file, bool header) {
         auto m = mainModel();
         m->openStore(path("W" + std::to_string(++count) + ".ov"));
         m->setWritesWithoutSync(true);
@@ -24,7 +24,7 @@ class FileImporterEncodingTest : public StoreTest {
         importer.setDelegate(&delegate);
         importer.createWorkspaceFromText("tests/fixtures/csv/encodings/" + file, header, 0, U',', ".");
         EXPECT_EQ(delegate.code, -1);
-        Table out(1);
+        CellTable out(1);
         for (const auto& column : m->columns())
             out[0].push_back(column->name());
         for (const auto& row : m->rows()) {
@@ -45,12 +45,12 @@ TEST_F(FileImporterEncodingTest, EveryEncodingGivesTheSameWorkspace) {
     const Strings latin2{"latin", "crème \"brûlée\"", "Ærø"};
     const Strings korean1{"korean", "한국어", "서울, 부산"};
     const Strings korean2{"korean", "안녕하세요", "가"};
-    const Table all{names, ascii, latin1, latin2, korean1, korean2};
-    const Table latin{names, ascii, latin1, latin2};
-    const Table korean{names, ascii, korean1, korean2};
+    const CellTable all{names, ascii, latin1, latin2, korean1, korean2};
+    const CellTable latin{names, ascii, latin1, latin2};
+    const CellTable korean{names, ascii, korean1, korean2};
     const struct {
         const char* file;
-        Table expected;
+        CellTable expected;
     } cases[] = {
         {"source.csv", all},      {"utf8-bom.csv", all},       {"utf16be-bom.csv", all},
         {"utf16le-bom.csv", all}, {"utf32be-bom.csv", all},    {"utf32le-bom.csv", all},
@@ -63,12 +63,12 @@ TEST_F(FileImporterEncodingTest, EveryEncodingGivesTheSameWorkspace) {
 }
 
 TEST_F(FileImporterEncodingTest, CharactersAcrossChunkBoundariesAndLateMacRoman) {
-    const Table split{{"Var1", "Var2"},
-                      {std::string(511, 'a') + "é", ""},
-                      {"x" + std::string(507, 'b') + "é", "é"},
-                      {"end", ""}};
+    const CellTable split{{"Var1", "Var2"},
+                          {std::string(511, 'a') + "é", ""},
+                          {"x" + std::string(507, 'b') + "é", "é"},
+                          {"end", ""}};
     EXPECT_EQ(import("split-e.csv", false), split);
-    const Table late{{"Var1"}, {"naïve"}, {std::string(600, 'c')}, {"café"}};
+    const CellTable late{{"Var1"}, {"naïve"}, {std::string(600, 'c')}, {"café"}};
     EXPECT_EQ(import("late-macroman.csv", false), late);
 }
 

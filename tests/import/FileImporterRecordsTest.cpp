@@ -151,6 +151,38 @@ TEST_F(FileImporterRecordsTest, RowsAddedOverStoredCellsKeepThem) {
     }
 }
 
+// The rows of a batch take the ids that rows added one at a time would take: after rows deleted before
+// the save (their ids are not given again before it) and after a save (the next id then follows the
+// largest kept).
+TEST_F(FileImporterRecordsTest, ABatchsRowsTakeTheIdsOfRowsAddedOneByOne) {
+    const std::string file = path("Ids.ov");
+    auto m = mainModel();
+    m->openStore(file);
+    m->addColumns({"a"});
+    const auto columns = m->columns();
+    auto addBatch = [&](uint64_t first, int rows) {
+        Model::RowBatch batch;
+        batch.start(first, columns);
+        for (int r = 0; r < rows; ++r)
+            batch.add({"x"});
+        m->addRows(batch);
+    };
+    auto deleteRows = [&](const std::string& predicate) {
+        m->managedObjectContext()->deleteObjects("Row", predicate);
+    };
+    addBatch(1, 70);
+    deleteRows("\"num\" > 68");
+    addBatch(71, 2); // not 69 and 70, given before
+    m->saveContext();
+    deleteRows("\"num\" = 72");
+    m->saveContext();
+    addBatch(73, 1); // after the largest kept
+    m->saveContext();
+    m->closeStores();
+    EXPECT_EQ(rawRows(file, "SELECT \"id\", \"num\" FROM \"Row\" WHERE \"id\" > 66 ORDER BY \"id\""),
+              (std::vector<std::string>{"67|67", "68|68", "71|71", "72|73"}));
+}
+
 // Cells written whole are found by their ids alone (an edit or a delete looks a cell up that way), in
 // the first and later records, in their runs of ids and at their ends; an edit lands on its cell only.
 TEST_F(FileImporterRecordsTest, CellsWrittenWholeAreFoundAndEditedByTheirIds) {
@@ -266,8 +298,13 @@ TEST_F(FileImporterRecordsTest, AppendedRunsOfCellsLandInTheirRecordsOrBesideThe
         {"8, 4096, 300, 2, X'820061820062'", "2"}, // lengths of two bytes: merged one by one
         {"-1, 5, 400, 1, X'0271'", "1"},           // no record holds a negative group
         {"9, 0, 500, 1, X'0561'", "packed_append: damaged texts"},
+        {"9, 0, 500, 1, X'026180'", "packed_append: damaged texts"}, // a length cut short after a cell
+        {"9, 0, 500, 1, X'0261FFFFFFFFFFFFFFFFFFFF01'", "packed_append: damaged texts"}, // past 64 bits
         {"9, 0, 0, 1, X'0261'", "packed_append: an id out of range"},
         {"9, 0, 9223372036854775807, 1, X'02610262'", "packed_append: a position or id out of range"},
+        {"9, 9223372036854775806, 500, 1, X'026102620263'", "packed_append: a position or id out of range"},
+        {"9, 0, 500, 4611686018427387904, X'026102620263'", "packed_append: a position or id out of range"},
+        {"9, 0, 2, -1, X'026102620263'", "packed_append: an id out of range"},
         {"9, '0', 500, 1, X'0261'", "packed_append: a key, position or id that is not an integer"},
         {"9, 0, 500, 1.5, X'0261'", "packed_append: a key, position or id that is not an integer"},
     };
@@ -275,18 +312,20 @@ TEST_F(FileImporterRecordsTest, AppendedRunsOfCellsLandInTheirRecordsOrBesideThe
         SCOPED_TRACE(c.arguments);
         EXPECT_EQ(call(c.arguments), c.answer);
     }
+    // A text of 200 bytes, whose length takes two bytes in its shortest form, across a record's end.
+    EXPECT_EQ(call("10, 4095, 600, 1, X'C901" + std::string(400, '6') + "0262'"), "2");
     for (const char* entity : {"'Row'", "NULL"}) {
         SCOPED_TRACE(entity);
         EXPECT_EQ(call("9, 0, 500, 1, X'0261'", entity), "packed_append: no packed entity of that name");
     }
-    EXPECT_EQ(rawRows(file,
-                      "SELECT \"colNum\", \"rowNum\", \"id\", \"data\" FROM \"Cell\" WHERE \"colNum\" <> 0 "
+    EXPECT_EQ(
+        rawRows(file, "SELECT \"colNum\", \"rowNum\", \"id\", \"data\" FROM \"Cell\" WHERE \"colNum\" <> 0 "
                       "ORDER BY \"colNum\", \"rowNum\", \"id\""),
-              (std::vector<std::string>{"-1|5|400|q", "7|4094|100|a", "7|4095|101|b", "7|4095|200|x",
-                                        "7|4096|102|c", "7|4096|201|∅", "7|4097|202|z", "8|4096|300|a",
-                                        "8|4097|302|b"}));
+        (std::vector<std::string>{"-1|5|400|q", "7|4094|100|a", "7|4095|101|b", "7|4095|200|x",
+                                  "7|4096|102|c", "7|4096|201|∅", "7|4097|202|z", "8|4096|300|a",
+                                  "8|4097|302|b", "10|4095|600|" + std::string(200, 'f'), "10|4096|601|b"}));
     EXPECT_EQ(
         rawRows(file, "SELECT \"key\", \"first\" FROM \"CellRecords\" WHERE \"key\" <> 0 ORDER BY 1, 2"),
-        (std::vector<std::string>{"7|0", "7|4096", "8|4096"}));
+        (std::vector<std::string>{"7|0", "7|4096", "8|4096", "10|0", "10|4096"}));
     EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellLoose\""), 3);
 }

@@ -504,9 +504,14 @@ const std::string kPlainCopy =
     "CREATE TEMP TABLE plain AS SELECT \"id\", \"rowNum\", \"colNum\", \"data\" FROM \"Cell\"";
 
 // Under every condition and in every order, the cells' table gives exactly what the plain copy gives.
+// One connection makes the copy, by a read of every cell, and then asks both tables every query.
 template <std::size_t P, std::size_t O>
 void expectCellsAsPlain(const std::string& file, const char* const (&predicates)[P],
                         const char* const (&orders)[O]) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK) << file;
+    EXPECT_EQ(sqlite3_exec(db, kPlainCopy.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     for (const char* predicate : predicates) {
         SCOPED_TRACE(predicate);
         for (const char* order : orders) {
@@ -515,10 +520,11 @@ void expectCellsAsPlain(const std::string& file, const char* const (&predicates)
                 return std::string("SELECT \"id\", \"rowNum\", \"colNum\", \"data\" FROM ") + table +
                        " WHERE " + predicate + " ORDER BY " + order;
             };
-            const auto expected = rawRows(file, query("plain"), kPlainCopy);
-            EXPECT_EQ(rawRows(file, query("\"Cell\""), kPlainCopy), expected);
+            const auto expected = rawRowsOn(db, query("plain"));
+            EXPECT_EQ(rawRowsOn(db, query("\"Cell\"")), expected);
         }
     }
+    sqlite3_close(db);
 }
 
 } // namespace

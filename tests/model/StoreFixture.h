@@ -93,18 +93,11 @@ class StoreTest : public ::testing::Test {
     std::atomic<int> alerts{0};
 };
 
-// Every row of a query on a raw connection of the test's own (after `setup`, where given), each row
-// its values joined by "|", null as "∅"; with `quoted`, each value but null in single quotes, so that
-// no text reads as parts of others. A query that cannot run fails the test.
-inline std::vector<std::string> rawRows(const std::string& file, const std::string& sql,
-                                        const std::string& setup = "", bool quoted = false) {
+// Every row of a query on an open raw connection, each row its values joined by "|", null as "∅"; with
+// `quoted`, each value but null in single quotes, so that no text reads as parts of others. A query that
+// cannot run fails the test.
+inline std::vector<std::string> rawRowsOn(sqlite3* db, const std::string& sql, bool quoted = false) {
     std::vector<std::string> out;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK) << file;
-    if (!setup.empty()) {
-        EXPECT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db) << " in " << setup;
-    }
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
         ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
@@ -118,6 +111,20 @@ inline std::vector<std::string> rawRows(const std::string& file, const std::stri
         out.push_back(row);
     }
     sqlite3_finalize(s);
+    return out;
+}
+
+// Every row of a query (as rawRowsOn gives them) on a raw connection of the test's own, after `setup`
+// where given.
+inline std::vector<std::string> rawRows(const std::string& file, const std::string& sql,
+                                        const std::string& setup = "", bool quoted = false) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK) << file;
+    if (!setup.empty()) {
+        EXPECT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db) << " in " << setup;
+    }
+    auto out = rawRowsOn(db, sql, quoted);
     sqlite3_close(db);
     return out;
 }

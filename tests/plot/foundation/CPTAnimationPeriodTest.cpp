@@ -18,7 +18,7 @@ bool hasStart(const std::shared_ptr<CPTAnimationPeriod>& period) {
     return !std::holds_alternative<std::monostate>(period->startValue());
 }
 
-std::shared_ptr<CPTPlotRange> range(double location, double length) {
+std::shared_ptr<CPTPlotRange> rangeOf(double location, double length) {
     return CPTPlotRange::plotRangeWithLocation(location, length);
 }
 } // namespace
@@ -50,11 +50,11 @@ TEST(CPTAnimationPeriod, StartsThatAreNoValueBecomeNone) {
         {"null number", CPTAnimationPeriod::periodWithStartNumber(Value(), 1.0, 1, 0), false},
         {"number object", CPTAnimationPeriod::periodWithStartNumber(2.0, 1.0, 1, 0), true},
         {"range with NaN location",
-         CPTAnimationPeriod::periodWithStartPlotRange(range(kNaN, 1), range(0, 1), 1, 0), false},
+         CPTAnimationPeriod::periodWithStartPlotRange(rangeOf(kNaN, 1), rangeOf(0, 1), 1, 0), false},
         {"range with NaN length",
-         CPTAnimationPeriod::periodWithStartPlotRange(range(0, kNaN), range(0, 1), 1, 0), false},
-        {"no range", CPTAnimationPeriod::periodWithStartPlotRange(nullptr, range(0, 1), 1, 0), false},
-        {"range", CPTAnimationPeriod::periodWithStartPlotRange(range(0, 2), range(0, 1), 1, 0), true},
+         CPTAnimationPeriod::periodWithStartPlotRange(rangeOf(0, kNaN), rangeOf(0, 1), 1, 0), false},
+        {"no range", CPTAnimationPeriod::periodWithStartPlotRange(nullptr, rangeOf(0, 1), 1, 0), false},
+        {"range", CPTAnimationPeriod::periodWithStartPlotRange(rangeOf(0, 2), rangeOf(0, 1), 1, 0), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST(CPTAnimationPeriod, KindsAndValueClasses) {
          "_CPTAnimationNSDecimalPeriod", VC::none},
         {CPTAnimationPeriod::periodWithStartNumber(0.0, 1.0, 1, 0), "_CPTAnimationNSNumberPeriod",
          VC::number},
-        {CPTAnimationPeriod::periodWithStartPlotRange(range(0, 1), range(1, 1), 1, 0),
+        {CPTAnimationPeriod::periodWithStartPlotRange(rangeOf(0, 1), rangeOf(1, 1), 1, 0),
          "_CPTAnimationPlotRangePeriod", VC::plotRange},
     };
     for (const auto& c : cases) {
@@ -106,7 +106,7 @@ TEST(CPTAnimationPeriod, CanStartOnlyBetweenStartAndEndWhicheverWayItRuns) {
         object.point = {c.current, 5};
         object.decimal = Decimal::fromDouble(c.current);
         object.boxed = c.current;
-        object.range = range(c.current, 99);
+        object.range = rangeOf(c.current, 99);
         EXPECT_EQ(CPTAnimationPeriod::periodWithStart(c.start, c.end, 1, 0)
                       ->canStartWithValueFromObject(object, "number"),
                   c.canStart);
@@ -121,7 +121,7 @@ TEST(CPTAnimationPeriod, CanStartOnlyBetweenStartAndEndWhicheverWayItRuns) {
                       ->canStartWithValueFromObject(object, "boxed"),
                   c.canStart);
         // Ranges compare their locations only.
-        EXPECT_EQ(CPTAnimationPeriod::periodWithStartPlotRange(range(c.start, 1), range(c.end, 2), 1, 0)
+        EXPECT_EQ(CPTAnimationPeriod::periodWithStartPlotRange(rangeOf(c.start, 1), rangeOf(c.end, 2), 1, 0)
                       ->canStartWithValueFromObject(object, "range"),
                   c.canStart);
     }
@@ -164,7 +164,7 @@ TEST(CPTAnimationPeriod, TweensExtrapolateOutsideZeroToOne) {
                 ->tweenedValueForProgress(c.progress));
         EXPECT_TRUE(CPTDecimalIsEqual(d, Decimal::fromDouble(c.value))) << d.toString();
         const auto rng = std::get<std::shared_ptr<CPTPlotRange>>(
-            CPTAnimationPeriod::periodWithStartPlotRange(range(2, 2), range(10, 10), 1, 0)
+            CPTAnimationPeriod::periodWithStartPlotRange(rangeOf(2, 2), rangeOf(10, 10), 1, 0)
                 ->tweenedValueForProgress(c.progress));
         EXPECT_EQ(rng->locationDouble(), c.value);
         EXPECT_EQ(rng->lengthDouble(), c.value);
@@ -178,7 +178,7 @@ TEST(CPTAnimationPeriod, DecimalTweenTakesTheProgressAtItsShortestDigits) {
             ->tweenedValueForProgress(1.0 / 3.0));
     EXPECT_EQ(d.toString(), "0.9999999999999999");
     const auto r = std::get<std::shared_ptr<CPTPlotRange>>(
-        CPTAnimationPeriod::periodWithStartPlotRange(range(0, 0), range(3, 30), 1, 0)
+        CPTAnimationPeriod::periodWithStartPlotRange(rangeOf(0, 0), rangeOf(3, 30), 1, 0)
             ->tweenedValueForProgress(1.0 / 3.0));
     EXPECT_EQ(r->locationDecimal().toString(), "0.9999999999999999");
     EXPECT_EQ(r->lengthDecimal().toString(), "9.999999999999999");
@@ -241,7 +241,7 @@ TEST(CPTAnimationPeriod, Description) {
 
 TEST(CPTAnimationPeriod, PlotRangesAreCopiedIn) {
     auto start = CPTMutablePlotRange::plotRangeWithLocation(0.0, 1.0);
-    auto period = CPTAnimationPeriod::periodWithStartPlotRange(start, range(5, 1), 1, 0);
+    auto period = CPTAnimationPeriod::periodWithStartPlotRange(start, rangeOf(5, 1), 1, 0);
     start->setLocation(3.0);
     EXPECT_EQ(std::get<std::shared_ptr<CPTPlotRange>>(period->startValue())->locationDouble(), 0.0);
 }

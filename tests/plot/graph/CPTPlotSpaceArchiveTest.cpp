@@ -21,7 +21,8 @@ std::vector<std::uint8_t> archive(const CPTPlotSpace& space) {
     return coder.encodedData();
 }
 
-std::shared_ptr<CPTPlotSpace> unarchive(const std::vector<std::uint8_t>& data, std::string* error = nullptr) {
+std::shared_ptr<CPTPlotSpace> unarchiveSpace(const std::vector<std::uint8_t>& data,
+                                             std::string* error = nullptr) {
     KeyedUnarchiver coder(data);
     auto space = coder.decodeRootObject<CPTPlotSpace>({"CPTPlotSpace", "CPTXYPlotSpace"},
                                                       CPTPlotSpace::plotSpaceWithCoder);
@@ -134,7 +135,7 @@ TEST(CPTPlotSpaceArchiving, RoundTrips) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        auto decoded = std::dynamic_pointer_cast<CPTXYPlotSpace>(unarchive(c.data(), &error));
+        auto decoded = std::dynamic_pointer_cast<CPTXYPlotSpace>(unarchiveSpace(c.data(), &error));
         ASSERT_NE(decoded, nullptr) << error;
         c.check(*full, *decoded);
     }
@@ -142,7 +143,7 @@ TEST(CPTPlotSpaceArchiving, RoundTrips) {
     // The base class on its own.
     CPTPlotSpace base;
     base.setIdentifier(Value(7));
-    auto decoded = unarchive(archive(base));
+    auto decoded = unarchiveSpace(archive(base));
     ASSERT_NE(decoded, nullptr);
     EXPECT_STREQ(decoded->className(), "CPTPlotSpace");
     EXPECT_EQ(decoded->identifier(), Value(7));
@@ -172,7 +173,7 @@ TEST(CPTPlotSpaceArchiving, TheGraphLinkFollowsTheArchive) {
     EXPECT_EQ(decodedSpace->graph(), decodedGraph.get());
 
     // The plot space alone: the graph is not in the archive, so there is no link.
-    auto alone = unarchive(archive(*space));
+    auto alone = unarchiveSpace(archive(*space));
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->graph(), nullptr);
 }
@@ -204,5 +205,5 @@ TEST(CPTPlotSpaceArchiving, DamagedValuesFailTheDecode) {
          "not a boolean"},
         {"a plot space of another class", "CPTPolarPlotSpace", [](KeyedArchiver&) {}, "unexpected class"},
     };
-    refusedArchives::expectRefused(cases, unarchive);
+    refusedArchives::expectRefused(cases, unarchiveSpace);
 }
