@@ -212,11 +212,12 @@ bool shortenWherePlaced(CPTPieChart& pie, const std::vector<SliceLabel>& labels,
     return true;
 }
 
-// Moves the pie's slice labels apart, within the pie plot's bounds (as the plot placed them, with
-// their whole names): on each side of the pie the labels stand one above another in their order round
-// it, each as near as it can to where the plot put it, off the pie by the label offset, and shortened
-// with "…" where they would reach past the side; the labels of the smallest slices are left out
-// (hidden) where a side has no room for them all.
+// Keeps the pie's slice labels apart and within the pie plot's bounds (given as the plot placed them,
+// with their whole names), each shortened with "…" where it would reach past the side. Labels that
+// stand clear of each other there stay where the plot put them; otherwise, on each side of the pie, the
+// labels stand one above another in their order round it, each as near as it can to where the plot put
+// it, off the pie by the label offset, and the labels of the smallest slices are left out (hidden)
+// where a side has no room for them all.
 void separateSliceLabels(CPTPieChart& pie, const std::vector<std::string>& levels) {
     CPTPlotArea* area = pie.plotArea();
     if (!area)
