@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 namespace foundation {
 namespace {
@@ -30,15 +32,16 @@ std::string standardOverride;
 
 UserDefaults& UserDefaults::standard() {
     std::lock_guard lock(standardMutex);
-    static UserDefaults* current = nullptr;
+    // Earlier instances stay alive, and in reach, for the life of the process: callers may hold
+    // references to them.
+    static auto* instances = new std::vector<std::unique_ptr<UserDefaults>>();
     static std::string currentPath;
     const std::string wanted = standardOverride.empty() ? xdgPath() : standardOverride;
-    if (!current || currentPath != wanted) {
-        // Earlier instances stay alive: callers may hold references to them.
-        current = new UserDefaults(wanted);
+    if (instances->empty() || currentPath != wanted) {
+        instances->push_back(std::make_unique<UserDefaults>(wanted));
         currentPath = wanted;
     }
-    return *current;
+    return *instances->back();
 }
 
 void UserDefaults::setStandardPath(std::string path) {
