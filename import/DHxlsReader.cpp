@@ -6,15 +6,24 @@
 
 #include <charconv>
 
-std::string DHcell::columnName(unsigned n) {
-    char name[8];
+namespace {
+
+// The letters of column n (from 1), written to the end of `name`; where they start.
+char* columnLetters(unsigned n, char (&name)[8]) {
     char* start = name + sizeof name;
     while (n > 0) {
         const unsigned digit = (n - 1) % 26;
         *--start = static_cast<char>('A' + digit);
         n = (n - 1) / 26;
     }
-    return std::string(start, name + sizeof name);
+    return start;
+}
+
+} // namespace
+
+std::string DHcell::columnName(unsigned n) {
+    char name[8];
+    return std::string(columnLetters(n, name), name + sizeof name);
 }
 
 std::string DHcell::dump() const {
@@ -117,15 +126,7 @@ void DHxlsReader::startIterator(std::size_t sheetIndex) {
     if (sheetIndex < workbook_->sheetCount() && activeSheet_ != sheetIndex) {
         std::string error;
         if (auto check = workbook_->sheetCells(sheetIndex, error)) {
-            xls::Cell cell, last;
-            bool first = true, ordered = true;
-            while (ordered && check->next(cell, error)) {
-                ordered = first || last.row < cell.row || (last.row == cell.row && last.col < cell.col);
-                first = false;
-                last.row = cell.row;
-                last.col = cell.col;
-            }
-            if (ordered && error.empty()) {
+            if (check->inOrder(error)) {
                 stream_ = workbook_->sheetCells(sheetIndex, error);
                 sheetError_.clear();
                 return;
@@ -136,19 +137,27 @@ void DHxlsReader::startIterator(std::size_t sheetIndex) {
 }
 
 std::optional<DHcell> DHxlsReader::nextCell() {
-    if (!iterating_)
-        return std::nullopt;
-    // Made in place: a cell is handed out for every one of a sheet's cells.
     std::optional<DHcell> out(std::in_place);
+    if (!nextCell(*out))
+        return std::nullopt;
+    return out;
+}
+
+bool DHxlsReader::nextCell(DHcell& cell) {
+    if (!iterating_)
+        return false;
     if (stream_) {
         std::string error;
-        if (stream_->next(*scratch_, error))
-            fillCell(*scratch_, *out);
-        return out;
+        if (stream_->next(*scratch_, error)) {
+            fillCell(*scratch_, cell);
+            return true;
+        }
+    } else if (worksheet_ && position_ < worksheet_->cells().size()) {
+        fillCell(worksheet_->cells()[position_++], cell);
+        return true;
     }
-    if (worksheet_ && position_ < worksheet_->cells().size())
-        fillCell(worksheet_->cells()[position_++], *out);
-    return out;
+    cell = DHcell::blankCell();
+    return true;
 }
 
 DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, uint32_t col) {
@@ -180,8 +189,10 @@ DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, s
 void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
     cell.row = uint32_t{entry.row} + 1;
     cell.col = uint32_t{entry.col} + 1;
-    cell.colStr = DHcell::columnName(cell.col);
+    char name[8];
+    cell.colStr.assign(columnLetters(cell.col, name), name + sizeof name);
     cell.xf = entry.xf;
+    cell.val = 0;
     bool haveText = false;
     switch (entry.id) {
     case xls::kFormula:
@@ -219,7 +230,7 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
         break;
     }
     if (!haveText)
-        cell.str = workbook_->cellText(entry);
+        workbook_->cellText(entry, cell.str);
 }
 
 std::string DHxlsReader::appName() const {

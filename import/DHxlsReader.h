@@ -58,6 +58,8 @@ class DHxlsReader {
     void startIterator(std::size_t sheetIndex);
     // The next non-blank cell, the blank cell at the end, or nullopt when iteration is off.
     std::optional<DHcell> nextCell();
+    // The same into `cell`, whose texts' memory serves again; false (`cell` untouched) when iteration is off.
+    bool nextCell(DHcell& cell);
 
     DHcell cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, uint32_t col);
     DHcell cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, std::string_view colStr);
@@ -85,7 +87,7 @@ class DHxlsReader {
   private:
     DHxlsReader();
     void openSheet(std::size_t index);
-    // The cell of this entry, into a blank cell.
+    // The cell of this entry, into `cell` (every field set).
     void fillCell(const xls::Cell& entry, DHcell& cell) const;
 
     std::unique_ptr<xls::Workbook> workbook_;

@@ -237,11 +237,10 @@ void FileImporter::importXls(const std::string& path) {
     std::optional<std::uint32_t> currentRowNumber; // none before the first cell
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
+    DHcell cell;              // one for all: its texts' memory serves again
     while (!hitRowLimit_ && !storeFailed()) {
-        std::optional<DHcell> next = reader->nextCell();
-        if (!next)
-            next.emplace();
-        DHcell& cell = *next; // the blank cell when there is none
+        if (!reader->nextCell(cell))
+            cell = DHcell::blankCell(); // none: the end
         if (cell.row != currentRowNumber) {
             const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {

@@ -74,14 +74,18 @@ class SheetCells {
   public:
     // The next cell; false at the end, or at a damaged record with `error` set (nothing comes after).
     bool next(Cell& out, std::string& error);
+    // Reads the sheet through from its start without handing out a cell: true when its cells come in row
+    // and column order, each position once, and no record is damaged (false with `error` set at one). It
+    // stops at the first cell out of order; no cell is left to read after it either way.
+    bool inOrder(std::string& error);
 
   private:
     friend class Workbook;
     SheetCells(const Workbook& workbook, size_t at) : workbook_(workbook), at_(at) {}
-    // Reads one record; false (with `error` set) at a damaged one.
-    bool step(std::string& error);
+    // Reads one record, its cells handed to `take` in order; false (with `error` set) at a damaged one.
+    template <class Take> bool step(Take& take, std::string& error);
     // Hands out the formula that waited for its string result.
-    void releasePending();
+    template <class Take> void releasePending(Take& take);
 
     const Workbook& workbook_;
     size_t at_;     // of the next record in the workbook stream
@@ -118,6 +122,8 @@ class Workbook {
     // A cell's text: a number (a NUMBER, RK or MULRK cell, a formula's number) in its shortest round-trip
     // form, a LABELSST cell's shared string, else its `str`.
     std::string cellText(const Cell& cell) const;
+    // The same into `out`, whose memory serves again.
+    void cellText(const Cell& cell, std::string& out) const;
 
     static const char* version();
 

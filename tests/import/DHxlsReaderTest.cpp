@@ -177,6 +177,66 @@ TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
     EXPECT_EQ(cells[1].val, 6); // the later record of the position
 }
 
+// A formula whose text result was to come in a STRING record that never does: the cell comes out with an
+// empty text once the next cell or the end of the sheet comes.
+std::string formulaAwaitingItsString(uint16_t row, uint16_t col) {
+    using namespace xlsbook;
+    return record(0x0006, cellHead(row, col) + std::string("\0\0\0\0\0\0\xff\xff", 8) + std::string(8, '\0'));
+}
+
+// One cell filled again and again, as the importer does, holds each time what a new cell would: nothing
+// of the cell before (its text, value, type or format) stays behind.
+TEST(DHxlsReader, ACellFilledAgainHoldsOnlyTheNextCell) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kXlsDir))
+        if (entry.path().extension() == ".xls")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    using namespace xlsbook;
+    files.push_back(writeWorkbook(testing::TempDir() + "unanswered.xls",
+                                  labelCell(0, 0, "text") + rkCell(0, 1, 5) + formulaAwaitingItsString(0, 2) +
+                                      formulaAwaitingItsString(1, 0)));
+    // Every field; of the text its start and length (a text of 9,000 characters would drown the message).
+    auto fields = [](const DHcell& c) {
+        return std::to_string(c.type) + " " + c.colStr + "/" + std::to_string(c.col) + " " +
+               std::to_string(c.row) + " xf " + std::to_string(c.xf) + " val " + std::to_string(c.val) +
+               " text " + c.str.substr(0, 20) + " (" + std::to_string(c.str.size()) + ")";
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        auto fresh = DHxlsReader::xlsReaderFromFile(file);
+        auto reused = DHxlsReader::xlsReaderFromFile(file);
+        if (!fresh)
+            continue; // a damaged file, refused as a test above expects
+        for (size_t s = 0; s < fresh->numberOfSheets(); ++s) {
+            SCOPED_TRACE(s);
+            fresh->startIterator(s);
+            reused->startIterator(s);
+            DHcell cell;
+            for (;;) {
+                const auto want = fresh->nextCell();
+                ASSERT_TRUE(want);
+                ASSERT_TRUE(reused->nextCell(cell));
+                ASSERT_EQ(fields(cell), fields(*want));
+                ASSERT_TRUE(cell.str == want->str) << fields(cell);
+                if (want->type == cellBlank)
+                    break;
+            }
+        }
+    }
+    auto unanswered = DHxlsReader::xlsReaderFromFile(testing::TempDir() + "unanswered.xls");
+    ASSERT_TRUE(unanswered);
+    std::vector<std::string> texts;
+    for (const auto& cell : allCells(*unanswered, 0))
+        texts.push_back(cell.colStr + std::to_string(cell.row) + "=" + cell.str);
+    EXPECT_EQ(texts, (std::vector<std::string>{"A1=text", "B1=5", "C1=", "A2="}));
+    unanswered->startIterator(DHxlsReader::NotFound);
+    DHcell untouched;
+    untouched.str = "kept";
+    EXPECT_FALSE(unanswered->nextCell(untouched)) << "iteration is off";
+    EXPECT_EQ(untouched.str, "kept");
+}
+
 TEST(DHxlsReader, TheLastRowAndColumnAreCellsNotTheEnd) {
     auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "hand_last_row.xls");
     ASSERT_TRUE(reader);
