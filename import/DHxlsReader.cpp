@@ -190,7 +190,9 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
     cell.row = uint32_t{entry.row} + 1;
     cell.col = uint32_t{entry.col} + 1;
     char name[8];
-    cell.colStr.assign(columnLetters(cell.col, name), name + sizeof name);
+    const char* letters = columnLetters(cell.col, name);
+    cell.colStr.clear();
+    cell.colStr.append(letters, static_cast<std::size_t>(name + sizeof name - letters));
     cell.xf = entry.xf;
     cell.val = 0;
     bool haveText = false;

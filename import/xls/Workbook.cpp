@@ -60,7 +60,7 @@ struct Record {
 // Walks the records of a stream; a header or body that would run past the end is an error.
 class Records {
   public:
-    Records(const std::vector<uint8_t>& s, size_t at) : s_(s), at_(at) {}
+    Records(std::span<const uint8_t> s, size_t at) : s_(s), at_(at) {}
     // false at the end of the stream or (with `error` set) at a damaged record.
     bool next(Record& r, std::string& error) {
         if (at_ >= s_.size())
@@ -88,7 +88,7 @@ class Records {
     }
 
   private:
-    const std::vector<uint8_t>& s_;
+    std::span<const uint8_t> s_;
     size_t at_;
 };
 
@@ -351,7 +351,10 @@ void Workbook::cellText(const Cell& cell, std::string& out) const {
     const bool number = cell.id == kNumber || cell.id == kRk || (cell.id == kFormula && cell.l == 0);
     if (number) {
         char buf[64];
-        out.assign(buf, numberChars(cell.d, buf));
+        // Cleared and appended to: the quicker way into a string that holds enough already.
+        const char* end = numberChars(cell.d, buf);
+        out.clear();
+        out.append(buf, static_cast<size_t>(end - buf));
     } else if (cell.id == kLabelSst && cell.l >= 0 && static_cast<size_t>(cell.l) < sst_.size()) {
         out = sst_[static_cast<size_t>(cell.l)];
     } else {
@@ -425,13 +428,19 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, std::string& e
     const int fd = openRegularFile(path, error);
     if (fd < 0)
         return nullptr;
-    std::vector<uint8_t> bytes;
+    // Read straight into the bytes, made the file's size at once with room for the read that finds its
+    // end; a file that grew meanwhile is read on a step at a time.
+    constexpr size_t kStep = size_t{1} << 16;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[1 << 16];
+    const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(expected + kStep);
+    bytes.resize(expected);
+    size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (used == bytes.size())
+            bytes.resize(used + kStep);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -441,9 +450,10 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, std::string& e
         }
         if (n == 0)
             break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
+    bytes.resize(used);
     return openMemory(std::move(bytes), error);
 }
 
@@ -451,16 +461,20 @@ std::unique_ptr<Workbook> Workbook::openMemory(std::vector<uint8_t> bytes, std::
     auto cf = CompoundFile::parse(std::move(bytes), error);
     if (!cf)
         return nullptr;
-    auto stream = cf->stream({u"Workbook", u"Book"}, error);
-    if (!stream) {
-        if (error == "stream not found")
-            error = "no workbook stream";
-        return nullptr;
-    }
     auto wb = std::unique_ptr<Workbook>(new Workbook);
-    wb->stream_ = std::move(*stream);
-    if (!wb->parseGlobals(error))
-        return nullptr;
+    // A workbook stream whose sectors follow one another is read where it lies, without a copy.
+    const std::vector<std::u16string> names = {u"Workbook", u"Book"};
+    const auto inPlace = cf->streamInPlace(names);
+    if (!inPlace) {
+        auto stream = cf->stream(names, error);
+        if (!stream) {
+            if (error == "stream not found")
+                error = "no workbook stream";
+            return nullptr;
+        }
+        wb->bytes_ = std::move(*stream);
+        wb->stream_ = wb->bytes_;
+    }
     std::string ignored;
     if (auto s = cf->stream({u"\x05SummaryInformation"}, ignored)) {
         auto p = propertyTexts(*s);
@@ -478,6 +492,12 @@ std::unique_ptr<Workbook> Workbook::openMemory(std::vector<uint8_t> bytes, std::
         wb->summary_.manager = p[14];
         wb->summary_.company = p[15];
     }
+    if (inPlace) {
+        wb->bytes_ = cf->takeBytes();
+        wb->stream_ = std::span<const uint8_t>(wb->bytes_).subspan(inPlace->first, inPlace->second);
+    }
+    if (!wb->parseGlobals(error))
+        return nullptr;
     return wb;
 }
 

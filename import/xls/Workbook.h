@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ class Workbook {
     // (not a compound file, no workbook stream, encrypted, damaged records, BIFF before version 5).
     static std::unique_ptr<Workbook> open(const std::string& path, std::string& error);
     static std::unique_ptr<Workbook> openMemory(std::vector<uint8_t> bytes, std::string& error);
+    // Not copied: its stream may lie in its own bytes.
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
 
     bool isBiff8() const { return biff8_; }
     size_t sheetCount() const { return sheets_.size(); }
@@ -129,9 +133,12 @@ class Workbook {
 
   private:
     friend class SheetCells;
+    Workbook() = default;
     bool parseGlobals(std::string& error);
 
-    std::vector<uint8_t> stream_;
+    // The workbook stream: in place in the file's bytes, or a copy of it (then all of `bytes_`).
+    std::vector<uint8_t> bytes_;
+    std::span<const uint8_t> stream_;
     bool biff8_ = true;
     uint16_t codePage_ = 1252;
     bool is1904_ = false;

@@ -558,4 +558,68 @@ TEST(DHxlsReader, SurvivesTruncationAndFlippedBytes) {
     }
 }
 
+// The workbook stream, in regular sectors, is read where it lies when they follow one another and
+// gathered along its chain when they do not: the same cells either way. A file cut short anywhere in
+// the stream is refused.
+TEST(DHxlsReader, ReadsTheWorkbookStreamWhereverItsSectorsLie) {
+    using namespace xlsbook;
+    std::string records;
+    for (uint16_t r = 0; r < 400; ++r)
+        records += rkCell(r, 0, r) + labelCell(r, 1, "row " + std::to_string(r));
+    const std::string inOrder = compoundFile(workbookStream(records, "Sheet1"));
+    auto sectorAt = [](uint32_t sector) { return (size_t{sector} + 1) * 512; };
+    auto u32At = [](const std::string& b, size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    auto setU32 = [](std::string& b, size_t at, uint32_t v) {
+        std::string bytes;
+        put32(bytes, v);
+        b.replace(at, 4, bytes);
+    };
+    // The stream's second and third sectors change places; its chain follows them.
+    const uint32_t directory = u32At(inOrder, 0x30), first = directory + 1;
+    ASSERT_EQ(u32At(inOrder, 0x2C), 1u) << "one FAT sector, the first";
+    std::string apart = inOrder;
+    std::swap_ranges(apart.begin() + static_cast<ptrdiff_t>(sectorAt(first + 1)),
+                     apart.begin() + static_cast<ptrdiff_t>(sectorAt(first + 2)),
+                     apart.begin() + static_cast<ptrdiff_t>(sectorAt(first + 2)));
+    setU32(apart, sectorAt(0) + 4 * size_t{first}, first + 2);
+    setU32(apart, sectorAt(0) + 4 * size_t{first + 2}, first + 1);
+    setU32(apart, sectorAt(0) + 4 * size_t{first + 1}, first + 3);
+
+    auto cellsOf = [&](const std::string& bytes) {
+        std::string error;
+        auto workbook = xls::Workbook::openMemory({bytes.begin(), bytes.end()}, error);
+        EXPECT_TRUE(workbook) << error;
+        std::vector<std::string> texts;
+        if (!workbook)
+            return texts;
+        if (auto sheet = workbook->parseWorksheet(0, error))
+            for (const auto& cell : sheet->cells())
+                texts.push_back(workbook->cellText(cell));
+        return texts;
+    };
+    const auto cells = cellsOf(inOrder);
+    ASSERT_EQ(cells.size(), 800u);
+    EXPECT_EQ(cells[1], "row 0");
+    EXPECT_EQ(cells.back(), "row 399");
+    EXPECT_EQ(cellsOf(apart), cells);
+
+    // Cut before the stream's last byte, the file is refused; cut right after it (the rest of its last
+    // sector gone), it is read whole.
+    const size_t streamEnd = sectorAt(first) + u32At(inOrder, sectorAt(directory) + 128 + 0x78);
+    for (size_t cut : {sectorAt(first) + 1, sectorAt(first + 3), streamEnd - 1}) {
+        SCOPED_TRACE(cut);
+        std::string error;
+        EXPECT_FALSE(xls::Workbook::openMemory(
+            {inOrder.begin(), inOrder.begin() + static_cast<ptrdiff_t>(cut)}, error));
+        EXPECT_NE(error, "");
+    }
+    ASSERT_LT(streamEnd, inOrder.size());
+    EXPECT_EQ(cellsOf(inOrder.substr(0, streamEnd)), cells);
+}
+
 } // namespace
