@@ -19,6 +19,14 @@ char* columnLetters(unsigned n, char (&name)[8]) {
     return start;
 }
 
+// The column's name into `cell.colStr`, whose memory serves again.
+void nameColumn(DHcell& cell) {
+    char name[8];
+    const char* letters = columnLetters(cell.col, name);
+    cell.colStr.clear();
+    cell.colStr.append(letters, static_cast<std::size_t>(name + sizeof name - letters));
+}
+
 } // namespace
 
 std::string DHcell::columnName(unsigned n) {
@@ -114,6 +122,7 @@ void DHxlsReader::openSheet(std::size_t index) {
 
 void DHxlsReader::startIterator(std::size_t sheetIndex) {
     stream_.reset();
+    last_ = nullptr;
     if (sheetIndex == NotFound) {
         iterating_ = false;
         return;
@@ -144,33 +153,53 @@ std::optional<DHcell> DHxlsReader::nextCell() {
 }
 
 bool DHxlsReader::nextCell(DHcell& cell) {
+    if (!nextCellWithoutText(cell))
+        return false;
+    nameColumn(cell);
+    lastCellText(cell.str);
+    return true;
+}
+
+bool DHxlsReader::nextCellWithoutText(DHcell& cell) {
     if (!iterating_)
         return false;
+    last_ = nullptr;
     if (stream_) {
         std::string error;
-        if (stream_->next(*scratch_, error)) {
-            fillCell(*scratch_, cell);
-            return true;
-        }
+        if (stream_->next(*scratch_, error))
+            last_ = scratch_.get();
     } else if (worksheet_ && position_ < worksheet_->cells().size()) {
-        fillCell(worksheet_->cells()[position_++], cell);
-        return true;
+        last_ = &worksheet_->cells()[position_++];
     }
-    cell = DHcell::blankCell();
+    if (last_)
+        fillCell(*last_, cell);
+    else
+        cell = DHcell::blankCell();
     return true;
+}
+
+void DHxlsReader::lastCellText(std::string& out) const {
+    if (last_)
+        textOf(*last_, out);
+    else
+        out.clear();
 }
 
 DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, uint32_t col) {
     iterating_ = false;
     stream_.reset();
+    last_ = nullptr;
     openSheet(sheetIndex);
     if (!worksheet_ || row == 0 || col == 0 || row > 0x10000 || col > 0x10000)
         return DHcell::blankCell();
     const xls::Cell* entry =
         worksheet_->cellAt(static_cast<uint16_t>(row - 1), static_cast<uint16_t>(col - 1));
     DHcell cell;
-    if (entry)
+    if (entry) {
         fillCell(*entry, cell);
+        nameColumn(cell);
+        textOf(*entry, cell.str);
+    }
     return cell;
 }
 
@@ -189,13 +218,8 @@ DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, s
 void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
     cell.row = uint32_t{entry.row} + 1;
     cell.col = uint32_t{entry.col} + 1;
-    char name[8];
-    const char* letters = columnLetters(cell.col, name);
-    cell.colStr.clear();
-    cell.colStr.append(letters, static_cast<std::size_t>(name + sizeof name - letters));
     cell.xf = entry.xf;
     cell.val = 0;
-    bool haveText = false;
     switch (entry.id) {
     case xls::kFormula:
     case xls::kBoolErr:
@@ -205,13 +229,9 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
         } else if (entry.str == "bool") {
             cell.type = cellBool;
             cell.val = entry.d != 0 ? 1 : 0;
-            cell.str = entry.d != 0 ? "1" : "0";
-            haveText = true;
         } else if (entry.str == "error") {
             cell.type = cellError;
             cell.val = entry.d;
-            cell.str = xls::errorLiteral(static_cast<int>(entry.d));
-            haveText = true;
         } else {
             cell.type = cellString;
         }
@@ -231,8 +251,16 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
         cell.type = cellUnknown;
         break;
     }
-    if (!haveText)
-        workbook_->cellText(entry, cell.str);
+}
+
+void DHxlsReader::textOf(const xls::Cell& entry, std::string& out) const {
+    const bool marked = (entry.id == xls::kFormula || entry.id == xls::kBoolErr) && entry.l != 0;
+    if (marked && entry.str == "bool")
+        out = entry.d != 0 ? "1" : "0";
+    else if (marked && entry.str == "error")
+        out = xls::errorLiteral(static_cast<int>(entry.d));
+    else
+        workbook_->cellText(entry, out);
 }
 
 std::string DHxlsReader::appName() const {
