@@ -348,7 +348,8 @@ std::string Workbook::cellText(const Cell& cell) const {
 }
 
 void Workbook::cellText(const Cell& cell, std::string& out) const {
-    const bool number = cell.id == kNumber || cell.id == kRk || (cell.id == kFormula && cell.l == 0);
+    const bool number =
+        cell.id == kNumber || cell.id == kRk || (cell.id == kFormula && cell.l == kNumberResult);
     if (number) {
         char buf[64];
         // Cleared and appended to: the quicker way into a string that holds enough already.
@@ -738,20 +739,23 @@ bool formulaCell(const Record& r, Cell& c, bool& awaitsString, std::string& erro
         c.d = f64(v);
         return true;
     }
-    c.l = 1;
     switch (v[0]) {
     case 0:
+        c.l = kTextResult;
         awaitsString = true;
         break;
     case 1:
+        c.l = kMarkedResult;
         c.d = v[2];
         c.str = "bool";
         break;
     case 2:
+        c.l = kMarkedResult;
         c.d = v[2];
         c.str = "error";
         break;
     default: // an empty string result
+        c.l = kTextResult;
         break;
     }
     return true;
@@ -792,7 +796,7 @@ bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedSt
         if (!hasBytes(r, 8, "BOOLERR", error))
             return false;
         readHead(r, c);
-        c.l = 1;
+        c.l = kMarkedResult;
         c.d = r.data[6];
         c.str = r.data[7] ? "error" : "bool";
         break;
