@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <numbers>
 
 using foundation::tr;
@@ -231,9 +232,19 @@ void useDateTicks(CPTAxis& axis, const CPTPlotRange& range) {
 }
 
 std::shared_ptr<foundation::NumberFormatter> significantDigits(int digits) {
-    auto formatter = std::make_shared<foundation::NumberFormatter>();
-    formatter->setUsesSignificantDigits(true);
-    formatter->setMaximumSignificantDigits(digits);
+    // As for wholeCounts: a display's few labels cost less than opening their formatter.
+    thread_local uint64_t generation = 0;
+    thread_local std::map<int, std::shared_ptr<foundation::NumberFormatter>> formatters;
+    if (generation != foundation::localeGeneration()) {
+        formatters.clear();
+        generation = foundation::localeGeneration();
+    }
+    auto& formatter = formatters[digits];
+    if (!formatter) {
+        formatter = std::make_shared<foundation::NumberFormatter>();
+        formatter->setUsesSignificantDigits(true);
+        formatter->setMaximumSignificantDigits(digits);
+    }
     return formatter;
 }
 

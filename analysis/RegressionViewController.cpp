@@ -730,7 +730,10 @@ void RegressionViewController::displayFinal() {
     }
     const RegressionResult& result = *data.result;
     const size_t regressors = data.columnNames.size();
-    const std::string name = leftName();
+    // The dependent read once for its name and type: each read of it asks the store again.
+    const auto left = analysis() ? analysis()->left() : nullptr;
+    const std::string name = left ? left->name() : std::string();
+    const bool dates = left && left->variableType() == VariableType::Date;
     hideResults(false);
     const double size = textViewStats_->font().size();
     textViewStats_->setText(statisticsText(result, isLogit_));
@@ -738,20 +741,20 @@ void RegressionViewController::displayFinal() {
     textViewEquation_->setText(equationText(result, isLogit_, name, regressors));
     layoutResults();
     tableResults_->reloadData();
-    showHistogram();
-    showRight();
+    showHistogram(dates);
+    showRight(name, dates);
 }
 
-void RegressionViewController::showHistogram() {
+void RegressionViewController::showHistogram(bool dates) {
     graph_->reloadData();
     auto& axes = axesOf(*graph_);
     axes.yAxis()->setLabelFormatter(wholeCounts());
     axes.xAxis()->setLabelFormatter(significantDigits(3));
-    axes.xAxis()->setTitle(leftType() == VariableType::Date ? tr("Residual (seconds)") : tr("Residual"));
+    axes.xAxis()->setTitle(dates ? tr("Residual (seconds)") : tr("Residual"));
     fitHistogram(*graph_, barPlot_, arrayResults().edges);
 }
 
-void RegressionViewController::showRight() {
+void RegressionViewController::showRight(const std::string& name, bool dates) {
     graphRight_->reloadData();
     if (isLogit_)
         showAsRoc(fitChart_);
@@ -760,7 +763,6 @@ void RegressionViewController::showRight() {
     fitToPlot(*graphRight_, *fitChart_.scatter);
     auto& space = spaceOf(*graphRight_);
     auto& axes = axesOf(*graphRight_);
-    const bool dates = leftType() == VariableType::Date;
     axes.xAxis()->setLabelFormatter(dates && !isLogit_ ? std::shared_ptr<foundation::NumberFormatter>(
                                                              timeFormatterFor(space.xRange()->lengthDouble()))
                                                        : significantDigits(3));
@@ -770,7 +772,7 @@ void RegressionViewController::showRight() {
         axes.xAxis()->setTitle(tr("False Positive Rate"));
         axes.yAxis()->setTitle(tr("True Positive Rate"));
     } else {
-        axes.xAxis()->setTitle(fitted(formatText(tr("Predicted %@"), {leftName()}), across, titleSize));
+        axes.xAxis()->setTitle(fitted(formatText(tr("Predicted %@"), {name}), across, titleSize));
         axes.yAxis()->setTitle(dates ? tr("Residual (seconds)") : tr("Residual"));
     }
 }

@@ -136,8 +136,9 @@ class RegressionViewController : public AnalysisDetailScreen<RegressionGraphData
     void buildGraphs();
     void layoutResults();
     void hideResults(bool hide);
-    void showHistogram();
-    void showRight();
+    // The charts of a result, for a dependent of this name that holds dates or not.
+    void showHistogram(bool dates);
+    void showRight(const std::string& name, bool dates);
     void refresh();
 
     bool isLogit_ = false;

@@ -177,9 +177,13 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
     // The chart's height without its legend.
     double chartHeight() const { return isForOutput() ? 260 : 380; }
     void layoutResults();
-    void buildGrid(const TwoWayTableResult& result);
+    // The names of the left and right variables, as a display of a result shows them.
+    struct Names {
+        std::string left, right;
+    };
+    void buildGrid(const TwoWayTableResult& result, const Names& names);
     void clearGrid();
-    void showChart(const TwoWayTableResult& result);
+    void showChart(const TwoWayTableResult& result, const Names& names);
     // A cell of the grid: a bordered view with its count and, with percentages, its percentage.
     void addCell(double x, double y, const std::string& count, const std::optional<double>& share);
     // A header of the grid, turned a quarter of a half turn upwards when `turned`.

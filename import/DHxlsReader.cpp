@@ -6,15 +6,32 @@
 
 #include <charconv>
 
-std::string DHcell::columnName(unsigned n) {
-    char name[8];
+namespace {
+
+// The letters of column n (from 1), written to the end of `name`; where they start.
+char* columnLetters(unsigned n, char (&name)[8]) {
     char* start = name + sizeof name;
     while (n > 0) {
         const unsigned digit = (n - 1) % 26;
         *--start = static_cast<char>('A' + digit);
         n = (n - 1) / 26;
     }
-    return std::string(start, name + sizeof name);
+    return start;
+}
+
+// The column's name into `cell.colStr`, whose memory serves again.
+void nameColumn(DHcell& cell) {
+    char name[8];
+    const char* letters = columnLetters(cell.col, name);
+    cell.colStr.clear();
+    cell.colStr.append(letters, static_cast<std::size_t>(name + sizeof name - letters));
+}
+
+} // namespace
+
+std::string DHcell::columnName(unsigned n) {
+    char name[8];
+    return std::string(columnLetters(n, name), name + sizeof name);
 }
 
 std::string DHcell::dump() const {
@@ -105,6 +122,7 @@ void DHxlsReader::openSheet(std::size_t index) {
 
 void DHxlsReader::startIterator(std::size_t sheetIndex) {
     stream_.reset();
+    last_ = nullptr;
     if (sheetIndex == NotFound) {
         iterating_ = false;
         return;
@@ -117,15 +135,7 @@ void DHxlsReader::startIterator(std::size_t sheetIndex) {
     if (sheetIndex < workbook_->sheetCount() && activeSheet_ != sheetIndex) {
         std::string error;
         if (auto check = workbook_->sheetCells(sheetIndex, error)) {
-            xls::Cell cell, last;
-            bool first = true, ordered = true;
-            while (ordered && check->next(cell, error)) {
-                ordered = first || last.row < cell.row || (last.row == cell.row && last.col < cell.col);
-                first = false;
-                last.row = cell.row;
-                last.col = cell.col;
-            }
-            if (ordered && error.empty()) {
+            if (check->inOrder(error)) {
                 stream_ = workbook_->sheetCells(sheetIndex, error);
                 sheetError_.clear();
                 return;
@@ -136,32 +146,60 @@ void DHxlsReader::startIterator(std::size_t sheetIndex) {
 }
 
 std::optional<DHcell> DHxlsReader::nextCell() {
-    if (!iterating_)
-        return std::nullopt;
-    // Made in place: a cell is handed out for every one of a sheet's cells.
     std::optional<DHcell> out(std::in_place);
+    if (!nextCell(*out))
+        return std::nullopt;
+    return out;
+}
+
+bool DHxlsReader::nextCell(DHcell& cell) {
+    if (!nextCellWithoutText(cell))
+        return false;
+    nameColumn(cell);
+    lastCellText(cell.str);
+    return true;
+}
+
+bool DHxlsReader::nextCellWithoutText(DHcell& cell) {
+    if (!iterating_)
+        return false;
+    last_ = nullptr;
     if (stream_) {
         std::string error;
         if (stream_->next(*scratch_, error))
-            fillCell(*scratch_, *out);
-        return out;
+            last_ = scratch_.get();
+    } else if (worksheet_ && position_ < worksheet_->cells().size()) {
+        last_ = &worksheet_->cells()[position_++];
     }
-    if (worksheet_ && position_ < worksheet_->cells().size())
-        fillCell(worksheet_->cells()[position_++], *out);
-    return out;
+    if (last_)
+        fillCell(*last_, cell);
+    else
+        cell = DHcell::blankCell();
+    return true;
+}
+
+void DHxlsReader::lastCellText(std::string& out) const {
+    if (last_)
+        textOf(*last_, out);
+    else
+        out.clear();
 }
 
 DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, uint32_t col) {
     iterating_ = false;
     stream_.reset();
+    last_ = nullptr;
     openSheet(sheetIndex);
     if (!worksheet_ || row == 0 || col == 0 || row > 0x10000 || col > 0x10000)
         return DHcell::blankCell();
     const xls::Cell* entry =
         worksheet_->cellAt(static_cast<uint16_t>(row - 1), static_cast<uint16_t>(col - 1));
     DHcell cell;
-    if (entry)
+    if (entry) {
         fillCell(*entry, cell);
+        nameColumn(cell);
+        textOf(*entry, cell.str);
+    }
     return cell;
 }
 
@@ -180,9 +218,8 @@ DHcell DHxlsReader::cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, s
 void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
     cell.row = uint32_t{entry.row} + 1;
     cell.col = uint32_t{entry.col} + 1;
-    cell.colStr = DHcell::columnName(cell.col);
     cell.xf = entry.xf;
-    bool haveText = false;
+    cell.val = 0;
     switch (entry.id) {
     case xls::kFormula:
     case xls::kBoolErr:
@@ -192,13 +229,9 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
         } else if (entry.str == "bool") {
             cell.type = cellBool;
             cell.val = entry.d != 0 ? 1 : 0;
-            cell.str = entry.d != 0 ? "1" : "0";
-            haveText = true;
         } else if (entry.str == "error") {
             cell.type = cellError;
             cell.val = entry.d;
-            cell.str = xls::errorLiteral(static_cast<int>(entry.d));
-            haveText = true;
         } else {
             cell.type = cellString;
         }
@@ -218,8 +251,16 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
         cell.type = cellUnknown;
         break;
     }
-    if (!haveText)
-        cell.str = workbook_->cellText(entry);
+}
+
+void DHxlsReader::textOf(const xls::Cell& entry, std::string& out) const {
+    const bool marked = (entry.id == xls::kFormula || entry.id == xls::kBoolErr) && entry.l != 0;
+    if (marked && entry.str == "bool")
+        out = entry.d != 0 ? "1" : "0";
+    else if (marked && entry.str == "error")
+        out = xls::errorLiteral(static_cast<int>(entry.d));
+    else
+        workbook_->cellText(entry, out);
 }
 
 std::string DHxlsReader::appName() const {

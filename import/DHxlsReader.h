@@ -58,6 +58,13 @@ class DHxlsReader {
     void startIterator(std::size_t sheetIndex);
     // The next non-blank cell, the blank cell at the end, or nullopt when iteration is off.
     std::optional<DHcell> nextCell();
+    // The same into `cell`, whose texts' memory serves again; false (`cell` untouched) when iteration is off.
+    bool nextCell(DHcell& cell);
+    // As that, but the cell's texts (`str` and `colStr`) are left as they were: lastCellText writes its
+    // text where it is wanted.
+    bool nextCellWithoutText(DHcell& cell);
+    // The text of the cell iteration handed out last (its `str`), into `out`; "" for the blank cell.
+    void lastCellText(std::string& out) const;
 
     DHcell cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, uint32_t col);
     DHcell cellInWorkSheetIndex(std::size_t sheetIndex, uint32_t row, std::string_view colStr);
@@ -85,8 +92,10 @@ class DHxlsReader {
   private:
     DHxlsReader();
     void openSheet(std::size_t index);
-    // The cell of this entry, into a blank cell.
+    // The cell of this entry, into `cell`: every field set but its texts.
     void fillCell(const xls::Cell& entry, DHcell& cell) const;
+    // The text of this entry, into `out`.
+    void textOf(const xls::Cell& entry, std::string& out) const;
 
     std::unique_ptr<xls::Workbook> workbook_;
     std::unique_ptr<xls::Worksheet> worksheet_;
@@ -99,4 +108,5 @@ class DHxlsReader {
     std::vector<int> xfs_;
     std::string sheetError_;
     std::unique_ptr<xls::Cell> scratch_; // the entry read last
+    const xls::Cell* last_ = nullptr;    // the entry of the cell iteration handed out last, if any
 };

@@ -237,11 +237,10 @@ void FileImporter::importXls(const std::string& path) {
     std::optional<std::uint32_t> currentRowNumber; // none before the first cell
     std::uint64_t lines = 0;
     std::uint32_t widest = 0; // the largest column of the first line: later lines keep columns 1 to widest
+    DHcell cell;              // one for all; its text is written only where it is kept
     while (!hitRowLimit_ && !storeFailed()) {
-        std::optional<DHcell> next = reader->nextCell();
-        if (!next)
-            next.emplace();
-        DHcell& cell = *next; // the blank cell when there is none
+        if (!reader->nextCellWithoutText(cell))
+            cell = DHcell::blankCell(); // none: the end
         if (cell.row != currentRowNumber) {
             const std::uint32_t width = std::min(widest, mostKept);
             if (lines > 0) {
@@ -272,14 +271,14 @@ void FileImporter::importXls(const std::string& path) {
                 known = id && workbook::isDateFormatId(*id, customDateIds) ? 1 : 0;
             }
             const bool isDate = known == 1;
-            const auto date = isDate ? dates.text(cell.val) : std::nullopt;
+            auto date = isDate ? dates.text(cell.val) : std::nullopt;
             // The reader gives a number's shortest round-trip digits as its text.
             if (date)
-                text = *date;
+                text = std::move(*date);
             else
-                text = std::move(cell.str);
+                reader->lastCellText(text);
         } else {
-            text = std::move(cell.str);
+            reader->lastCellText(text);
         }
     }
     foundation::log("Parser ended document: " + currentFile_);

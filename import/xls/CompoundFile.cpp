@@ -251,21 +251,48 @@ bool CompoundFile::readMiniStream(const Header& header, std::string& error) {
     return root.size == 0 || readChain(fat_, root.start, root.size, false, miniStream_, error);
 }
 
+const CompoundFile::Entry* CompoundFile::findStream(const std::vector<std::u16string>& names) const {
+    for (const auto& wanted : names)
+        for (const auto& entry : entries_)
+            if (entry.type == 2 && sameName(entry.name, wanted))
+                return &entry;
+    return nullptr;
+}
+
 std::optional<std::vector<uint8_t>> CompoundFile::stream(const std::vector<std::u16string>& names,
                                                          std::string& error) const {
-    for (const auto& wanted : names) {
-        for (const auto& entry : entries_) {
-            if (entry.type != 2 || !sameName(entry.name, wanted))
-                continue;
-            std::vector<uint8_t> out;
-            const bool mini = entry.size < miniCutoff_;
-            if (!readChain(mini ? miniFat_ : fat_, entry.start, entry.size, mini, out, error))
-                return std::nullopt;
-            return out;
-        }
+    const Entry* entry = findStream(names);
+    if (!entry) {
+        error = "stream not found";
+        return std::nullopt;
     }
-    error = "stream not found";
-    return std::nullopt;
+    std::vector<uint8_t> out;
+    const bool mini = entry->size < miniCutoff_;
+    if (!readChain(mini ? miniFat_ : fat_, entry->start, entry->size, mini, out, error))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::pair<size_t, size_t>>
+CompoundFile::streamInPlace(const std::vector<std::u16string>& names) const {
+    const Entry* entry = findStream(names);
+    if (!entry || entry->size < miniCutoff_ || entry->size > bytes_.size())
+        return std::nullopt;
+    // Each sector but the last must lead to the one after it, and all must lie in the file whole, as
+    // readChain asks; a chain that goes up one sector at a time cannot loop.
+    const uint64_t sectorSize = sectorLength();
+    const uint64_t sectors = (entry->size + sectorSize - 1) / sectorSize;
+    const uint32_t first = entry->start;
+    if (sectors == 0 || uint64_t{first} + sectors - 1 > kMaxRegularSector ||
+        uint64_t{first} + sectors > fat_.size())
+        return std::nullopt;
+    for (uint64_t i = 0; i + 1 < sectors; ++i)
+        if (fat_[first + i] != first + i + 1)
+            return std::nullopt;
+    size_t offset = 0, length = 0;
+    if (!sectorSpan(first, offset, length) || offset + entry->size > bytes_.size())
+        return std::nullopt;
+    return std::make_pair(offset, static_cast<size_t>(entry->size));
 }
 
 } // namespace xls

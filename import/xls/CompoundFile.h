@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xls {
@@ -28,6 +29,12 @@ class CompoundFile {
     // to ASCII case), or nullopt with `error` set (missing stream, broken chain).
     std::optional<std::vector<uint8_t>> stream(const std::vector<std::u16string>& names,
                                                std::string& error) const;
+    // Where that stream lies in the file's bytes, as an offset and a size, when its sectors follow one
+    // another there (as writers store a large stream): it is read there without a copy. Nullopt when it
+    // lies elsewhere (missing, in the mini stream, in sectors apart, damaged), for `stream` to read it.
+    std::optional<std::pair<size_t, size_t>> streamInPlace(const std::vector<std::u16string>& names) const;
+    // The file's bytes, taken out of the compound file: no stream is read from it afterwards.
+    std::vector<uint8_t> takeBytes() { return std::move(bytes_); }
 
   private:
     struct Entry {
@@ -51,6 +58,8 @@ class CompoundFile {
     bool readChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,
                    std::vector<uint8_t>& out, std::string& error) const;
     bool sectorSpan(uint32_t sector, size_t& offset, size_t& length) const;
+    // The stream entry the first of `names` that has one names, or null.
+    const Entry* findStream(const std::vector<std::u16string>& names) const;
 
     std::vector<uint8_t> bytes_;
     uint32_t sectorShift_ = 9;

@@ -60,7 +60,7 @@ struct Record {
 // Walks the records of a stream; a header or body that would run past the end is an error.
 class Records {
   public:
-    Records(const std::vector<uint8_t>& s, size_t at) : s_(s), at_(at) {}
+    Records(std::span<const uint8_t> s, size_t at) : s_(s), at_(at) {}
     // false at the end of the stream or (with `error` set) at a damaged record.
     bool next(Record& r, std::string& error) {
         if (at_ >= s_.size())
@@ -88,7 +88,7 @@ class Records {
     }
 
   private:
-    const std::vector<uint8_t>& s_;
+    std::span<const uint8_t> s_;
     size_t at_;
 };
 
@@ -294,7 +294,10 @@ std::map<uint32_t, std::string> propertyTexts(const std::vector<uint8_t>& s) {
 
 } // namespace
 
-std::string numberText(double value) {
+namespace {
+
+// numberText's characters, written from `buf` on (64 bytes are enough); where they end.
+char* numberChars(double value, char (&buf)[64]) {
     // Whole numbers and numbers of up to three decimal places, below 10^15 in their digits, as most cells
     // hold: k / 10^p with k whole is the double exactly when that one division gives it back, and then k's
     // digits are its shortest (any other decimal within half a unit of the double lies closer than 10^-p).
@@ -311,7 +314,6 @@ std::string numberText(double value) {
             continue;
         if (p == 0 && k % 10 == 0 && (k >= 100000 || k <= -100000))
             break;
-        char buf[24];
         char* end = buf;
         std::uint64_t magnitude = k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
         if (k < 0)
@@ -327,25 +329,36 @@ std::string numberText(double value) {
             }
             end += p;
         }
-        return std::string(buf, end);
+        return end;
     }
+    return std::to_chars(buf, buf + sizeof buf, value).ptr;
+}
+
+} // namespace
+
+std::string numberText(double value) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    return std::string(buf, numberChars(value, buf));
 }
 
 std::string Workbook::cellText(const Cell& cell) const {
-    switch (cell.id) {
-    case kNumber:
-    case kRk:
-        return numberText(cell.d);
-    case kFormula:
-        return cell.l == 0 ? numberText(cell.d) : cell.str;
-    case kLabelSst:
-        return cell.l >= 0 && static_cast<size_t>(cell.l) < sst_.size() ? sst_[static_cast<size_t>(cell.l)]
-                                                                        : cell.str;
-    default:
-        return cell.str;
+    std::string out;
+    cellText(cell, out);
+    return out;
+}
+
+void Workbook::cellText(const Cell& cell, std::string& out) const {
+    const bool number = cell.id == kNumber || cell.id == kRk || (cell.id == kFormula && cell.l == 0);
+    if (number) {
+        char buf[64];
+        // Cleared and appended to: the quicker way into a string that holds enough already.
+        const char* end = numberChars(cell.d, buf);
+        out.clear();
+        out.append(buf, static_cast<size_t>(end - buf));
+    } else if (cell.id == kLabelSst && cell.l >= 0 && static_cast<size_t>(cell.l) < sst_.size()) {
+        out = sst_[static_cast<size_t>(cell.l)];
+    } else {
+        out = cell.str;
     }
 }
 
@@ -415,13 +428,19 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, std::string& e
     const int fd = openRegularFile(path, error);
     if (fd < 0)
         return nullptr;
-    std::vector<uint8_t> bytes;
+    // Read straight into the bytes, made the file's size at once with room for the read that finds its
+    // end; a file that grew meanwhile is read on a step at a time.
+    constexpr size_t kStep = size_t{1} << 16;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[1 << 16];
+    const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(expected + kStep);
+    bytes.resize(expected);
+    size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (used == bytes.size())
+            bytes.resize(used + kStep);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -431,9 +450,10 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, std::string& e
         }
         if (n == 0)
             break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
+    bytes.resize(used);
     return openMemory(std::move(bytes), error);
 }
 
@@ -441,16 +461,20 @@ std::unique_ptr<Workbook> Workbook::openMemory(std::vector<uint8_t> bytes, std::
     auto cf = CompoundFile::parse(std::move(bytes), error);
     if (!cf)
         return nullptr;
-    auto stream = cf->stream({u"Workbook", u"Book"}, error);
-    if (!stream) {
-        if (error == "stream not found")
-            error = "no workbook stream";
-        return nullptr;
-    }
     auto wb = std::unique_ptr<Workbook>(new Workbook);
-    wb->stream_ = std::move(*stream);
-    if (!wb->parseGlobals(error))
-        return nullptr;
+    // A workbook stream whose sectors follow one another is read where it lies, without a copy.
+    const std::vector<std::u16string> names = {u"Workbook", u"Book"};
+    const auto inPlace = cf->streamInPlace(names);
+    if (!inPlace) {
+        auto stream = cf->stream(names, error);
+        if (!stream) {
+            if (error == "stream not found")
+                error = "no workbook stream";
+            return nullptr;
+        }
+        wb->bytes_ = std::move(*stream);
+        wb->stream_ = wb->bytes_;
+    }
     std::string ignored;
     if (auto s = cf->stream({u"\x05SummaryInformation"}, ignored)) {
         auto p = propertyTexts(*s);
@@ -468,6 +492,12 @@ std::unique_ptr<Workbook> Workbook::openMemory(std::vector<uint8_t> bytes, std::
         wb->summary_.manager = p[14];
         wb->summary_.company = p[15];
     }
+    if (inPlace) {
+        wb->bytes_ = cf->takeBytes();
+        wb->stream_ = std::span<const uint8_t>(wb->bytes_).subspan(inPlace->first, inPlace->second);
+    }
+    if (!wb->parseGlobals(error))
+        return nullptr;
     return wb;
 }
 
@@ -627,24 +657,6 @@ std::unique_ptr<SheetCells> Workbook::sheetCells(size_t index, std::string& erro
     return std::unique_ptr<SheetCells>(new SheetCells(*this, records.at()));
 }
 
-bool SheetCells::next(Cell& out, std::string& error) {
-    for (;;) {
-        if (readyAt_ < ready_.size()) {
-            out = std::move(ready_[readyAt_++]);
-            return true;
-        }
-        ready_.clear();
-        readyAt_ = 0;
-        if (ended_)
-            return false;
-        if (!step(error)) {
-            ended_ = true;
-            pending_.reset();
-            return false;
-        }
-    }
-}
-
 namespace {
 
 bool hasBytes(const Record& r, size_t n, const char* what, std::string& error) {
@@ -745,11 +757,12 @@ bool formulaCell(const Record& r, Cell& c, bool& awaitsString, std::string& erro
     return true;
 }
 
-// The cells of one record of the sheet's own, each handed to `add`; false with `error` set at a damaged
-// record, before any of its cells is handed out. Records that hold no cell are passed over.
-template <class Add>
-bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedStrings, Add&& add,
-                 bool& awaitsString, std::string& error) {
+// The cells of one record of the sheet's own, each handed to `add`, but for a formula whose string result
+// follows in a STRING record, handed to `hold`; false with `error` set at a damaged record, before any of
+// its cells is handed out. Records that hold no cell are passed over.
+template <class Add, class Hold>
+bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedStrings, Add&& add, Hold&& hold,
+                 std::string& error) {
     Cell c;
     switch (r.id) {
     case kNumber:
@@ -783,10 +796,16 @@ bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedSt
         c.d = r.data[6];
         c.str = r.data[7] ? "error" : "bool";
         break;
-    case kFormula:
+    case kFormula: {
+        bool awaitsString = false;
         if (!formulaCell(r, c, awaitsString, error))
             return false;
+        if (awaitsString) {
+            hold(std::move(c));
+            return true;
+        }
         break;
+    }
     default:
         return true;
     }
@@ -814,14 +833,14 @@ bool stringResult(Records& records, const Record& r, bool biff8, uint16_t codePa
 
 } // namespace
 
-void SheetCells::releasePending() {
+template <class Take> void SheetCells::releasePending(Take& take) {
     if (pending_) {
-        ready_.push_back(std::move(*pending_));
+        take(std::move(*pending_));
         pending_.reset();
     }
 }
 
-bool SheetCells::step(std::string& error) {
+template <class Take> bool SheetCells::step(Take& take, std::string& error) {
     Records records(workbook_.stream_, at_);
     Record r;
     const bool read = records.next(r, error);
@@ -838,7 +857,7 @@ bool SheetCells::step(std::string& error) {
     if (r.id == kEof) {
         if (--depth_ == 0) {
             ended_ = true;
-            releasePending();
+            releasePending(take);
         }
         return true;
     }
@@ -853,23 +872,69 @@ bool SheetCells::step(std::string& error) {
         if (!ok)
             return false;
         pending_->str = std::move(text);
-        releasePending();
+        releasePending(take);
         return true;
     }
     // A formula whose string result was to follow comes out as it is once another cell or the end comes.
     auto add = [&](Cell&& c) {
-        releasePending();
-        ready_.push_back(std::move(c));
+        releasePending(take);
+        take(std::move(c));
     };
-    bool awaitsString = false;
-    if (!recordCells(r, workbook_.biff8_, workbook_.codePage_, workbook_.sst_.size(), add, awaitsString,
-                     error))
-        return false;
-    if (awaitsString) {
-        pending_ = std::make_unique<Cell>(std::move(ready_.back()));
-        ready_.pop_back();
+    auto hold = [&](Cell&& c) {
+        releasePending(take);
+        pending_ = std::make_unique<Cell>(std::move(c));
+    };
+    return recordCells(r, workbook_.biff8_, workbook_.codePage_, workbook_.sst_.size(), add, hold, error);
+}
+
+bool SheetCells::next(Cell& out, std::string& error) {
+    for (;;) {
+        if (readyAt_ < ready_.size()) {
+            out = std::move(ready_[readyAt_++]);
+            return true;
+        }
+        ready_.clear();
+        readyAt_ = 0;
+        if (ended_)
+            return false;
+        // The first cell of a record straight out, the others (a MULRK record holds many) kept for later.
+        bool given = false;
+        auto take = [&](Cell&& c) {
+            if (given) {
+                ready_.push_back(std::move(c));
+                return;
+            }
+            out = std::move(c);
+            given = true;
+        };
+        if (!step(take, error)) {
+            ended_ = true;
+            pending_.reset();
+            return false;
+        }
+        if (given)
+            return true;
     }
-    return true;
+}
+
+bool SheetCells::inOrder(std::string& error) {
+    bool first = true, ordered = true;
+    uint16_t row = 0, col = 0;
+    auto take = [&](Cell&& c) {
+        ordered = ordered && (first || row < c.row || (row == c.row && col < c.col));
+        first = false;
+        row = c.row;
+        col = c.col;
+    };
+    while (ordered && !ended_) {
+        if (!step(take, error)) {
+            ended_ = true;
+            pending_.reset();
+            return false;
+        }
+    }
+    ended_ = true;
+    return ordered;
 }
 
 std::unique_ptr<Worksheet> Workbook::parseWorksheet(size_t index, std::string& error) const {

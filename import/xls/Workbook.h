@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,14 +75,18 @@ class SheetCells {
   public:
     // The next cell; false at the end, or at a damaged record with `error` set (nothing comes after).
     bool next(Cell& out, std::string& error);
+    // Reads the sheet through from its start without handing out a cell: true when its cells come in row
+    // and column order, each position once, and no record is damaged (false with `error` set at one). It
+    // stops at the first cell out of order; no cell is left to read after it either way.
+    bool inOrder(std::string& error);
 
   private:
     friend class Workbook;
     SheetCells(const Workbook& workbook, size_t at) : workbook_(workbook), at_(at) {}
-    // Reads one record; false (with `error` set) at a damaged one.
-    bool step(std::string& error);
+    // Reads one record, its cells handed to `take` in order; false (with `error` set) at a damaged one.
+    template <class Take> bool step(Take& take, std::string& error);
     // Hands out the formula that waited for its string result.
-    void releasePending();
+    template <class Take> void releasePending(Take& take);
 
     const Workbook& workbook_;
     size_t at_;     // of the next record in the workbook stream
@@ -98,6 +103,9 @@ class Workbook {
     // (not a compound file, no workbook stream, encrypted, damaged records, BIFF before version 5).
     static std::unique_ptr<Workbook> open(const std::string& path, std::string& error);
     static std::unique_ptr<Workbook> openMemory(std::vector<uint8_t> bytes, std::string& error);
+    // Not copied: its stream may lie in its own bytes.
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
 
     bool isBiff8() const { return biff8_; }
     size_t sheetCount() const { return sheets_.size(); }
@@ -118,14 +126,19 @@ class Workbook {
     // A cell's text: a number (a NUMBER, RK or MULRK cell, a formula's number) in its shortest round-trip
     // form, a LABELSST cell's shared string, else its `str`.
     std::string cellText(const Cell& cell) const;
+    // The same into `out`, whose memory serves again.
+    void cellText(const Cell& cell, std::string& out) const;
 
     static const char* version();
 
   private:
     friend class SheetCells;
+    Workbook() = default;
     bool parseGlobals(std::string& error);
 
-    std::vector<uint8_t> stream_;
+    // The workbook stream: in place in the file's bytes, or a copy of it (then all of `bytes_`).
+    std::vector<uint8_t> bytes_;
+    std::span<const uint8_t> stream_;
     bool biff8_ = true;
     uint16_t codePage_ = 1252;
     bool is1904_ = false;

@@ -282,7 +282,7 @@ void CPTBarPlot::reloadPlotDataInIndexRange(NSRange indexRange) {
     } else {
         locations = numbersFromDataSourceForField(CPTBarPlotFieldBarLocation, indexRange);
     }
-    cacheNumbers(locations, CPTBarPlotFieldBarLocation, indexRange.location);
+    cacheNumbers(std::move(locations), CPTBarPlotFieldBarLocation, indexRange.location);
 }
 
 void CPTBarPlot::reloadBarFills() {

@@ -131,13 +131,14 @@ class CPTPlot : public CPTAnnotationHostLayer {
     // The numbers of one field from the first operation the source answers, fitted to the range's
     // length: a short answer is padded with missing values, a long one cut.
     CPTPlotNumbers numbersFromDataSourceForField(std::uint64_t fieldEnum, NSRange indexRange);
-    // Replaces a whole field; nil removes it.
-    void cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnum);
+    // Replaces a whole field; nil removes it. Bytes handed over become the cache's own, uncopied.
+    void cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum);
     // Writes a block of records from idx, within the data source's record count; nil does nothing.
-    void cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnum, std::uint64_t idx);
-    // Any answer as numeric data of the double or decimal cache type; nil gives null. Another kind of
-    // value raises CPTException "Unsupported number array format".
-    std::shared_ptr<CPTMutableNumericData> numericDataForNumbers(const CPTPlotNumbers& numbers) const;
+    void cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum, std::uint64_t idx);
+    // Any answer as numeric data of the double or decimal cache type; nil gives null. Bytes are taken
+    // over (whole doubles of them), numeric data copied. Another kind of value raises CPTException
+    // "Unsupported number array format".
+    std::shared_ptr<CPTMutableNumericData> numericDataForNumbers(CPTPlotNumbers numbers) const;
     // Converts every cached field to the type.
     void setCachedDataType(CPTNumericDataType newDataType);
 

@@ -308,7 +308,7 @@ CPTPlotNumbers CPTPlot::fittedToLength(CPTPlotNumbers numbers, std::uint64_t len
     return std::shared_ptr<CPTNumericData>(fitted);
 }
 
-std::shared_ptr<CPTMutableNumericData> CPTPlot::numericDataForNumbers(const CPTPlotNumbers& numbers) const {
+std::shared_ptr<CPTMutableNumericData> CPTPlot::numericDataForNumbers(CPTPlotNumbers numbers) const {
     if (isNil(numbers))
         return nullptr;
     if (const auto* d = std::get_if<std::shared_ptr<CPTNumericData>>(&numbers)) {
@@ -318,11 +318,9 @@ std::shared_ptr<CPTMutableNumericData> CPTPlot::numericDataForNumbers(const CPTP
             data->setDataType(doubleDataType());
         return data;
     }
-    if (const auto* bytes = std::get_if<CPTNumericData::Bytes>(&numbers)) {
-        CPTNumericData::Bytes whole(
-            bytes->begin(),
-            bytes->begin() + static_cast<std::ptrdiff_t>(bytes->size() / sizeof(double) * sizeof(double)));
-        return CPTMutableNumericData::numericDataWithData(std::move(whole), doubleDataType());
+    if (auto* bytes = std::get_if<CPTNumericData::Bytes>(&numbers)) {
+        bytes->resize(bytes->size() / sizeof(double) * sizeof(double));
+        return CPTMutableNumericData::numericDataWithData(std::move(*bytes), doubleDataType());
     }
     const Value::Array* array = arrayOf(numbers);
     if (!array)
@@ -364,7 +362,7 @@ std::shared_ptr<CPTMutableNumericData> CPTPlot::categoryIndexes(const Value::Arr
     return CPTMutableNumericData::numericDataWithArray(indexes, type);
 }
 
-void CPTPlot::cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnum) {
+void CPTPlot::cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum) {
     if (isNil(numbers)) {
         cachedNumbers_.erase(fieldEnum);
         cachedDataCount_ = 0;
@@ -375,7 +373,7 @@ void CPTPlot::cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnu
         case CPTScaleTypeLinear:
         case CPTScaleTypeLog:
         case CPTScaleTypeLogModulus: {
-            auto data = numericDataForNumbers(numbers);
+            auto data = numericDataForNumbers(std::move(numbers));
             if (data->numberOfSamples() > 0)
                 cachedNumbers_[fieldEnum] = data;
             else
@@ -416,7 +414,7 @@ void CPTPlot::cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnu
     setNeedsDisplay();
 }
 
-void CPTPlot::cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnum, std::uint64_t idx) {
+void CPTPlot::cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum, std::uint64_t idx) {
     if (isNil(numbers))
         return;
     const CPTScaleType scale = scaleTypeOfField(fieldEnum);
@@ -430,7 +428,7 @@ void CPTPlot::cacheNumbers(const CPTPlotNumbers& numbers, std::uint64_t fieldEnu
     case CPTScaleTypeLinear:
     case CPTScaleTypeLog:
     case CPTScaleTypeLogModulus:
-        block = numericDataForNumbers(numbers);
+        block = numericDataForNumbers(std::move(numbers));
         if (block->numberOfSamples() > 0) {
             if (cachePrecision_ == CPTPlotCachePrecisionDecimal) {
                 setCachedDataType(decimalDataType());

@@ -2,6 +2,7 @@
 // significance stars, the fitted equation and the statistics lines.
 #include "analysis/FitScreenParts.h"
 #include "analysis/RegressionViewController.h"
+#include "platform/foundation/Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,27 @@ TEST(RegressionStars, UpToEachBoundInclusive) {
     for (const auto& [p, expected] : cases) {
         EXPECT_EQ(fitparts::stars(p), expected) << p;
     }
+}
+
+// The axes' labels of so many significant digits are written in the locale as it is when they are shown,
+// each count of digits its own.
+TEST(RegressionAxisLabels, SignificantDigitsFollowTheirCountAndALocaleChange) {
+    struct Case {
+        const char* locale;
+        int digits;
+        std::string expected;
+    };
+    const Case cases[] = {{"en_US", 3, "1.23"},
+                          {"en_US", 4, "1.235"},
+                          {"de_DE", 3, "1,23"},
+                          {"de_DE", 4, "1,235"},
+                          {"en_US", 3, "1.23"}};
+    for (const Case& c : cases) {
+        foundation::setCurrentLocale(c.locale);
+        EXPECT_EQ(fitparts::significantDigits(c.digits)->format(1.23456), c.expected)
+            << c.locale << ", " << c.digits << " digits";
+    }
+    foundation::setCurrentLocale("en_US");
 }
 
 TEST(RegressionEquation, TermsOfNumbersJoinedByTheirSigns) {

@@ -177,6 +177,66 @@ TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
     EXPECT_EQ(cells[1].val, 6); // the later record of the position
 }
 
+// A formula whose text result was to come in a STRING record that never does: the cell comes out with an
+// empty text once the next cell or the end of the sheet comes.
+std::string formulaAwaitingItsString(uint16_t row, uint16_t col) {
+    using namespace xlsbook;
+    return record(0x0006, cellHead(row, col) + std::string("\0\0\0\0\0\0\xff\xff", 8) + std::string(8, '\0'));
+}
+
+// One cell filled again and again, as the importer does, holds each time what a new cell would: nothing
+// of the cell before (its text, value, type or format) stays behind.
+TEST(DHxlsReader, ACellFilledAgainHoldsOnlyTheNextCell) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kXlsDir))
+        if (entry.path().extension() == ".xls")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    using namespace xlsbook;
+    files.push_back(writeWorkbook(testing::TempDir() + "unanswered.xls",
+                                  labelCell(0, 0, "text") + rkCell(0, 1, 5) + formulaAwaitingItsString(0, 2) +
+                                      formulaAwaitingItsString(1, 0)));
+    // Every field; of the text its start and length (a text of 9,000 characters would drown the message).
+    auto fields = [](const DHcell& c) {
+        return std::to_string(c.type) + " " + c.colStr + "/" + std::to_string(c.col) + " " +
+               std::to_string(c.row) + " xf " + std::to_string(c.xf) + " val " + std::to_string(c.val) +
+               " text " + c.str.substr(0, 20) + " (" + std::to_string(c.str.size()) + ")";
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        auto fresh = DHxlsReader::xlsReaderFromFile(file);
+        auto reused = DHxlsReader::xlsReaderFromFile(file);
+        if (!fresh)
+            continue; // a damaged file, refused as a test above expects
+        for (size_t s = 0; s < fresh->numberOfSheets(); ++s) {
+            SCOPED_TRACE(s);
+            fresh->startIterator(s);
+            reused->startIterator(s);
+            DHcell cell;
+            for (;;) {
+                const auto want = fresh->nextCell();
+                ASSERT_TRUE(want);
+                ASSERT_TRUE(reused->nextCell(cell));
+                ASSERT_EQ(fields(cell), fields(*want));
+                ASSERT_TRUE(cell.str == want->str) << fields(cell);
+                if (want->type == cellBlank)
+                    break;
+            }
+        }
+    }
+    auto unanswered = DHxlsReader::xlsReaderFromFile(testing::TempDir() + "unanswered.xls");
+    ASSERT_TRUE(unanswered);
+    std::vector<std::string> texts;
+    for (const auto& cell : allCells(*unanswered, 0))
+        texts.push_back(cell.colStr + std::to_string(cell.row) + "=" + cell.str);
+    EXPECT_EQ(texts, (std::vector<std::string>{"A1=text", "B1=5", "C1=", "A2="}));
+    unanswered->startIterator(DHxlsReader::NotFound);
+    DHcell untouched;
+    untouched.str = "kept";
+    EXPECT_FALSE(unanswered->nextCell(untouched)) << "iteration is off";
+    EXPECT_EQ(untouched.str, "kept");
+}
+
 TEST(DHxlsReader, TheLastRowAndColumnAreCellsNotTheEnd) {
     auto reader = DHxlsReader::xlsReaderFromFile(kXlsDir + "hand_last_row.xls");
     ASSERT_TRUE(reader);
@@ -496,6 +556,70 @@ TEST(DHxlsReader, SurvivesTruncationAndFlippedBytes) {
         flipped[0] ^= 0x01;
         EXPECT_EQ(exercise(flipped), 0) << "a flipped signature byte is not a compound file";
     }
+}
+
+// The workbook stream, in regular sectors, is read where it lies when they follow one another and
+// gathered along its chain when they do not: the same cells either way. A file cut short anywhere in
+// the stream is refused.
+TEST(DHxlsReader, ReadsTheWorkbookStreamWhereverItsSectorsLie) {
+    using namespace xlsbook;
+    std::string records;
+    for (uint16_t r = 0; r < 400; ++r)
+        records += rkCell(r, 0, r) + labelCell(r, 1, "row " + std::to_string(r));
+    const std::string inOrder = compoundFile(workbookStream(records, "Sheet1"));
+    auto sectorAt = [](uint32_t sector) { return (size_t{sector} + 1) * 512; };
+    auto u32At = [](const std::string& b, size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    auto setU32 = [](std::string& b, size_t at, uint32_t v) {
+        std::string bytes;
+        put32(bytes, v);
+        b.replace(at, 4, bytes);
+    };
+    // The stream's second and third sectors change places; its chain follows them.
+    const uint32_t directory = u32At(inOrder, 0x30), first = directory + 1;
+    ASSERT_EQ(u32At(inOrder, 0x2C), 1u) << "one FAT sector, the first";
+    std::string apart = inOrder;
+    std::swap_ranges(apart.begin() + static_cast<ptrdiff_t>(sectorAt(first + 1)),
+                     apart.begin() + static_cast<ptrdiff_t>(sectorAt(first + 2)),
+                     apart.begin() + static_cast<ptrdiff_t>(sectorAt(first + 2)));
+    setU32(apart, sectorAt(0) + 4 * size_t{first}, first + 2);
+    setU32(apart, sectorAt(0) + 4 * size_t{first + 2}, first + 1);
+    setU32(apart, sectorAt(0) + 4 * size_t{first + 1}, first + 3);
+
+    auto cellsOf = [&](const std::string& bytes) {
+        std::string error;
+        auto workbook = xls::Workbook::openMemory({bytes.begin(), bytes.end()}, error);
+        EXPECT_TRUE(workbook) << error;
+        std::vector<std::string> texts;
+        if (!workbook)
+            return texts;
+        if (auto sheet = workbook->parseWorksheet(0, error))
+            for (const auto& cell : sheet->cells())
+                texts.push_back(workbook->cellText(cell));
+        return texts;
+    };
+    const auto cells = cellsOf(inOrder);
+    ASSERT_EQ(cells.size(), 800u);
+    EXPECT_EQ(cells[1], "row 0");
+    EXPECT_EQ(cells.back(), "row 399");
+    EXPECT_EQ(cellsOf(apart), cells);
+
+    // Cut before the stream's last byte, the file is refused; cut right after it (the rest of its last
+    // sector gone), it is read whole.
+    const size_t streamEnd = sectorAt(first) + u32At(inOrder, sectorAt(directory) + 128 + 0x78);
+    for (size_t cut : {sectorAt(first) + 1, sectorAt(first + 3), streamEnd - 1}) {
+        SCOPED_TRACE(cut);
+        std::string error;
+        EXPECT_FALSE(xls::Workbook::openMemory(
+            {inOrder.begin(), inOrder.begin() + static_cast<ptrdiff_t>(cut)}, error));
+        EXPECT_NE(error, "");
+    }
+    ASSERT_LT(streamEnd, inOrder.size());
+    EXPECT_EQ(cellsOf(inOrder.substr(0, streamEnd)), cells);
 }
 
 } // namespace
