@@ -690,10 +690,12 @@ void VariableDetailViewController::startRun() {
             return;
         }
         const auto rows = run.model().rowsWhere(clauses);
-        VariableDetailResult result = run.model().varDetailForColumn(*column, rows);
-        run.onMain([&] {
+        // The result is handed over without the worker waiting for it: the main thread, once it has shown
+        // it, has no one to wake (waking the worker took it as long as a tenth of the page's display).
+        auto result = std::make_shared<VariableDetailResult>(run.model().varDetailForColumn(*column, rows));
+        run.onMainLater([result, page] {
             if (auto self = page())
-                self->runEnded(std::move(result));
+                self->runEnded(std::move(*result));
         });
     });
 }
