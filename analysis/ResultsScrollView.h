@@ -11,6 +11,9 @@ class ResultsScrollView : public ui::ScrollView {
   public:
     using ui::ScrollView::ScrollView;
     std::function<void()> onWidthChange;
+    // Called after each layout of its own: after it scrolled or changed size, when another part of its
+    // content may be in sight.
+    std::function<void()> onLayout;
 
     // One at `frame` in `root`, named by `identifier`, growing with the root and calling `relayout` when
     // its width changes.
@@ -25,6 +28,11 @@ class ResultsScrollView : public ui::ScrollView {
     }
 
   protected:
+    void layoutSubviews() override {
+        ui::ScrollView::layoutSubviews();
+        if (onLayout)
+            onLayout();
+    }
     void boundsSizeDidChange(ui::Size old) override {
         ui::ScrollView::boundsSizeDidChange(old);
         if (onWidthChange && old.width != bounds().size.width)

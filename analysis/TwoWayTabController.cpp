@@ -619,9 +619,12 @@ TwoWayTabController::Computation TwoWayTabController::computation() const {
         Results results;
         auto left = analysis.left();
         auto right = analysis.right();
-        if (left && right)
+        if (left && right) {
             results.graphData.result = run.model().twoWayTabOfColumn(
                 *left, *right, kMostLevels, analysis.twoWayPercAgg(), analysis.includeMissing(), rows);
+            results.graphData.leftName = left->name();
+            results.graphData.rightName = right->name();
+        }
         return results;
     };
 }
@@ -656,19 +659,17 @@ void TwoWayTabController::displayFinal() {
         return;
     }
     const TwoWayTableResult& result = *data.result;
-    // The variables' names read once: each read asks the store again.
-    const Names names{leftName(), rightName()};
     hideResults(false);
     labelChi_->setText(formatText(tr("Chi-squared = %@"), {testNumberText(result.chisq)}));
     labelP_->setText(pText(result.p));
     labelV_->setText(associationText(result));
-    labelInterpret_->setText(interpretation(result.p, names.left, names.right));
-    buildGrid(result, names);
+    labelInterpret_->setText(interpretation(result.p, data.leftName, data.rightName));
+    buildGrid(data);
     header_->setContentArray(compactItems(size_t(-1)));
     tableResults_->reloadData();
     // Laid out first: the chart's title is fitted to the width the chart gets.
     layoutResults();
-    showChart(result, names);
+    showChart(data);
 }
 
 // --- The grid
@@ -764,8 +765,9 @@ void TwoWayTabController::addCell(double x, double y, const std::string& count,
     viewTable_->addSubview(cell.box);
 }
 
-void TwoWayTabController::buildGrid(const TwoWayTableResult& result, const Names& names) {
+void TwoWayTabController::buildGrid(const TwoWayGraphData& data) {
     clearGrid();
+    const TwoWayTableResult& result = *data.result;
     const size_t nA = result.arrayA.levels.size(), nB = result.arrayB.levels.size();
     const double y0 = yOffset(), W = rowHeaderWidth(), cw = cellWidth(), ch = cellHeight(),
                  hw = colHeaderWidth(), hh = colHeaderHeight();
@@ -777,9 +779,9 @@ void TwoWayTabController::buildGrid(const TwoWayTableResult& result, const Names
     // The left variable's name in its box: the turned right name covers the box's right end, from where
     // it stands, so a long name ends (cut) before it rather than running under the other's first letters.
     nextGridBox({0, y0 - ch, W, ch}).setBackgroundColor(kHeaderColor);
-    addHeader({0, y0 - ch, W - 0.8 * cw, ch}, names.left, kHeaderColor, false, false,
+    addHeader({0, y0 - ch, W - 0.8 * cw, ch}, data.leftName, kHeaderColor, false, false,
               gfx::TextAlignment::Left);
-    addHeader({W - 0.8 * cw, turnedTop, hw, hh}, names.right, kHeaderColor, true, false);
+    addHeader({W - 0.8 * cw, turnedTop, hw, hh}, data.rightName, kHeaderColor, true, false);
     addHeader({0, y0 + double(nA) * ch, W, ch}, tr("Total"), kLevelColor, false, true);
     addHeader({W + (double(nB) + 0.2) * cw, turnedTop, hw, hh}, tr("Total"), kLevelColor, true, false);
     for (size_t i = 0; i < nA; ++i) {
@@ -816,12 +818,13 @@ void TwoWayTabController::buildGrid(const TwoWayTableResult& result, const Names
 
 // --- The chart
 
-void TwoWayTabController::showChart(const TwoWayTableResult& result, const Names& names) {
+void TwoWayTabController::showChart(const TwoWayGraphData& data) {
+    const TwoWayTableResult& result = *data.result;
     const int64_t m = mode();
     source_->setTable(result, m);
     const gfx::Font titleFont = gfx::Font::system(isForOutput() ? 9 : 13);
     const double across = std::max(40.0, viewGraph_->bounds().width() - 80);
-    const std::string name = m == 2 ? names.right : m == 1 ? names.left : std::string();
+    const std::string name = m == 2 ? data.rightName : m == 1 ? data.leftName : std::string();
     const double room = TwoWayStackedBars(result, m).draw(
         *graph_, source_, fittedTitle(name, across, titleFont), isForOutput());
     // The chart grows by its legend's room, so many levels do not squeeze the bars.

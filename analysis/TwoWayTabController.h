@@ -23,6 +23,8 @@
 // What one run found: the table, or nothing before the first run ends.
 struct TwoWayGraphData {
     std::optional<TwoWayTableResult> result;
+    // The variables' names as the run read them with their columns, for the display of its result.
+    std::string leftName, rightName;
 };
 
 // The stacked percent bars of a two-way table. Row mode (1) stands one bar per level of the first
@@ -177,13 +179,9 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
     // The chart's height without its legend.
     double chartHeight() const { return isForOutput() ? 260 : 380; }
     void layoutResults();
-    // The names of the left and right variables, as a display of a result shows them.
-    struct Names {
-        std::string left, right;
-    };
-    void buildGrid(const TwoWayTableResult& result, const Names& names);
+    void buildGrid(const TwoWayGraphData& data);
     void clearGrid();
-    void showChart(const TwoWayTableResult& result, const Names& names);
+    void showChart(const TwoWayGraphData& data);
     // A cell of the grid: a bordered view with its count and, with percentages, its percentage.
     void addCell(double x, double y, const std::string& count, const std::optional<double>& share);
     // A header of the grid, turned a quarter of a half turn upwards when `turned`.

@@ -365,10 +365,11 @@ std::shared_ptr<CPTXYGraph> makeGraph(gfx::Size size, double bottom, double left
     return graph;
 }
 
-void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph* box) {
+void removePlots(CPTXYGraph& main, CPTXYGraph* qq, CPTXYGraph* box) {
     main.removePlotWithIdentifier(Value("barPlot"));
-    for (const char* id : {"piePlot", "qqplot", "qqline"})
-        qq.removePlotWithIdentifier(Value(id));
+    if (qq)
+        for (const char* id : {"piePlot", "qqplot", "qqline"})
+            qq->removePlotWithIdentifier(Value(id));
     if (!box)
         return;
     for (const auto& plot : box->allPlots())
@@ -530,28 +531,7 @@ void drawBox(CPTXYGraph& box, CPTXYGraph& main, const std::shared_ptr<CPTPlotDat
     axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
 }
 
-void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
-                    const std::shared_ptr<CPTPlotDataSource>& slices, double pieRadius) {
-    auto& pieAxes = axesOf(pie);
-    for (const auto& axis : {pieAxes.xAxis(), pieAxes.yAxis()}) {
-        axis->setAxisLineStyle(nullptr);
-        axis->setLabelingPolicy(CPTAxisLabelingPolicyNone);
-        axis->setAxisLabels({});
-        axis->setMajorTickLocations({});
-        axis->setMinorTickLocations({});
-        axis->setMinorTickLineStyle(nullptr);
-        axis->setTitle("");
-    }
-    auto piePlot = std::make_shared<CPTPieChart>();
-    piePlot->setIdentifier(Value("piePlot"));
-    piePlot->setDataSource(slices);
-    piePlot->setStartAngle(std::numbers::pi / 4);
-    piePlot->setPieRadius(pieRadius);
-    piePlot->setSliceDirection(CPTPieDirectionClockwise);
-    pie.addPlot(piePlot);
-    pie.defaultPlotSpace()->scaleToFitPlots({piePlot});
-    pie.reloadData();
-
+void drawBars(CPTXYGraph& main, const ChartData& data) {
     auto& axes = axesOf(main);
     axes.xAxis()->setLabelingPolicy(CPTAxisLabelingPolicyNone);
     // A tick at each bar and none between: minor ticks a histogram left stand between the bars.
@@ -578,7 +558,36 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
     axes.xAxis()->setMajorTickLocations(ticks);
     makeRoomForYTitle(main);
     fitLevelLabels(main, levels);
-    fitSliceLabels(pie, levels, pieRadius);
+}
+
+void drawPie(CPTXYGraph& pie, const ChartData& data, const std::shared_ptr<CPTPlotDataSource>& slices,
+             double pieRadius) {
+    auto& pieAxes = axesOf(pie);
+    for (const auto& axis : {pieAxes.xAxis(), pieAxes.yAxis()}) {
+        axis->setAxisLineStyle(nullptr);
+        axis->setLabelingPolicy(CPTAxisLabelingPolicyNone);
+        axis->setAxisLabels({});
+        axis->setMajorTickLocations({});
+        axis->setMinorTickLocations({});
+        axis->setMinorTickLineStyle(nullptr);
+        axis->setTitle("");
+    }
+    auto piePlot = std::make_shared<CPTPieChart>();
+    piePlot->setIdentifier(Value("piePlot"));
+    piePlot->setDataSource(slices);
+    piePlot->setStartAngle(std::numbers::pi / 4);
+    piePlot->setPieRadius(pieRadius);
+    piePlot->setSliceDirection(CPTPieDirectionClockwise);
+    pie.addPlot(piePlot);
+    pie.defaultPlotSpace()->scaleToFitPlots({piePlot});
+    pie.reloadData();
+    fitSliceLabels(pie, data.levels(), pieRadius);
+}
+
+void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
+                    const std::shared_ptr<CPTPlotDataSource>& slices, double pieRadius) {
+    drawBars(main, data);
+    drawPie(pie, data, slices, pieRadius);
 }
 
 void makeRoomForYTitle(CPTXYGraph& graph) {

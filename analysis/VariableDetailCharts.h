@@ -58,8 +58,9 @@ constexpr double kLeftPadding = 58;
 // titles of the page (11 and 13 points) or of the report (8 and 9).
 std::shared_ptr<CPTXYGraph> makeGraph(gfx::Size size, double bottom, double left, double top, bool report);
 
-// Takes every plot off the graphs, before a new result is drawn (the box plot's, where there is one).
-void removePlots(CPTXYGraph& main, CPTXYGraph& qq, CPTXYGraph* box);
+// Takes every plot off the graphs, before a new result is drawn (the QQ plot's or pie's and the box
+// plot's, where there are such graphs).
+void removePlots(CPTXYGraph& main, CPTXYGraph* qq, CPTXYGraph* box);
 
 // The main graph's black axes, its "Frequency" title and whole counts, and its bar plot "barPlot".
 void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars);
@@ -75,7 +76,10 @@ void drawBox(CPTXYGraph& box, CPTXYGraph& main, const std::shared_ptr<CPTPlotDat
              bool report);
 
 // Over the other types: one bar per level with its name slanted below (as fitLevelLabels fits them),
-// and the pie of the levels.
+// and the pie of the levels (its slice labels as fitSliceLabels fits them); or both, one after the other.
+void drawBars(CPTXYGraph& main, const ChartData& data);
+void drawPie(CPTXYGraph& pie, const ChartData& data, const std::shared_ptr<CPTPlotDataSource>& slices,
+             double pieRadius);
 void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
                     const std::shared_ptr<CPTPlotDataSource>& slices, double pieRadius);
 
@@ -93,7 +97,7 @@ constexpr double kMainBottomPadding = 30;
 // of the graph's width; where the bars stand too close for three characters and "…", only every k-th name
 // is shown, from the first bar, k the least step that leaves them that room. The plot area's bottom and
 // left padding grow to take what the names reach below the axis and left of the graph (never below
-// kMainBottomPadding, nor the left padding makeRoomForYTitle left). drawBarsAndPie ends with it; a page
+// kMainBottomPadding, nor the left padding makeRoomForYTitle left). drawBars ends with it; a page
 // calls it again when the graph's width changes.
 void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels);
 
@@ -102,7 +106,7 @@ void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels);
 // side of the pie the labels stand one above another in their order round it, as near as they can to
 // where the plot puts them; a name that would reach past the side is shortened with "…" (whole names
 // come from `levels`, one per slice), and where a side has no room for all its labels, those of its
-// smallest slices are left out. drawBarsAndPie ends with it; a page calls it again when the graph's size
+// smallest slices are left out. drawPie ends with it; a page calls it again when the graph's size
 // changes.
 void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels, double pieRadius);
 

@@ -223,9 +223,13 @@ class VariableDetailViewController::PieSource : public variableDetailCharts::Pie
 
 // --- Life cycle
 
+// The title is given before the pager holds the page: the bar shows the pager's item, which the page
+// fills when it appears, and a title given later would have the bar made again for nothing.
 VariableDetailViewController::VariableDetailViewController()
     : barSource_(std::make_shared<BarSource>(&charts_)),
-      pieSource_(std::make_shared<PieSource>(&charts_, 11.0)) {}
+      pieSource_(std::make_shared<PieSource>(&charts_, 11.0)) {
+    setTitle(tr("Variable Detail Page"));
+}
 
 VariableDetailViewController::~VariableDetailViewController() = default;
 
@@ -319,8 +323,10 @@ void VariableDetailViewController::loadView() {
     // out, holds the same views on its page directly.
     ui::View* parent = &root;
     if (!report) {
-        scrollMain_ =
+        auto scroll =
             ResultsScrollView::addTo(root, root.bounds(), "scrollMain", [this] { layoutResults(); });
+        scroll->onLayout = [this] { drawPieIfInSight(); };
+        scrollMain_ = scroll;
         parent = scrollMain_.get();
     }
     for (const auto& label :
@@ -456,7 +462,6 @@ void VariableDetailViewController::layoutResults() {
 
 void VariableDetailViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
-    setTitle(tr("Variable Detail Page"));
     tableTopValues_->setDataSource(this);
     tableTopValues_->setTableDelegate(this);
     tableTopValues_->setAllowsSelection(false);
@@ -512,10 +517,41 @@ void VariableDetailViewController::buildGraphs() {
     graph_ =
         variableDetailCharts::makeGraph(graphView_->bounds().size, variableDetailCharts::kMainBottomPadding,
                                         variableDetailCharts::kLeftPadding, 8, report);
-    graphQQ_ = variableDetailCharts::makeGraph(graphViewQQ_->bounds().size, 50,
-                                               variableDetailCharts::kLeftPadding, 8, report);
     graphView_->setHostedGraph(graph_);
+}
+
+// With the first QQ plot, or with the first pie drawn.
+void VariableDetailViewController::buildQQGraph() {
+    if (graphQQ_)
+        return;
+    graphQQ_ = variableDetailCharts::makeGraph(graphViewQQ_->bounds().size, 50,
+                                               variableDetailCharts::kLeftPadding, 8, isForOutput());
     graphViewQQ_->setHostedGraph(graphQQ_);
+    setChartPaddings();
+}
+
+// Making the pie and fitting its labels was a tenth of the time from a tap on a level column to its page,
+// for a chart out of sight below the bars on most windows.
+void VariableDetailViewController::drawPieIfInSight(bool anyway) {
+    if (!pieDue_ || !graph_ || !charts_.results)
+        return;
+    if (!anyway && scrollMain_ && !scrollMain_->bounds().intersects(graphViewQQ_->frame()))
+        return;
+    pieDue_ = false;
+    buildQQGraph();
+    variableDetailCharts::drawPie(*graphQQ_, chartData(), pieSource_, pieRadius());
+    sliceLabelsWidth_ = graphViewQQ_->bounds().width();
+}
+
+CPTXYGraph& VariableDetailViewController::graphQQ() {
+    drawPieIfInSight(true);
+    buildQQGraph();
+    return *graphQQ_;
+}
+
+CPTGraphHostingView& VariableDetailViewController::graphViewQQ() {
+    drawPieIfInSight(true);
+    return *graphViewQQ_;
 }
 
 // The plot areas' paddings by the column's type: the QQ plot's room for its axes, or none around the pie.
@@ -524,11 +560,13 @@ void VariableDetailViewController::setChartPaddings() {
         return;
     const VariableType t = type();
     if (t == VariableType::Numeric || t == VariableType::Date) {
-        graphQQ_->plotAreaFrame()->setPaddingBottom(50);
-        graphQQ_->plotAreaFrame()->setPaddingLeft(variableDetailCharts::kLeftPadding);
+        if (graphQQ_) {
+            graphQQ_->plotAreaFrame()->setPaddingBottom(50);
+            graphQQ_->plotAreaFrame()->setPaddingLeft(variableDetailCharts::kLeftPadding);
+        }
         // Level names may have made more room under the bars.
         graph_->plotAreaFrame()->setPaddingBottom(variableDetailCharts::kMainBottomPadding);
-    } else {
+    } else if (graphQQ_) {
         graphQQ_->plotAreaFrame()->setPaddingBottom(0);
         graphQQ_->plotAreaFrame()->setPaddingLeft(0);
     }
@@ -652,10 +690,12 @@ void VariableDetailViewController::startRun() {
             return;
         }
         const auto rows = run.model().rowsWhere(clauses);
-        VariableDetailResult result = run.model().varDetailForColumn(*column, rows);
-        run.onMain([&] {
+        // The result is handed over without the worker waiting for it: the main thread, once it has shown
+        // it, has no one to wake (waking the worker took it as long as a tenth of the page's display).
+        auto result = std::make_shared<VariableDetailResult>(run.model().varDetailForColumn(*column, rows));
+        run.onMainLater([result, page] {
             if (auto self = page())
-                self->runEnded(std::move(result));
+                self->runEnded(std::move(*result));
         });
     });
 }
@@ -684,6 +724,7 @@ void VariableDetailViewController::columnGone() {
     column_ = nullptr;
     charts_ = {};
     frequencies_ = {};
+    pieDue_ = false;
     if (!isViewLoaded())
         return;
     hideResults(true);
@@ -712,7 +753,8 @@ void VariableDetailViewController::displayInitial() {
 
     const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
     if (graph_)
-        variableDetailCharts::removePlots(*graph_, *graphQQ_, graphBox_.get());
+        variableDetailCharts::removePlots(*graph_, graphQQ_.get(), graphBox_.get());
+    pieDue_ = false;
     texts_ = {};
 
     if (numericLike) {
@@ -870,6 +912,8 @@ void VariableDetailViewController::displayFinal() {
     // The charts.
     variableDetailCharts::drawMain(*graph_, barSource_);
     if (numericLike) {
+        pieDue_ = false;
+        buildQQGraph();
         variableDetailCharts::drawHistogramAndQQ(*graph_, *graphQQ_, charts_, barSource_,
                                                  column_ ? column_->name() : std::string(), isForOutput());
         buildBoxGraph();
@@ -877,9 +921,14 @@ void VariableDetailViewController::displayFinal() {
         levelLabelsWidth_ = 0;
         sliceLabelsWidth_ = 0;
     } else {
-        variableDetailCharts::drawBarsAndPie(*graph_, *graphQQ_, charts_, pieSource_, pieRadius());
+        variableDetailCharts::drawBars(*graph_, charts_);
         levelLabelsWidth_ = graphView_->bounds().width();
-        sliceLabelsWidth_ = graphViewQQ_->bounds().width();
+        // A pie of an earlier result goes; this result's is drawn once its view is in sight.
+        if (graphQQ_)
+            graphQQ_->removePlotWithIdentifier(foundation::Value("piePlot"));
+        sliceLabelsWidth_ = 0;
+        pieDue_ = true;
+        drawPieIfInSight();
     }
     setBarItemsEnabled(true);
 }

@@ -145,11 +145,14 @@ class VariableDetailViewController : public ui::ViewController,
     ui::ScrollView* scrollMain() { return scrollMain_.get(); }
     ui::TableView& tableTopValues() { return *tableTopValues_; }
     CPTGraphHostingView& graphView() { return *graphView_; }
-    CPTGraphHostingView& graphViewQQ() { return *graphViewQQ_; }
+    // The view of the QQ plot or the pie, the pie drawn in it (see graphQQ()).
+    CPTGraphHostingView& graphViewQQ();
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
     // The graphs are made with the page's first result, the box plot's with the first of numbers or dates.
+    // A level column's pie is drawn once its view comes into sight on the page, or when it is asked for
+    // here: below the bars, it is out of sight on most windows.
     CPTXYGraph& graph() { return *graph_; }
-    CPTXYGraph& graphQQ() { return *graphQQ_; }
+    CPTXYGraph& graphQQ();
     CPTXYGraph& graphBox() { return *graphBox_; }
     // The pager's items while this page shows: share first, then the glossary.
     const std::shared_ptr<ui::BarButtonItem>& shareItem() const { return shareItem_; }
@@ -192,7 +195,10 @@ class VariableDetailViewController : public ui::ViewController,
     void layoutResults();
     // Once.
     void buildGraphs();
+    void buildQQGraph();
     void buildBoxGraph();
+    // Draws the result's pie when it is due and its view is in sight (or `anyway`).
+    void drawPieIfInSight(bool anyway = false);
     void setChartPaddings();
     std::shared_ptr<ui::TableViewCell> makeLevelsCell(const std::string& reuseIdentifier);
     void makeSpareCells();
@@ -237,6 +243,8 @@ class VariableDetailViewController : public ui::ViewController,
     double levelLabelsWidth_ = 0;
     // The pie's graph's width when its slice labels were last fitted (0: it shows none).
     double sliceLabelsWidth_ = 0;
+    // The last result's pie is yet to be drawn.
+    bool pieDue_ = false;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     std::shared_ptr<ui::ViewController> printSheet_;
     bool gone_ = false;

@@ -223,13 +223,13 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
     switch (entry.id) {
     case xls::kFormula:
     case xls::kBoolErr:
-        if (entry.l == 0) {
+        if (entry.l == xls::kNumberResult) {
             cell.type = cellFloat;
             cell.val = entry.d;
-        } else if (entry.str == "bool") {
+        } else if (entry.l == xls::kMarkedResult && entry.str == "bool") {
             cell.type = cellBool;
             cell.val = entry.d != 0 ? 1 : 0;
-        } else if (entry.str == "error") {
+        } else if (entry.l == xls::kMarkedResult && entry.str == "error") {
             cell.type = cellError;
             cell.val = entry.d;
         } else {
@@ -254,7 +254,8 @@ void DHxlsReader::fillCell(const xls::Cell& entry, DHcell& cell) const {
 }
 
 void DHxlsReader::textOf(const xls::Cell& entry, std::string& out) const {
-    const bool marked = (entry.id == xls::kFormula || entry.id == xls::kBoolErr) && entry.l != 0;
+    const bool marked =
+        (entry.id == xls::kFormula || entry.id == xls::kBoolErr) && entry.l == xls::kMarkedResult;
     if (marked && entry.str == "bool")
         out = entry.d != 0 ? "1" : "0";
     else if (marked && entry.str == "error")

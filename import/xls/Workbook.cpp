@@ -348,7 +348,8 @@ std::string Workbook::cellText(const Cell& cell) const {
 }
 
 void Workbook::cellText(const Cell& cell, std::string& out) const {
-    const bool number = cell.id == kNumber || cell.id == kRk || (cell.id == kFormula && cell.l == 0);
+    const bool number =
+        cell.id == kNumber || cell.id == kRk || (cell.id == kFormula && cell.l == kNumberResult);
     if (number) {
         char buf[64];
         // Cleared and appended to: the quicker way into a string that holds enough already.
@@ -674,21 +675,58 @@ void readHead(const Record& r, Cell& c) {
     c.xf = u16(r.data + 4);
 }
 
+// The records most cells come in: NUMBER, RK and LABELSST, one cell each.
+bool isPlainCell(uint16_t id) {
+    return id == kNumber || id == kRk || id == kLabelSst;
+}
+
+// Why a NUMBER, RK or LABELSST record is damaged, or null when it is whole.
+const char* plainDamage(const Record& r, size_t sharedStrings) {
+    switch (r.id) {
+    case kNumber:
+        return r.size >= 14 ? nullptr : "short NUMBER record";
+    case kRk:
+        return r.size >= 10 ? nullptr : "short RK record";
+    default:
+        if (r.size < 10)
+            return "short LABELSST record";
+        return u32(r.data + 6) < sharedStrings ? nullptr : "shared-string index out of range";
+    }
+}
+
+// The cell of a whole NUMBER, RK or LABELSST record into `c`: its head and its value (a LABELSST cell's
+// shared-string index in `l`), the rest left as it was.
+void readPlain(const Record& r, Cell& c) {
+    readHead(r, c);
+    if (r.id == kNumber)
+        c.d = f64(r.data + 6);
+    else if (r.id == kRk)
+        c.d = rkValue(u32(r.data + 6));
+    else
+        c.l = static_cast<int32_t>(u32(r.data + 6));
+}
+
+// Why a MULRK record is damaged, or null when it is whole (its number of cells then in `n`).
+const char* mulRkDamage(const Record& r, size_t& n) {
+    if (r.size < 6)
+        return "short MULRK record";
+    if ((r.size - 6) % 6 != 0)
+        return "damaged MULRK record";
+    n = (r.size - 6) / 6;
+    if (u16(r.data + 2) + n - 1 > 0xFFFF)
+        return "MULRK columns out of range";
+    return nullptr;
+}
+
 // One RK value per column from the first one on, each with its own format.
 template <class Add> bool mulRkCells(const Record& r, Add&& add, std::string& error) {
-    if (!hasBytes(r, 6, "MULRK", error))
-        return false;
-    if ((r.size - 6) % 6 != 0) {
-        error = "damaged MULRK record";
+    size_t n = 0;
+    if (const char* damage = mulRkDamage(r, n)) {
+        error = damage;
         return false;
     }
     const uint16_t row = u16(r.data);
     const uint16_t first = u16(r.data + 2);
-    const size_t n = (r.size - 6) / 6;
-    if (first + n - 1 > 0xFFFF) {
-        error = "MULRK columns out of range";
-        return false;
-    }
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* p = r.data + 4 + 6 * i;
         Cell c;
@@ -714,19 +752,6 @@ bool labelCell(const Record& r, bool biff8, uint16_t codePage, Cell& c, std::str
     return true;
 }
 
-bool labelSstCell(const Record& r, size_t sharedStrings, Cell& c, std::string& error) {
-    if (!hasBytes(r, 10, "LABELSST", error))
-        return false;
-    readHead(r, c);
-    const uint32_t index = u32(r.data + 6);
-    if (index >= sharedStrings) {
-        error = "shared-string index out of range";
-        return false;
-    }
-    c.l = static_cast<int32_t>(index);
-    return true;
-}
-
 // A formula's cached result: a number, or (marked by 0xFFFF in its last two bytes) a bool, an error, an
 // empty text, or a text that comes in the STRING record after it (`awaitsString`).
 bool formulaCell(const Record& r, Cell& c, bool& awaitsString, std::string& error) {
@@ -738,20 +763,23 @@ bool formulaCell(const Record& r, Cell& c, bool& awaitsString, std::string& erro
         c.d = f64(v);
         return true;
     }
-    c.l = 1;
     switch (v[0]) {
     case 0:
+        c.l = kTextResult;
         awaitsString = true;
         break;
     case 1:
+        c.l = kMarkedResult;
         c.d = v[2];
         c.str = "bool";
         break;
     case 2:
+        c.l = kMarkedResult;
         c.d = v[2];
         c.str = "error";
         break;
     default: // an empty string result
+        c.l = kTextResult;
         break;
     }
     return true;
@@ -766,16 +794,13 @@ bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedSt
     Cell c;
     switch (r.id) {
     case kNumber:
-        if (!hasBytes(r, 14, "NUMBER", error))
-            return false;
-        readHead(r, c);
-        c.d = f64(r.data + 6);
-        break;
     case kRk:
-        if (!hasBytes(r, 10, "RK", error))
+    case kLabelSst:
+        if (const char* damage = plainDamage(r, sharedStrings)) {
+            error = damage;
             return false;
-        readHead(r, c);
-        c.d = rkValue(u32(r.data + 6));
+        }
+        readPlain(r, c);
         break;
     case kMulRk:
         return mulRkCells(r, add, error);
@@ -784,15 +809,11 @@ bool recordCells(const Record& r, bool biff8, uint16_t codePage, size_t sharedSt
         if (!labelCell(r, biff8, codePage, c, error))
             return false;
         break;
-    case kLabelSst:
-        if (!labelSstCell(r, sharedStrings, c, error))
-            return false;
-        break;
     case kBoolErr:
         if (!hasBytes(r, 8, "BOOLERR", error))
             return false;
         readHead(r, c);
-        c.l = 1;
+        c.l = kMarkedResult;
         c.d = r.data[6];
         c.str = r.data[7] ? "error" : "bool";
         break;
@@ -897,6 +918,20 @@ bool SheetCells::next(Cell& out, std::string& error) {
         readyAt_ = 0;
         if (ended_)
             return false;
+        // A whole NUMBER, RK or LABELSST record with no formula waiting (as most records are) is read
+        // here, the cell straight into `out`; step reads any other and tells a damaged one.
+        if (!pending_ && depth_ == 1) {
+            Records records(workbook_.stream_, at_);
+            Record r;
+            if (records.next(r, error) && isPlainCell(r.id) && !plainDamage(r, workbook_.sst_.size())) {
+                at_ = records.at();
+                out.d = 0;
+                out.l = 0;
+                out.str.clear();
+                readPlain(r, out);
+                return true;
+            }
+        }
         // The first cell of a record straight out, the others (a MULRK record holds many) kept for later.
         bool given = false;
         auto take = [&](Cell&& c) {
@@ -920,13 +955,36 @@ bool SheetCells::next(Cell& out, std::string& error) {
 bool SheetCells::inOrder(std::string& error) {
     bool first = true, ordered = true;
     uint16_t row = 0, col = 0;
-    auto take = [&](Cell&& c) {
-        ordered = ordered && (first || row < c.row || (row == c.row && col < c.col));
+    // Cells from column `from` to column `to` of a row, in turn.
+    auto see = [&](uint16_t inRow, uint16_t from, uint16_t to) {
+        ordered = ordered && (first || row < inRow || (row == inRow && col < from));
         first = false;
-        row = c.row;
-        col = c.col;
+        row = inRow;
+        col = to;
     };
+    auto take = [&](Cell&& c) { see(c.row, c.col, c.col); };
+    const size_t sharedStrings = workbook_.sst_.size();
     while (ordered && !ended_) {
+        // Whole NUMBER, RK, LABELSST and MULRK records with no formula waiting are checked here without
+        // making their cells; step reads any other record and tells a damaged one.
+        if (!pending_ && depth_ == 1) {
+            Records records(workbook_.stream_, at_);
+            Record r;
+            size_t n = 0;
+            if (records.next(r, error)) {
+                if (isPlainCell(r.id) && !plainDamage(r, sharedStrings)) {
+                    at_ = records.at();
+                    see(u16(r.data), u16(r.data + 2), u16(r.data + 2));
+                    continue;
+                }
+                if (r.id == kMulRk && !mulRkDamage(r, n)) {
+                    at_ = records.at();
+                    if (n > 0)
+                        see(u16(r.data), u16(r.data + 2), static_cast<uint16_t>(u16(r.data + 2) + n - 1));
+                    continue;
+                }
+            }
+        }
         if (!step(take, error)) {
             ended_ = true;
             pending_.reset();

@@ -23,9 +23,13 @@ enum RecordId : uint16_t {
     kRk = 0x027E,
 };
 
-// One cell as the file holds it. `row` and `col` count from 0. For a FORMULA or BOOLERR cell whose
-// value is not a number, `l` is 1 and `str` is "bool" or "error" (the value in `d`) or, for a formula,
-// its string result; `l` is 0 for a number. A LABELSST cell keeps its shared-string index in `l`.
+// What `l` says of a FORMULA or BOOLERR cell's value: a number (0, in `d`); a boolean or an error value
+// (`str` is "bool" or "error", the value in `d`); or a formula's text result (in `str`), told apart from
+// those markers however it reads.
+enum ResultKind : int32_t { kNumberResult = 0, kMarkedResult = 1, kTextResult = 2 };
+
+// One cell as the file holds it. `row` and `col` count from 0. A FORMULA or BOOLERR cell's `l` is a
+// ResultKind. A LABELSST cell keeps its shared-string index in `l`.
 // `str` holds only the texts that the record itself carries (a LABEL's, a formula's string result, the
 // markers above): a number's text and a shared string are made when asked, by Workbook::cellText, so
 // that a sheet of numbers is read without a text per cell.

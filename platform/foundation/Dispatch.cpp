@@ -616,6 +616,8 @@ bool waitForIdleWorkers(const std::function<bool(const std::function<bool()>&, d
         });
     const bool idle = pump([&] { return running->load() == threads; }, timeoutSeconds);
     *release = true;
+    // What the tasks queued for the main thread without waiting for it, on their way to idle, runs too.
+    pump([] { return true; }, 0);
     return idle;
 }
 

@@ -113,6 +113,9 @@ CharacterBreaks characterBreaks(const std::u16string& units) {
 } // namespace
 
 std::string truncatedToCharacters(std::string_view text, size_t count, std::string_view ellipsis) {
+    // No more characters than bytes: a text that short is whole, and no break iterator is opened for it.
+    if (text.size() <= count)
+        return std::string(text);
     const std::u16string units = icu::toUtf16(text);
     const CharacterBreaks characters = characterBreaks(units);
     if (!characters)
@@ -127,6 +130,8 @@ std::string truncatedToCharacters(std::string_view text, size_t count, std::stri
 }
 
 std::string truncatedInMiddle(std::string_view text, size_t count, std::string_view ellipsis) {
+    if (text.size() <= count) // as for truncatedToCharacters
+        return std::string(text);
     const std::u16string units = icu::toUtf16(text);
     const CharacterBreaks characters = characterBreaks(units);
     if (!characters)

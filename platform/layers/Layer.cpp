@@ -197,6 +197,9 @@ void Layer::attach(const Ptr& layer, size_t index) {
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), keep);
     keep->superlayer_ = this;
+    // What the layer brings along is reached from here on.
+    if (keep->animationsBelow_)
+        markAnimationsBelow();
     setNeedsLayout();
 }
 
@@ -308,6 +311,12 @@ void Layer::setMask(Ptr mask) {
 
 void Layer::setNeedsLayout() {
     needsLayout_ = true;
+    markLayoutBelow();
+}
+
+void Layer::markLayoutBelow() {
+    for (Layer* l = this; l && !l->layoutBelow_; l = l->superlayer_)
+        l->layoutBelow_ = true;
 }
 
 void Layer::layoutIfNeeded() {
@@ -316,16 +325,22 @@ void Layer::layoutIfNeeded() {
     for (Layer* l = superlayer_; l; l = l->superlayer_)
         if (l->needsLayout_)
             top = l;
-    if (top != this) {
+    if (top != this)
         top->layoutIfNeeded();
+    // A tree of hundreds of layers is laid out after every change: a pass leaves out the subtrees where
+    // nothing asked for layout. The mark goes first, so that what this layout asks for marks it again.
+    if (!layoutBelow_)
         return;
-    }
+    layoutBelow_ = false;
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSublayers();
     }
     // A copy: layout may change the list.
-    std::vector<Ptr> subs = sublayers_;
+    std::vector<Ptr> subs;
+    for (const Ptr& sub : sublayers_)
+        if (sub->layoutBelow_)
+            subs.push_back(sub);
     for (const Ptr& sub : subs)
         if (sub->superlayer_ == this)
             sub->layoutIfNeeded();
@@ -725,7 +740,13 @@ void Layer::addAnimation(Animation animation, const std::string& key) {
     }
     removeAnimation(key);
     animations_.emplace_back(key, std::move(animation));
+    markAnimationsBelow();
     setNeedsDisplay();
+}
+
+void Layer::markAnimationsBelow() {
+    for (Layer* l = this; l && !l->animationsBelow_; l = l->superlayer_)
+        l->animationsBelow_ = true;
 }
 
 void Layer::removeAnimation(const std::string& key) {
@@ -766,9 +787,12 @@ const Clock* Layer::clock() const {
 }
 
 bool Layer::tickAnimations() {
+    // A window ticks at every turn of its loop, and nearly all its layers have nothing to tick: only the
+    // subtrees that hold animations are gone through, and the clock is looked for up the tree by the
+    // layers that animate alone.
+    if (!animationsBelow_)
+        return false;
     bool running = false;
-    // The clock is looked for up the tree by the layers that animate alone: a window ticks at every turn
-    // of its loop, and nearly all its layers have nothing to tick.
     if (!animations_.empty()) {
         const Clock* c = clock();
         double now = c ? c->now() : 0;
@@ -788,9 +812,16 @@ bool Layer::tickAnimations() {
         if (!animations_.empty())
             setNeedsDisplay();
     }
-    std::vector<Ptr> subs = sublayers_;
+    std::vector<Ptr> subs;
+    for (const Ptr& sub : sublayers_)
+        if (sub->animationsBelow_)
+            subs.push_back(sub);
     for (const Ptr& sub : subs)
         running = sub->tickAnimations() || running;
+    // The mark stays while animations are left here or below (a completion may have added some).
+    animationsBelow_ =
+        !animations_.empty() || std::any_of(sublayers_.begin(), sublayers_.end(),
+                                            [](const Ptr& sub) { return sub->animationsBelow_; });
     return running;
 }
 

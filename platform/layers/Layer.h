@@ -121,7 +121,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
     Layer* hitTest(Point p);
     bool containsPoint(Point p) const { return bounds_.contains(p); }
 
-    // --- layout: top-down, from the highest ancestor that needs it
+    // --- layout: top-down, from the highest ancestor that needs it; a pass goes down only into the
+    // subtrees where a layer asked for layout since the last pass
     virtual void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
     void layoutIfNeeded();
@@ -180,6 +181,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
     double animatedDouble(const char* keyPath, double model) const;
     std::optional<Color> animatedColor(const char* keyPath, std::optional<Color> model) const;
     void attach(const Ptr& layer, size_t index);
+    // Marks this layer and its ancestors: layout (or a tick) below them is pending. Stops at the first
+    // ancestor already marked, whose own ancestors are marked too or are being laid out (or ticked) now.
+    void markLayoutBelow();
+    void markAnimationsBelow();
     // Unlinks from the superlayer without the overridable removeFromSuperlayer: moving a layer
     // inside the tree is not a removal a subclass should react to.
     void unlink();
@@ -224,6 +229,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
     double contentsScale_ = 1;
     bool needsDisplayOnBoundsChange_ = false;
     bool needsLayout_ = false;
+    // This layer or one below it needs layout; this layer or one below it has animations.
+    bool layoutBelow_ = false;
+    bool animationsBelow_ = false;
     bool needsDisplay_ = false;
     std::string name_;
     std::vector<std::pair<std::string, Animation>> animations_;

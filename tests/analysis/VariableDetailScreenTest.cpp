@@ -406,6 +406,41 @@ TEST(VariableDetailRecords, PieOfElevenLevelsBuiltInTheTest) {
     EXPECT_EQ(data.levels().back(), "L10");
 }
 
+// Below the bars, the pie is out of sight on a pad's usual window: it is drawn once the page scrolls it
+// into sight, and shows its slices there.
+TEST_F(VariableDetailTest, ThePieIsDrawnOnceItComesIntoSight) {
+    open({{"g", cellsOf({{"a", 5}, {"b", 4}, {"c", 3}, {"d", 2}})}});
+    show("g");
+    CPTGraphHostingView* pieView = nullptr;
+    for (const auto& sub : page->scrollMain()->subviews())
+        if (sub->identifier() == "graphViewQQ")
+            pieView = dynamic_cast<CPTGraphHostingView*>(sub.get());
+    ASSERT_NE(pieView, nullptr);
+    auto pieOf = [&] {
+        const auto& graph = pieView->hostedGraph();
+        return graph ? graph->plotWithIdentifier(foundation::Value("piePlot")) : nullptr;
+    };
+    ASSERT_FALSE(page->scrollMain()->bounds().intersects(pieView->frame()));
+    EXPECT_EQ(pieOf(), nullptr);
+
+    page->scrollMain()->scrollRectToVisible(pieView->frame(), false);
+    host->drain();
+    ASSERT_NE(pieOf(), nullptr);
+    // Right of the pie's middle, in a slice's fill.
+    const gfx::Point inside =
+        pieView->convertPointToView({pieView->bounds().midX() + 30, pieView->bounds().midY()}, nullptr);
+    const gfx::Image shot = driver->screenshot();
+    const gfx::Color shown = shot.pixel(int(inside.x), int(inside.y));
+    bool aSlice = false;
+    for (uint64_t i = 0; i < 4; ++i) {
+        const gfx::Color fill = *VariableDetailViewController::sliceColor(i);
+        aSlice =
+            aSlice || (std::fabs(shown.red - fill.red) < 0.02 && std::fabs(shown.green - fill.green) < 0.02 &&
+                       std::fabs(shown.blue - fill.blue) < 0.02);
+    }
+    EXPECT_TRUE(aSlice) << shown.red << " " << shown.green << " " << shown.blue;
+}
+
 TEST_F(VariableDetailTest, DatesDaysApartAndMinutesApart) {
     struct Case {
         ColumnSpec column;

@@ -177,13 +177,6 @@ TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
     EXPECT_EQ(cells[1].val, 6); // the later record of the position
 }
 
-// A formula whose text result was to come in a STRING record that never does: the cell comes out with an
-// empty text once the next cell or the end of the sheet comes.
-std::string formulaAwaitingItsString(uint16_t row, uint16_t col) {
-    using namespace xlsbook;
-    return record(0x0006, cellHead(row, col) + std::string("\0\0\0\0\0\0\xff\xff", 8) + std::string(8, '\0'));
-}
-
 // One cell filled again and again, as the importer does, holds each time what a new cell would: nothing
 // of the cell before (its text, value, type or format) stays behind.
 TEST(DHxlsReader, ACellFilledAgainHoldsOnlyTheNextCell) {
@@ -193,9 +186,12 @@ TEST(DHxlsReader, ACellFilledAgainHoldsOnlyTheNextCell) {
             files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     using namespace xlsbook;
-    files.push_back(writeWorkbook(testing::TempDir() + "unanswered.xls",
-                                  labelCell(0, 0, "text") + rkCell(0, 1, 5) + formulaAwaitingItsString(0, 2) +
-                                      formulaAwaitingItsString(1, 0)));
+    // Formulas whose text never comes in a STRING record: each comes out with an empty text once the next
+    // cell or the end of the sheet comes.
+    files.push_back(
+        writeWorkbook(testing::TempDir() + "unanswered.xls", labelCell(0, 0, "text") + rkCell(0, 1, 5) +
+                                                                 formulaTextCell(0, 2, std::nullopt) +
+                                                                 formulaTextCell(1, 0, std::nullopt)));
     // Every field; of the text its start and length (a text of 9,000 characters would drown the message).
     auto fields = [](const DHcell& c) {
         return std::to_string(c.type) + " " + c.colStr + "/" + std::to_string(c.col) + " " +

@@ -109,6 +109,19 @@ TEST_F(FileImporterWorkbook, XlsSheetBecomesColumnsAndRows) {
     EXPECT_EQ(row(1)[0], day(43831 + 1462));
 }
 
+// A formula's text result is stored as it is, even one that spells a word the reader marks booleans and
+// errors with.
+TEST_F(FileImporterWorkbook, AFormulasTextResultIsStoredAsItIs) {
+    using namespace xlsbook;
+    std::string cells =
+        labelCell(0, 0, "a") + labelCell(0, 1, "b") + labelCell(0, 2, "c") + labelCell(0, 3, "d");
+    cells += formulaTextCell(1, 0, "bool") + formulaTextCell(1, 1, "error") + formulaTextCell(1, 2, "text") +
+             formulaTextCell(1, 3, std::nullopt);
+    import(writeWorkbook(path("texts.xls"), cells));
+    EXPECT_EQ(events->error.code, -1);
+    EXPECT_EQ(row(1), (Strings{"bool", "error", "text", ""}));
+}
+
 TEST_F(FileImporterWorkbook, EveryFailureEndsWithACode) {
     std::ofstream(path("text.xlsx")) << "a,b\n1,2\n";
     std::ofstream(path("text.xls")) << "a,b\n1,2\n";

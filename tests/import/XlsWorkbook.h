@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace xlsbook {
@@ -45,6 +46,21 @@ inline std::string labelCell(uint16_t row, uint16_t col, const std::string& text
     put16(body, static_cast<uint32_t>(text.size()));
     body += '\0'; // 8-bit characters
     return record(0x0204, body + text);
+}
+
+// A formula cell whose result is a text of ASCII characters: the FORMULA record, then the STRING record
+// with the text; without a text, no STRING record follows (the formula comes out with an empty text).
+inline std::string formulaTextCell(uint16_t row, uint16_t col, const std::optional<std::string>& text) {
+    // The cached result marked as a text (0 in its first byte, 0xFFFF in its last two), no formula.
+    std::string out =
+        record(0x0006, cellHead(row, col) + std::string("\0\0\0\0\0\0\xff\xff", 8) + std::string(8, '\0'));
+    if (text) {
+        std::string body;
+        put16(body, static_cast<uint32_t>(text->size()));
+        body += '\0'; // 8-bit characters
+        out += record(0x0207, body + *text);
+    }
+    return out;
 }
 
 // The workbook stream: globals naming one sheet, then that sheet with the given cell records.

@@ -3,6 +3,7 @@
 #include "platform/graphics/Output.h"
 #include "platform/graphics/Recorder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -192,6 +193,78 @@ TEST(LayerTree, LayoutIsTopDownAndMarkedBySizeChangesAndNewSublayers) {
     EXPECT_EQ(child->bounds().size.width, 50);
 }
 
+// A pass lays out only the layers that asked since the last one, wherever they stand: deep in the tree,
+// asked by another layer's layout during the pass, or asked before they joined the tree.
+TEST(LayerTree, LayoutPassesReachEveryLayerThatAskedAndNoOther) {
+    auto root = Layer::make();
+    auto a = Layer::make(), a1 = Layer::make(), b = Layer::make(), b1 = Layer::make();
+    std::vector<std::string> order;
+    std::function<void()> duringB;
+    auto named = [&](Layer& l, const char* name, std::function<void()>* extra = nullptr) {
+        l.layoutHook = [&order, name, extra](Layer&) {
+            order.push_back(name);
+            if (extra && *extra)
+                (*extra)();
+        };
+    };
+    named(*root, "root");
+    named(*a, "a");
+    named(*a1, "a1");
+    named(*b, "b", &duringB);
+    named(*b1, "b1");
+    root->addSublayer(a);
+    a->addSublayer(a1);
+    root->addSublayer(b);
+    b->addSublayer(b1);
+    a1->setNeedsLayout();
+    b1->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(order, (std::vector<std::string>{"root", "a", "a1", "b", "b1"}));
+
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        std::vector<std::string> laidOut;
+    };
+    auto fresh = Layer::make();
+    named(*fresh, "fresh");
+    const Case cases[] = {
+        {"a deep layer alone", [&] { a1->setNeedsLayout(); }, {"a1"}},
+        {"two layers in different branches",
+         [&] {
+             a1->setNeedsLayout();
+             b1->setNeedsLayout();
+         },
+         {"a1", "b1"}},
+        {"a layer laid out earlier in the pass, asked again by a later one's layout",
+         [&] {
+             b->setNeedsLayout();
+             duringB = [&] {
+                 duringB = nullptr;
+                 a1->setNeedsLayout();
+             };
+         },
+         {"b", "a1"}},
+        {"a layer that asked before it joined the tree",
+         [&] {
+             fresh->setNeedsLayout();
+             a1->addSublayer(fresh);
+         },
+         {"a1", "fresh"}},
+        {"nothing", [] {}, {}},
+    };
+    for (const Case& c : cases) {
+        order.clear();
+        c.ask();
+        // A layout that asks for more leaves it for the next pass, as a window's loop runs them.
+        root->layoutIfNeeded();
+        root->layoutIfNeeded();
+        EXPECT_EQ(order, c.laidOut) << c.name;
+        for (Layer* l : {root.get(), a.get(), a1.get(), b.get(), b1.get(), fresh.get()})
+            EXPECT_FALSE(l->needsLayout()) << c.name;
+    }
+}
+
 TEST(LayerTree, DisplayRequestsReachObserversUpTheTree) {
     auto root = Layer::make();
     auto child = Layer::make();
@@ -339,6 +412,54 @@ TEST(LayerAnimation, KeyedAnimationsOnAHostClock) {
     l->removeAnimation("move");
     EXPECT_FALSE(moveFinished);
     expectPoint(l->presentationPosition(), {7, 7});
+}
+
+// Ticks find animations wherever they are added, after the tree ticked with none, and follow a layer
+// that moves with its animation to another tree; a completion may start the next animation.
+TEST(LayerAnimation, TicksReachAnimationsDeepInTheTreeAndMovedWithTheirLayer) {
+    auto clock = std::make_shared<ManualClock>();
+    auto root = Layer::make(), other = Layer::make();
+    root->setClock(clock);
+    other->setClock(clock);
+    auto mid = Layer::make(), deep = Layer::make(), sibling = Layer::make();
+    root->addSublayer(mid);
+    mid->addSublayer(deep);
+    root->addSublayer(sibling);
+    EXPECT_FALSE(root->tickAnimations());
+    auto fade = [](std::function<void(bool)> done) {
+        Animation a;
+        a.keyPath = "opacity";
+        a.from = 0.0;
+        a.to = 1.0;
+        a.duration = 1;
+        a.completion = std::move(done);
+        return a;
+    };
+    std::vector<std::string> finished;
+    clock->set(0);
+    deep->addAnimation(fade([&](bool) {
+                           finished.push_back("deep");
+                           // The next one starts on a layer this tick went through already.
+                           mid->addAnimation(fade([&](bool) { finished.push_back("mid"); }), "next");
+                       }),
+                       "fade");
+    EXPECT_TRUE(root->tickAnimations());
+    clock->set(1);
+    root->tickAnimations(); // deep ends; mid's runs from now
+    EXPECT_EQ(finished, std::vector<std::string>{"deep"});
+    clock->set(1.5);
+    EXPECT_TRUE(root->tickAnimations());
+    clock->set(2);
+    EXPECT_FALSE(root->tickAnimations());
+    EXPECT_EQ(finished, (std::vector<std::string>{"deep", "mid"}));
+
+    sibling->addAnimation(fade([&](bool) { finished.push_back("moved"); }), "fade");
+    other->addSublayer(sibling);
+    EXPECT_FALSE(root->tickAnimations());
+    EXPECT_TRUE(other->tickAnimations());
+    clock->set(3);
+    EXPECT_FALSE(other->tickAnimations());
+    EXPECT_EQ(finished.back(), "moved");
 }
 
 TEST(LayerRendering, MaskLayerClipsTheLayerAndItsSublayers) {
