@@ -918,20 +918,6 @@ bool SheetCells::next(Cell& out, std::string& error) {
         readyAt_ = 0;
         if (ended_)
             return false;
-        // A whole NUMBER, RK or LABELSST record with no formula waiting (as most records are) is read
-        // here, the cell straight into `out`; step reads any other and tells a damaged one.
-        if (!pending_ && depth_ == 1) {
-            Records records(workbook_.stream_, at_);
-            Record r;
-            if (records.next(r, error) && isPlainCell(r.id) && !plainDamage(r, workbook_.sst_.size())) {
-                at_ = records.at();
-                out.d = 0;
-                out.l = 0;
-                out.str.clear();
-                readPlain(r, out);
-                return true;
-            }
-        }
         // The first cell of a record straight out, the others (a MULRK record holds many) kept for later.
         bool given = false;
         auto take = [&](Cell&& c) {
@@ -942,6 +928,30 @@ bool SheetCells::next(Cell& out, std::string& error) {
             out = std::move(c);
             given = true;
         };
+        // A whole NUMBER, RK, LABELSST or MULRK record with no formula waiting (as most records are) is
+        // read here, a plain record's cell straight into `out`; step reads any other and tells a damaged one.
+        if (!pending_ && depth_ == 1) {
+            Records records(workbook_.stream_, at_);
+            Record r;
+            size_t n = 0;
+            if (records.next(r, error)) {
+                if (isPlainCell(r.id) && !plainDamage(r, workbook_.sst_.size())) {
+                    at_ = records.at();
+                    out.d = 0;
+                    out.l = 0;
+                    out.str.clear();
+                    readPlain(r, out);
+                    return true;
+                }
+                if (r.id == kMulRk && !mulRkDamage(r, n)) {
+                    at_ = records.at();
+                    mulRkCells(r, take, error);
+                    if (given)
+                        return true;
+                    continue;
+                }
+            }
+        }
         if (!step(take, error)) {
             ended_ = true;
             pending_.reset();

@@ -26,6 +26,16 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The fixture workbooks, in the order of their names.
+std::vector<std::string> fixtureWorkbooks() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kXlsDir))
+        if (entry.path().extension() == ".xls")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::vector<DHcell> allCells(DHxlsReader& reader, size_t sheet) {
     std::vector<DHcell> cells;
     reader.startIterator(sheet);
@@ -135,11 +145,7 @@ TEST(DHxlsReader, IteratesRowByRowAndEndsWithTheBlankCell) {
 // position kept, whether the sheet is read as it goes (its cells in order, as writers write them) or
 // through its table (cells out of order or repeated): the same cells as looking each one up.
 TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kXlsDir))
-        if (entry.path().extension() == ".xls")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = fixtureWorkbooks();
     const std::string dir = testing::TempDir();
     using namespace xlsbook;
     files.push_back(
@@ -180,11 +186,7 @@ TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
 // One cell filled again and again, as the importer does, holds each time what a new cell would: nothing
 // of the cell before (its text, value, type or format) stays behind.
 TEST(DHxlsReader, ACellFilledAgainHoldsOnlyTheNextCell) {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kXlsDir))
-        if (entry.path().extension() == ".xls")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = fixtureWorkbooks();
     using namespace xlsbook;
     // Formulas whose text never comes in a STRING record: each comes out with an empty text once the next
     // cell or the end of the sheet comes.
