@@ -908,6 +908,36 @@ template <class Take> bool SheetCells::step(Take& take, std::string& error) {
     return recordCells(r, workbook_.biff8_, workbook_.codePage_, workbook_.sst_.size(), add, hold, error);
 }
 
+template <class Take> bool SheetCells::stepOrEnd(Take& take, std::string& error) {
+    if (step(take, error))
+        return true;
+    ended_ = true;
+    pending_.reset();
+    return false;
+}
+
+template <class Plain, class MulRk>
+bool SheetCells::shortWay(Plain&& plain, MulRk&& mulRk, std::string& error) {
+    if (pending_ || depth_ != 1)
+        return false;
+    Records records(workbook_.stream_, at_);
+    Record r;
+    size_t n = 0;
+    if (!records.next(r, error))
+        return false;
+    if (isPlainCell(r.id) && !plainDamage(r, workbook_.sst_.size())) {
+        at_ = records.at();
+        plain(r);
+        return true;
+    }
+    if (r.id == kMulRk && !mulRkDamage(r, n)) {
+        at_ = records.at();
+        mulRk(r, n);
+        return true;
+    }
+    return false;
+}
+
 bool SheetCells::next(Cell& out, std::string& error) {
     for (;;) {
         if (readyAt_ < ready_.size()) {
@@ -928,35 +958,23 @@ bool SheetCells::next(Cell& out, std::string& error) {
             out = std::move(c);
             given = true;
         };
-        // A whole NUMBER, RK, LABELSST or MULRK record with no formula waiting (as most records are) is
-        // read here, a plain record's cell straight into `out`; step reads any other and tells a damaged one.
-        if (!pending_ && depth_ == 1) {
-            Records records(workbook_.stream_, at_);
-            Record r;
-            size_t n = 0;
-            if (records.next(r, error)) {
-                if (isPlainCell(r.id) && !plainDamage(r, workbook_.sst_.size())) {
-                    at_ = records.at();
-                    out.d = 0;
-                    out.l = 0;
-                    out.str.clear();
-                    readPlain(r, out);
-                    return true;
-                }
-                if (r.id == kMulRk && !mulRkDamage(r, n)) {
-                    at_ = records.at();
-                    mulRkCells(r, take, error);
-                    if (given)
-                        return true;
-                    continue;
-                }
-            }
+        // A plain record's cell goes straight into `out`.
+        bool plain = false;
+        auto readInto = [&](const Record& r) {
+            out.d = 0;
+            out.l = 0;
+            out.str.clear();
+            readPlain(r, out);
+            plain = true;
+        };
+        auto cells = [&](const Record& r, size_t) { mulRkCells(r, take, error); };
+        if (shortWay(readInto, cells, error)) {
+            if (plain || given)
+                return true;
+            continue;
         }
-        if (!step(take, error)) {
-            ended_ = true;
-            pending_.reset();
+        if (!stepOrEnd(take, error))
             return false;
-        }
         if (given)
             return true;
     }
@@ -973,33 +991,17 @@ bool SheetCells::inOrder(std::string& error) {
         col = to;
     };
     auto take = [&](Cell&& c) { see(c.row, c.col, c.col); };
-    const size_t sharedStrings = workbook_.sst_.size();
     while (ordered && !ended_) {
-        // Whole NUMBER, RK, LABELSST and MULRK records with no formula waiting are checked here without
-        // making their cells; step reads any other record and tells a damaged one.
-        if (!pending_ && depth_ == 1) {
-            Records records(workbook_.stream_, at_);
-            Record r;
-            size_t n = 0;
-            if (records.next(r, error)) {
-                if (isPlainCell(r.id) && !plainDamage(r, sharedStrings)) {
-                    at_ = records.at();
-                    see(u16(r.data), u16(r.data + 2), u16(r.data + 2));
-                    continue;
-                }
-                if (r.id == kMulRk && !mulRkDamage(r, n)) {
-                    at_ = records.at();
-                    if (n > 0)
-                        see(u16(r.data), u16(r.data + 2), static_cast<uint16_t>(u16(r.data + 2) + n - 1));
-                    continue;
-                }
-            }
-        }
-        if (!step(take, error)) {
-            ended_ = true;
-            pending_.reset();
+        // Whole NUMBER, RK, LABELSST and MULRK records are checked without making their cells.
+        auto plain = [&](const Record& r) { see(u16(r.data), u16(r.data + 2), u16(r.data + 2)); };
+        auto cells = [&](const Record& r, size_t n) {
+            if (n > 0)
+                see(u16(r.data), u16(r.data + 2), static_cast<uint16_t>(u16(r.data + 2) + n - 1));
+        };
+        if (shortWay(plain, cells, error))
+            continue;
+        if (!stepOrEnd(take, error))
             return false;
-        }
     }
     ended_ = true;
     return ordered;

@@ -89,6 +89,12 @@ class SheetCells {
     SheetCells(const Workbook& workbook, size_t at) : workbook_(workbook), at_(at) {}
     // Reads one record, its cells handed to `take` in order; false (with `error` set) at a damaged one.
     template <class Take> bool step(Take& take, std::string& error);
+    // As step, but the reading ends at a damaged record or the end: nothing is read after it.
+    template <class Take> bool stepOrEnd(Take& take, std::string& error);
+    // A whole NUMBER, RK or LABELSST record (handed to `plain`) or MULRK record (handed to `mulRk` with
+    // its number of cells) with no formula waiting, as most records are, is passed over the short way:
+    // true. False for any other record, left for step to read (and to tell a damaged one).
+    template <class Plain, class MulRk> bool shortWay(Plain&& plain, MulRk&& mulRk, std::string& error);
     // Hands out the formula that waited for its string result.
     template <class Take> void releasePending(Take& take);
 
