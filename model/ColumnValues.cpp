@@ -5,6 +5,7 @@
 #include "model/CellReading.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
+#include "platform/foundation/PlainNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,9 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates) {
     ColumnNumbers out;
     store::Context& context = *model.managedObjectContext();
     cellreading::NumberReader numbers(model);
-    if (!dates)
-        numbers.prepare();
+    // The readers made now (the first reads the workspace's decimal separator), and their plain form
+    // taken once for the whole pass.
+    const foundation::PlainNumberForm plain = dates ? foundation::PlainNumberForm{} : model.plainNumberForm();
     // Straight from the column's records as they are read. A text not in the plain form waits for the
     // locale's readers until the records are read: a reader may read the workspace, which a pass over
     // the records must not.
@@ -32,13 +34,14 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates) {
         if (text.empty())
             return;
         out.rows.push_back(row);
-        std::optional<double> v;
-        if (dates)
-            v = model.dateForString(text);
-        else if (!(v = numbers.plainNumber(text)) && !cellreading::cannotBeNumber(text))
-            later.emplace_back(out.values.size(), text);
+        double v;
         // A reader never gives NaN for a number it found; were it to, the cell counts as having none.
-        out.values.push_back(v.value_or(NAN));
+        if (dates)
+            v = model.dateForString(text).value_or(NAN);
+        else if (std::isnan(v = foundation::plainNumberOrNaN(text, plain)) &&
+                 !cellreading::cannotBeNumber(text))
+            later.emplace_back(out.values.size(), text);
+        out.values.push_back(v);
     };
     const bool read = context.readPackedGroupRecords(
         Cell::entityName, colNum,
@@ -126,9 +129,13 @@ void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<i
             }
         return;
     }
-    std::vector<int64_t> wanted(*rows);
-    if (!std::is_sorted(wanted.begin(), wanted.end()))
-        std::sort(wanted.begin(), wanted.end());
+    // Row sets come ascending; others are sorted in a copy.
+    std::vector<int64_t> sorted;
+    if (!std::is_sorted(rows->begin(), rows->end())) {
+        sorted = *rows;
+        std::sort(sorted.begin(), sorted.end());
+    }
+    const std::vector<int64_t>& wanted = sorted.empty() ? *rows : sorted;
     outRows.reserve(std::min(wanted.size(), n));
     outValues.reserve(outRows.capacity());
     // Both lists ascend: one merge.

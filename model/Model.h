@@ -185,6 +185,7 @@ class Model {
     std::optional<double> plainNumberForString(std::string_view text) {
         return text_.plainNumberForString(text);
     }
+    foundation::PlainNumberForm plainNumberForm() { return text_.plainNumberForm(); }
     std::optional<double> dateForString(std::string_view text) { return text_.dateForString(text); }
     // See ModelText::readersName.
     std::optional<std::string> readersName(bool dates) { return text_.readersName(dates); }

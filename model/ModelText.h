@@ -53,6 +53,8 @@ class ModelText {
     std::optional<double> decimalNumberForString(std::string_view text);
     // The plain form alone: its number, or nothing for any other text (which the readers may still take).
     std::optional<double> plainNumberForString(std::string_view text);
+    // The plain form the present readers take, for a pass that reads many texts while they stay.
+    foundation::PlainNumberForm plainNumberForm() { return shortcuts().plain; }
     // The same answer, always asked of the readers: the reference for the two shortcuts above.
     std::optional<double> decimalNumberByReaders(std::string_view text);
     // Seconds since 1970 of the first date found in the text.

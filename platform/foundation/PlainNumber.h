@@ -24,6 +24,9 @@ struct PlainNumberForm {
 // result and for a zero result whose text has a nonzero digit or an exponent: the reader has its own
 // answers at those limits ("0e3000000000" is no number to it).
 std::optional<double> readPlainNumber(std::string_view text, const PlainNumberForm& form);
+// The same value, or NaN where readPlainNumber gives nothing (it never gives NaN): for passes over
+// many cells that keep NaN for a cell without a number.
+double plainNumberOrNaN(std::string_view text, const PlainNumberForm& form);
 
 // False when the text has no character that a reader could take as a digit: no ASCII digit, and no
 // other script's decimal digit (Unicode general category Nd). Without a digit no reader finds a

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 using foundation::mayHoldDigit;
 using foundation::NumberFormatter;
 using foundation::PlainNumberForm;
+using foundation::plainNumberOrNaN;
 using foundation::readPlainNumber;
 
 namespace {
@@ -131,6 +133,75 @@ TEST(PlainNumber, TextsLeftToTheReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(readPlainNumber(c.text, c.form), std::nullopt);
+    }
+}
+
+// Up to eight characters after the sign are read all at once: the separator at each place, the lengths
+// on both sides of eight, and the characters next to the digits in ASCII ('/' and ':') at each place.
+TEST(PlainNumber, ShortTextsAtEachPlace) {
+    struct Case {
+        std::string text;
+        PlainNumberForm form;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"7", dot, 7},
+        {"-7", dot, -7},
+        {"12", dot, 12},
+        {"1.2", dot, 1.2},
+        {"-1.2", dot, -1.2},
+        {"1234", dot, 1234},
+        {"12345678", dot, 12345678},
+        {"-12345678", dot, -12345678},
+        {"123456789", dot, 123456789},
+        {".1234567", dot, .1234567},
+        {"1.234567", dot, 1.234567},
+        {"1234.567", dot, 1234.567},
+        {"1234567.", dot, 1234567},
+        {"-1234567.", dot, -1234567},
+        {".12345678", dot, .12345678},
+        {"12345678.9", dot, 12345678.9},
+        {"99999999", dot, 99999999},
+        {"0.0000001", dot, 0.0000001},
+        {"-0.01", dot, -0.01},
+        {"1,5", comma, 1.5},
+        {"-12,34", comma, -12.34},
+        {"1.2.3", dot, std::nullopt},
+        {"12..", dot, std::nullopt},
+        {"..", dot, std::nullopt},
+        {"1.2", comma, std::nullopt},
+        {"-1.5", dotNoSigns, std::nullopt},
+        {"/1234567", dot, std::nullopt},
+        {"1234/567", dot, std::nullopt},
+        {"1234567/", dot, std::nullopt},
+        {":1234567", dot, std::nullopt},
+        {"12:30", dot, std::nullopt},
+        {"1234567:", dot, std::nullopt},
+        {"1:", dot, std::nullopt},
+        {"/", dot, std::nullopt},
+        {"1/2", dot, std::nullopt},
+        {std::string("1\0"
+                     "2",
+                     3),
+         dot, std::nullopt},
+        {std::string("12\0", 3), dot, std::nullopt},
+        {"1\x80"
+         "2",
+         dot, std::nullopt},
+        {"\xB9", dot, std::nullopt},
+        {"1-2", dot, std::nullopt},
+        {"1 2", dot, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto v = readPlainNumber(c.text, c.form);
+        ASSERT_EQ(v.has_value(), c.expected.has_value());
+        if (v) {
+            EXPECT_TRUE(sameDouble(*v, *c.expected)) << *v;
+        }
+        // The pass over many cells gives the same value, NaN for nothing.
+        const double n = plainNumberOrNaN(c.text, c.form);
+        EXPECT_TRUE(v ? sameDouble(n, *v) : std::isnan(n)) << n;
     }
 }
 
