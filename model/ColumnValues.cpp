@@ -114,19 +114,17 @@ std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum) {
     });
 }
 
-void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows,
-                  std::vector<int64_t>& outRows, std::vector<double>& outValues) {
-    outRows.clear();
-    outValues.clear();
+namespace {
+
+// The cells of valuesOfRows handed to `keep` by their index, in ascending row order.
+template <class Keep>
+void cellsOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows,
+                 const Keep& keep) {
     const size_t n = column.rows.size();
     if (!rows) {
-        outRows.reserve(n);
-        outValues.reserve(n);
         for (size_t i = 0; i < n; ++i)
-            if (!std::isnan(column.values[i])) {
-                outRows.push_back(column.rows[i]);
-                outValues.push_back(column.values[i]);
-            }
+            if (!std::isnan(column.values[i]))
+                keep(i);
         return;
     }
     // Row sets come ascending; others are sorted in a copy.
@@ -136,26 +134,40 @@ void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<i
         std::sort(sorted.begin(), sorted.end());
     }
     const std::vector<int64_t>& wanted = sorted.empty() ? *rows : sorted;
-    outRows.reserve(std::min(wanted.size(), n));
-    outValues.reserve(outRows.capacity());
     // Both lists ascend: one merge.
     size_t w = 0;
     for (size_t i = 0; i < n && w < wanted.size(); ++i) {
         const int64_t row = column.rows[i];
         while (w < wanted.size() && wanted[w] < row)
             ++w;
-        if (w < wanted.size() && wanted[w] == row && !std::isnan(column.values[i])) {
-            outRows.push_back(row);
-            outValues.push_back(column.values[i]);
-        }
+        if (w < wanted.size() && wanted[w] == row && !std::isnan(column.values[i]))
+            keep(i);
     }
+}
+
+size_t mostOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows) {
+    return rows ? std::min(rows->size(), column.rows.size()) : column.rows.size();
+}
+
+} // namespace
+
+void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows,
+                  std::vector<int64_t>& outRows, std::vector<double>& outValues) {
+    outRows.clear();
+    outValues.clear();
+    outRows.reserve(mostOfRows(column, rows));
+    outValues.reserve(outRows.capacity());
+    cellsOfRows(column, rows, [&](size_t i) {
+        outRows.push_back(column.rows[i]);
+        outValues.push_back(column.values[i]);
+    });
 }
 
 std::vector<double> valuesOfRows(const ColumnNumbers& column,
                                  const std::optional<std::vector<int64_t>>& rows) {
-    std::vector<int64_t> kept;
     std::vector<double> values;
-    valuesOfRows(column, rows, kept, values);
+    values.reserve(mostOfRows(column, rows));
+    cellsOfRows(column, rows, [&](size_t i) { values.push_back(column.values[i]); });
     return values;
 }
 
