@@ -245,29 +245,43 @@ QFont toQFont(const TextAttributes& a) {
 std::optional<Font> Font::named(std::string_view name, double size) {
     if (!(size > 0) || !std::isfinite(size))
         return std::nullopt;
-    std::string key = lower(name);
-    std::string family = key, suffix;
-    size_t dash = key.find('-');
-    if (dash != std::string::npos && dash > 0) {
-        family = key.substr(0, dash);
-        suffix = key.substr(dash + 1);
-    }
-    auto face = faceOf(suffix);
-    if (!face && dash == std::string::npos) {
-        // "Helvetica Bold" style names: a known family followed by a face word.
-        for (const char* fam : {"helveticaneue", "helvetica", "arial", "systemfont", "dejavusans"}) {
-            std::string f(fam);
-            if (key.rfind(f, 0) == 0 && faceOf(key.substr(f.size()))) {
-                family = f;
-                face = faceOf(key.substr(f.size()));
-                break;
+    // What a name says: its family as asked for and its face, or nothing for a name the table does not
+    // know. Chart text asks for its font by name at every measuring (about a hundred times as a page
+    // shows its charts): the reading of each name is kept per thread.
+    struct Reading {
+        bool known = false;
+        std::string familyName;
+        bool bold = false, italic = false;
+    };
+    thread_local KeptValues<std::string, Reading, 256> readings;
+    const Reading reading = readings.get(std::string(name), [name] {
+        std::string key = lower(name);
+        std::string family = key, suffix;
+        size_t dash = key.find('-');
+        if (dash != std::string::npos && dash > 0) {
+            family = key.substr(0, dash);
+            suffix = key.substr(dash + 1);
+        }
+        auto face = faceOf(suffix);
+        if (!face && dash == std::string::npos) {
+            // "Helvetica Bold" style names: a known family followed by a face word.
+            for (const char* fam : {"helveticaneue", "helvetica", "arial", "systemfont", "dejavusans"}) {
+                std::string f(fam);
+                if (key.rfind(f, 0) == 0 && faceOf(key.substr(f.size()))) {
+                    family = f;
+                    face = faceOf(key.substr(f.size()));
+                    break;
+                }
             }
         }
-    }
-    if (!face || !knownFamily(family))
+        if (!face || !knownFamily(family))
+            return Reading{};
+        return Reading{true, std::string(name.substr(0, dash == std::string::npos ? name.size() : dash)),
+                       face->first, face->second};
+    });
+    if (!reading.known)
         return std::nullopt;
-    std::string familyName(name.substr(0, dash == std::string::npos ? name.size() : dash));
-    return Font(std::string(name), familyName, size, face->first, face->second);
+    return Font(std::string(name), reading.familyName, size, reading.bold, reading.italic);
 }
 
 Font Font::system(double size) {

@@ -32,6 +32,7 @@ Connection* Context::connection() {
         return connection_.get();
     // The coordinator's store changed: what this context held belongs to the old file.
     dropState();
+    savedIds_.reset();
     connection_.reset();
     appliedSync_ = -1;
     generation_ = g;
@@ -65,6 +66,7 @@ void Context::clearLog() {
         }
     }
     log_.clear();
+    idsExact_ = true;
 }
 
 void Context::dropState() {
@@ -111,7 +113,25 @@ bool Context::beginWrite() {
         appliedSync_ = sync;
     // IMMEDIATE takes the write lock now (waiting for another writer to commit), so that a write can
     // never find itself in a lock cycle with a reader that wants to write too.
-    return connection_->exec("BEGIN IMMEDIATE") == 0;
+    if (connection_->exec("BEGIN IMMEDIATE") != 0)
+        return false;
+    takeSavedIds();
+    return true;
+}
+
+void Context::takeSavedIds() {
+    if (!savedIds_)
+        return;
+    const SavedIds saved = std::move(*savedIds_);
+    savedIds_.reset();
+    // Asked under the write lock: no other connection can commit until this transaction ends.
+    Error error;
+    const auto version = asInt(connection_->scalar("PRAGMA data_version", error));
+    if (error.code != 0 || version != saved.dataVersion ||
+        sqlite3_total_changes64(connection_->handle()) != saved.totalChanges)
+        return;
+    for (const auto& [entity, next] : saved.next)
+        nextIds_.try_emplace(entity, next);
 }
 
 const std::string& Context::intern(const std::string& sql) {
@@ -145,6 +165,8 @@ bool Context::replay() {
 }
 
 int64_t Context::record(const std::string& sql, std::vector<Value> arguments) {
+    // Updates and deletes: the largest ids may be gone.
+    idsExact_ = false;
     log_.push_back({&intern(sql), std::move(arguments)});
     if (needsReplay_)
         return -1;
@@ -862,6 +884,7 @@ Context::GuardedChange Context::applyGuardedChange(std::string_view entityName, 
     if (!beginWrite())
         return failed();
     Change change{&intern(sql), std::move(arguments)};
+    idsExact_ = false;
     if (!apply(change))
         return failed();
     out.rows = sqlite3_changes64(connection_->handle());
@@ -899,6 +922,15 @@ std::optional<Error> Context::save() {
         needsReplay_ = true;
         return e;
     }
+    // Taken before the commit, while no other connection can commit: afterwards one could slip in before
+    // the question.
+    std::optional<SavedIds> saved;
+    if (idsExact_ && !nextIds_.empty()) {
+        Error error;
+        if (auto version = asInt(connection_->scalar("PRAGMA data_version", error));
+            version && error.code == 0)
+            saved = SavedIds{nextIds_, *version, -1};
+    }
     if (connection_->exec("COMMIT") != 0) {
         Error e = connection_->error("Cannot save the workspace");
         if (connection_->inTransaction())
@@ -912,6 +944,9 @@ std::optional<Error> Context::save() {
     }
     clearLog();
     nextIds_.clear();
+    if (saved)
+        saved->totalChanges = sqlite3_total_changes64(connection_->handle());
+    savedIds_ = std::move(saved);
     return std::nullopt;
 }
 

@@ -234,6 +234,8 @@ class Context {
     void clearLog();
     void detachAll();
     bool beginWrite();
+    // At the start of a write transaction: the counters a save left, when they still hold (savedIds_).
+    void takeSavedIds();
     // False, saying why in the log, when no workspace is open; else the write is begun, or left to the
     // replay when it cannot begin.
     bool beginInsert(const char* noWorkspace);
@@ -281,6 +283,19 @@ class Context {
     bool needsReplay_ = false; // the log holds changes that the open transaction does not
     std::unordered_set<std::string> sqlTexts_;
     std::unordered_map<int, int64_t> nextIds_;
+    // Whether every counter of nextIds_ is one past the largest id of its entity as the open transaction
+    // holds it: only inserts were made since the log was last emptied (a delete could have taken the
+    // largest id, which an id found anew would give again).
+    bool idsExact_ = true;
+    // The counters as a save left them, and the file as it was then: the next write transaction takes
+    // them over while neither another connection nor a write outside this context's log has changed the
+    // file since. Finding a packed entity's largest id anew reads every record's ids, and an import that
+    // saves and resets batch after batch would do so for each batch.
+    struct SavedIds {
+        std::unordered_map<int, int64_t> next;
+        int64_t dataVersion = -1, totalChanges = -1;
+    };
+    std::optional<SavedIds> savedIds_;
     // By entity, the mask of the slots set, the row count and whether the ids are given.
     std::map<std::tuple<int, uint64_t, size_t, bool>, const std::string*> insertSql_;
     std::vector<IdMap> registry_;

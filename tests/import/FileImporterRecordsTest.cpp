@@ -8,6 +8,7 @@
 #include "tests/model/StoreFixture.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -181,6 +182,63 @@ TEST_F(FileImporterRecordsTest, ABatchsRowsTakeTheIdsOfRowsAddedOneByOne) {
     m->closeStores();
     EXPECT_EQ(rawRows(file, "SELECT \"id\", \"num\" FROM \"Row\" WHERE \"id\" > 66 ORDER BY \"id\""),
               (std::vector<std::string>{"67|67", "68|68", "71|71", "72|73"}));
+}
+
+// Between an import's saves, whatever else wrote to the file moves the next ids past its objects: the
+// next batch after a save and a reset never gives an id that is taken.
+TEST_F(FileImporterRecordsTest, ABatchAfterASaveTakesIdsPastWhatOthersWroteMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void(Model& importing, const std::string& file)> between;
+        std::vector<std::string> expected; // the cells' "id|rowNum|data" from the fourth row on
+    };
+    const Case cases[] = {
+        {"nothing", [](Model&, const std::string&) {}, {"4|4|x", "5|5|x"}},
+        {"another connection adds a row",
+         [](Model& importing, const std::string&) {
+             auto other = backgroundModel(importing);
+             other->addRow(100, {"other"}, other->columns());
+             other->saveContext();
+         },
+         {"4|100|other", "5|4|x", "6|5|x"}},
+        {"another program deletes the last row",
+         [](Model&, const std::string& file) {
+             rawSql(file, "DELETE FROM \"Row\" WHERE \"num\" = 3; DELETE FROM \"Cell\" WHERE \"rowNum\" = 3");
+         },
+         {"3|4|x", "4|5|x"}},
+        {"the importing context deletes the last row and saves",
+         [](Model& importing, const std::string&) {
+             importing.managedObjectContext()->deleteObjects("Cell", "\"rowNum\" = 3");
+             importing.managedObjectContext()->deleteObjects("Row", "\"num\" = 3");
+             importing.saveContext();
+         },
+         {"3|4|x", "4|5|x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".ov");
+        auto m = mainModel();
+        m->openStore(file);
+        m->addColumns({"a"});
+        auto addBatch = [&](uint64_t first, int rows) {
+            Model::RowBatch batch;
+            batch.start(first, m->columns());
+            for (int r = 0; r < rows; ++r)
+                batch.add({"x"});
+            m->addRows(batch);
+            m->saveContext();
+            m->managedObjectContext()->reset();
+        };
+        addBatch(1, 3);
+        c.between(*m, file);
+        addBatch(4, 2);
+        m->closeStores();
+        EXPECT_EQ(
+            rawRows(file,
+                    "SELECT \"id\", \"rowNum\", \"data\" FROM \"Cell\" WHERE \"id\" > 3 OR \"rowNum\" > "
+                    "3 ORDER BY \"id\""),
+            c.expected);
+    }
 }
 
 // Cells written whole are found by their ids alone (an edit or a delete looks a cell up that way), in
