@@ -45,8 +45,17 @@ std::optional<double> storedNumber(const std::optional<std::string>& text) {
 
 NumberReader::NumberReader(Model& model) : model_(model) {}
 
+std::optional<double> NumberReader::plainNumber(std::string_view text) {
+    return model_.plainNumberForString(text);
+}
+
+void NumberReader::prepare() {
+    // A text in the plain form asks for the readers' shortcuts, which make all three readers.
+    model_.plainNumberForString("0");
+}
+
 std::optional<double> NumberReader::number(std::string_view text) {
-    if (auto v = model_.plainNumberForString(text))
+    if (auto v = plainNumber(text))
         return v;
     if (text.empty() || cannotBeNumber(text))
         return std::nullopt;

@@ -24,6 +24,11 @@ class NumberReader {
   public:
     explicit NumberReader(Model& model);
     std::optional<double> number(std::string_view text);
+    // The first step of number: the plain form alone (nothing for any other text). After prepare, it
+    // reads nothing of the workspace.
+    std::optional<double> plainNumber(std::string_view text);
+    // Makes the readers now: the first of them reads the workspace's decimal separator.
+    void prepare();
 
   private:
     Model& model_;
