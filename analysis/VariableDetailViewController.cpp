@@ -247,6 +247,15 @@ std::vector<WhereClauseObj> VariableDetailViewController::whereClauses() const {
 }
 
 void VariableDetailViewController::loadView() {
+    // A page given its column begins its run before its views are made: the worker computes meanwhile,
+    // and the page's first appearance takes that run rather than beginning another. Making the views
+    // took about half of the time from a tap on a level column to the run's beginning.
+    if (!isForOutput() && model_ && model_->managedObjectContext() && objectIDColumn_)
+        column_ = model_->managedObjectContext()->existingObject<Column>(objectIDColumn_);
+    if (column_) {
+        startRun();
+        runBegunAtLoad_ = objectIDColumn_;
+    }
     ui::ViewController::loadView();
     auto& root = view();
     const bool report = isForOutput();
@@ -641,8 +650,14 @@ void VariableDetailViewController::viewWillAppear(bool animated) {
                         viewWillAppear(false);
                 });
         // The run begins first: it computes while the bar's items, the charts and what the column's
-        // cache already says are put on the page.
-        startRun();
+        // cache already says are put on the page. The one begun with the views is taken when it is for
+        // this column, over every row, and has not shown its result yet.
+        const bool begun = runBegunAtLoad_ == objectIDColumn_ && whereClauses().empty();
+        runBegunAtLoad_.reset();
+        if (begun)
+            setBarItemsEnabled(false);
+        else
+            startRun();
     }
     // The pager holds the page, so the bar shows the pager's item: it carries the page's items.
     if (auto* nav = navigationController(); nav && nav->topViewController()) {
@@ -701,6 +716,7 @@ void VariableDetailViewController::startRun() {
 }
 
 void VariableDetailViewController::runEnded(VariableDetailResult&& result) {
+    runBegunAtLoad_.reset();
     frequencies_ = result.top.value_or(TopFrequencies{});
     charts_.type = type();
     charts_.graph = result.graph;
@@ -720,6 +736,7 @@ void VariableDetailViewController::hideResults(bool hide) {
 
 void VariableDetailViewController::columnGone() {
     runner_.invalidate();
+    runBegunAtLoad_.reset();
     gone_ = true;
     column_ = nullptr;
     charts_ = {};

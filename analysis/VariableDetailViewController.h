@@ -248,6 +248,8 @@ class VariableDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     std::shared_ptr<ui::ViewController> printSheet_;
     bool gone_ = false;
+    // The column of the run begun as the views were made, until an appearance takes it or it ends.
+    std::optional<store::ObjectId> runBegunAtLoad_;
     foundation::ObserverToken columnRemoved_;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 std::vector<std::optional<BasicStats>>
 basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, std::size_t workers) {
@@ -27,8 +28,13 @@ basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, 
             reader.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
             // Each page is read once: a page cache per worker would only add to the import's memory.
             reader.managedObjectContext()->execute("PRAGMA cache_size = -256");
-            for (std::size_t i = next++; i < nums.size(); i = next++)
-                out[i] = reader.dictBasicStatsForColumns({nums[i]}).front();
+            std::size_t i = 0;
+            reader.dictBasicStatsForColumns(
+                [&]() -> std::optional<std::int64_t> {
+                    i = next++;
+                    return i < nums.size() ? std::optional(nums[i]) : std::nullopt;
+                },
+                [&](BasicStats s) { out[i] = std::move(s); });
         } catch (...) {
             // Nothing may leave a worker thread; its columns are read again one by one.
         }

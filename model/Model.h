@@ -228,6 +228,11 @@ class Model {
     // The same for the columns numbered nums (in that order), each read on its own (straight from
     // its records when it has no cell kept loose); one column's texts are held at a time.
     std::vector<BasicStats> dictBasicStatsForColumns(const std::vector<int64_t>& nums);
+    // The same for columns handed out one at a time: `next` names the next column to read (nothing:
+    // none is left), and `done` gets its statistics before `next` is asked again. One working memory
+    // serves them all: a column's worth of fresh memory costs more in page faults than its pass.
+    void dictBasicStatsForColumns(const std::function<std::optional<int64_t>()>& next,
+                                  const std::function<void(BasicStats)>& done);
     // The statistics that cells with these texts, in this order, give.
     BasicStats basicStatsForTexts(const std::vector<std::string_view>& texts);
     // An absent entry clears its attribute; does not save.

@@ -28,7 +28,7 @@ std::string numberText(double v) {
 // What a column pass keeps of each distinct text: what it reads as, and how often it came.
 struct TextEntry {
     double value = 0;
-    std::string_view text; // its first occurrence
+    size_t textAt = 0; // where the copy of a text of more than 8 bytes begins among the table's texts
     uint32_t count = 0;
     uint8_t kind = 0;
 };
@@ -36,69 +36,114 @@ enum : uint8_t { kNeither, kNumber, kDateText };
 
 // Counts distinct texts by open addressing. A slot holds a text of up to 8 bytes itself (its bytes
 // and its length), so that most lookups compare two words and touch neither the texts nor a hash of
-// their bytes; a longer text is held by its hash and compared in full on a match. Each distinct text
-// has an entry, in the order the texts first came. The texts must outlive the table.
+// their bytes; a longer text is held by its hash and compared in full on a match with the table's own
+// copy of it. Each distinct text has an entry, in the order the texts first came. The texts looked up
+// need to hold only during the lookup: a pass takes a column's records' texts one record at a time.
 class DistinctTexts {
   public:
     struct Slot {
         uint64_t word;   // the text's bytes, or the hash of a longer text
-        uint32_t length; // of the text
-        uint32_t entry;  // 0: empty; else the entry's index + 1
+        uint32_t length; // of the text; 0: the slot is empty (the empty text is never counted)
+        uint32_t entry;  // the index of the text's entry
     };
-    // `slots`, `spare` (where the table grows into) and `entries` are the table's memory, kept by the
-    // caller so that a pass over many columns reuses it: fresh memory costs page faults. The table starts
-    // small and doubles as texts come: most columns have few distinct texts, and clearing a table sized
-    // for every cell of a column cost more than the column's pass.
-    DistinctTexts(std::vector<Slot>& slots, std::vector<Slot>& spare, std::vector<TextEntry>& entries)
-        : slots_(slots), spare_(spare), entries_(entries) {
+    // `slots`, `spare` (where the table grows into), `entries` and `texts` (the copies of long texts)
+    // are the table's memory, kept by the caller so that a pass over many columns reuses it: fresh memory
+    // costs page faults. The table starts small and doubles as texts come: most columns have few
+    // distinct texts, and clearing a table sized for every cell of a column cost more than the column's
+    // pass.
+    DistinctTexts(std::vector<Slot>& slots, std::vector<Slot>& spare, std::vector<TextEntry>& entries,
+                  std::string& texts)
+        : slots_(slots), spare_(spare), entries_(entries), texts_(texts) {
         slots_.assign(256, Slot{0, 0, 0});
         shift_ = 64 - 8;
         entries_.clear();
+        texts_.clear();
     }
-    // The entry of `text`, made (`added` set) for a text not seen before. Valid until the next insert.
-    TextEntry& insert(std::string_view text, bool& added) {
+    // Where a lookup reads: the table's memory and shape, taken once for a run of lookups and taken
+    // again after each add (which may move or grow them).
+    struct Probe {
+        const Slot* slots;
+        TextEntry* entries;
+        const char* texts;
+        int shift;
+        // The entry of `text` (not empty) when it was added before; nullptr otherwise. An empty slot
+        // never matches: its length is 0. Few registers: the loop of lookups holds all it works with in
+        // them.
+        TextEntry* find(std::string_view text) const {
+            const uint64_t word = wordOf(text);
+            const auto length = static_cast<uint32_t>(text.size());
+            for (size_t i = place(word, length, shift);; i = (i + 1) & (~size_t(0) >> shift)) {
+                const Slot& slot = slots[i];
+                if (slot.word == word && slot.length == length) {
+                    TextEntry& entry = entries[slot.entry];
+                    if (length <= 8 || sameLongText(texts + entry.textAt, text.data(), length))
+                        return &entry;
+                } else if (slot.length == 0) {
+                    return nullptr;
+                }
+            }
+        }
+    };
+    Probe probe() const { return {slots_.data(), entries_.data(), texts_.data(), shift_}; }
+
+    // The entry of `text` (not empty), which find did not find. Valid until the next add.
+    TextEntry& add(std::string_view text) {
         const uint64_t word = wordOf(text);
         const auto length = static_cast<uint32_t>(text.size());
         const size_t mask = slots_.size() - 1;
-        for (size_t i = place(word, length);; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.entry == 0) {
-                slot = {word, length, static_cast<uint32_t>(entries_.size() + 1)};
-                entries_.push_back({0, text, 0, kNeither});
-                added = true;
-                if (entries_.size() * 2 > slots_.size())
-                    grow();
-                return entries_.back();
-            }
-            if (slot.word == word && slot.length == length &&
-                (length <= 8 || entries_[slot.entry - 1].text == text)) {
-                added = false;
-                return entries_[slot.entry - 1];
-            }
-        }
+        size_t i = place(word, length, shift_);
+        while (slots_[i].length != 0)
+            i = (i + 1) & mask;
+        slots_[i] = {word, length, static_cast<uint32_t>(entries_.size())};
+        entries_.push_back({0, texts_.size(), 0, kNeither});
+        if (length > 8)
+            texts_.append(text);
+        if (entries_.size() * 2 > slots_.size())
+            grow();
+        return entries_.back();
     }
     size_t size() const { return entries_.size(); }
 
   private:
-    // A text of up to 8 bytes as a word that no other text of its length shares: two overlapping loads
-    // cover every byte. Longer texts by their hash.
+    // A text of 1 to 8 bytes as a word that no other text of its length shares: two overlapping loads
+    // cover every byte. Longer texts by a hash of their words. The empty text is never counted.
+    // Neither calls out: a lookup's loop then keeps its state in registers.
     static uint64_t wordOf(std::string_view text) {
         const char* p = text.data();
         const size_t n = text.size();
-        if (n > 8)
-            return std::hash<std::string_view>()(text);
+        if (n > 8) {
+            uint64_t h = n * 0x9E3779B97F4A7C15u;
+            for (size_t i = 0; i + 8 < n; i += 8)
+                h = mixed(h ^ load8(p + i));
+            return mixed(h ^ load8(p + n - 8));
+        }
         if (n >= 4) {
             uint32_t lo, hi;
             std::memcpy(&lo, p, 4);
             std::memcpy(&hi, p + n - 4, 4);
             return lo | uint64_t(hi) << 32;
         }
-        if (n == 0)
-            return 0;
         return uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
     }
-    size_t place(uint64_t word, uint32_t length) const {
-        return static_cast<size_t>(((word ^ length) * 0x9E3779B97F4A7C15u) >> shift_);
+    static uint64_t load8(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    static uint64_t mixed(uint64_t h) {
+        h *= 0xBF58476D1CE4E5B9u;
+        return h ^ (h >> 31);
+    }
+    // Two texts of the same length, more than 8 bytes, byte for byte: a word at a time, the last word
+    // overlapping the one before.
+    static bool sameLongText(const char* a, const char* b, size_t n) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (load8(a + i) != load8(b + i))
+                return false;
+        return load8(a + n - 8) == load8(b + n - 8);
+    }
+    static size_t place(uint64_t word, uint32_t length, int shift) {
+        return static_cast<size_t>(((word ^ length) * 0x9E3779B97F4A7C15u) >> shift);
     }
     void grow() {
         spare_.assign(slots_.size() * 2, Slot{0, 0, 0});
@@ -106,10 +151,10 @@ class DistinctTexts {
         --shift_;
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : spare_) {
-            if (slot.entry == 0)
+            if (slot.length == 0)
                 continue;
-            size_t i = place(slot.word, slot.length);
-            while (slots_[i].entry != 0)
+            size_t i = place(slot.word, slot.length, shift_);
+            while (slots_[i].length != 0)
                 i = (i + 1) & mask;
             slots_[i] = slot;
         }
@@ -118,16 +163,16 @@ class DistinctTexts {
     std::vector<Slot>& slots_;
     std::vector<Slot>& spare_; // the table before it grew
     std::vector<TextEntry>& entries_;
+    std::string& texts_;
     int shift_; // 64 - log2 of the table's size
 };
 
 // The working memory of column passes, reused from one column to the next: a column's worth of fresh
 // memory costs more in page faults than the pass itself.
 struct ColumnScratch {
-    store::PackedGroupTexts records;
-    std::vector<std::string_view> views; // of one record's texts
     std::vector<DistinctTexts::Slot> slots, spareSlots;
     std::vector<TextEntry> entries;
+    std::string longTexts;
     std::vector<double> numbers, dates;
     std::vector<std::pair<double, uint32_t>> runs;
     std::vector<std::pair<uint64_t, uint32_t>> runScratch;
@@ -272,57 +317,70 @@ class ColumnTextsRead {
 // and the numbers and dates they read as, summed in that order. The texts must outlive the pass.
 class ColumnPass {
   public:
-    ColumnPass(Model& model, size_t cells, ColumnScratch& scratch)
+    ColumnPass(Model& model, ColumnScratch& scratch)
         : model_(model), reader_(model), scratch_(scratch),
-          distinct_(scratch.slots, scratch.spareSlots, scratch.entries) {
-        // Numbers are written in place (most cells of most columns are numbers); dates are rarer.
-        scratch.numbers.resize(cells);
+          distinct_(scratch.slots, scratch.spareSlots, scratch.entries, scratch.longTexts) {
         scratch.dates.clear();
     }
+    // Makes the number readers now, so that reading a text takes nothing from the workspace: a pass
+    // over a column's records as they are read must not use the connection.
+    void prepare() { reader_.prepare(); }
 
     void add(const std::vector<std::string_view>& texts) {
-        double* const number = scratch_.numbers.data();
-        std::vector<double>& dates = scratch_.dates;
+        // Numbers are written in place (most cells of most columns are numbers); dates are rarer. The
+        // memory stays from one column to the next.
+        if (scratch_.numbers.size() < numberCount_ + texts.size())
+            scratch_.numbers.resize(numberCount_ + texts.size());
+        const std::string_view* text = texts.data();
+        const std::string_view* const end = text + texts.size();
         // Kept in locals through the loop: the numbers written through a pointer could otherwise be these
         // very members as far as the compiler knows, and each sum would go through memory.
-        size_t numberCount = numberCount_;
-        double numberSum = numberSum_, dateSum = dateSum_;
-        int64_t obs = 0;
-        for (const std::string_view text : texts) {
-            if (text.empty())
-                continue;
-            ++obs;
-            bool added = false;
-            TextEntry& entry = distinct_.insert(text, added);
-            // Each distinct text is read once: a column repeats few texts many times, and reading a date
-            // is what costs.
-            if (added) {
-                if (auto v = reader_.number(text)) {
-                    entry.kind = kNumber;
-                    entry.value = *v;
-                } else if (auto d = model_.dateForString(text)) {
-                    entry.kind = kDateText;
-                    entry.value = *d;
-                }
-            }
+        double* const numbers = scratch_.numbers.data();
+        double* number = numbers + numberCount_;
+        double numberSum = numberSum_;
+        const auto count = [&](TextEntry& entry) {
             ++entry.count;
             if (entry.kind == kNumber) {
-                number[numberCount++] = entry.value;
+                *number++ = entry.value;
                 numberSum += entry.value;
             } else if (entry.kind == kDateText) {
-                dates.push_back(entry.value);
-                dateSum += entry.value;
+                scratch_.dates.push_back(entry.value);
+                dateSum_ += entry.value;
             }
+        };
+        while (text != end) {
+            // Texts seen before that are numbers or neither, most cells of most columns: nothing in this
+            // loop calls out, so that what it works with stays in registers.
+            const auto probe = distinct_.probe();
+            TextEntry* entry = nullptr;
+            for (; text != end; ++text) {
+                if (text->empty())
+                    continue;
+                entry = probe.find(*text);
+                if (!entry || entry->kind == kDateText)
+                    break;
+                ++entry->count;
+                if (entry->kind == kNumber) {
+                    *number++ = entry->value;
+                    numberSum += entry->value;
+                }
+            }
+            if (text == end)
+                break;
+            // A text not seen before, or a date.
+            count(entry ? *entry : addText(*text));
+            ++text;
         }
-        out_.obs += obs;
-        numberCount_ = numberCount;
+        numberCount_ = static_cast<size_t>(number - numbers);
         numberSum_ = numberSum;
-        dateSum_ = dateSum;
     }
 
     BasicStats finish() {
         std::vector<double>&numbers = scratch_.numbers, &dates = scratch_.dates;
         numbers.resize(numberCount_);
+        // Each text that is not empty counted once, in its entry.
+        for (const TextEntry& entry : scratch_.entries)
+            out_.obs += entry.count;
         out_.levels = static_cast<int64_t>(distinct_.size());
         out_.obsNumeric = static_cast<int64_t>(numbers.size());
         out_.obsDate = static_cast<int64_t>(dates.size());
@@ -335,6 +393,20 @@ class ColumnPass {
     }
 
   private:
+    // A text not seen before, read once: a column repeats few texts many times, and reading a date is
+    // what costs.
+    TextEntry& addText(std::string_view text) {
+        TextEntry& entry = distinct_.add(text);
+        if (auto v = reader_.number(text)) {
+            entry.kind = kNumber;
+            entry.value = *v;
+        } else if (auto d = model_.dateForString(text)) {
+            entry.kind = kDateText;
+            entry.value = *d;
+        }
+        return entry;
+    }
+
     // Where the figures of one kind of value (numbers, or dates) go.
     struct SeriesFields {
         std::optional<int64_t>& levels;
@@ -365,28 +437,27 @@ class ColumnPass {
 };
 
 BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts, ColumnScratch& scratch) {
-    ColumnPass pass(model, texts.size(), scratch);
+    ColumnPass pass(model, scratch);
     pass.add(texts);
     return pass.finish();
 }
 
-// The statistics of a column's texts in the order of its own fetch: straight from its records, one
-// record's views at a time, or, for a column with cells kept otherwise, through a fetch of its values.
+// The statistics of a column's texts in the order of its own fetch: straight from its records as they
+// are read, one record at a time, or, for a column with cells kept otherwise (or a record that cannot be
+// read), through a fetch of its values.
 BasicStats statsOfColumn(Model& model, const std::shared_ptr<store::Context>& context, int64_t num,
                          ColumnScratch& scratch) {
     if (!context)
         return statsOfTexts(model, {}, scratch);
-    store::PackedGroupTexts& read = scratch.records;
-    if (context->readPackedGroupRecordTexts(Cell::entityName, num, read)) {
-        size_t cells = 0;
-        for (const auto& record : read.records)
-            cells += record.count;
-        ColumnPass pass(model, cells, scratch);
-        for (size_t k = 0; k < read.records.size(); ++k) {
-            read.recordTexts(k, scratch.views);
-            pass.add(scratch.views);
-        }
-        return pass.finish();
+    {
+        ColumnPass pass(model, scratch);
+        pass.prepare();
+        if (context->readPackedGroupRecords(
+                Cell::entityName, num,
+                [&](const std::vector<int64_t>&, const std::vector<std::string_view>& texts) {
+                    pass.add(texts);
+                }))
+            return pass.finish();
     }
     const std::vector<store::Value> values = columnTexts(context, num);
     return statsOfTexts(model, textsOf(values), scratch);
@@ -434,6 +505,13 @@ std::vector<BasicStats> Model::dictBasicStatsForColumns(const std::vector<int64_
         out[i] = statsOfColumn(*this, context_, nums[i], scratch);
     }
     return out;
+}
+
+void Model::dictBasicStatsForColumns(const std::function<std::optional<int64_t>()>& next,
+                                     const std::function<void(BasicStats)>& done) {
+    ColumnScratch scratch;
+    while (const auto num = next())
+        done(statsOfColumn(*this, context_, *num, scratch));
 }
 
 void Model::applyBasicStats(const BasicStats& s, Column& column) {

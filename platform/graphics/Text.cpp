@@ -58,6 +58,9 @@ void appendStyleKey(std::string& key, const TextStyle& style, Size maxSize, bool
     const double numbers[] = {style.font.size(), maxSize.width, maxSize.height};
     const int choices[] = {int(style.font.isBold()), int(style.font.isItalic()), int(style.alignment),
                            int(style.lineBreak)};
+    // Made for every look-up of a kept layout or size: grown once rather than at each part.
+    key.reserve(key.size() + style.font.name().size() + style.font.familyName().size() + 3 + sizeof numbers +
+                sizeof choices + (withColour ? 4 * sizeof(double) : 0));
     key += '\0';
     key += style.font.name();
     key += '\0';

@@ -54,6 +54,12 @@ class VariableDetailTest : public PrivateFolderScreenTest {
     // The page of the named column at the root of a navigation controller, its run awaited.
     void show(const std::string& column, const Idiom& idiom = kIdioms[0]) {
         makeHost(idiom.screen, idiom.idiom);
+        ASSERT_NO_FATAL_FAILURE(makePage(column));
+        showInTab(page);
+        waitShown();
+    }
+    // The named column's page as the pager gives it, not shown yet.
+    void makePage(const std::string& column) {
         page = std::make_shared<VariableDetailViewController>();
         page->setModel(&model());
         auto c = columnNamed(column);
@@ -62,8 +68,6 @@ class VariableDetailTest : public PrivateFolderScreenTest {
         page->setHideLeftArrow(true);
         page->setMailService(&mail);
         page->setPrintService(&print);
-        showInTab(page);
-        waitShown();
     }
     void waitShown() {
         ASSERT_TRUE(runUntil([&] { return page->shareItem() && page->shareItem()->isEnabled(); }));

@@ -599,6 +599,45 @@ TEST_F(VariableDetailTest, ItemsOnThePagersBarDisabledWhileARunWaits) {
     EXPECT_TRUE(page->buttonChangeType().isEnabled());
 }
 
+// The page begins its run as its views are made, and its first appearance takes that run. One that has
+// shown its result already, or that was for another column than the page has when it appears, is not
+// taken: the page runs again and shows what its column holds.
+TEST_F(VariableDetailTest, TheRunBegunWithTheViewsServesOnlyTheFirstAppearanceOfItsColumn) {
+    open({kNumbers, {"site", {"north", "south", "north", "south", "north"}}});
+    struct Case {
+        const char* name;
+        bool resultShownFirst;
+        const char* columnWhenShown;
+        Lines left;
+    };
+    const Case cases[] = {
+        {"result shown before the page appears", true, "x", {"Observations: 5"}},
+        {"column changed before the page appears", false, "site", {"Observations: 5", "Unique Values: 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.reset();
+        tabs.reset();
+        nav.reset();
+        makeHost();
+        ASSERT_NO_FATAL_FAILURE(makePage("x"));
+        page->view();
+        if (c.resultShownFirst) {
+            waitForBackgroundWork();
+            host->drain();
+            ASSERT_TRUE(page->results());
+        }
+        page->setObjectIDColumn(columnNamed(c.columnWhenShown)->objectID());
+        showInTab(page);
+        ASSERT_NO_FATAL_FAILURE(waitShown());
+        EXPECT_EQ(page->column()->name(), c.columnWhenShown);
+        const Lines shown = left();
+        ASSERT_GE(shown.size(), c.left.size());
+        EXPECT_EQ(Lines(shown.begin(), shown.begin() + std::ptrdiff_t(c.left.size())), c.left);
+        EXPECT_TRUE(page->buttonChangeType().isEnabled());
+    }
+}
+
 TEST_F(VariableDetailTest, PageReleasedMidRunTakesNoResult) {
     open({kNumbers});
     show("x");

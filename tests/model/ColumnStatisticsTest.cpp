@@ -491,3 +491,38 @@ TEST_F(ColumnStatisticsTest, ColumnPassesGiveThePlainFiguresBitForBit) {
         EXPECT_EQ(bitFields(together[k]), alone);
     }
 }
+
+TEST_F(ColumnStatisticsTest, LongTextsAreToldApartAcrossRecordsAndColumns) {
+    // Texts of more than 8 bytes that differ in one byte only, at every place (the last word of a text
+    // overlaps the one before it), first met in one record of cells and met again in later ones; the
+    // same texts in a second column, read after the first by the same worker.
+    std::vector<std::string> texts;
+    for (size_t length : {9, 15, 16, 17, 24, 33})
+        for (size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = 'b';
+            texts.push_back(text);
+            text[at] = '1';
+            texts.push_back(text);
+        }
+    texts.push_back(std::string(40, 'a'));
+    const size_t rows = 3 * Model::rowsPerCellRecord() + 5;
+    std::vector<std::string> first, second;
+    for (size_t i = 0; i < rows; ++i) {
+        first.push_back(texts[i * 7 % texts.size()]);
+        second.push_back(i % 5 ? texts[(i * 3 + 1) % texts.size()] : "2.5");
+    }
+    auto m = open();
+    workspaceOf(*m, {first, second});
+    for (size_t workers : {1, 2}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        const auto sideBySide = basicStatsSideBySide(*m, {0, 1}, workers);
+        ASSERT_EQ(sideBySide.size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            const auto& column = k == 0 ? first : second;
+            ASSERT_TRUE(sideBySide[k]);
+            EXPECT_EQ(bitFields(*sideBySide[k]), bitFields(plainStats(*m, column))) << "column " << k;
+        }
+    }
+    EXPECT_EQ(basicStatsSideBySide(*m, {0}, 1)[0]->levels, static_cast<int64_t>(texts.size()));
+}
