@@ -43,8 +43,8 @@ class DistinctTexts {
   public:
     struct Slot {
         uint64_t word;   // the text's bytes, or the hash of a longer text
-        uint32_t length; // of the text
-        uint32_t entry;  // 0: empty; else the entry's index + 1
+        uint32_t length; // of the text; 0: the slot is empty (the empty text is never counted)
+        uint32_t entry;  // the index of the text's entry
     };
     // `slots`, `spare` (where the table grows into), `entries` and `texts` (the copies of long texts)
     // are the table's memory, kept by the caller so that a pass over many columns reuses it: fresh memory
@@ -65,26 +65,26 @@ class DistinctTexts {
         const Slot* slots;
         TextEntry* entries;
         const char* texts;
-        size_t mask;
         int shift;
         // The entry of `text` (not empty) when it was added before; nullptr otherwise. An empty slot
-        // never matches: its length is 0.
+        // never matches: its length is 0. Few registers: the loop of lookups holds all it works with in
+        // them.
         TextEntry* find(std::string_view text) const {
             const uint64_t word = wordOf(text);
             const auto length = static_cast<uint32_t>(text.size());
-            for (size_t i = place(word, length, shift);; i = (i + 1) & mask) {
+            for (size_t i = place(word, length, shift);; i = (i + 1) & (~size_t(0) >> shift)) {
                 const Slot& slot = slots[i];
                 if (slot.word == word && slot.length == length) {
-                    TextEntry& entry = entries[slot.entry - 1];
+                    TextEntry& entry = entries[slot.entry];
                     if (length <= 8 || sameLongText(texts + entry.textAt, text.data(), length))
                         return &entry;
-                } else if (slot.entry == 0) {
+                } else if (slot.length == 0) {
                     return nullptr;
                 }
             }
         }
     };
-    Probe probe() const { return {slots_.data(), entries_.data(), texts_.data(), slots_.size() - 1, shift_}; }
+    Probe probe() const { return {slots_.data(), entries_.data(), texts_.data(), shift_}; }
 
     // The entry of `text` (not empty), which find did not find. Valid until the next add.
     TextEntry& add(std::string_view text) {
@@ -92,9 +92,9 @@ class DistinctTexts {
         const auto length = static_cast<uint32_t>(text.size());
         const size_t mask = slots_.size() - 1;
         size_t i = place(word, length, shift_);
-        while (slots_[i].entry != 0)
+        while (slots_[i].length != 0)
             i = (i + 1) & mask;
-        slots_[i] = {word, length, static_cast<uint32_t>(entries_.size() + 1)};
+        slots_[i] = {word, length, static_cast<uint32_t>(entries_.size())};
         entries_.push_back({0, texts_.size(), 0, kNeither});
         if (length > 8)
             texts_.append(text);
@@ -151,10 +151,10 @@ class DistinctTexts {
         --shift_;
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : spare_) {
-            if (slot.entry == 0)
+            if (slot.length == 0)
                 continue;
             size_t i = place(slot.word, slot.length, shift_);
-            while (slots_[i].entry != 0)
+            while (slots_[i].length != 0)
                 i = (i + 1) & mask;
             slots_[i] = slot;
         }
@@ -333,15 +333,15 @@ class ColumnPass {
             scratch_.numbers.resize(numberCount_ + texts.size());
         const std::string_view* text = texts.data();
         const std::string_view* const end = text + texts.size();
-        double* const number = scratch_.numbers.data();
         // Kept in locals through the loop: the numbers written through a pointer could otherwise be these
         // very members as far as the compiler knows, and each sum would go through memory.
-        size_t numberCount = numberCount_;
+        double* const numbers = scratch_.numbers.data();
+        double* number = numbers + numberCount_;
         double numberSum = numberSum_;
         const auto count = [&](TextEntry& entry) {
             ++entry.count;
             if (entry.kind == kNumber) {
-                number[numberCount++] = entry.value;
+                *number++ = entry.value;
                 numberSum += entry.value;
             } else if (entry.kind == kDateText) {
                 scratch_.dates.push_back(entry.value);
@@ -361,7 +361,7 @@ class ColumnPass {
                     break;
                 ++entry->count;
                 if (entry->kind == kNumber) {
-                    number[numberCount++] = entry->value;
+                    *number++ = entry->value;
                     numberSum += entry->value;
                 }
             }
@@ -371,7 +371,7 @@ class ColumnPass {
             count(entry ? *entry : addText(*text));
             ++text;
         }
-        numberCount_ = numberCount;
+        numberCount_ = static_cast<size_t>(number - numbers);
         numberSum_ = numberSum;
     }
 
