@@ -1968,26 +1968,48 @@ bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRu
     int64_t i = 0;
     bool shortest = true, damaged = false;
     // Every cell of an import passes here on the thread that stores: the usual length, below 128, is
-    // taken in one step.
+    // taken in one step, in a short loop up to the next record's first object.
     while (p < end) {
-        const auto* start = p;
-        uint64_t v = *p;
-        if (v < 0x80) {
-            ++p;
-        } else {
-            if (!readVarint(p, end, v)) {
+        if (i == nextMark) {
+            out.starts.push_back(static_cast<size_t>(p - begin));
+            nextMark += runLength;
+        }
+        // While 128 bytes are left, no such text can run past the end: no check for it.
+        if (end - p >= 128) {
+            const unsigned char* q = p;
+            const unsigned char* const safe = end - 128;
+            int64_t left = nextMark - i;
+            while (left > 0 && q < safe) {
+                const unsigned v = *q;
+                if (v >= 0x80)
+                    break;
+                q += v + (v == 0);
+                --left;
+            }
+            i = nextMark - left;
+            p = q;
+        }
+        for (; i < nextMark && p < end && *p < 0x80; ++i) {
+            const size_t step = *p + (*p == 0);
+            if (step > static_cast<size_t>(end - p)) {
                 damaged = true;
                 break;
             }
-            shortest = shortest && p[-1] != 0;
+            p += step;
         }
-        if (v > 0 && static_cast<uint64_t>(end - p) < v - 1) {
+        if (damaged)
+            break;
+        if (p == end || i == nextMark)
+            continue;
+        uint64_t v = 0;
+        if (!readVarint(p, end, v)) {
             damaged = true;
             break;
         }
-        if (i == nextMark) {
-            out.starts.push_back(static_cast<size_t>(start - begin));
-            nextMark += runLength;
+        shortest = shortest && p[-1] != 0;
+        if (v > 0 && static_cast<uint64_t>(end - p) < v - 1) {
+            damaged = true;
+            break;
         }
         if (v > 0)
             p += v - 1;

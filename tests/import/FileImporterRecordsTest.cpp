@@ -372,6 +372,12 @@ TEST_F(FileImporterRecordsTest, AppendedRunsOfCellsLandInTheirRecordsOrBesideThe
     }
     // A text of 200 bytes, whose length takes two bytes in its shortest form, across a record's end.
     EXPECT_EQ(call("10, 4095, 600, 1, X'C901" + std::string(400, '6') + "0262'"), "2");
+    // Many texts are walked in bigger steps until their last bytes: one cut short there is still found,
+    // and nothing of them is kept.
+    std::string manyTexts;
+    for (int k = 0; k < 100; ++k)
+        manyTexts += "0261";
+    EXPECT_EQ(call("11, 0, 700, 1, X'" + manyTexts + "0561'"), "packed_append: damaged texts");
     for (const char* entity : {"'Row'", "NULL"}) {
         SCOPED_TRACE(entity);
         EXPECT_EQ(call("9, 0, 500, 1, X'0261'", entity), "packed_append: no packed entity of that name");
