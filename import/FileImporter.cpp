@@ -53,6 +53,7 @@ void FileImporter::createWorkspaceFromText(const std::string& path, bool withHea
     ending_ = false;
     completed_ = false;
     rowsWithExtraFields_ = 0;
+    rowsWritten_ = false;
     // Compared exactly: a workbook extension in capitals is read as delimited text.
     const std::string extension = std::filesystem::path(path).extension().string();
     const bool workbook = extension == ".xlsx" || extension == ".xls";
@@ -835,6 +836,9 @@ void FileImporter::reportProgress(std::uint64_t r) {
         delegate_->importerDidCompleteLineNumber(*this, r, r);
     // The delegate may have reset the context: no stored object is kept across the callback.
     columnsStale_ = true;
+    // Rows it saved go out to the disk while the next ones are read, rather than all of them at the end.
+    if (std::exchange(rowsWritten_, false) && model_ && !storeFailed())
+        model_->flushWritesAhead();
 }
 
 void FileImporter::startPendingRows(std::uint64_t rowNum) {
@@ -855,8 +859,10 @@ void FileImporter::addPendingRow(std::uint64_t rowNum, const std::vector<std::st
 }
 
 void FileImporter::writePendingRows() {
-    if (model_ && !pendingRows_.empty())
+    if (model_ && !pendingRows_.empty()) {
         model_->addRows(pendingRows_);
+        rowsWritten_ = true;
+    }
     pendingRows_.clear();
 }
 

@@ -179,6 +179,7 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     void reportProgress(std::uint64_t r);
     void writePendingRows();
     bool columnsStale_ = false;
+    bool rowsWritten_ = false;      // rows were written since the last progress report
     std::uint64_t linesStored_ = 0; // lines (the header included) handed over so far, when read in chunks
     bool isInspecting_ = false;
     bool hitRowLimit_ = false;

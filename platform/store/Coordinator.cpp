@@ -780,11 +780,12 @@ std::optional<std::string> Coordinator::firstStore() const {
 
 // A flush of the store files handed to a worker while commits do not wait for the disk. Whoever comes
 // first takes it: the worker, or setSynchronous when no worker has begun it (the import itself may run
-// on the only free worker), which then flushes in its stead.
+// on the only free worker), which then flushes in its stead. Asked again while under way, the worker
+// flushes once more when it is done, for what was written meanwhile.
 struct Coordinator::FlushAhead {
     std::mutex mutex;
     std::condition_variable done;
-    bool taken = false, finished = false;
+    bool taken = false, again = false, finished = false;
     int error = 0; // the first failure's errno
 };
 
@@ -794,8 +795,18 @@ void Coordinator::flushAhead() {
     auto flush = std::make_shared<FlushAhead>();
     {
         std::lock_guard lock(flushMutex_);
-        if (flushAhead_)
-            return; // one at a time; the one under way is waited for when syncs come back
+        if (flushAhead_) {
+            std::lock_guard under(flushAhead_->mutex);
+            // A failure is kept for setSynchronous to tell: a later flush opens the file anew and might
+            // not hear of it.
+            if (flushAhead_->error)
+                return;
+            if (!flushAhead_->finished) {
+                if (flushAhead_->taken)
+                    flushAhead_->again = true;
+                return;
+            }
+        }
         flushAhead_ = flush;
     }
     dispatch::globalQueue().async([flush, paths = stores()] {
@@ -804,14 +815,20 @@ void Coordinator::flushAhead() {
             if (std::exchange(flush->taken, true))
                 return;
         }
-        int error = 0;
-        for (const auto& path : paths)
-            if (const int e = syncError(path, false); e && !error)
-                error = e;
-        std::lock_guard lock(flush->mutex);
-        flush->error = error;
-        flush->finished = true;
-        flush->done.notify_all();
+        for (;;) {
+            int error = 0;
+            for (const auto& path : paths)
+                if (const int e = syncError(path, false); e && !error)
+                    error = e;
+            std::lock_guard lock(flush->mutex);
+            if (!flush->error)
+                flush->error = error;
+            if (!std::exchange(flush->again, false) || flush->error) {
+                flush->finished = true;
+                flush->done.notify_all();
+                return;
+            }
+        }
     });
 }
 
@@ -829,6 +846,8 @@ std::optional<Error> Coordinator::setSynchronous(bool on) {
     }
     if (ahead) {
         std::unique_lock lock(ahead->mutex);
+        // What another round would flush is flushed below.
+        ahead->again = false;
         if (std::exchange(ahead->taken, true)) {
             ahead->done.wait(lock, [&] { return ahead->finished; });
             error = ahead->error;

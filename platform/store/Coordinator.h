@@ -48,8 +48,9 @@ class Coordinator {
     // wrote may then not be on the disk.
     std::optional<Error> setSynchronous(bool on);
     // While commits do not wait for the disk: begins writing the store files out on a worker (an
-    // import's rows, say, while its columns are analysed), so that turning synchronous back on has
-    // less left to wait for. Its failure is told by setSynchronous.
+    // import's rows, say, as they are stored and while its columns are analysed), so that turning
+    // synchronous back on has less left to wait for. Asked while one is under way, the worker flushes
+    // again after it. Its failure is told by setSynchronous.
     void flushAhead();
     bool synchronous() const { return synchronous_.load(); }
 

@@ -392,6 +392,7 @@ TEST_F(NewWorkspaceImportTest, AFailedWriteEndsTheImportWithItsCauseAndTheOldWor
         int error;
         bool sticky;
         const char* message;
+        const char* file = "many.csv";
     };
     const Case cases[] = {
         {"the disk fills while rows are written", Kind::write, 40, ENOSPC, true,
@@ -409,10 +410,15 @@ TEST_F(NewWorkspaceImportTest, AFailedWriteEndsTheImportWithItsCauseAndTheOldWor
          "“out.ov” cannot be created: Input/output error."},
         {"the last flush fails", Kind::sync, 8, EIO, false,
          "“out.ov” cannot be created: Input/output error."},
+        // Past a record of rows, the rows saved go to the disk while the next ones are read: the first of
+        // those flushes fails, and the later ones must not hide it.
+        {"the first rows cannot be flushed", Kind::sync, 7, EIO, false,
+         "“out.ov” cannot be created: Input/output error.", "longer.csv"},
         {"the finished file cannot take its name", Kind::rename, 1, EIO, false,
          "“out.ov” cannot be created: Input/output error."},
     };
     writeFile(doc("many.csv"), table(3000, 4));
+    writeFile(doc("longer.csv"), table(3 * Model::rowsPerCellRecord(), 4));
     makeWorkspace(doc("previous.ov"), {"p1", "p2"});
     showRecording();
     for (const auto& c : cases) {
@@ -425,7 +431,7 @@ TEST_F(NewWorkspaceImportTest, AFailedWriteEndsTheImportWithItsCauseAndTheOldWor
         host->drain();
         {
             foundation::faults::Armed armed(c.kind, c.nth, c.error, c.sticky);
-            runImport(doc("out.ov"), doc("many.csv"));
+            runImport(doc("out.ov"), doc(c.file));
         }
         EXPECT_EQ(status->labelStatus().text(), "Error While Importing");
         auto* shown = alert();
