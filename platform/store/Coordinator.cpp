@@ -370,6 +370,15 @@ int syncError(const std::string& path, bool directory) {
     return error;
 }
 
+// Flushes each file at `paths` to disk: 0, or the errno of the first failure.
+int syncFilesError(const std::vector<std::string>& paths) {
+    int error = 0;
+    for (const auto& path : paths)
+        if (const int e = syncError(path, false); e && !error)
+            error = e;
+    return error;
+}
+
 bool syncPath(const std::string& path, bool directory) {
     return syncError(path, directory) == 0;
 }
@@ -816,10 +825,7 @@ void Coordinator::flushAhead() {
                 return;
         }
         for (;;) {
-            int error = 0;
-            for (const auto& path : paths)
-                if (const int e = syncError(path, false); e && !error)
-                    error = e;
+            const int error = syncFilesError(paths);
             std::lock_guard lock(flush->mutex);
             if (!flush->error)
                 flush->error = error;
@@ -855,9 +861,8 @@ std::optional<Error> Coordinator::setSynchronous(bool on) {
     }
     // Commits made without sync may still sit in the page cache: write them out now.
     const auto paths = stores();
-    for (const auto& path : paths)
-        if (const int e = syncError(path, false); e && !error)
-            error = e;
+    if (const int e = syncFilesError(paths); e && !error)
+        error = e;
     if (!error)
         return std::nullopt;
     return Error{SQLITE_IOERR_FSYNC, "Cannot save the workspace",
