@@ -17,7 +17,10 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -309,6 +312,71 @@ TEST_F(CoordinatorTest, IdleConnectionsAreFewAndOfTheCurrentStoreOnly) {
     coordinator->keepIdleConnection(open(second), coordinator->generation());
     coordinator->removeStores();
     EXPECT_FALSE(coordinator->takeIdleConnection(coordinator->generation()));
+}
+
+// An import's saves do not wait for the disk and keep their journal in memory: no journal file is made,
+// written and removed at each of them, and a failed write is still rolled back. Once writes wait for the
+// disk again, a change under way has its journal on the disk, for an end of the process to leave the file
+// whole.
+TEST_F(CoordinatorTest, WritesThatDoNotWaitForTheDiskKeepTheirJournalInMemoryUntilTheyWaitAgain) {
+    const std::string file = folder + "/journal.db", journal = file + "-journal";
+    auto coordinator = std::make_shared<store::Coordinator>(schema);
+    ASSERT_FALSE(coordinator->addStore(file));
+    store::Context context(coordinator);
+    context.insertRow(0, {0, 1}, {store::Value(std::string("first")), store::Value(int64_t(1))});
+    ASSERT_FALSE(context.save());
+    // The saved notes' texts, in order, as another program reads them.
+    auto savedTexts = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT \"text\" FROM \"Note\" ORDER BY \"id\"", -1, &s, nullptr);
+        std::vector<std::string> texts;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return texts;
+    };
+    struct Phase {
+        const char* name;
+        bool synchronous;
+        bool journalFile; // while the change is under way
+    };
+    const Phase phases[] = {
+        {"saves that wait for the disk", true, true},
+        {"an import's saves", false, false},
+        {"saves once they wait again", true, true},
+    };
+    std::vector<std::string> expected{"first"};
+    for (const auto& p : phases) {
+        SCOPED_TRACE(p.name);
+        ASSERT_FALSE(coordinator->setSynchronous(p.synchronous));
+        // Texts over several pages, so that a commit writes more than one of them.
+        std::vector<store::Value> values;
+        for (int k = 0; k < 4; ++k) {
+            expected.push_back(p.name + std::string(3000, char('a' + k)));
+            values.emplace_back(expected.back());
+            values.emplace_back(int64_t(k));
+        }
+        context.insertRows(0, {0, 1}, std::move(values));
+        EXPECT_EQ(fs::exists(journal), p.journalFile);
+        if (!p.synchronous) {
+            // A write of the commit fails after others changed the file: the rollback puts back what
+            // they wrote, and the change stays to be saved.
+            std::optional<store::Error> failed;
+            {
+                foundation::faults::Armed armed(foundation::faults::Kind::write, 3, EIO);
+                failed = context.save();
+            }
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(savedTexts(), std::vector<std::string>(expected.begin(), expected.end() - 4));
+            EXPECT_TRUE(context.hasChanges());
+        }
+        ASSERT_FALSE(context.save());
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_EQ(savedTexts(), expected);
+    }
 }
 
 // The file layer fails armed writes and syncs as the disk would: the save is refused with SQLite's code
