@@ -484,10 +484,13 @@ void QVXLSXParser::Pass::end(const Name& name) {
                 value = "parse error";
         } else if (cellIsDate) {
             const auto serial = workbook::SerialDateWriter::number(text);
-            const auto date = serial ? dates->text(*serial) : std::nullopt;
-            value = date ? *date : text;
+            auto date = serial ? dates->text(*serial) : std::nullopt;
+            if (date)
+                value = std::move(*date);
+            else
+                value.swap(text);
         } else {
-            value = text;
+            value.swap(text); // text is cleared below
         }
         haveValue = true;
         text.clear();

@@ -283,26 +283,32 @@ bool XmlScanner::lineEndOrCharacter(const char*& run) {
 // A run of character data up to markup or a reference.
 bool XmlScanner::text() {
     const char* run = p_;
-    while (p_ < end_) {
-        const auto c = static_cast<unsigned char>(*p_);
-        if (!kTextStops[c]) {
-            ++p_;
-            continue;
-        }
+    // The cursor is kept in a local while plain bytes are passed over: read through a member, every byte
+    // read would have to reload it.
+    const char* p = p_;
+    for (;;) {
+        while (p < end_ && !kTextStops[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p >= end_)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
         if (c == '<' || c == '&')
             break;
         if (c == ']') {
-            if (startsWith(p_, end_, "]]>"))
+            if (startsWith(p, end_, "]]>"))
                 return false;
-            ++p_;
+            ++p;
         } else if (c == '\r' || c >= 0x80) {
+            p_ = p;
             if (!lineEndOrCharacter(run))
                 return false;
+            p = p_;
         } else {
             return false; // a control character
         }
     }
-    emit(run, static_cast<std::size_t>(p_ - run));
+    p_ = p;
+    emit(run, static_cast<std::size_t>(p - run));
     return true;
 }
 
@@ -384,18 +390,20 @@ bool XmlScanner::cdata() {
 // A quoted attribute value, references resolved and white space characters as spaces: a view of the text
 // when it needs no change.
 bool XmlScanner::attributeValue(RawAttribute& att) {
-    if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
+    const char* p = p_;
+    if (p >= end_ || (*p != '"' && *p != '\''))
         return false;
-    const char quote = *p_++;
-    const char* start = p_;
-    while (p_ < end_ && !kValueStops[static_cast<unsigned char>(*p_)])
-        ++p_;
-    if (p_ < end_ && *p_ == quote) {
-        att.value = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    const char quote = *p++;
+    const char* start = p;
+    while (p < end_ && !kValueStops[static_cast<unsigned char>(*p)])
+        ++p;
+    if (p < end_ && *p == quote) {
+        att.value = std::string_view(start, static_cast<std::size_t>(p - start));
         att.isDecoded = false;
-        ++p_;
+        p_ = p + 1;
         return true;
     }
+    p_ = p;
     std::string& out = att.decoded;
     out.assign(start, p_);
     while (p_ < end_ && *p_ != quote) {
@@ -456,65 +464,79 @@ void XmlScanner::rebound() {
 }
 
 bool XmlScanner::startTag() {
-    ++p_;
+    // A local cursor, handed back to p_ around the calls that move it.
+    const char* p = p_ + 1;
+    const char* const end = end_;
     std::size_t colon = 0;
-    const char* nameEnd = name(p_, end_, colon);
+    const char* nameEnd = name(p, end, colon);
     if (!nameEnd)
         return false;
-    const std::string_view qname(p_, static_cast<std::size_t>(nameEnd - p_));
+    const std::string_view qname(p, static_cast<std::size_t>(nameEnd - p));
     const std::size_t nameColon = colon;
-    p_ = nameEnd;
+    p = nameEnd;
     std::size_t count = 0;
     bool empty = false;
     bool declares = false;
+    // Whether every attribute is handed out as it stands in the text (no prefix, nothing decoded): then
+    // the views taken while reading are the ones handed out.
+    bool plain = true;
     for (;;) {
-        const char* before = p_;
-        while (p_ < end_ && isSpace(*p_))
-            ++p_;
-        if (p_ >= end_)
+        const char* before = p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p >= end)
             return false;
-        if (*p_ == '>') {
-            ++p_;
+        if (*p == '>') {
+            ++p;
             break;
         }
-        if (*p_ == '/') {
-            if (p_ + 1 >= end_ || p_[1] != '>')
+        if (*p == '/') {
+            if (p + 1 >= end || p[1] != '>')
                 return false;
-            p_ += 2;
+            p += 2;
             empty = true;
             break;
         }
-        if (p_ == before)
+        if (p == before)
             return false; // attributes are set apart by white space
-        const char* attEnd = name(p_, end_, colon);
+        const char* attEnd = name(p, end, colon);
         if (!attEnd)
             return false;
-        const std::string_view attName(p_, static_cast<std::size_t>(attEnd - p_));
-        p_ = attEnd;
-        while (p_ < end_ && isSpace(*p_))
-            ++p_;
-        if (p_ >= end_ || *p_ != '=')
+        const std::string_view attName(p, static_cast<std::size_t>(attEnd - p));
+        p = attEnd;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p >= end || *p != '=')
             return false;
-        ++p_;
-        while (p_ < end_ && isSpace(*p_))
-            ++p_;
+        ++p;
+        while (p < end && isSpace(*p))
+            ++p;
         if (count == atts_.size())
             atts_.emplace_back();
         RawAttribute& att = atts_[count];
         att.name = attName;
         att.colon = colon;
+        p_ = p;
         if (!attributeValue(att))
             return false;
+        p = p_;
         for (std::size_t i = 0; i < count; ++i)
             if (same(atts_[i].name, attName))
                 return false; // the same attribute twice
         declares = declares || isDeclaration(attName, colon);
+        plain = plain && !att.isDecoded && colon == std::string_view::npos;
+        if (count == handed_.size())
+            handed_.emplace_back();
+        handed_[count] = {attName, att.value};
         ++count;
     }
+    p_ = p;
+    plain = plain && !declares;
 
-    for (std::size_t i = 0; i < count; ++i)
-        if (atts_[i].isDecoded)
-            atts_[i].value = atts_[i].decoded;
+    if (!plain)
+        for (std::size_t i = 0; i < count; ++i)
+            if (atts_[i].isDecoded)
+                atts_[i].value = atts_[i].decoded;
 
     // The element's own namespace declarations first: they apply to its name and attributes.
     const std::size_t bindingsBefore = bindings_.size();
@@ -550,9 +572,11 @@ bool XmlScanner::startTag() {
     }
 
     // The attributes handed out, a prefixed name expanded.
-    handed_.clear();
+    std::size_t handedCount = count;
     std::size_t prefixed = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    if (!plain)
+        handed_.clear();
+    for (std::size_t i = 0; i < count && !plain; ++i) {
         RawAttribute& att = atts_[i];
         if (declares && isDeclaration(att.name, att.colon))
             continue;
@@ -570,13 +594,15 @@ bool XmlScanner::startTag() {
         ++prefixed;
     }
     // Two prefixed attributes may name the same one through different prefixes.
+    if (!plain)
+        handedCount = handed_.size();
     if (prefixed > 1)
-        for (std::size_t i = 0; i < handed_.size(); ++i)
-            for (std::size_t j = i + 1; j < handed_.size(); ++j)
+        for (std::size_t i = 0; i < handedCount; ++i)
+            for (std::size_t j = i + 1; j < handedCount; ++j)
                 if (handed_[i].name == handed_[j].name)
                     return false;
 
-    handler_.startElement(ns, local, handed_);
+    handler_.startElement(ns, local, std::span<const Attribute>(handed_.data(), handedCount));
     if (empty) {
         if (!stopped_)
             handler_.endElement(ns, local);
@@ -591,20 +617,20 @@ bool XmlScanner::startTag() {
 }
 
 bool XmlScanner::endTag() {
-    p_ += 2;
+    const char* p = p_ + 2;
     if (open_.empty())
         return false;
-    const Open top = open_.back();
+    const Open& top = open_.back();
     // The open element's name, followed by white space or the tag's end (checked below).
     const std::size_t size = top.name.size();
-    if (static_cast<std::size_t>(end_ - p_) <= size || !same(std::string_view(p_, size), top.name))
+    if (static_cast<std::size_t>(end_ - p) <= size || std::memcmp(p, top.name.data(), size) != 0)
         return false;
-    p_ += size;
-    while (p_ < end_ && isSpace(*p_))
-        ++p_;
-    if (p_ >= end_ || *p_ != '>')
+    p += size;
+    while (p < end_ && isSpace(*p))
+        ++p;
+    if (p >= end_ || *p != '>')
         return false;
-    ++p_;
+    p_ = p + 1;
     handler_.endElement(top.ns, top.local);
     if (bindings_.size() != top.bindings) {
         bindings_.resize(top.bindings);
