@@ -534,10 +534,13 @@ void QVXLSXParser::Pass::endRow() {
         cells.clear();
         return;
     }
-    line.assign(static_cast<std::size_t>(lastCol >= firstCol ? lastCol - firstCol + 1 : 0), std::string());
+    // The line's texts are emptied in place: what they held is kept for the next row's.
+    line.resize(static_cast<std::size_t>(lastCol >= firstCol ? lastCol - firstCol + 1 : 0));
+    for (auto& field : line)
+        field.clear();
     for (auto& [col, text] : cells)
         if (col >= firstCol && col <= lastCol)
-            line[static_cast<std::size_t>(col - firstCol)] = std::move(text);
+            line[static_cast<std::size_t>(col - firstCol)].swap(text);
     cells.clear();
     reader->delegate_->parserDidCompleteLine(*reader, line, static_cast<std::uint64_t>(rowNumber),
                                              rowInternal);

@@ -100,14 +100,13 @@ const char* name(const char* p, const char* end, std::size_t& colon) {
     const char* start = p;
     ++p;
     for (; p < end; ++p) {
-        if (*p == ':') {
-            if (colon != std::string_view::npos || p + 1 >= end || !isNameStart(p[1]))
-                return nullptr;
-            colon = static_cast<std::size_t>(p - start);
+        if (isNameChar(*p))
             continue;
-        }
-        if (!isNameChar(*p))
+        if (*p != ':')
             break;
+        if (colon != std::string_view::npos || p + 1 >= end || !isNameStart(p[1]))
+            return nullptr;
+        colon = static_cast<std::size_t>(p - start);
     }
     if (p < end && static_cast<unsigned char>(*p) >= 0x80)
         return nullptr; // a name going on in characters beyond ASCII
@@ -516,14 +515,27 @@ bool XmlScanner::startTag() {
         RawAttribute& att = atts_[count];
         att.name = attName;
         att.colon = colon;
-        p_ = p;
-        if (!attributeValue(att))
-            return false;
-        p = p_;
+        // A value of plain bytes is taken here as a view of the text; any other is read by attributeValue.
+        const char* value = p;
+        if (p < end && (*p == '"' || *p == '\'')) {
+            ++value;
+            while (value < end && !kValueStops[static_cast<unsigned char>(*value)])
+                ++value;
+        }
+        if (value != p && value < end && *value == *p) {
+            att.value = std::string_view(p + 1, static_cast<std::size_t>(value - p - 1));
+            att.isDecoded = false;
+            p = value + 1;
+        } else {
+            p_ = p;
+            if (!attributeValue(att))
+                return false;
+            p = p_;
+        }
         for (std::size_t i = 0; i < count; ++i)
             if (same(atts_[i].name, attName))
                 return false; // the same attribute twice
-        declares = declares || isDeclaration(attName, colon);
+        declares = declares || (attName[0] == 'x' && isDeclaration(attName, colon));
         plain = plain && !att.isDecoded && colon == std::string_view::npos;
         if (count == handed_.size())
             handed_.emplace_back();
@@ -623,7 +635,7 @@ bool XmlScanner::endTag() {
     const Open& top = open_.back();
     // The open element's name, followed by white space or the tag's end (checked below).
     const std::size_t size = top.name.size();
-    if (static_cast<std::size_t>(end_ - p) <= size || std::memcmp(p, top.name.data(), size) != 0)
+    if (static_cast<std::size_t>(end_ - p) <= size || !same(std::string_view(p, size), top.name))
         return false;
     p += size;
     while (p < end_ && isSpace(*p))
