@@ -398,7 +398,10 @@ void VariableDetailViewController::layoutResults() {
 
     const double line = report ? 12 : 17;
     if (narrow) {
+        // One above the other; a text a level variable does not show takes no room.
         for (auto* text : {textViewLeft_.get(), textViewCenter_.get(), textViewRight_.get()}) {
+            if (text != textViewLeft_.get() && text->isHidden())
+                continue;
             place(*text, margin, cw, 9 * line + 12);
             y += 9 * line + 16;
         }

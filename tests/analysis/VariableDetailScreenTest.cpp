@@ -1215,6 +1215,37 @@ TEST_F(VariableDetailTest, AxisTitlesStandClearOfTheirLabels) {
 // The page clips each chart to its frame, so that a chart scrolled out of sight costs nothing to draw:
 // that must hide nothing, so each chart of each kind of column, drawn unclipped with room around it,
 // leaves that room blank.
+// The frequency table follows the statistics the page shows, in every window: on a narrow page the texts
+// stand one above the other, and those a level variable does not show leave no gap.
+TEST_F(VariableDetailTest, TheFrequencyTableFollowsTheStatisticsShown) {
+    const ColumnSpec columns[] = {
+        {"number", {"1.5", "2", "2", "7.25", "9"}, VariableType::Numeric},
+        {"level", {"a", "b", "b", "c"}, VariableType::Categorical},
+    };
+    for (const Idiom& idiom : kEveryWindow) {
+        SCOPED_TRACE(idiom.name);
+        for (const ColumnSpec& column : columns) {
+            SCOPED_TRACE(column.name);
+            open({column});
+            show(column.name, idiom);
+            double bottom = 0;
+            std::vector<gfx::Rect> shown;
+            for (ui::TextView* text :
+                 {&page->textViewLeft(), &page->textViewCenter(), &page->textViewRight()})
+                if (!text->isHidden()) {
+                    for (const gfx::Rect& other : shown)
+                        EXPECT_FALSE(other.intersects(text->frame())) << text->text();
+                    shown.push_back(text->frame());
+                    bottom = std::max(bottom, text->frame().maxY());
+                }
+            EXPECT_EQ(shown.size(), column.type == VariableType::Numeric ? 3u : 1u);
+            const double gap = page->labelFreqTable().frame().minY() - bottom;
+            EXPECT_GE(gap, 0);
+            EXPECT_LE(gap, 24);
+        }
+    }
+}
+
 TEST_F(VariableDetailTest, EveryChartDrawsWithinItsFrame) {
     std::vector<std::string> numbers, levels, days;
     for (int i = 0; i < 60; ++i) {
