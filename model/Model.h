@@ -77,7 +77,8 @@ class Model {
     // Whether this Model's store failures raise the hook (they are logged either way): off for a Model
     // whose caller tells the user itself, as an import that fails does.
     void setRaisesStoreErrors(bool on) { raisesStoreErrors_ = on; }
-    // While set, saves do not wait for the disk; clearing it flushes the file once, and a failed flush
+    // While set, saves do not wait for the disk and keep no journal file (a save cut short by the end of
+    // the process may leave the file unreadable); clearing it flushes the file once, and a failed flush
     // is a store failure (when saving). For a workspace file that an import is creating: it is not the
     // user's file until the import ends.
     void setWritesWithoutSync(bool on);

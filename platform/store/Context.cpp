@@ -104,10 +104,13 @@ bool Context::beginWrite() {
     // Writes that do not wait for the disk are an import's: its saves write new pages that are not read
     // again, and a cache larger than one save's pages would only take fresh memory, a page fault every
     // 4 KB. The smaller cache holds a save of a table of some 50 columns; a wider one's pages are written
-    // out before its commit, as they would be at it.
+    // out before its commit, as they would be at it. The file is no one else's until the import ends, so
+    // its journal is kept in memory (a rollback still restores it): a journal file made, written and
+    // removed at every save took some 12 ms of a 100,000-row import's 150 ms of storing.
     int sync = coordinator_->synchronous() ? 1 : 0;
     if (sync != appliedSync_ &&
-        connection_->exec(std::string(sync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF") +
+        connection_->exec(std::string(sync ? "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE"
+                                           : "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY") +
                           "; PRAGMA cache_size = -" +
                           std::to_string(sync ? Connection::cacheKiB : Connection::writeAheadCacheKiB)) == 0)
         appliedSync_ = sync;

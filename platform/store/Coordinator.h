@@ -43,9 +43,11 @@ class Coordinator {
     // nothing under way and few are kept already; otherwise it is closed.
     void keepIdleConnection(std::unique_ptr<Connection> connection, uint64_t generation);
 
-    // Commits without waiting for the disk (PRAGMA synchronous=OFF) while false. Turning it back on
-    // flushes the store files to disk once, and answers the failure of that flush: what the commits
-    // wrote may then not be on the disk.
+    // Commits without waiting for the disk (PRAGMA synchronous=OFF), their journal kept in memory, while
+    // false: for a file that is no one else's until it is whole (an import's), since a commit cut short
+    // by the end of the process may leave it unreadable. Turning it back on flushes the store files to
+    // disk once, and answers the failure of that flush: what the commits wrote may then not be on the
+    // disk.
     std::optional<Error> setSynchronous(bool on);
     // While commits do not wait for the disk: begins writing the store files out on a worker (an
     // import's rows, say, as they are stored and while its columns are analysed), so that turning

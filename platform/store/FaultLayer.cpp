@@ -1,6 +1,7 @@
 // A SQLite file layer over the default one: each method forwards to the real file, writes and syncs
 // asking foundation::faults first. Failures are answered with the codes SQLite's own layer gives for
-// that errno, so that the store sees exactly what a failing disk would show it.
+// that errno, so that the store sees exactly what a failing disk would show it. A workspace file's
+// writes that follow one another (a commit's pages, in order) are handed to the real file together.
 #include "platform/store/FaultLayer.h"
 
 #include "platform/foundation/FaultInjection.h"
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace store {
 
@@ -24,9 +27,22 @@ namespace {
 
 using foundation::faults::Kind;
 
+// A workspace file's writes that follow one another are gathered and handed to the real file as one:
+// a write of a page was a system call, some 3 us, and a commit writes a few hundred pages. They are
+// handed over before anything else is asked of the file (a read, its size, a lock, a sync) and at the
+// point where a commit syncs the file, which SQLite signals even when it does not sync: a failure is
+// answered there, inside the commit. A journal's writes are not held: they must be on the file before
+// the workspace file's own writes begin.
+// SQLite's own layer writes at most 128 KB less a byte in one call.
+constexpr int kGatheredBytes = 64 * 1024;
+
 struct LayerFile {
     sqlite3_file base;
     sqlite3_file* real;
+    bool gathers;            // a workspace file
+    unsigned char* gathered; // kGatheredBytes, made at the first write held
+    int gatheredBytes;
+    sqlite3_int64 gatheredAt;
 };
 
 sqlite3_vfs* realVfs = nullptr;
@@ -40,27 +56,70 @@ int answer(int rc) {
     return rc;
 }
 
+LayerFile* layerFile(sqlite3_file* f) {
+    return reinterpret_cast<LayerFile*>(f);
+}
 sqlite3_file* real(sqlite3_file* f) {
-    return reinterpret_cast<LayerFile*>(f)->real;
+    return layerFile(f)->real;
+}
+
+// Hands the gathered writes to the real file: SQLITE_OK, or the failure of that write.
+int handOver(sqlite3_file* f) {
+    LayerFile* file = layerFile(f);
+    if (file->gatheredBytes == 0)
+        return SQLITE_OK;
+    const int bytes = std::exchange(file->gatheredBytes, 0);
+    return answer(real(f)->pMethods->xWrite(real(f), file->gathered, bytes, file->gatheredAt));
 }
 
 int layerClose(sqlite3_file* f) {
-    return real(f)->pMethods->xClose(real(f));
+    const int handed = handOver(f);
+    std::free(layerFile(f)->gathered);
+    layerFile(f)->gathered = nullptr;
+    const int rc = real(f)->pMethods->xClose(real(f));
+    return handed != SQLITE_OK ? handed : rc;
 }
 int layerRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
+    if (const int rc = handOver(f); rc != SQLITE_OK)
+        return rc;
     return real(f)->pMethods->xRead(real(f), p, n, o);
 }
 int layerWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
     if (const int error = foundation::faults::check(Kind::write)) {
+        // The writes before it reach the file first, as they would have.
+        handOver(f);
         failedErrno = error;
         return error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
     }
-    return answer(real(f)->pMethods->xWrite(real(f), p, n, o));
+    LayerFile* file = layerFile(f);
+    if (!file->gathers || n > kGatheredBytes) {
+        if (const int rc = handOver(f); rc != SQLITE_OK)
+            return rc;
+        return answer(real(f)->pMethods->xWrite(real(f), p, n, o));
+    }
+    if (file->gatheredBytes > 0 &&
+        (o != file->gatheredAt + file->gatheredBytes || file->gatheredBytes + n > kGatheredBytes))
+        if (const int rc = handOver(f); rc != SQLITE_OK)
+            return rc;
+    if (!file->gathered) {
+        file->gathered = static_cast<unsigned char*>(std::malloc(kGatheredBytes));
+        if (!file->gathered)
+            return answer(real(f)->pMethods->xWrite(real(f), p, n, o));
+    }
+    if (file->gatheredBytes == 0)
+        file->gatheredAt = o;
+    std::memcpy(file->gathered + file->gatheredBytes, p, static_cast<size_t>(n));
+    file->gatheredBytes += n;
+    return SQLITE_OK;
 }
 int layerTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (const int rc = handOver(f); rc != SQLITE_OK)
+        return rc;
     return real(f)->pMethods->xTruncate(real(f), size);
 }
 int layerSync(sqlite3_file* f, int flags) {
+    if (const int rc = handOver(f); rc != SQLITE_OK)
+        return rc;
     if (const int error = foundation::faults::check(Kind::sync)) {
         failedErrno = error;
         return error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_FSYNC;
@@ -68,18 +127,28 @@ int layerSync(sqlite3_file* f, int flags) {
     return answer(real(f)->pMethods->xSync(real(f), flags));
 }
 int layerFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    if (const int rc = handOver(f); rc != SQLITE_OK)
+        return rc;
     return real(f)->pMethods->xFileSize(real(f), size);
 }
 int layerLock(sqlite3_file* f, int level) {
+    if (const int rc = handOver(f); rc != SQLITE_OK)
+        return rc;
     return real(f)->pMethods->xLock(real(f), level);
 }
 int layerUnlock(sqlite3_file* f, int level) {
-    return real(f)->pMethods->xUnlock(real(f), level);
+    // Nothing is held here after a commit or a rollback: both end at the sync point.
+    const int handed = handOver(f);
+    const int rc = real(f)->pMethods->xUnlock(real(f), level);
+    return handed != SQLITE_OK ? handed : rc;
 }
 int layerCheckReservedLock(sqlite3_file* f, int* out) {
     return real(f)->pMethods->xCheckReservedLock(real(f), out);
 }
 int layerFileControl(sqlite3_file* f, int op, void* arg) {
+    // SQLITE_FCNTL_SYNC among them: the commit's sync point, sent even when the file is not synced.
+    if (const int rc = handOver(f); rc != SQLITE_OK)
+        return rc;
     return real(f)->pMethods->xFileControl(real(f), op, arg);
 }
 int layerSectorSize(sqlite3_file* f) {
@@ -127,6 +196,10 @@ const sqlite3_io_methods layerMethods = {
 int layerOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<LayerFile*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->gathers = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    file->gathered = nullptr;
+    file->gatheredBytes = 0;
+    file->gatheredAt = 0;
     const int rc = realVfs->xOpen(realVfs, name, file->real, flags, outFlags);
     // SQLite closes a file only when it has methods; the real one decides.
     file->base.pMethods = file->real->pMethods ? &layerMethods : nullptr;

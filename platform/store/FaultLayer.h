@@ -1,7 +1,8 @@
 // The store's file layer between SQLite and the file system: it passes every call on, and fails the
 // writes and syncs that foundation::faults has armed as the file system would (a full disk, an I/O
 // error, a read-only file), so that store errors can be made on demand. It also names files whose path is
-// too long for SQLite through their folder, so that a workspace can be kept at any depth.
+// too long for SQLite through their folder, so that a workspace can be kept at any depth, and hands a
+// workspace file's consecutive writes to the file system together (a commit's pages in a few calls).
 #pragma once
 
 namespace store {

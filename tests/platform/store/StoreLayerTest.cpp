@@ -8,16 +8,21 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -309,6 +314,134 @@ TEST_F(CoordinatorTest, IdleConnectionsAreFewAndOfTheCurrentStoreOnly) {
     coordinator->keepIdleConnection(open(second), coordinator->generation());
     coordinator->removeStores();
     EXPECT_FALSE(coordinator->takeIdleConnection(coordinator->generation()));
+}
+
+// An import's saves do not wait for the disk and keep their journal in memory: no journal file is made,
+// written and removed at each of them, and a failed write is still rolled back. Once writes wait for the
+// disk again, a change under way has its journal on the disk, for an end of the process to leave the file
+// whole.
+TEST_F(CoordinatorTest, WritesThatDoNotWaitForTheDiskKeepTheirJournalInMemoryUntilTheyWaitAgain) {
+    const std::string file = folder + "/journal.db", journal = file + "-journal";
+    auto coordinator = std::make_shared<store::Coordinator>(schema);
+    ASSERT_FALSE(coordinator->addStore(file));
+    store::Context context(coordinator);
+    context.insertRow(0, {0, 1}, {store::Value(std::string("first")), store::Value(int64_t(1))});
+    ASSERT_FALSE(context.save());
+    // The saved notes' texts, in order, as another program reads them.
+    auto savedTexts = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT \"text\" FROM \"Note\" ORDER BY \"id\"", -1, &s, nullptr);
+        std::vector<std::string> texts;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return texts;
+    };
+    struct Phase {
+        const char* name;
+        bool synchronous;
+        bool journalFile; // while the change is under way
+    };
+    const Phase phases[] = {
+        {"saves that wait for the disk", true, true},
+        {"an import's saves", false, false},
+        {"saves once they wait again", true, true},
+    };
+    std::vector<std::string> expected{"first"};
+    for (const auto& p : phases) {
+        SCOPED_TRACE(p.name);
+        ASSERT_FALSE(coordinator->setSynchronous(p.synchronous));
+        // Texts over several pages, so that a commit writes more than one of them.
+        std::vector<store::Value> values;
+        for (int k = 0; k < 4; ++k) {
+            expected.push_back(p.name + std::string(3000, char('a' + k)));
+            values.emplace_back(expected.back());
+            values.emplace_back(int64_t(k));
+        }
+        context.insertRows(0, {0, 1}, std::move(values));
+        EXPECT_EQ(fs::exists(journal), p.journalFile);
+        if (!p.synchronous) {
+            // A write of the commit fails after others changed the file: the rollback puts back what
+            // they wrote, and the change stays to be saved.
+            std::optional<store::Error> failed;
+            {
+                foundation::faults::Armed armed(foundation::faults::Kind::write, 3, EIO);
+                failed = context.save();
+            }
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(savedTexts(), std::vector<std::string>(expected.begin(), expected.end() - 4));
+            EXPECT_TRUE(context.hasChanges());
+        }
+        ASSERT_FALSE(context.save());
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_EQ(savedTexts(), expected);
+    }
+}
+
+// A commit's pages reach the file a run at a time: when a run is full and at the commit's sync point. A
+// run the file system refuses (here, past the largest file the process may write) fails the save with
+// the system's cause, whether or not saves wait for the disk, and the file keeps its saved state.
+TEST_F(CoordinatorTest, PagesRefusedByTheFileSystemFailTheSaveAndTheFileKeepsItsSavedState) {
+    const std::string file = folder + "/limit.db";
+    auto coordinator = std::make_shared<store::Coordinator>(schema);
+    ASSERT_FALSE(coordinator->addStore(file));
+    store::Context context(coordinator);
+    context.insertRow(0, {0, 1}, {store::Value(std::string("saved")), store::Value(int64_t(0))});
+    ASSERT_FALSE(context.save());
+    auto savedCount = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Note\"", -1, &s, nullptr);
+        const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return n;
+    };
+    struct Case {
+        const char* name;
+        int rows;           // of 3,000 bytes each, past the end of the file
+        uintmax_t headroom; // the bytes the file may still grow by
+    };
+    const Case cases[] = {
+        {"a full run, refused while the commit writes", 100, 64 * 1024},
+        {"the last run, refused at the commit's sync point", 8, 8 * 1024},
+    };
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    int64_t saved = 1;
+    for (const auto& c : cases)
+        for (const bool synchronous : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(synchronous ? "saves that wait for the disk" : "saves that do not");
+            ASSERT_FALSE(coordinator->setSynchronous(synchronous));
+            std::vector<store::Value> values;
+            for (int k = 0; k < c.rows; ++k) {
+                values.emplace_back(std::string(3000, char('a' + k % 26)));
+                values.emplace_back(int64_t(k));
+            }
+            context.insertRows(0, {0, 1}, std::move(values));
+            rlimit before{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+            rlimit limited = before;
+            limited.rlim_cur = static_cast<rlim_t>(fs::file_size(file) + c.headroom);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+            const auto error = context.save();
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, SQLITE_IOERR_WRITE) << error->reason;
+            EXPECT_EQ(error->systemError, EFBIG);
+            EXPECT_EQ(savedCount(), saved);
+            EXPECT_TRUE(context.hasChanges());
+
+            ASSERT_FALSE(context.save());
+            saved += c.rows;
+            EXPECT_EQ(savedCount(), saved);
+        }
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_FALSE(coordinator->setSynchronous(true));
 }
 
 // The file layer fails armed writes and syncs as the disk would: the save is refused with SQLite's code
