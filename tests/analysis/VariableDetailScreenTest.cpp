@@ -599,6 +599,32 @@ TEST_F(VariableDetailTest, ItemsOnThePagersBarDisabledWhileARunWaits) {
     EXPECT_TRUE(page->buttonChangeType().isEnabled());
 }
 
+// The main graph is made while the first run computes, out of sight: its view stands empty until the
+// result shows, then holds the graph with one bar plot; an appearance again before that result adds none.
+TEST_F(VariableDetailTest, TheMainChartStandsEmptyUntilTheFirstResult) {
+    open({kNumbers, {"site", {"north", "south", "north", "south", "north"}}});
+    for (const char* name : {"x", "site"}) {
+        for (const int appearances : {1, 2}) {
+            SCOPED_TRACE(std::string(name) +
+                         ", appearances before the result: " + std::to_string(appearances));
+            makeHost();
+            ASSERT_NO_FATAL_FAILURE(makePage(name));
+            // The main queue is not drained: the run's result waits.
+            for (int i = 0; i < appearances; ++i)
+                page->viewWillAppear(false);
+            EXPECT_EQ(page->graphView().hostedGraph(), nullptr);
+            ASSERT_TRUE(runUntil([&] { return page->results().has_value(); }));
+            ASSERT_NE(page->graphView().hostedGraph(), nullptr);
+            size_t bars = 0;
+            for (const auto& plot : page->graph().allPlots())
+                bars += plot->identifier() == foundation::Value("barPlot");
+            EXPECT_EQ(bars, 1u);
+            waitForBackgroundWork();
+            host->drain();
+        }
+    }
+}
+
 // The page begins its run as its views are made, and its first appearance takes that run. One that has
 // shown its result already, or that was for another column than the page has when it appears, is not
 // taken: the page runs again and shows what its column holds.
