@@ -398,7 +398,10 @@ void VariableDetailViewController::layoutResults() {
 
     const double line = report ? 12 : 17;
     if (narrow) {
+        // One above the other; a text a level variable does not show takes no room.
         for (auto* text : {textViewLeft_.get(), textViewCenter_.get(), textViewRight_.get()}) {
+            if (text != textViewLeft_.get() && text->isHidden())
+                continue;
             place(*text, margin, cw, 9 * line + 12);
             y += 9 * line + 16;
         }
@@ -516,9 +519,16 @@ void VariableDetailViewController::viewDidLoad() {
     });
 }
 
-// With the first result: the chart views stand empty until then, rather than showing empty axes laid
-// out once for nothing and again for the result.
+// Shown with the first result: the chart views stand empty until then, rather than showing empty axes
+// laid out once for nothing and again for the result.
 void VariableDetailViewController::buildGraphs() {
+    makeMainGraph();
+    graphView_->setHostedGraph(graph_);
+}
+
+// Once, with its bar plot. The page's first run computes meanwhile and the main thread waits for it: the
+// graph is made then, out of sight, and the result's display only shows it.
+void VariableDetailViewController::makeMainGraph() {
     if (graph_)
         return;
     const bool report = isForOutput();
@@ -526,7 +536,7 @@ void VariableDetailViewController::buildGraphs() {
     graph_ =
         variableDetailCharts::makeGraph(graphView_->bounds().size, variableDetailCharts::kMainBottomPadding,
                                         variableDetailCharts::kLeftPadding, 8, report);
-    graphView_->setHostedGraph(graph_);
+    variableDetailCharts::drawMain(*graph_, barSource_);
 }
 
 // With the first QQ plot, or with the first pie drawn.
@@ -673,6 +683,7 @@ void VariableDetailViewController::viewWillAppear(bool animated) {
     }
     displayInitial();
     makeSpareCells();
+    makeMainGraph();
 }
 
 void VariableDetailViewController::viewWillDisappear(bool animated) {
@@ -926,8 +937,10 @@ void VariableDetailViewController::displayFinal() {
     layoutResults();
     tableTopValues_->reloadData();
 
-    // The charts.
-    variableDetailCharts::drawMain(*graph_, barSource_);
+    // The charts. The bar plot goes with every new display and comes again here, but for a graph just
+    // made with it.
+    if (!graph_->plotWithIdentifier(Value("barPlot")))
+        variableDetailCharts::drawMain(*graph_, barSource_);
     if (numericLike) {
         pieDue_ = false;
         buildQQGraph();

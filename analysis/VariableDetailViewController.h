@@ -148,7 +148,8 @@ class VariableDetailViewController : public ui::ViewController,
     // The view of the QQ plot or the pie, the pie drawn in it (see graphQQ()).
     CPTGraphHostingView& graphViewQQ();
     CPTGraphHostingView& graphViewBox() { return *graphViewBox_; }
-    // The graphs are made with the page's first result, the box plot's with the first of numbers or dates.
+    // The graphs show with the page's first result (the main one is made while that run computes), the box
+    // plot's with the first of numbers or dates.
     // A level column's pie is drawn once its view comes into sight on the page, or when it is asked for
     // here: below the bars, it is out of sight on most windows.
     CPTXYGraph& graph() { return *graph_; }
@@ -195,6 +196,7 @@ class VariableDetailViewController : public ui::ViewController,
     void layoutResults();
     // Once.
     void buildGraphs();
+    void makeMainGraph();
     void buildQQGraph();
     void buildBoxGraph();
     // Draws the result's pie when it is due and its view is in sight (or `anyway`).

@@ -599,6 +599,32 @@ TEST_F(VariableDetailTest, ItemsOnThePagersBarDisabledWhileARunWaits) {
     EXPECT_TRUE(page->buttonChangeType().isEnabled());
 }
 
+// The main graph is made while the first run computes, out of sight: its view stands empty until the
+// result shows, then holds the graph with one bar plot; an appearance again before that result adds none.
+TEST_F(VariableDetailTest, TheMainChartStandsEmptyUntilTheFirstResult) {
+    open({kNumbers, {"site", {"north", "south", "north", "south", "north"}}});
+    for (const char* name : {"x", "site"}) {
+        for (const int appearances : {1, 2}) {
+            SCOPED_TRACE(std::string(name) +
+                         ", appearances before the result: " + std::to_string(appearances));
+            makeHost();
+            ASSERT_NO_FATAL_FAILURE(makePage(name));
+            // The main queue is not drained: the run's result waits.
+            for (int i = 0; i < appearances; ++i)
+                page->viewWillAppear(false);
+            EXPECT_EQ(page->graphView().hostedGraph(), nullptr);
+            ASSERT_TRUE(runUntil([&] { return page->results().has_value(); }));
+            ASSERT_NE(page->graphView().hostedGraph(), nullptr);
+            size_t bars = 0;
+            for (const auto& plot : page->graph().allPlots())
+                bars += plot->identifier() == foundation::Value("barPlot");
+            EXPECT_EQ(bars, 1u);
+            waitForBackgroundWork();
+            host->drain();
+        }
+    }
+}
+
 // The page begins its run as its views are made, and its first appearance takes that run. One that has
 // shown its result already, or that was for another column than the page has when it appears, is not
 // taken: the page runs again and shows what its column holds.
@@ -1215,6 +1241,37 @@ TEST_F(VariableDetailTest, AxisTitlesStandClearOfTheirLabels) {
 // The page clips each chart to its frame, so that a chart scrolled out of sight costs nothing to draw:
 // that must hide nothing, so each chart of each kind of column, drawn unclipped with room around it,
 // leaves that room blank.
+// The frequency table follows the statistics the page shows, in every window: on a narrow page the texts
+// stand one above the other, and those a level variable does not show leave no gap.
+TEST_F(VariableDetailTest, TheFrequencyTableFollowsTheStatisticsShown) {
+    const ColumnSpec columns[] = {
+        {"number", {"1.5", "2", "2", "7.25", "9"}, VariableType::Numeric},
+        {"level", {"a", "b", "b", "c"}, VariableType::Categorical},
+    };
+    for (const Idiom& idiom : kEveryWindow) {
+        SCOPED_TRACE(idiom.name);
+        for (const ColumnSpec& column : columns) {
+            SCOPED_TRACE(column.name);
+            open({column});
+            show(column.name, idiom);
+            double bottom = 0;
+            std::vector<gfx::Rect> shown;
+            for (ui::TextView* text :
+                 {&page->textViewLeft(), &page->textViewCenter(), &page->textViewRight()})
+                if (!text->isHidden()) {
+                    for (const gfx::Rect& other : shown)
+                        EXPECT_FALSE(other.intersects(text->frame())) << text->text();
+                    shown.push_back(text->frame());
+                    bottom = std::max(bottom, text->frame().maxY());
+                }
+            EXPECT_EQ(shown.size(), column.type == VariableType::Numeric ? 3u : 1u);
+            const double gap = page->labelFreqTable().frame().minY() - bottom;
+            EXPECT_GE(gap, 0);
+            EXPECT_LE(gap, 24);
+        }
+    }
+}
+
 TEST_F(VariableDetailTest, EveryChartDrawsWithinItsFrame) {
     std::vector<std::string> numbers, levels, days;
     for (int i = 0; i < 60; ++i) {

@@ -120,6 +120,19 @@ class CoordinatorTest : public ::testing::Test {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The saved notes' texts, in order, as another program reads them.
+    static std::vector<std::string> savedTexts(const std::string& file) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT \"text\" FROM \"Note\" ORDER BY \"id\"", -1, &s, nullptr);
+        std::vector<std::string> texts;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return texts;
+    }
     static void sql(const std::string& file, const char* text) {
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
@@ -327,19 +340,6 @@ TEST_F(CoordinatorTest, WritesThatDoNotWaitForTheDiskKeepTheirJournalInMemoryUnt
     store::Context context(coordinator);
     context.insertRow(0, {0, 1}, {store::Value(std::string("first")), store::Value(int64_t(1))});
     ASSERT_FALSE(context.save());
-    // The saved notes' texts, in order, as another program reads them.
-    auto savedTexts = [&] {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT \"text\" FROM \"Note\" ORDER BY \"id\"", -1, &s, nullptr);
-        std::vector<std::string> texts;
-        while (sqlite3_step(s) == SQLITE_ROW)
-            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return texts;
-    };
     struct Phase {
         const char* name;
         bool synchronous;
@@ -372,12 +372,12 @@ TEST_F(CoordinatorTest, WritesThatDoNotWaitForTheDiskKeepTheirJournalInMemoryUnt
                 failed = context.save();
             }
             ASSERT_TRUE(failed);
-            EXPECT_EQ(savedTexts(), std::vector<std::string>(expected.begin(), expected.end() - 4));
+            EXPECT_EQ(savedTexts(file), std::vector<std::string>(expected.begin(), expected.end() - 4));
             EXPECT_TRUE(context.hasChanges());
         }
         ASSERT_FALSE(context.save());
         EXPECT_FALSE(fs::exists(journal));
-        EXPECT_EQ(savedTexts(), expected);
+        EXPECT_EQ(savedTexts(file), expected);
     }
 }
 
@@ -391,16 +391,6 @@ TEST_F(CoordinatorTest, PagesRefusedByTheFileSystemFailTheSaveAndTheFileKeepsIts
     store::Context context(coordinator);
     context.insertRow(0, {0, 1}, {store::Value(std::string("saved")), store::Value(int64_t(0))});
     ASSERT_FALSE(context.save());
-    auto savedCount = [&] {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Note\"", -1, &s, nullptr);
-        const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return n;
-    };
     struct Case {
         const char* name;
         int rows;           // of 3,000 bytes each, past the end of the file
@@ -411,7 +401,7 @@ TEST_F(CoordinatorTest, PagesRefusedByTheFileSystemFailTheSaveAndTheFileKeepsIts
         {"the last run, refused at the commit's sync point", 8, 8 * 1024},
     };
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    int64_t saved = 1;
+    size_t saved = 1;
     for (const auto& c : cases)
         for (const bool synchronous : {true, false}) {
             SCOPED_TRACE(c.name);
@@ -433,12 +423,12 @@ TEST_F(CoordinatorTest, PagesRefusedByTheFileSystemFailTheSaveAndTheFileKeepsIts
             ASSERT_TRUE(error);
             EXPECT_EQ(error->code, SQLITE_IOERR_WRITE) << error->reason;
             EXPECT_EQ(error->systemError, EFBIG);
-            EXPECT_EQ(savedCount(), saved);
+            EXPECT_EQ(savedTexts(file).size(), saved);
             EXPECT_TRUE(context.hasChanges());
 
             ASSERT_FALSE(context.save());
-            saved += c.rows;
-            EXPECT_EQ(savedCount(), saved);
+            saved += size_t(c.rows);
+            EXPECT_EQ(savedTexts(file).size(), saved);
         }
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_FALSE(coordinator->setSynchronous(true));
@@ -485,14 +475,7 @@ TEST_F(CoordinatorTest, AnArmedWriteOrSyncFailsTheSaveAndTheFileKeepsItsSavedSta
         EXPECT_EQ(error->path, file);
         EXPECT_TRUE(context.hasChanges());
 
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT group_concat(\"text\") FROM \"Note\"", -1, &s, nullptr);
-        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "saved");
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+        EXPECT_EQ(savedTexts(file), std::vector<std::string>{"saved"});
 
         EXPECT_FALSE(context.save());
         EXPECT_EQ(context.executeFetchRequest({"Note", "", {}, {}, 0}).size(), 2u);
