@@ -488,9 +488,9 @@ void QVXLSXParser::Pass::end(const Name& name) {
             if (date)
                 value = std::move(*date);
             else
-                value.swap(text);
+                value = std::move(text);
         } else {
-            value.swap(text); // text is cleared below
+            value = std::move(text); // text is cleared below
         }
         haveValue = true;
         text.clear();
@@ -540,7 +540,7 @@ void QVXLSXParser::Pass::endRow() {
         field.clear();
     for (auto& [col, text] : cells)
         if (col >= firstCol && col <= lastCol)
-            line[static_cast<std::size_t>(col - firstCol)].swap(text);
+            line[static_cast<std::size_t>(col - firstCol)] = std::move(text);
     cells.clear();
     reader->delegate_->parserDidCompleteLine(*reader, line, static_cast<std::uint64_t>(rowNumber),
                                              rowInternal);

@@ -60,3 +60,29 @@ TEST(SerialDateWriter, TextsWrittenAgainAreTheSame) {
     for (int day = 0; day < 10000; day += 997)
         EXPECT_EQ(writer.text(30000 + day), fresh.text(30000 + day));
 }
+
+// A cell's text as a serial: whole numbers of any length, fractions, signs and padding as the general
+// number reading takes them.
+TEST(SerialDateWriter, NumbersReadFromCellTexts) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"43831", 43831.0},
+        {"0", 0.0},
+        {"000123", 123.0},
+        {"999999999999999", 999999999999999.0},
+        {"9007199254740993", 9007199254740992.0},
+        {"12345678901234567890", 12345678901234567890.0},
+        {" 42\n", 42.0},
+        {"+42", 42.0},
+        {"-42", -42.0},
+        {"42.5", 42.5},
+        {"4e2", 400.0},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"42a", std::nullopt},
+        {"4 2", std::nullopt},
+    };
+    for (const auto& [text, number] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(workbook::SerialDateWriter::number(text), number);
+    }
+}
