@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -132,6 +133,21 @@ class CoordinatorTest : public ::testing::Test {
         sqlite3_finalize(s);
         sqlite3_close(db);
         return texts;
+    }
+    // A workspace at `file` holding one saved note, and the context that saved it (gone before the
+    // coordinator).
+    struct OneSavedNote {
+        std::shared_ptr<store::Coordinator> coordinator;
+        std::unique_ptr<store::Context> context;
+    };
+    void openWithOneSavedNote(const std::string& file, const std::string& text, int64_t n,
+                              OneSavedNote& out) {
+        out.context.reset();
+        out.coordinator = std::make_shared<store::Coordinator>(schema);
+        ASSERT_FALSE(out.coordinator->addStore(file));
+        out.context = std::make_unique<store::Context>(out.coordinator);
+        out.context->insertRow(0, {0, 1}, {store::Value(text), store::Value(n)});
+        ASSERT_FALSE(out.context->save());
     }
     static void sql(const std::string& file, const char* text) {
         sqlite3* db = nullptr;
@@ -335,11 +351,9 @@ TEST_F(CoordinatorTest, IdleConnectionsAreFewAndOfTheCurrentStoreOnly) {
 // whole.
 TEST_F(CoordinatorTest, WritesThatDoNotWaitForTheDiskKeepTheirJournalInMemoryUntilTheyWaitAgain) {
     const std::string file = folder + "/journal.db", journal = file + "-journal";
-    auto coordinator = std::make_shared<store::Coordinator>(schema);
-    ASSERT_FALSE(coordinator->addStore(file));
-    store::Context context(coordinator);
-    context.insertRow(0, {0, 1}, {store::Value(std::string("first")), store::Value(int64_t(1))});
-    ASSERT_FALSE(context.save());
+    OneSavedNote opened;
+    ASSERT_NO_FATAL_FAILURE(openWithOneSavedNote(file, "first", 1, opened));
+    store::Context& context = *opened.context;
     struct Phase {
         const char* name;
         bool synchronous;
@@ -353,7 +367,7 @@ TEST_F(CoordinatorTest, WritesThatDoNotWaitForTheDiskKeepTheirJournalInMemoryUnt
     std::vector<std::string> expected{"first"};
     for (const auto& p : phases) {
         SCOPED_TRACE(p.name);
-        ASSERT_FALSE(coordinator->setSynchronous(p.synchronous));
+        ASSERT_FALSE(opened.coordinator->setSynchronous(p.synchronous));
         // Texts over several pages, so that a commit writes more than one of them.
         std::vector<store::Value> values;
         for (int k = 0; k < 4; ++k) {
@@ -386,11 +400,9 @@ TEST_F(CoordinatorTest, WritesThatDoNotWaitForTheDiskKeepTheirJournalInMemoryUnt
 // the system's cause, whether or not saves wait for the disk, and the file keeps its saved state.
 TEST_F(CoordinatorTest, PagesRefusedByTheFileSystemFailTheSaveAndTheFileKeepsItsSavedState) {
     const std::string file = folder + "/limit.db";
-    auto coordinator = std::make_shared<store::Coordinator>(schema);
-    ASSERT_FALSE(coordinator->addStore(file));
-    store::Context context(coordinator);
-    context.insertRow(0, {0, 1}, {store::Value(std::string("saved")), store::Value(int64_t(0))});
-    ASSERT_FALSE(context.save());
+    OneSavedNote opened;
+    ASSERT_NO_FATAL_FAILURE(openWithOneSavedNote(file, "saved", 0, opened));
+    store::Context& context = *opened.context;
     struct Case {
         const char* name;
         int rows;           // of 3,000 bytes each, past the end of the file
@@ -406,7 +418,7 @@ TEST_F(CoordinatorTest, PagesRefusedByTheFileSystemFailTheSaveAndTheFileKeepsIts
         for (const bool synchronous : {true, false}) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(synchronous ? "saves that wait for the disk" : "saves that do not");
-            ASSERT_FALSE(coordinator->setSynchronous(synchronous));
+            ASSERT_FALSE(opened.coordinator->setSynchronous(synchronous));
             std::vector<store::Value> values;
             for (int k = 0; k < c.rows; ++k) {
                 values.emplace_back(std::string(3000, char('a' + k % 26)));
@@ -431,7 +443,7 @@ TEST_F(CoordinatorTest, PagesRefusedByTheFileSystemFailTheSaveAndTheFileKeepsIts
             EXPECT_EQ(savedTexts(file).size(), saved);
         }
     std::signal(SIGXFSZ, previousHandler);
-    ASSERT_FALSE(coordinator->setSynchronous(true));
+    ASSERT_FALSE(opened.coordinator->setSynchronous(true));
 }
 
 // The file layer fails armed writes and syncs as the disk would: the save is refused with SQLite's code
@@ -456,11 +468,9 @@ TEST_F(CoordinatorTest, AnArmedWriteOrSyncFailsTheSaveAndTheFileKeepsItsSavedSta
         SCOPED_TRACE(c.name);
         const std::string file = folder + "/faults.db";
         fs::remove(file);
-        auto coordinator = std::make_shared<store::Coordinator>(schema);
-        ASSERT_FALSE(coordinator->addStore(file));
-        store::Context context(coordinator);
-        context.insertRow(0, {0, 1}, {store::Value(std::string("saved")), store::Value(int64_t(1))});
-        ASSERT_FALSE(context.save());
+        OneSavedNote opened;
+        ASSERT_NO_FATAL_FAILURE(openWithOneSavedNote(file, "saved", 1, opened));
+        store::Context& context = *opened.context;
         context.insertRow(0, {0, 1}, {store::Value(std::string("pending")), store::Value(int64_t(2))});
         std::optional<store::Error> error;
         {
