@@ -386,25 +386,14 @@ bool XmlScanner::cdata() {
     return false;
 }
 
-// A quoted attribute value, references resolved and white space characters as spaces: a view of the text
-// when it needs no change.
+// A quoted attribute value that is more than plain bytes (startTag takes those as views of the text):
+// references resolved and white space characters as spaces, into the attribute's own text.
 bool XmlScanner::attributeValue(RawAttribute& att) {
-    const char* p = p_;
-    if (p >= end_ || (*p != '"' && *p != '\''))
+    if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
         return false;
-    const char quote = *p++;
-    const char* start = p;
-    while (p < end_ && !kValueStops[static_cast<unsigned char>(*p)])
-        ++p;
-    if (p < end_ && *p == quote) {
-        att.value = std::string_view(start, static_cast<std::size_t>(p - start));
-        att.isDecoded = false;
-        p_ = p + 1;
-        return true;
-    }
-    p_ = p;
+    const char quote = *p_++;
     std::string& out = att.decoded;
-    out.assign(start, p_);
+    out.clear();
     while (p_ < end_ && *p_ != quote) {
         const char* run = p_;
         while (p_ < end_ && !kValueStops[static_cast<unsigned char>(*p_)])
