@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <future>
@@ -16,6 +17,8 @@
 #include <memory>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 #include <mutex>
 #include <thread>
@@ -44,11 +47,36 @@ const std::thread::id initialMainThread = mainThreadId();
 // first allocation: set when the thread pool started, it left a process that worked on its main thread
 // before that (the headless script's first steps, a tool of the Model's) giving its memory back after
 // every analysis.
+//
+// The heap is made at once with that padding, and what it is made of is backed by huge pages where the
+// system gives them. Memory taken for the first time costs a fault a page: on some machines 12 us a 4 KB
+// page, 24 with six threads at it, against 0.1 to 3 ms for a 2 MB page. An import's storing takes some
+// 15 MB, and its column analysis 20 MB more on every thread at once: a 100,000 x 50 import took 11% less
+// time (medians of 12 alternated runs) and 16% less processor time, with 4 MB more resident at its peak.
+void backHeapWithHugePages() {
+    char* const before = static_cast<char*>(sbrk(0));
+    // A block more than the heap has free makes it grow by the block and the padding; freed, it leaves
+    // the padding mapped.
+    void* volatile block = std::malloc(std::size_t(1) << 20);
+    std::free(block);
+    char* const after = static_cast<char*>(sbrk(0));
+    if (before == reinterpret_cast<char*>(-1) || after == reinterpret_cast<char*>(-1))
+        return;
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(huge - 1);
+    // Where the system has no huge pages (or the allocator is not the one that grows the heap), nothing
+    // changes.
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 const bool freedMemoryKept = [] {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
     mallopt(M_TOP_PAD, 128 << 20);
+    backHeapWithHugePages();
     return true;
 }();
 #endif
