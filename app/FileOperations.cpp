@@ -167,6 +167,15 @@ bool FileOperations::replaceItem(const std::string& from, const std::string& to,
     return true;
 }
 
+bool FileOperations::linkItem(const std::string& from, const std::string& to, std::error_code& ec) {
+    ec.clear();
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        ec = lastError();
+        return false;
+    }
+    return true;
+}
+
 bool FileOperations::syncItem(const std::string& path, std::error_code& ec) {
     ec.clear();
     Descriptor d(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -22,6 +22,9 @@ class FileOperations {
     // first and the folder after the rename, so that a crash leaves either file whole under the name.
     // Both in one folder.
     virtual bool replaceItem(const std::string& from, const std::string& to, std::error_code& ec);
+    // Gives the file `from` a second name `to` in the same folder (a hard link); false, with `ec`, where
+    // the file system has no such names or `to` exists.
+    virtual bool linkItem(const std::string& from, const std::string& to, std::error_code& ec);
     // Flushes a file or a folder's entries to disk.
     virtual bool syncItem(const std::string& path, std::error_code& ec);
     // A file, or a folder with everything in it.

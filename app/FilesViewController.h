@@ -216,15 +216,17 @@ class FilesViewController : public ui::ViewController,
     // A new hidden file name in the documents folder for a workspace being made, nothing there.
     std::string newTemporaryWorkspace();
     // Renames the finished temporary workspace over urlOut in one step (old companions removed first);
-    // on failure the temporary file goes and the answer says why.
+    // on failure the temporary file goes and the answer says why. A workspace replaced is removed on a
+    // worker afterwards.
     std::optional<std::string> putInPlace(const std::string& temporary, const std::string& urlOut);
     // Why a new workspace could not be written, from its Model's store failure.
     std::string storeFailureMessage(const Model& model, const std::string& urlOut);
     // A request that failed: its temporary file goes, the previous workspace opens again, the alert says why.
     void failCreation(const std::string& temporary, const std::string& message);
     std::string documentsFolderName();
-    // Before a file of the documents folder is touched: the open workspace saved and closed, so that
-    // no journal of it is left to roll a new file at its path back. Answers what was open.
+    // Before a file of the documents folder is touched: the open workspace saved and closed, its
+    // connection too, so that no journal of it is left to roll a new file at its path back and nothing
+    // holds the file once it is replaced. Answers what was open.
     std::optional<std::string> closeOpenWorkspace();
     // Opens the workspace that was open before a request that failed, when its file is still there.
     void reopenPrevious();

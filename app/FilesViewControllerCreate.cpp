@@ -76,6 +76,10 @@ std::optional<std::string> FilesViewController::closeOpenWorkspace() {
     auto open = model_->currentStore();
     model_->saveContext();
     model_->closeStores();
+    // The connection would otherwise stay until the context next looks; a file replaced meanwhile would
+    // then be given back to the disk there, on this thread.
+    if (auto context = model_->managedObjectContext())
+        context->reset();
     return open;
 }
 
@@ -126,11 +130,33 @@ std::optional<std::string> FilesViewController::putInPlace(const std::string& te
         removeWorkspaceFiles(files_, temporary, ignored);
         return formatText(tr("“%@” cannot be created: %@."), {fileNameOf(urlOut), reason});
     }
-    if (files_.replaceItem(temporary, urlOut, ec))
+    // The workspace replaced keeps a hidden name of its own through the rename, and goes on a worker
+    // afterwards: giving a large file's blocks back to the disk takes tens of milliseconds, which the
+    // screen would otherwise wait for. Where the file system has no second names it goes with the rename.
+    // A crash leaves the hidden name to the next start's clearing of ended processes' files.
+    std::string replaced;
+    if (files_.fileExists(urlOut)) {
+        replaced = newTemporaryWorkspace();
+        std::error_code noLink;
+        if (!files_.linkItem(urlOut, replaced, noLink))
+            replaced.clear();
+    }
+    if (files_.replaceItem(temporary, urlOut, ec)) {
+        if (!replaced.empty())
+            dispatch::globalQueue(dispatch::Priority::low).async([replaced] {
+                std::error_code removal;
+                fs::remove(replaced, removal);
+                if (removal)
+                    foundation::log(
+                        formatText("Unable to delete file: %@", {replaced + ": " + removal.message()}));
+            });
         return std::nullopt;
+    }
     foundation::log("Unable to move " + temporary + " to " + urlOut + ": " + ec.message());
     std::string ignored;
     removeWorkspaceFiles(files_, temporary, ignored);
+    if (!replaced.empty())
+        removeIfThere(files_, replaced, ignored);
     return writeFailureMessage(WriteAction::create, ec.value(), fileNameOf(urlOut), documentsFolderName());
 }
 

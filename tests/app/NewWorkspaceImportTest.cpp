@@ -1,7 +1,8 @@
 // Imports through the Workspaces screen as the create-workspace sheet asks for them: the status screen's
 // reports in order, the completion alerts raised once that screen has gone, the workspace each outcome
 // leaves (a failed import leaves the old workspace of that name and the open one as they were), the
-// open workspace replaced while it holds unsaved changes, and the temporary files of ended processes.
+// open workspace replaced while it holds unsaved changes or replaced at all (nothing of it left once the
+// workers are done), and the temporary files of ended processes.
 #include "WorkspacesFixture.h"
 
 #include "app/FileImportViewController.h"
@@ -9,7 +10,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
+#include "tests/WorkersIdle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sys/wait.h>
@@ -62,13 +65,15 @@ class NewWorkspaceImportTest : public WorkspacesTest {
     }
 
     // Runs the import the sheet asks for, and waits until the status screen has gone and its alert, when
-    // there is one, has been raised. The widest import stores fifty million cells: it has minutes.
+    // there is one, has been raised, and the workers are done with what it left them (a replaced
+    // workspace's removal). The widest import stores fifty million cells: it has minutes.
     void runImport(const std::string& out, const std::string& in) {
         status.reset();
         files->createWorkspace(out, in, true, 0, ',', ".");
         ASSERT_TRUE(
             host->runUntil([&] { return status && status->gone && !files->presentedViewController(); }, 600));
         host->advance(1);
+        ASSERT_TRUE(workers::waitIdle(host.get(), 60));
     }
 
     // The import a user asks for: the sheet of `file` (as from the Workspaces screen), `beforeCreate` while
@@ -96,6 +101,7 @@ class NewWorkspaceImportTest : public WorkspacesTest {
         ASSERT_TRUE(host->runUntil(
             [&] { return status && status->gone && !files->presentedViewController(); }, 3600));
         host->advance(1);
+        ASSERT_TRUE(workers::waitIdle(host.get(), 60));
     }
 
     std::vector<std::string> columnNames() {
@@ -111,6 +117,18 @@ class NewWorkspaceImportTest : public WorkspacesTest {
         for (const auto& entry : fs::directory_iterator(documents))
             if (entry.path().filename().string().starts_with(".ovrida-import-"))
                 out.push_back(entry.path().filename().string());
+        return out;
+    }
+
+    // This process's descriptors open on files that are no longer in any folder.
+    static std::vector<std::string> openRemovedFiles() {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string target = fs::read_symlink(entry.path(), ec).string();
+            if (!ec && target.ends_with(" (deleted)"))
+                out.push_back(target);
+        }
         return out;
     }
 
@@ -569,6 +587,38 @@ TEST_F(NewWorkspaceImportTest, ReplacingTheOpenWorkspaceWithUnsavedChangesLeaves
     model().closeStores();
     EXPECT_EQ(integrityOf(doc("open.ov")), "ok");
     EXPECT_FALSE(fs::exists(doc("open.ov-journal")));
+}
+
+// The workspace an import replaces is the open one, its connection live: once the import has ended and the
+// workers are done, the folder holds the new workspace and the data file only, and nothing of this process
+// holds the old file, whether the file system gives it a second name meanwhile or not.
+TEST_F(NewWorkspaceImportTest, AReplacedWorkspaceIsGoneOnceTheWorkersAreDone) {
+    writeFile(doc("many.csv"), table(300, 3));
+    showRecording();
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "second names" : "no second names");
+        failing.failLink = !links;
+        fs::remove(doc("out.ov"));
+        makeWorkspace(doc("out.ov"), {"old1", "old2"});
+        model().openStore(doc("out.ov"));
+        ASSERT_EQ(texts(*columnNamed("x")), (std::vector<std::string>{"old1", "old2"}));
+        tabs->setSelectedIndex(0);
+        host->drain();
+        runImport(doc("out.ov"), doc("many.csv"));
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_TRUE(samePath(model().currentStore(), doc("out.ov")));
+        EXPECT_EQ(model().countRows(), 300u);
+        EXPECT_EQ(columnNames(), (std::vector<std::string>{"c1", "c2", "c3"}));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(documents))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"many.csv", "out.ov"}));
+        EXPECT_EQ(openRemovedFiles(), std::vector<std::string>{});
+        model().closeStores();
+        EXPECT_EQ(integrityOf(doc("out.ov")), "ok");
+    }
+    failing.failLink = false;
 }
 
 TEST_F(NewWorkspaceImportTest, TemporaryFilesOfEndedProcessesGoWhenTheScreenLoads) {

@@ -23,6 +23,14 @@ namespace fs = std::filesystem;
 struct FailingFiles : FileOperations {
     bool failMove = false;
     bool failRemove = false;
+    bool failLink = false; // a file system without second names
+    bool linkItem(const std::string& from, const std::string& to, std::error_code& ec) override {
+        if (failLink) {
+            ec = std::make_error_code(std::errc::operation_not_permitted);
+            return false;
+        }
+        return FileOperations::linkItem(from, to, ec);
+    }
     bool moveItem(const std::string& from, const std::string& to, std::error_code& ec) override {
         if (failMove) {
             ec = std::make_error_code(std::errc::permission_denied);
