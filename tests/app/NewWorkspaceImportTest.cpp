@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,28 +121,25 @@ class NewWorkspaceImportTest : public WorkspacesTest {
         return out;
     }
 
-    // This process's descriptors open on files that are no longer in any folder.
-    static std::vector<std::string> openRemovedFiles() {
+    // The files this process's descriptors are open on whose paths `which` takes.
+    static std::vector<std::string> openFiles(const std::function<bool(const std::string&)>& which) {
         std::vector<std::string> out;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
             std::error_code ec;
             const std::string target = fs::read_symlink(entry.path(), ec).string();
-            if (!ec && target.ends_with(" (deleted)"))
+            if (!ec && which(target))
                 out.push_back(target);
         }
         return out;
     }
-
-    // This process's descriptors open on temporary import files (removed ones included).
+    // Those on files that are no longer in any folder.
+    static std::vector<std::string> openRemovedFiles() {
+        return openFiles([](const std::string& path) { return path.ends_with(" (deleted)"); });
+    }
+    // Those on temporary import files (removed ones included).
     static std::vector<std::string> openTemporaryFiles() {
-        std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-            std::error_code ec;
-            const std::string target = fs::read_symlink(entry.path(), ec).string();
-            if (!ec && target.find(".ovrida-import-") != std::string::npos)
-                out.push_back(target);
-        }
-        return out;
+        return openFiles(
+            [](const std::string& path) { return path.find(".ovrida-import-") != std::string::npos; });
     }
 
     std::shared_ptr<RecordingStatus> status;
