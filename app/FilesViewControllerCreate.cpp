@@ -51,6 +51,16 @@ bool removeWorkspaceFiles(FileOperations& files, const std::string& path, std::s
     return removeIfThere(files, path, reason) && removeCompanions(files, path, reason);
 }
 
+// Closes the Model's workspace and its context's connection with it. Closing the stores only takes the file
+// from the coordinator: the connection would stay open until the context next looks, still able to write
+// under the file's name (a journal of a late write left beside it), and keeping a replaced file until then
+// (to be given back to the disk wherever that look happens).
+void closeStoresAndConnection(Model& model) {
+    model.closeStores();
+    if (auto context = model.managedObjectContext())
+        context->reset();
+}
+
 std::string fileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
@@ -75,11 +85,8 @@ void FilesViewController::importURL(const std::string& url) {
 std::optional<std::string> FilesViewController::closeOpenWorkspace() {
     auto open = model_->currentStore();
     model_->saveContext();
-    model_->closeStores();
-    // The connection would otherwise stay until the context next looks; a file replaced meanwhile would
-    // then be given back to the disk there, on this thread.
-    if (auto context = model_->managedObjectContext())
-        context->reset();
+    // A file replaced later is then given back to the disk on a worker, not where this context next looks.
+    closeStoresAndConnection(*model_);
     return open;
 }
 
@@ -196,9 +203,8 @@ void FilesViewController::createEmptyWorkspace(const std::string& urlOut) {
         }
         const bool written = temporary.currentStore() && !temporary.storeFailure();
         const std::string problem = written ? std::string() : storeFailureMessage(temporary, urlOut);
-        temporary.closeStores();
         // Its connection goes now, before the file is renamed or removed.
-        temporary.managedObjectContext()->reset();
+        closeStoresAndConnection(temporary);
         if (!written) {
             failCreation(temporaryFile, problem);
             return;
@@ -355,13 +361,9 @@ void FilesViewController::finishImport(Model& model, const ImportError& error) {
         outcome.code = FileImporter::codeStoreFailure;
         outcome.writeError = errnoOfStoreError(*model.storeFailure());
     }
-    model.closeStores();
-    // Closing the stores only takes the file from the coordinator: the context's connection stays open
-    // until the context looks again. It is closed here, before the main side removes or renames the file,
-    // so that nothing of this import can ever write under the temporary name again (a journal of a late
-    // write would be left behind in the documents folder).
-    if (auto context = model.managedObjectContext())
-        context->reset();
+    // Before the main side removes or renames the file, so that nothing of this import can ever write under
+    // the temporary name again.
+    closeStoresAndConnection(model);
     dispatch::mainQueue().sync([this, &outcome] { endImport(outcome); });
 }
 
