@@ -127,7 +127,7 @@ std::vector<std::string> FilesViewController::lsDocumentsOfType(const std::strin
     }
     // Names that differ only in case compare equal in the locale: their bytes then fix the order.
     std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
-        const int order = foundation::localizedCaseInsensitiveCompare(a, b);
+        const int order = foundation::localizedStandardCompare(a, b);
         return order != 0 ? order < 0 : a < b;
     });
     return kept;

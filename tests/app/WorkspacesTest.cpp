@@ -14,6 +14,7 @@
 #include "app/WorkspaceCell.h"
 #include "controls/CMPopTipView.h"
 #include "import/FileImporter.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
 #include "program/MainStoryboard.h"
@@ -45,19 +46,29 @@ TEST_F(WorkspacesTest, TheTabsComeInTheirOrderWithTheRegistrysAnalysisList) {
 
 // --- the listing
 
-TEST_F(WorkspacesTest, TheListingKeepsExactExtensionsInTheLocalesCaseBlindOrder) {
-    for (const char* name :
-         {"Report.csv", "apple.csv", "data.CSV", ".hidden.csv", "b.csv", "B.csv", "notes.txt", "sheet.xlsx",
-          "old.xls", "Zeta.ov", "alpha.ov", "beta.OV", "readme.md", "tabs.tsv"})
+TEST_F(WorkspacesTest, TheListingKeepsExactExtensionsInTheOrderPeopleReadNames) {
+    for (const char* name : {"Report.csv",  "apple.csv",     "data.CSV",    ".hidden.csv", "b.csv",
+                             "B.csv",       "notes.txt",     "sheet.xlsx",  "old.xls",     "Zeta.ov",
+                             "alpha.ov",    "beta.OV",       "readme.md",   "tabs.tsv",    "survey10.csv",
+                             "survey2.csv", "USArrests.csv", "big100k.csv", "run 10.ov",   "run 9.ov"})
         writeFile(doc(name));
     fs::create_directories(doc("Inbox"));
     writeFile(doc("Inbox/waiting.csv"));
-    show();
-    // Names that differ only in case come in byte order: "B" before "b".
-    const std::vector<std::string> texts = {"apple.csv", "B.csv",      "b.csv",      "notes.txt",
-                                            "old.xls",   "Report.csv", "sheet.xlsx", "tabs.tsv"};
-    EXPECT_EQ(shownNames(files->collectionTexts()), texts);
-    EXPECT_EQ(shownNames(files->collectionWorkspaces()), (std::vector<std::string>{"alpha.ov", "Zeta.ov"}));
+    // Case ignored, numbers by their value; names that differ only in case come in byte order ("B"
+    // before "b"). The POSIX locale (LANG=C) sorts names the same way, not by character code.
+    const std::vector<std::string> texts = {"apple.csv",   "B.csv",        "b.csv",      "big100k.csv",
+                                            "notes.txt",   "old.xls",      "Report.csv", "sheet.xlsx",
+                                            "survey2.csv", "survey10.csv", "tabs.tsv",   "USArrests.csv"};
+    const std::vector<std::string> workspaces = {"alpha.ov", "run 9.ov", "run 10.ov", "Zeta.ov"};
+    const std::string saved = foundation::currentLocale();
+    for (const char* locale : {"en_US", "en_US_POSIX", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        foundation::setCurrentLocale(locale);
+        show();
+        EXPECT_EQ(shownNames(files->collectionTexts()), texts);
+        EXPECT_EQ(shownNames(files->collectionWorkspaces()), workspaces);
+    }
+    foundation::setCurrentLocale(saved);
     // Whatever the folder holds now: the grids read it again.
     fs::remove(doc("apple.csv"));
     files->collectionTexts().reloadData();
