@@ -203,7 +203,7 @@ void VariablesViewController::viewDidLoad() {
     search_ = std::make_unique<ui::SearchController>();
     search_->obscuresBackgroundDuringPresentation = false;
     search_->setSearchResultsUpdater(this);
-    search_->searchBar().setPlaceholder(tr("Search help terms"));
+    search_->searchBar().setPlaceholder(tr("Search variables"));
     tableView_->setTableHeaderView(search_->searchBarPtr());
 
     rowHeight_ = traitCollection().horizontalSizeClass == ui::SizeClass::Compact ? 200 : 100;
