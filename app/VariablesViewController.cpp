@@ -246,7 +246,7 @@ bool VariablesViewController::presentTip(bool animated) {
     ptv_ = CMPopTipView::initWithMessage(
         pointerWording(*this, "Click to create a new variable", "Tap to create a new variable"));
     styleHelpTip(*ptv_);
-    ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
+    presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
     Model::incrementTimesSeenHelpKey(kNewVariableHelpKey);
     return true;
 }
