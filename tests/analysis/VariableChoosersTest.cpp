@@ -1,6 +1,6 @@
-// The variable choosers of the screens of a pair of variables, at the pad's window sizes: their titles
-// whole where the line has room, a long name cut only where two do not fit, and the column pop-over as
-// tall as the window lets it be.
+// The analysis screens' variable choosers at the pad's window sizes: their titles whole where the line has
+// room, a long name cut only where two do not fit on one line, and the column pop-over as tall as the
+// window lets it be.
 #include "tests/analysis/AnalysisRoad.h"
 
 #include "analysis/CorrelationViewController.h"
@@ -77,6 +77,18 @@ TEST_F(VariableChoosers, TitlesShowWholeWhereTheLineHasRoom) {
         EXPECT_NEAR(left->frame().width(), right->frame().width(), 1);
         ASSERT_TRUE(driver->saveScreenshot(
             renderChecks::scratchPath("choosers-" + std::to_string(int(screen.width)) + ".png")));
+
+        // The single choosers of the other screens grow with a long name too.
+        for (const char* kind : {"Linear Regression Model", "Hypothesis Test of Means"}) {
+            SCOPED_TRACE(kind);
+            ASSERT_NE(newAnalysis(kind), nullptr);
+            pickVariables("buttonLeft", {kLong});
+            auto* chooser = dynamic_cast<ui::Button*>(driver->find("buttonLeft"));
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_EQ(chooser->currentTitle(), kLong);
+            EXPECT_TRUE(showsWhole(*chooser)) << chooser->frame().width() << " wide";
+            EXPECT_LE(chooser->convertRectToView(chooser->bounds(), nullptr).maxX(), screen.width);
+        }
         model().closeStores();
     }
 }
