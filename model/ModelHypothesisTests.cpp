@@ -86,8 +86,7 @@ std::vector<double> sampleOfColumn(Model& model, const Column& column,
         const RowSetTextViews cells(*context, column.num(), rows);
         return proportionCodes(cells.texts(), levels);
     }
-    const auto values =
-        columnvalues::numbers(model, column.num(), column.variableType() == VariableType::Date);
+    const auto values = columnvalues::numbers(model, column, column.variableType() == VariableType::Date);
     return values ? columnvalues::valuesOfRows(*values, rows) : std::vector<double>{};
 }
 
