@@ -5,6 +5,7 @@
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Tr.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
@@ -274,8 +275,14 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         setZeroCurves(r);
         break;
     }
-    describeSample(stats, x, sdX, r.boxX, r.densityX);
-    describeSample(stats, y, sdY, r.boxY, r.densityY);
+    // The two samples are described side by side: each one's percentiles and density are most of a test of
+    // many rows, and neither needs the other's.
+    dispatch::apply(2, [&](size_t i) {
+        if (i == 0)
+            describeSample(stats, x, sdX, r.boxX, r.densityX);
+        else
+            describeSample(stats, y, sdY, r.boxY, r.densityY);
+    });
     r.testName = nameForTest(test, tails, 2, false);
     r.statName = statForTest(test);
     return r;
