@@ -533,29 +533,60 @@ const std::string& BrowseViewController::shownText(const Cell& cell) const {
 }
 
 void BrowseViewController::saveEdits() {
-    bool refused = false;
+    std::vector<std::pair<int64_t, int64_t>> refused;
     std::optional<store::Error> refusal, failure;
     for (auto it = unsavedEdits_.begin(); it != unsavedEdits_.end();) {
         const auto [colNum, rowNum] = it->first;
         auto result = model_->saveCellText(colNum, rowNum, it->second.read, it->second.typed);
+        // The file takes nothing more now: this edit and the ones after it wait, as typed.
         if (result.outcome == Model::CellSave::failed) {
             failure = result.error;
             break;
         }
         if (result.outcome == Model::CellSave::changedElsewhere) {
-            refused = true;
+            refused.push_back(it->first);
             refusal = result.error;
         }
         it = unsavedEdits_.erase(it);
     }
-    if (refused) {
-        // The other window's texts replace what was typed over them.
-        collectionView_->reloadData();
-        model_->reportStoreError(*refusal, StoreFailure::When::saving);
+    if (!failure && !refusal)
         return;
+    // The other window's texts replace what was typed over them.
+    if (refusal)
+        collectionView_->reloadData();
+    // One alert says every edit that was not saved, and why.
+    std::string detail;
+    if (failure) {
+        std::vector<std::pair<int64_t, int64_t>> waiting;
+        for (const auto& [place, edit] : unsavedEdits_)
+            waiting.push_back(place);
+        detail = formatText(tr("Still shown as typed, not saved: %@."), {describeCells(waiting)});
+        if (refusal)
+            detail += "\n" + formatText(tr("Not saved, changed in another window first: %@."),
+                                        {describeCells(refused)});
+    } else {
+        detail = formatText(tr("Not saved: %@."), {describeCells(refused)});
     }
-    if (failure)
-        model_->reportStoreError(*failure, StoreFailure::When::saving);
+    model_->reportStoreError(failure ? *failure : *refusal, StoreFailure::When::saving, detail);
+}
+
+std::string BrowseViewController::describeCells(const std::vector<std::pair<int64_t, int64_t>>& cells) const {
+    // A long list would hide the message: the first few, and how many more.
+    constexpr size_t kNamed = 5;
+    std::string out;
+    for (size_t i = 0; i < cells.size() && i < kNamed; ++i) {
+        const auto [colNum, rowNum] = cells[i];
+        std::string column = formatText(tr("column %d"), {std::to_string(colNum + 1)});
+        for (const auto& c : columns_)
+            if (c->num() == colNum)
+                column = "\u201c" + c->name() + "\u201d";
+        if (!out.empty())
+            out += ", ";
+        out += formatText(tr("%@ in row %d"), {column, std::to_string(rowNum)});
+    }
+    if (cells.size() > kNamed)
+        out += " " + formatText(tr("and %d more"), {std::to_string(cells.size() - kNamed)});
+    return out;
 }
 
 void BrowseViewController::editColumn(ui::TextField& field) {

@@ -258,6 +258,8 @@ class BrowseViewController : public ui::ViewController,
         std::string read, typed;
     };
     std::map<std::pair<int64_t, int64_t>, UnsavedEdit> unsavedEdits_;
+    // Cells by (colNum, rowNum) as the user finds them: "“Age” in row 3, “Sex” in row 5".
+    std::string describeCells(const std::vector<std::pair<int64_t, int64_t>>& cells) const;
     std::map<int64_t, WhereClauseObj> wheres_;
     std::unique_ptr<store::FetchedResultsController> fetchedResultsController_;
     uint64_t widthCell_ = 0, heightCell_ = 0;

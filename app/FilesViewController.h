@@ -103,6 +103,8 @@ class FilesViewController : public ui::ViewController,
         std::string url;       // the file the worker wrote
         std::string message{}; // the completion's own message (an unreadable file's names it)
         std::uint64_t extraFields = 0; // rows whose extra fields were dropped
+        std::string line{};            // with a delimiter error: the line the reader stopped at
+        bool fieldTooLong = false;     // that line's field was longer than the reader takes
         int writeError = 0;            // with codeStoreFailure: the errno of the failed write
     };
 

@@ -3,10 +3,10 @@
 
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"
-#include "app/TemporaryNames.h"
 #include "app/WriteFailure.h"
 #include "model/Model.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TemporaryNames.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
@@ -127,7 +127,7 @@ void OvridaAppDelegate::applicationWillTerminate() {
 // --- hand-overs
 
 std::string OvridaAppDelegate::temporaryCopyName(long pid, unsigned counter) {
-    return temporaryName(kCopyPrefix, pid, counter, "");
+    return foundation::temporaryName(kCopyPrefix, pid, counter, "");
 }
 
 OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string& path,
@@ -185,8 +185,8 @@ void OvridaAppDelegate::removeStaleCopies(const std::string& documents, FileOper
     std::error_code ec;
     bool removed = false;
     for (const auto& path : files.contentsOfDirectory(inbox, ec)) {
-        const auto pid = temporaryPid(kCopyPrefix, fs::path(path).filename().string());
-        if (!pid || processRuns(*pid))
+        const auto pid = foundation::temporaryPid(kCopyPrefix, fs::path(path).filename().string());
+        if (!pid || foundation::processRuns(*pid))
             continue;
         std::error_code removal;
         if (files.removeItem(path, removal))
