@@ -11,7 +11,9 @@
 #include "common/ShareAlerts.h"
 #include "common/TextFormat.h"
 #include "common/WhereColumnViewController.h"
+#include "import/CHCSVWriter.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
@@ -19,6 +21,8 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -943,26 +947,52 @@ void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
                 auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
                 if (!self || paths.empty() || self->busy_ || !self->model_->currentStore())
                     return;
-                std::error_code ec;
-                const std::string temporary = savefiles::temporaryBeside(paths[0], ec);
-                self->saveTarget_ = paths[0];
-                if (temporary.empty()) {
-                    self->finishExport(ExportSave, "", savefiles::failureMessage(paths[0], ec));
-                    return;
-                }
-                self->startExport(ExportSave, filtered, temporary);
+                self->startExport(ExportSave, filtered, paths[0]);
             });
         return;
     }
-    const std::string folder = ui::Environment::shared().temporaryFolder;
-    if (folder.empty()) {
-        finishExport(mode, "", tr("There is no temporary folder to write the file in."));
+    const std::string name = workspaceBaseName() + ".csv";
+    if (mode == ExportMail) {
+        const std::string folder = ui::Environment::shared().temporaryFolder;
+        if (folder.empty()) {
+            presentViewController(exportFailedAlert(tr("There is no temporary folder to write the file in.")),
+                                  true);
+            return;
+        }
+        startExport(mode, filtered, (std::filesystem::path(folder) / name).string(), 0600);
         return;
     }
-    startExport(mode, filtered, (std::filesystem::path(folder) / (workspaceBaseName() + ".csv")).string());
+    // Each file opened in another program in a folder of its own: a program still reading an earlier one
+    // never sees it replaced.
+    const std::string folder = ui::Environment::shared().handOverFolder;
+    std::error_code ec;
+    std::string own = (std::filesystem::path(folder) / "open-XXXXXX").string();
+    if (!foundation::files::makePrivateFolder(folder, ec) || !::mkdtemp(own.data())) {
+        if (!ec)
+            ec = {errno, std::generic_category()};
+        presentViewController(exportFailedAlert(exportFailure(mode, folder, ec)), true);
+        return;
+    }
+    startExport(mode, filtered, (std::filesystem::path(own) / name).string(), 0600);
 }
 
-void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path) {
+std::string BrowseViewController::exportFailure(ExportMode mode, const std::string& path,
+                                                const std::error_code& ec) {
+    if (mode == ExportSave)
+        return savefiles::failureMessage(path, ec);
+    return formatText(tr("The data could not be written in %@: %@."),
+                      {"\u201c" + std::filesystem::path(path).parent_path().string() + "\u201d",
+                       foundation::files::reasonOf(ec)});
+}
+
+void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path,
+                                       std::optional<mode_t> fileMode) {
+    // Unnamed until whole: a kill while it is written leaves nothing, a failure nothing either.
+    auto file = std::make_shared<foundation::files::NewFile>(path, fileMode);
+    if (!file->isOpen()) {
+        finishExport(mode, file, exportFailure(mode, path, file->error()));
+        return;
+    }
     setBusy(true);
     showOverlay(tr("Exporting dataset..."), {17, 50, 200, 40}, 2);
 
@@ -972,13 +1002,13 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
         filter = wheres_;
     auto coordinator = model_->persistentStoreCoordinator();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    dispatch::globalQueue(dispatch::Priority::high).async([coordinator, filter, path, mode, weak] {
+    dispatch::globalQueue(dispatch::Priority::high).async([coordinator, filter, file, mode, weak] {
         TaskModel task(coordinator);
         std::optional<std::vector<int64_t>> rows;
         if (filter)
             rows = task.model.rowsWhere(*filter);
-        auto error =
-            writeWorkspaceCSV(task.model, path, std::move(rows), [&weak](int64_t lines, int64_t total) {
+        auto error = writeWorkspaceCSV(
+            task.model, file->writePath(), std::move(rows), [&weak](int64_t lines, int64_t total) {
                 dispatch::mainQueue().sync([&] {
                     if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
                         self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
@@ -986,47 +1016,40 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
                 });
             });
         std::optional<std::string> failure;
-        if (error)
-            failure = error->description();
+        if (error) {
+            foundation::log("Export failed: " + error->description());
+            const int number = CHCSVWriter::errorNumberOf(*error);
+            failure =
+                exportFailure(mode, file->path(),
+                              number ? std::error_code(number, std::generic_category()) : std::error_code());
+        }
         dispatch::mainQueue().sync([&] {
             if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
-                self->finishExport(mode, path, failure);
-            else if (failure) {
-                std::error_code ec;
-                std::filesystem::remove(path, ec);
-            }
+                self->finishExport(mode, file, failure);
         });
     });
 }
 
-void BrowseViewController::finishExport(ExportMode mode, const std::string& path,
+void BrowseViewController::finishExport(ExportMode mode,
+                                        const std::shared_ptr<foundation::files::NewFile>& file,
                                         const std::optional<std::string>& failure) {
     removeOverlay();
     setBusy(false);
-    if (failure) {
-        // A file cut short is never handed on as if it were complete.
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove(path, ec);
-        // A save names the file it could not write; the one already there is left as it was.
-        const std::string target = std::exchange(saveTarget_, std::string());
-        presentViewController(exportFailedAlert(mode == ExportSave && !path.empty()
-                                                    ? savefiles::failureMessage(target, *failure)
-                                                    : *failure),
+    // A file cut short is never handed on as if it were complete, nor put where the user looks; a save
+    // leaves the file already there as it was.
+    std::error_code ec;
+    if (failure || !file->commit(true, ec)) {
+        presentViewController(exportFailedAlert(failure ? *failure : exportFailure(mode, file->path(), ec)),
                               true);
-        return;
-    }
-    if (mode == ExportSave) {
-        std::error_code ec;
-        const std::string target = std::exchange(saveTarget_, std::string());
-        if (!savefiles::moveIntoPlace(path, target, ec))
-            presentViewController(exportFailedAlert(savefiles::failureMessage(target, ec)), true);
+        // The folder made for a file to open in another program goes with it (it goes only when empty).
+        if (mode == ExportOpenIn)
+            std::filesystem::remove(std::filesystem::path(file->path()).parent_path(), ec);
         return;
     }
     if (mode == ExportMail)
-        mailOutput(path);
-    else
-        openIn(path);
+        mailOutput(file->path());
+    else if (mode == ExportOpenIn)
+        openIn(file->path());
 }
 
 void BrowseViewController::mailOutput(const std::string& path) {

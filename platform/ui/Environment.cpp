@@ -45,6 +45,7 @@ Environment& Environment::shared() {
             e.resourcesFolder = r;
         e.documentsFolder = defaultDocumentsFolder();
         e.temporaryFolder = defaultTemporaryFolder();
+        e.handOverFolder = defaultHandOverFolder();
         return e;
     }();
     return env;
@@ -63,6 +64,13 @@ std::string Environment::userDocumentsFolder() {
 
 std::string Environment::defaultDocumentsFolder() {
     return userDocumentsFolder() + "/Ovrida";
+}
+
+std::string Environment::defaultHandOverFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    // A relative value is to be ignored, as the base directory rules say.
+    const std::string base = cache && *cache == '/' ? std::string(cache) : home() + "/.cache";
+    return base + "/ovrida";
 }
 
 std::string Environment::defaultTemporaryFolder() {
