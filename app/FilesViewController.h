@@ -79,6 +79,8 @@ class FilesViewController : public ui::ViewController,
     // Moves a file out of the Inbox into the documents folder ("name-1.ext" ... on a collision); answers
     // where the file now is, which is where it was when it could not be moved.
     std::string moveFromInbox(const std::string& url);
+    // A hand-over given up (its sheet cancelled): the copy this process made of it in the Inbox goes.
+    void discardHandOver(const std::string& url);
     // After a change of the open workspace: the Variables and Analysis tabs at their first screens, no
     // Browse filter.
     void refreshTabs();

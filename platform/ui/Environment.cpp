@@ -46,6 +46,15 @@ Environment& Environment::shared() {
         e.documentsFolder = defaultDocumentsFolder();
         e.temporaryFolder = defaultTemporaryFolder();
         e.handOverFolder = defaultHandOverFolder();
+        // The folder made here goes when this process ends, whatever used it (the program also removes
+        // it as it ends; a test's process otherwise never would). Not a forked child's to remove.
+        static const std::string made = e.temporaryFolder;
+        static const pid_t maker = ::getpid();
+        std::atexit([] {
+            std::error_code ec;
+            if (!made.empty() && ::getpid() == maker)
+                std::filesystem::remove_all(made, ec);
+        });
         return e;
     }();
     return env;

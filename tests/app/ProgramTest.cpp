@@ -500,6 +500,49 @@ TEST_F(ProgramTest, PartialCopiesOfEndedProcessesLeaveTheInboxAtTheNextStart) {
     EXPECT_TRUE(fs::exists(doc("Inbox/" + running)));
 }
 
+// A hand-over given up leaves nothing: a cancel on its sheet removes the copy made for it, as does an end
+// by a signal while the sheet is up; a copy a kill left goes at the next start, unless the sheet of another
+// running process is using it.
+TEST_F(ProgramTest, AHandOverGivenUpLeavesNoCopyInTheInbox) {
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    const std::string ready =
+        "wait-idle\nexpect-text labelInput data.csv\ndump " + path("ready.txt") + "\nhold\n";
+    auto sheetUp = [&](const std::string& script) {
+        fs::remove(path("ready.txt"));
+        auto child = headless(script, {path("data.csv")});
+        EXPECT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120))
+            << readAll(path("errors.txt"));
+        EXPECT_TRUE(fs::exists(doc("Inbox/data.csv")));
+        return child;
+    };
+
+    auto cancelled =
+        headless("wait-idle\nexpect-text labelInput data.csv\ntap Cancel\nwait-idle\n", {path("data.csv")});
+    EXPECT_EQ(cancelled->wait(), 0) << cancelled->errors;
+    EXPECT_TRUE(fs::is_empty(documents));
+
+    auto ended = sheetUp(ready);
+    ::kill(ended->pid, SIGTERM);
+    EXPECT_EQ(ended->wait(), 0) << ended->errors;
+    EXPECT_TRUE(fs::is_empty(documents));
+
+    auto killed = sheetUp(ready);
+    ::kill(killed->pid, SIGKILL);
+    killed->wait();
+    EXPECT_TRUE(fs::exists(doc("Inbox/data.csv")));
+    // The next start removes the copy the killed run left: its own copy takes the name again.
+    auto using_ = sheetUp(ready);
+    EXPECT_FALSE(fs::exists(doc("Inbox/data-1.csv")));
+    // A start while that sheet is up leaves the copy it uses.
+    auto next = headless("wait-idle\n");
+    EXPECT_EQ(next->wait(), 0) << next->errors;
+    EXPECT_TRUE(fs::exists(doc("Inbox/data.csv")));
+    ::kill(using_->pid, SIGTERM);
+    EXPECT_EQ(using_->wait(), 0) << using_->errors;
+    EXPECT_TRUE(fs::is_empty(documents));
+    EXPECT_EQ(readAll(path("data.csv")), "Name,Score\nAda,3\nBo,4\n");
+}
+
 // A kill while "Save full data…" writes leaves nothing in the folder chosen (the file has no name until
 // it is whole), and the file that was there stays as it was.
 TEST_F(ProgramTest, AKillWhileDataIsSavedLeavesNothingInTheFolder) {
