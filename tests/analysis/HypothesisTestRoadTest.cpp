@@ -67,6 +67,16 @@ class HypothesisRoad : public AnalysisRoad {
         pickVariables("buttonLeft", {variable});
         ASSERT_TRUE(waitForTest());
     }
+    // The exact test of warpbreaks' wool counting "B" in the rows with more than 20 breaks at tension M
+    // (7 of 12) against 0.3.
+    void startWoolTest() {
+        ASSERT_NO_FATAL_FAILURE(startTest("warpbreaks.csv", "Hypothesis Test of Proportions", "wool"));
+        typeExpected("0.3");
+        addFilter("breaks", ">", "20");
+        ASSERT_TRUE(waitForTest());
+        addFilter("tension", "=", "M");
+        ASSERT_TRUE(waitForTest());
+    }
     std::vector<std::string> resultLines() {
         std::vector<std::string> out;
         std::string all = text("textViewResults");
@@ -465,15 +475,9 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     std::filesystem::copy_file(chiReport.pdf, renderChecks::scratchPath("hypothesis-proportions-report.pdf"),
                                std::filesystem::copy_options::overwrite_existing);
 
-    // The exact test on each side where the expected proportion is not one half: warpbreaks' wool counting
-    // "B" in the rows with more than 20 breaks at tension M (7 of 12) against 0.3. One side is the tail
-    // beyond 7 (0.0386 for "greater"), not half the two-sided p (0.0262).
-    ASSERT_NO_FATAL_FAILURE(startTest("warpbreaks.csv", "Hypothesis Test of Proportions", "wool"));
-    typeExpected("0.3");
-    addFilter("breaks", ">", "20");
-    ASSERT_TRUE(waitForTest());
-    addFilter("tension", "=", "M");
-    ASSERT_TRUE(waitForTest());
+    // The exact test on each side where the expected proportion is not one half (7 of 12 against 0.3): one
+    // side is the tail beyond 7 (0.0386 for "greater"), not half the two-sided p (0.0262).
+    ASSERT_NO_FATAL_FAILURE(startWoolTest());
     EXPECT_EQ(text("buttonLevel1Left"), "B");
     const auto wool = reference("proportions.wool.table", 3); // n, proportion, standard error
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(wool[0])}));
@@ -556,12 +560,7 @@ TEST_F(HypothesisRoad, ProportionsAfterMeansStartFromVariablesOfTwoLevels) {
 // in both, across the box chart and up the density chart.
 TEST_F(HypothesisRoad, ReportChartsDrawnWhole) {
     openApp();
-    ASSERT_NO_FATAL_FAILURE(startTest("warpbreaks.csv", "Hypothesis Test of Proportions", "wool"));
-    typeExpected("0.3");
-    addFilter("breaks", ">", "20");
-    ASSERT_TRUE(waitForTest());
-    addFilter("tension", "=", "M");
-    ASSERT_TRUE(waitForTest());
+    ASSERT_NO_FATAL_FAILURE(startWoolTest());
     const Report exact = mailed();
     std::filesystem::copy_file(exact.pdf, renderChecks::scratchPath("hypothesis-exact-report.pdf"),
                                std::filesystem::copy_options::overwrite_existing);
