@@ -241,8 +241,15 @@ TEST_F(SingleInstanceTest, ASocketLeftByAKilledProcessIsTakenOver) {
     ASSERT_TRUE(dispatch::runUntil([&] { return received.size() == 1; }, 10));
     first.reset();
     EXPECT_FALSE(fs::exists(socket)) << "the socket goes with its process";
-    // The folder of the sockets is the user's alone.
+    // The folder of the sockets is the user's alone: without $XDG_RUNTIME_DIR, one made so in the
+    // temporary folder.
     EXPECT_EQ(fs::status(folder + "/run").permissions() & fs::perms::all, fs::perms::owner_all);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    auto again = claim(documents);
+    ASSERT_NE(again, nullptr) << error;
+    const std::string own = folder + "/tmp/ovrida-" + std::to_string(::getuid());
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::path(socketOf(documents)).parent_path(), own);
 }
 
 } // namespace
