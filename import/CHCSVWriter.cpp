@@ -8,6 +8,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Where the next newline character (LF, VT, FF, CR, U+0085, U+2028, U+2029) starts, with its length.
@@ -88,6 +90,15 @@ void CHCSVWriter::fail(const std::string& message) {
                          errorCodeWriteFailed,
                          message.empty() ? std::string("The CSV output could not be written") : message,
                          {}};
+    if (const int number = stream_ ? stream_->errorNumber() : 0)
+        error_->userInfo[errnoKey] = std::to_string(number);
+}
+
+int CHCSVWriter::errorNumberOf(const ImportError& error) {
+    const auto found = error.userInfo.find(errnoKey);
+    if (error.domain != errorDomain || found == error.userInfo.end())
+        return 0;
+    return std::atoi(found->second.c_str());
 }
 
 // Whole encoded pieces, mark included; writeText drops the mark.
