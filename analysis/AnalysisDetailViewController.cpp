@@ -341,10 +341,10 @@ std::optional<AnalysisDetailViewController::ExportedFiles> AnalysisDetailViewCon
         return std::nullopt;
     ExportedFiles files{(fs::path(folder) / "export.pdf").string(),
                         (fs::path(folder) / "results.csv").string()};
-    foundation::log(formatText("Rendering PDF to: %@", {files.pdf}));
+    foundation::trace(formatText("Rendering PDF to: %@", {files.pdf}));
     if (!writePDFOutputAtPath(files.pdf))
         return std::nullopt;
-    foundation::log(formatText("Writing CSV to: %@", {files.csv}));
+    foundation::trace(formatText("Writing CSV to: %@", {files.csv}));
     if (!writeCSVOutputAtPath(files.csv))
         return std::nullopt;
     return files;

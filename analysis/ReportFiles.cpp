@@ -61,7 +61,7 @@ std::optional<std::string> exportData(const std::string& name, const std::string
     if (folder.empty())
         return std::nullopt;
     const std::string path = (fs::path(folder) / name).string();
-    foundation::log(formatText(logFormat, {path}));
+    foundation::trace(formatText(logFormat, {path}));
     if (!write(path))
         return std::nullopt;
     return readFile(path);

@@ -159,6 +159,26 @@ TEST_F(ProgramTest, ArgumentsThatCannotRun) {
     }
 }
 
+// Standard error carries warnings and errors only: an import that ends well writes nothing there, and
+// with OVRIDA_TRACE set it tells what it did, up to its normal end.
+TEST_F(ProgramTest, AnImportThatEndsWellWritesToStandardErrorOnlyWhenTraced) {
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    for (const std::string traced : {"", "1"}) {
+        SCOPED_TRACE("OVRIDA_TRACE=" + traced);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        auto child = headless("tap Create\nwait-idle\n", {path("data.csv")}, {{"OVRIDA_TRACE", traced}});
+        EXPECT_EQ(child->wait(), 0) << child->errors;
+        EXPECT_TRUE(fs::exists(doc("data.ov")));
+        if (traced.empty()) {
+            EXPECT_EQ(child->errors, "");
+        } else {
+            EXPECT_NE(child->errors.find("Parser started!"), std::string::npos) << child->errors;
+            EXPECT_NE(child->errors.find("Import ended with code -1"), std::string::npos) << child->errors;
+        }
+    }
+}
+
 TEST_F(ProgramTest, AScriptRunsItsStepsAndStopsAtTheFirstThatDoesNotHold) {
     struct Case {
         const char* name;
