@@ -278,6 +278,7 @@ std::string programUsage() {
            "       ovrida --headless [--script FILE] [--screenshot PNG] [--size WxH] [--documents DIR] "
            "[--phone] "
            "[FILE...]\n"
+           "       ovrida --help\n"
            "Each FILE is handed over to the app: a workspace (.ov) opens, a data file goes to a new "
            "workspace.\n";
 }
@@ -295,6 +296,10 @@ std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::strin
         if (argument == "--") {
             onlyFiles = true;
             continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return options;
         }
         std::optional<std::string> inlineValue;
         if (size_t eq = argument.find('='); eq != std::string::npos && argument.rfind("--", 0) == 0) {
@@ -357,6 +362,10 @@ int ovridaMain(int argc, char** argv) {
     if (!options) {
         std::cerr << "ovrida: " << error << "\n" << programUsage();
         return 2;
+    }
+    if (options->help) {
+        std::cout << programUsage();
+        return 0;
     }
     auto set = [](const char* name) {
         const char* value = std::getenv(name);

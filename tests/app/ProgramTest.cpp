@@ -159,6 +159,24 @@ TEST_F(ProgramTest, ArgumentsThatCannotRun) {
     }
 }
 
+// Help is asked for, not a mistake: the usage goes to standard output and the program ends well, without
+// a display, whatever options come with it; after "--" a file may be called -h.
+TEST_F(ProgramTest, HelpPrintsTheUsageAndEndsWell) {
+    const std::vector<std::vector<std::string>> asked = {
+        {"--help"}, {"-h"}, {"--headless", "--size", "wide", "-h"}, {"--phone", "--help", "--colour"}};
+    for (const auto& arguments : asked) {
+        SCOPED_TRACE(arguments.back());
+        auto child = start(arguments, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        EXPECT_EQ(child->wait(), 0) << child->errors;
+        EXPECT_EQ(child->output.rfind("Usage: ovrida [--documents DIR]", 0), 0u) << child->output;
+        EXPECT_NE(child->output.find("ovrida --help"), std::string::npos) << child->output;
+        EXPECT_EQ(child->errors, "");
+    }
+    auto file = start({"--", "-h"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(file->wait(), 1) << "a file named -h needs the window";
+    EXPECT_EQ(file->output, "");
+}
+
 // Standard error carries warnings and errors only: an import that ends well writes nothing there, and
 // with OVRIDA_TRACE set it tells what it did, up to its normal end.
 TEST_F(ProgramTest, AnImportThatEndsWellWritesToStandardErrorOnlyWhenTraced) {
@@ -994,9 +1012,8 @@ TEST_F(ProgramTest, UnderAnAddressSpaceLimitTheAppRunsOrSaysItRanOutOfMemory) {
     {
         SCOPED_TRACE("--help");
         Child help({"--help"}, {}, path("errors.txt"), limited);
-        // Whatever --help does (usage, on one stream or the other), it does it and ends.
-        const int status = help.wait(60);
-        EXPECT_TRUE(status == 0 || status == 2) << status << " " << help.errors;
+        EXPECT_EQ(help.wait(60), 0) << help.errors;
+        EXPECT_NE(help.output.find("Usage: ovrida"), std::string::npos) << help.output;
     }
     {
         SCOPED_TRACE("an import at the limits");
