@@ -427,7 +427,7 @@ void FilesViewController::removeEmptyInbox() {
 void FilesViewController::discardHandOver(const std::string& url) {
     if (!inInbox(url) || !inboxcopies::discard(url))
         return;
-    foundation::log("Removed the copy of a hand-over given up: " + url);
+    foundation::trace("Removed the copy of a hand-over given up: " + url);
     removeEmptyInbox();
 }
 
