@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -293,8 +294,10 @@ std::string programUsage() {
            "workspace.\n";
 }
 
-std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
-                                                    std::string& error) {
+namespace {
+
+// The options in order, up to the first that is wrong or asks for help.
+std::optional<ProgramOptions> parseOptions(const std::vector<std::string>& arguments, std::string& error) {
     ProgramOptions options;
     bool onlyFiles = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -358,6 +361,25 @@ std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::strin
     if (!options.headless && (!options.script.empty() || !options.screenshot.empty())) {
         error = "--script and --screenshot go with --headless";
         return std::nullopt;
+    }
+    return options;
+}
+
+// "--help" or "-h" before any "--": help is what was asked for, whatever else the options say.
+bool asksForHelp(const std::vector<std::string>& arguments) {
+    const auto files = std::find(arguments.begin(), arguments.end(), "--");
+    return std::any_of(arguments.begin(), files,
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+} // namespace
+
+std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
+                                                    std::string& error) {
+    std::optional<ProgramOptions> options = parseOptions(arguments, error);
+    if (!options && asksForHelp(arguments)) {
+        error.clear();
+        options.emplace().help = true;
     }
     return options;
 }

@@ -20,7 +20,8 @@ struct ProgramOptions {
     bool help = false;              // --help or -h: the usage is printed and nothing else is done
 };
 
-// Nothing, with the reason in `error`, for an unknown option, a missing value or a bad size.
+// Nothing, with the reason in `error`, for an unknown option, a missing value or a bad size, unless help
+// is asked for too.
 std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
                                                     std::string& error);
 std::string programUsage();
