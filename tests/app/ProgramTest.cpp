@@ -84,13 +84,15 @@ class ProgramTest : public ::testing::Test {
         return path("run") + "/" + host::SingleInstance::socketName(documentsFolder);
     }
 
-    // A headless run over the scratch documents folder, with a home and a temporary folder of its own.
+    // A headless run over the scratch documents folder, with a home, a temporary folder and a runtime folder
+    // of its own (a login gives one; without it Qt warns on standard error).
     std::unique_ptr<Child> start(const std::vector<std::string>& arguments,
                                  std::map<std::string, std::string> env = {}) {
         env.emplace("HOME", path("home"));
         env.emplace("TMPDIR", path("tmp"));
         env.emplace("XDG_CONFIG_HOME", path("home/.config"));
         env.emplace("XDG_CACHE_HOME", path("home/.cache"));
+        env.emplace("XDG_RUNTIME_DIR", path("run"));
         env.emplace("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<Child>(arguments, env, path("errors.txt"));
     }
