@@ -405,10 +405,10 @@ AnalysisDetailViewController::exportFiles(std::error_code& ec) {
     }
     ExportedFiles files{(fs::path(folder) / "export.pdf").string(),
                         (fs::path(folder) / "results.csv").string()};
-    foundation::log(formatText("Rendering PDF to: %@", {files.pdf}));
+    foundation::trace(formatText("Rendering PDF to: %@", {files.pdf}));
     if (!reportfiles::writeReport(*this, true, files.pdf, ec))
         return std::nullopt;
-    foundation::log(formatText("Writing CSV to: %@", {files.csv}));
+    foundation::trace(formatText("Writing CSV to: %@", {files.csv}));
     if (!reportfiles::writeReport(*this, false, files.csv, ec))
         return std::nullopt;
     return files;

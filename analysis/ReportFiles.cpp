@@ -73,7 +73,7 @@ std::optional<std::string> exportData(ReportSource& page, bool pdf, const std::s
         return std::nullopt;
     }
     const std::string path = (fs::path(folder) / name).string();
-    foundation::log(formatText(logFormat, {path}));
+    foundation::trace(formatText(logFormat, {path}));
     if (!writeReport(page, pdf, path, ec))
         return std::nullopt;
     return readFile(path, ec);

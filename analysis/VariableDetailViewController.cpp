@@ -1120,7 +1120,7 @@ void VariableDetailViewController::share(ui::BarButtonItem& sender) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()); };
     sheet->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, [](const ui::AlertAction& action) {
-                          foundation::log(formatText("Cancel: %@", {action.title}));
+                          foundation::trace(formatText("Cancel: %@", {action.title}));
                       }});
     sheet->addAction({tr("Email"), ui::AlertActionStyle::Default, [self](const ui::AlertAction&) {
                           if (auto page = self())

@@ -420,7 +420,7 @@ void FilesViewController::openDocument() {
         if (!path || !self)
             return;
         savefiles::rememberFolder(savefiles::kOpenFolderKey, fs::path(*path).parent_path().string());
-        foundation::log("Chosen to open: " + *path);
+        foundation::trace("Chosen to open: " + *path);
         if (self->openFileHandler_)
             self->openFileHandler_(*path);
     });
@@ -456,7 +456,7 @@ void FilesViewController::removeEmptyInbox() {
 void FilesViewController::discardHandOver(const std::string& url) {
     if (!inInbox(url) || !inboxcopies::discard(url))
         return;
-    foundation::log("Removed the copy of a hand-over given up: " + url);
+    foundation::trace("Removed the copy of a hand-over given up: " + url);
     removeEmptyInbox();
 }
 
@@ -540,7 +540,7 @@ void FilesViewController::didSelectItemAtIndexPath(ui::CollectionView& view, ui:
     if (ip.row < 0 || static_cast<size_t>(ip.row) >= files.size())
         return;
     const std::string& url = files[size_t(ip.row)];
-    foundation::log(formatText("Clicked: %@", {url}));
+    foundation::trace(formatText("Clicked: %@", {url}));
     urlToOpen_ = url;
     if (&view == collectionWorkspaces_.get())
         buttonOpen(nullptr);
@@ -628,7 +628,7 @@ void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath i
     const std::string url = index.row >= 0 && static_cast<size_t>(index.row) < files.size()
                                 ? files[size_t(index.row)]
                                 : std::string();
-    foundation::log(formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
+    foundation::trace(formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
     dictDelete_.reset();
     if (url.empty())
         return;
@@ -651,7 +651,7 @@ void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath i
 }
 
 void FilesViewController::removeConfirmed() {
-    foundation::log("Delete!");
+    foundation::trace("Delete!");
     if (!dictDelete_)
         return;
     const PendingDelete pending = *dictDelete_;

@@ -341,7 +341,7 @@ void FilesViewController::reportStatus(std::string text) {
 }
 
 void FilesViewController::importerDidStartDocument(FileImporter&, const std::string&) {
-    foundation::log("Parser started!");
+    foundation::trace("Parser started!");
     dispatch::mainQueue().sync([this] { startImport(); });
 }
 
@@ -409,8 +409,9 @@ void FilesViewController::startImport() {
 }
 
 void FilesViewController::endImport(const ImportOutcome& outcome) {
-    foundation::log("Import ended with code " + std::to_string(outcome.code) +
-                    (outcome.limit.empty() ? std::string() : " (limit: " + outcome.limit + ")"));
+    (outcome.code == FileImporter::codeNormalEnd ? foundation::trace : foundation::log)(
+        "Import ended with code " + std::to_string(outcome.code) +
+        (outcome.limit.empty() ? std::string() : " (limit: " + outcome.limit + ")"));
     const bool complete =
         outcome.code == FileImporter::codeNormalEnd || outcome.code == FileImporter::codeLimitReached;
     const std::string urlOut = importParams_ ? importParams_->urlOut : std::string();

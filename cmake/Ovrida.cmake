@@ -35,6 +35,14 @@ function(ovrida_test name)
   # Each case is labelled with its executable, so that a run over some executables can pick theirs.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" SKIP_RETURN_CODE 77 LABELS ${name})
+  # The cases tests/slow.cmake names are labelled "slow" as well, so that `ctest -LE slow` leaves them out:
+  # ctest reads it after the list of cases discovered above.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow.cmake @ONLY CONTENT [[
+set(ovrida_program @name@)
+set(ovrida_cases "${@name@_TESTS}")
+include("@PROJECT_SOURCE_DIR@/tests/slow.cmake")
+]])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow.cmake)
 endfunction()
 
 # ovrida_bench(NAME SOURCES a.cpp LIBS lib1)

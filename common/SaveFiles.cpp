@@ -170,7 +170,7 @@ void saveWithDialog(ui::ViewController& presenter, const std::string& baseName, 
                     presentAlert(*self, tr("Not Saved"), *failure);
                 return;
             }
-            foundation::log("Saved " + paths.front());
+            foundation::trace("Saved " + paths.front());
             if (saved)
                 saved(paths);
         });

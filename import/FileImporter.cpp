@@ -230,7 +230,7 @@ void FileImporter::importXls(const std::string& path) {
 
     std::vector<std::int8_t> styleIsDate(std::size_t{UINT16_MAX} + 1, -1); // -1 not known yet
 
-    foundation::log("Parser started!");
+    foundation::trace("Parser started!");
     didBeginDocument();
     // The texts of the row being collected, by column from 1 (at index col - 1). Fields past the
     // column limit are never stored; one more still tells the limit was hit.
@@ -283,7 +283,7 @@ void FileImporter::importXls(const std::string& path) {
             reader->lastCellText(text);
         }
     }
-    foundation::log("Parser ended document: " + currentFile_);
+    foundation::trace("Parser ended document: " + currentFile_);
     finishedCsv(currentFile_, importError(codeNormalEnd));
 }
 
@@ -311,7 +311,7 @@ void FileImporter::parserDidCompleteLine(QVXLSXParser& parser, const std::vector
 
 void FileImporter::parserDidCompleteDocument(QVXLSXParser& parser, const std::string&) {
     formulasWithoutValue_ = parser.formulasWithoutValue();
-    foundation::log("Parser ended document: " + currentFile_);
+    foundation::trace("Parser ended document: " + currentFile_);
     finishedCsv(currentFile_, importError(codeNormalEnd));
 }
 
@@ -583,7 +583,7 @@ std::size_t skipTexts(std::string_view bytes, std::size_t at, std::uint64_t coun
 } // namespace
 
 void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
-    foundation::log("Parser started!");
+    foundation::trace("Parser started!");
     didBeginDocument();
     StringEncoding utf8 = StringEncoding::UTF8;
     // Where the chunks end, the reader in one go goes on, or the failure to read is told.
@@ -718,7 +718,7 @@ void FileImporter::didBeginDocument() {
 }
 
 bool FileImporter::parserDidBeginDocument(CHCSVParser&) {
-    foundation::log("Parser started!");
+    foundation::trace("Parser started!");
     didBeginDocument();
     return true;
 }
@@ -753,7 +753,7 @@ bool FileImporter::parserDidFailWithError(CHCSVParser&, const ImportError& error
 }
 
 void FileImporter::endDocument() {
-    foundation::log("Parser ended document: " + currentFile_);
+    foundation::trace("Parser ended document: " + currentFile_);
     finishedCsv(currentFile_, importError(codeNormalEnd));
 }
 
@@ -839,7 +839,7 @@ void FileImporter::reportProgress(std::uint64_t r) {
     static const std::uint64_t perRecord = Model::rowsPerCellRecord();
     if (!pendingRows_.empty() && pendingRows_.firstRowNum() / perRecord != r / perRecord)
         writePendingRows();
-    foundation::log(withNumber("Row: %u", r));
+    foundation::trace(withNumber("Row: %u", r));
     if (delegate_)
         delegate_->importerDidCompleteLineNumber(*this, r, r);
     // The delegate may have reset the context: no stored object is kept across the callback.
@@ -926,7 +926,7 @@ void FileImporter::analyzeColumns(std::uint64_t count, bool withCallbacks) {
     }
     // Stored one column after another, in order, as they would be one at a time.
     for (std::uint64_t i = 0; i < count && !storeFailed(); ++i) {
-        foundation::log("Column " + std::to_string(i + 1) + " out of " + std::to_string(count));
+        foundation::trace("Column " + std::to_string(i + 1) + " out of " + std::to_string(count));
         auto column = model_->columnNumber(i);
         if (withCallbacks && delegate_) {
             delegate_->importerWillAnalyzeColumnNamed(*this, column ? column->name() : std::string());

@@ -104,7 +104,7 @@ void OvridaAppDelegate::updateWindowTitle() {
 }
 
 bool OvridaAppDelegate::applicationOpenURL(const std::string& url, const Options& options) {
-    foundation::log("Open URL:\tfile://" + url + "\nWith options:\t" + describe(options) + "\n");
+    foundation::trace("Open URL:\tfile://" + url + "\nWith options:\t" + describe(options) + "\n");
     ui::TabBarController* tabs = tabBarController();
     if (tabs)
         tabs->setSelectedIndex(0);

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -288,12 +289,15 @@ std::string programUsage() {
            "       ovrida --headless [--script FILE] [--screenshot PNG] [--size WxH] [--documents DIR] "
            "[--phone] "
            "[FILE...]\n"
+           "       ovrida --help\n"
            "Each FILE is handed over to the app: a workspace (.ov) opens, a data file goes to a new "
            "workspace.\n";
 }
 
-std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
-                                                    std::string& error) {
+namespace {
+
+// The options in order, up to the first that is wrong or asks for help.
+std::optional<ProgramOptions> parseOptions(const std::vector<std::string>& arguments, std::string& error) {
     ProgramOptions options;
     bool onlyFiles = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -305,6 +309,10 @@ std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::strin
         if (argument == "--") {
             onlyFiles = true;
             continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return options;
         }
         std::optional<std::string> inlineValue;
         if (size_t eq = argument.find('='); eq != std::string::npos && argument.rfind("--", 0) == 0) {
@@ -357,6 +365,25 @@ std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::strin
     return options;
 }
 
+// "--help" or "-h" before any "--": help is what was asked for, whatever else the options say.
+bool asksForHelp(const std::vector<std::string>& arguments) {
+    const auto files = std::find(arguments.begin(), arguments.end(), "--");
+    return std::any_of(arguments.begin(), files,
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+} // namespace
+
+std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
+                                                    std::string& error) {
+    std::optional<ProgramOptions> options = parseOptions(arguments, error);
+    if (!options && asksForHelp(arguments)) {
+        error.clear();
+        options.emplace().help = true;
+    }
+    return options;
+}
+
 void endOnUncaughtFailure() {
     std::set_terminate(endAfterUncaughtFailure);
 }
@@ -367,6 +394,10 @@ int ovridaMain(int argc, char** argv) {
     if (!options) {
         std::cerr << "ovrida: " << error << "\n" << programUsage();
         return 2;
+    }
+    if (options->help) {
+        std::cout << programUsage();
+        return 0;
     }
     auto set = [](const char* name) {
         const char* value = std::getenv(name);

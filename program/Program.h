@@ -17,9 +17,11 @@ struct ProgramOptions {
     std::string screenshot;
     std::optional<gfx::Size> size;
     std::vector<std::string> files; // handed over, in order
+    bool help = false;              // --help or -h: the usage is printed and nothing else is done
 };
 
-// Nothing, with the reason in `error`, for an unknown option, a missing value or a bad size.
+// Nothing, with the reason in `error`, for an unknown option, a missing value or a bad size, unless help
+// is asked for too.
 std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::string>& arguments,
                                                     std::string& error);
 std::string programUsage();

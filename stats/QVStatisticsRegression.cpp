@@ -326,7 +326,7 @@ LogitResult QVStatistics::logit(const std::vector<double>& y,
         if (iter == 0)
             ll0 = ll;
         if (delta < static_cast<double>(n) * 1e-10) {
-            logInfo("logit converged in iteration %d", iter);
+            foundation::trace("logit converged in iteration " + std::to_string(iter));
             r.converged = true;
             r.numIter = iter;
             break;

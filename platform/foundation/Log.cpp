@@ -1,8 +1,10 @@
-// Log sink: standard error plus any live captures, under one mutex so lines never interleave.
+// Log sink: standard error (traced lines only when asked) plus any live captures, under one mutex so
+// lines never interleave.
 #include "Log.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace foundation {
@@ -17,12 +19,26 @@ std::vector<LogCapture*>& captures() {
 }
 } // namespace
 
-void log(std::string_view line) {
+void LogCapture::write(std::string_view line, bool toStandardError) {
     std::lock_guard lock(logMutex());
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
+    if (toStandardError) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    }
     for (LogCapture* c : captures())
         c->lines_.emplace_back(line);
+}
+
+void log(std::string_view line) {
+    LogCapture::write(line, true);
+}
+
+void trace(std::string_view line) {
+    static const bool tracing = [] {
+        const char* value = std::getenv("OVRIDA_TRACE");
+        return value && *value;
+    }();
+    LogCapture::write(line, tracing);
 }
 
 LogCapture::LogCapture() {

@@ -299,7 +299,8 @@ void XdgLauncher::open(const std::string& pathOrUrl, LaunchDone done) {
     const double within = answerWithin_;
     dispatch::globalQueue(dispatch::Priority::background).async([pathOrUrl, within, done = std::move(done)] {
         LaunchResult result = XdgLauncher(within).openNow(pathOrUrl);
-        foundation::log("open: " + pathOrUrl + (result.opened ? ", taken" : ", not taken: " + result.reason));
+        (result.opened ? foundation::trace : foundation::log)(
+            "open: " + pathOrUrl + (result.opened ? ", taken" : ", not taken: " + result.reason));
         dispatch::mainQueue().async([done, result] {
             if (done)
                 done(result);
@@ -389,11 +390,11 @@ void EmlMailService::send(const MailMessage& message, MailDone done) {
             done(result);
         return;
     }
-    foundation::log("mail: wrote " + result.path);
+    foundation::trace("mail: wrote " + result.path);
     launcher_.open(result.path, [result, done = std::move(done)](const LaunchResult& launch) mutable {
         result.handedOver = launch.opened;
         if (launch.opened)
-            foundation::log("mail: handed " + result.path + " to the mail program");
+            foundation::trace("mail: handed " + result.path + " to the mail program");
         if (done)
             done(result);
     });

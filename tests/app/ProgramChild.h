@@ -1,5 +1,5 @@
 // The program `ovrida` started by a test as a child process, with arguments and changes to the test's
-// environment; what it writes to standard error is kept in a file.
+// environment; what it writes to standard error and to standard output is kept in files.
 #pragma once
 
 #include "platform/foundation/Dispatch.h"
@@ -41,11 +41,12 @@ struct Child {
     pid_t pid = -1;
     int status = -1;
     std::string errors; // what it wrote to standard error
+    std::string output; // and to standard output
 
     // An empty value in `changes` unsets that variable.
     Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
           const std::string& errorFile, const Conditions& conditions = {})
-        : errorFile_(errorFile) {
+        : errorFile_(errorFile), outputFile_(errorFile + ".out") {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
@@ -77,7 +78,8 @@ struct Child {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         if (posix_spawn(&pid, OVRIDA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -96,6 +98,8 @@ struct Child {
         bool ended = eventually([&] { return ::waitpid(pid, &raw, WNOHANG) == pid; }, seconds);
         std::ifstream in(errorFile_, std::ios::binary);
         errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream out(outputFile_, std::ios::binary);
+        output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
         if (!ended)
             return -1;
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
@@ -103,7 +107,7 @@ struct Child {
     }
 
   private:
-    std::string errorFile_;
+    std::string errorFile_, outputFile_;
 
     // A fork that sets the conditions and starts the program: between the two, only calls that are safe
     // in the child of a process with threads.
@@ -112,8 +116,8 @@ struct Child {
         if (pid != 0)
             return;
         const int errors = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (errors < 0 || nothing < 0 || ::dup2(errors, 2) < 0 || ::dup2(nothing, 1) < 0)
+        const int output = ::open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errors < 0 || output < 0 || ::dup2(errors, 2) < 0 || ::dup2(output, 1) < 0)
             ::_exit(127);
         if (c.addressSpace) {
             const rlimit limit{*c.addressSpace, *c.addressSpace};

@@ -84,13 +84,15 @@ class ProgramTest : public ::testing::Test {
         return path("run") + "/" + host::SingleInstance::socketName(documentsFolder);
     }
 
-    // A headless run over the scratch documents folder, with a home and a temporary folder of its own.
+    // A headless run over the scratch documents folder, with a home, a temporary folder and a runtime folder
+    // of its own (a login gives one; without it Qt warns on standard error).
     std::unique_ptr<Child> start(const std::vector<std::string>& arguments,
                                  std::map<std::string, std::string> env = {}) {
         env.emplace("HOME", path("home"));
         env.emplace("TMPDIR", path("tmp"));
         env.emplace("XDG_CONFIG_HOME", path("home/.config"));
         env.emplace("XDG_CACHE_HOME", path("home/.cache"));
+        env.emplace("XDG_RUNTIME_DIR", path("run"));
         env.emplace("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<Child>(arguments, env, path("errors.txt"));
     }
@@ -158,6 +160,44 @@ TEST_F(ProgramTest, ArgumentsThatCannotRun) {
         auto child = start(c.arguments, c.env);
         EXPECT_EQ(child->wait(), c.status);
         EXPECT_NE(child->errors.find(c.says), std::string::npos) << child->errors;
+    }
+}
+
+// Help is asked for, not a mistake: the usage goes to standard output and the program ends well, without
+// a display, whatever options come with it; after "--" a file may be called -h.
+TEST_F(ProgramTest, HelpPrintsTheUsageAndEndsWell) {
+    const std::vector<std::vector<std::string>> asked = {
+        {"--help"}, {"-h"}, {"--headless", "--size", "wide", "-h"}, {"--phone", "--help", "--colour"}};
+    for (const auto& arguments : asked) {
+        SCOPED_TRACE(arguments.back());
+        auto child = start(arguments, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        EXPECT_EQ(child->wait(), 0) << child->errors;
+        EXPECT_EQ(child->output.rfind("Usage: ovrida [--documents DIR]", 0), 0u) << child->output;
+        EXPECT_NE(child->output.find("ovrida --help"), std::string::npos) << child->output;
+        EXPECT_EQ(child->errors, "");
+    }
+    auto file = start({"--", "-h"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(file->wait(), 1) << "a file named -h needs the window";
+    EXPECT_EQ(file->output, "");
+}
+
+// Standard error carries warnings and errors only: an import that ends well writes nothing there, and
+// with OVRIDA_TRACE set it tells what it did, up to its normal end.
+TEST_F(ProgramTest, AnImportThatEndsWellWritesToStandardErrorOnlyWhenTraced) {
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    for (const std::string traced : {"", "1"}) {
+        SCOPED_TRACE("OVRIDA_TRACE=" + traced);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        auto child = headless("tap Create\nwait-idle\n", {path("data.csv")}, {{"OVRIDA_TRACE", traced}});
+        EXPECT_EQ(child->wait(), 0) << child->errors;
+        EXPECT_TRUE(fs::exists(doc("data.ov")));
+        if (traced.empty()) {
+            EXPECT_EQ(child->errors, "");
+        } else {
+            EXPECT_NE(child->errors.find("Parser started!"), std::string::npos) << child->errors;
+            EXPECT_NE(child->errors.find("Import ended with code -1"), std::string::npos) << child->errors;
+        }
     }
 }
 
@@ -1086,9 +1126,8 @@ TEST_F(ProgramTest, UnderAnAddressSpaceLimitTheAppRunsOrSaysItRanOutOfMemory) {
     {
         SCOPED_TRACE("--help");
         Child help({"--help"}, {}, path("errors.txt"), limited);
-        // Whatever --help does (usage, on one stream or the other), it does it and ends.
-        const int status = help.wait(60);
-        EXPECT_TRUE(status == 0 || status == 2) << status << " " << help.errors;
+        EXPECT_EQ(help.wait(60), 0) << help.errors;
+        EXPECT_NE(help.output.find("Usage: ovrida"), std::string::npos) << help.output;
     }
     {
         SCOPED_TRACE("an import at the limits");

@@ -2,6 +2,8 @@
 #include "platform/foundation/Tr.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <thread>
 
 using foundation::LogCapture;
@@ -33,6 +35,22 @@ TEST(Log, LinesFromSeveralThreadsAreAllKept) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(capture.lines().size(), 400u);
+}
+
+// What went as it should is traced: captured like a logged line, but kept off standard error, which
+// carries the warnings and errors alone unless OVRIDA_TRACE asks for both.
+TEST(Log, TracedLinesAreCapturedButOnlyLoggedOnesReachStandardError) {
+    if (const char* asked = std::getenv("OVRIDA_TRACE"); asked && *asked)
+        GTEST_SKIP() << "OVRIDA_TRACE is set: traced lines are written too";
+    LogCapture capture;
+    testing::internal::CaptureStderr();
+    foundation::trace("Parser started!");
+    foundation::log("Workbook import failed: no sheet");
+    foundation::trace("Import ended with code -1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Workbook import failed: no sheet\n");
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"Parser started!", "Workbook import failed: no sheet",
+                                        "Import ended with code -1"}));
 }
 
 TEST(Tr, ReturnsItsEnglishKey) {
