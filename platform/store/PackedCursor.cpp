@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -243,6 +245,9 @@ int fillItems(Cursor& c) {
                     if (int rc = addItem(c, r.key, *r.record, r.next); rc != SQLITE_OK)
                         return rc;
     }
+    assert(std::is_sorted(c.items.begin(), c.items.end(), [](const Cursor::Item& a, const Cursor::Item& b) {
+        return a.position != b.position ? a.position < b.position : a.key < b.key;
+    }));
     return SQLITE_OK;
 }
 
@@ -674,6 +679,7 @@ std::string boundCondition(char letter, const std::string& group, const std::str
 // lists' values are read whole; `forLoose` when the loose rows are read too.
 int readArguments(const Shape& shape, const char* idxStr, int argc, sqlite3_value** argv, bool forLoose,
                   Plan& plan, LooseConditions& loose) {
+    assert(argc == 0 || (idxStr && std::strlen(idxStr) == static_cast<size_t>(argc)));
     const std::string g = quotedIdentifier(shape.columns[static_cast<size_t>(shape.group)]);
     const std::string p = quotedIdentifier(shape.columns[static_cast<size_t>(shape.position)]);
     for (int i = 0; i < argc && idxStr && idxStr[i]; ++i) {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -383,6 +384,9 @@ int addRunRows(std::vector<std::pair<int64_t, std::shared_ptr<ReadRecord>>>& rec
             const PackedCell* cell = record.cell(next[k]++);
             if (!cell)
                 return SQLITE_CORRUPT;
+            // In (position, group) order: the runs come by first position, their records by group.
+            assert(out.items.empty() || out.items.back().position < p ||
+                   (out.items.back().position == p && out.items.back().group <= records[k].first));
             out.items.push_back({records[k].first, p, cell->id, static_cast<uint32_t>(out.bytes.size()),
                                  static_cast<uint32_t>(cell->text.size()), cell->null});
             out.bytes.append(cell->text);

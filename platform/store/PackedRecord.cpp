@@ -3,6 +3,7 @@
 #include "platform/store/PackedTable.h"
 #include "platform/store/PackedTableParts.h"
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ void PackedRecordWriter::clear() {
 }
 
 void PackedRecordWriter::add(int64_t position, int64_t id, const std::string_view* text) {
+    assert(runs_.empty() || position >= runs_.back().position + runs_.back().count);
     ++count_;
     if (!text) {
         appendVarint(texts_, 0);
@@ -64,6 +66,7 @@ void PackedRecordWriter::addRun(int64_t position, int64_t count, int64_t id, int
                                 std::string_view texts) {
     if (count <= 0)
         return;
+    assert(runs_.empty() || position >= runs_.back().position + runs_.back().count);
     texts_.append(texts);
     count_ += static_cast<size_t>(count);
     // The runs `count` calls of add would leave: the first object may join the last run, and the others

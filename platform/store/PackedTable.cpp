@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -177,6 +178,7 @@ int Vtab::readRecord(int64_t key, int64_t first, bool needText, std::shared_ptr<
         }
         readCache[{key, first}] = record;
         readBytes += record->bytes();
+        assert(readBytes <= kReadCacheBytes);
     }
     out = std::move(record);
     return SQLITE_OK;

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -109,12 +110,14 @@ struct Shape {
 const Shape* shapeNamed(const char* name);
 
 inline int64_t firstOf(int64_t position, int64_t runLength) {
+    assert(position >= 0 && runLength > 0);
     return position - position % runLength; // positions of packed objects are never negative
 }
 
 constexpr int64_t kMaxKey = (int64_t(1) << 31) - 1;
 
 inline int64_t packedRowid(int64_t key, int64_t position) {
+    assert(position >= 0 && position <= kMaxKey); // the group's bits start above
     return (key << 31) | position;
 }
 
@@ -162,6 +165,8 @@ class ReadRecord {
         count_ = textAt_ = 0;
         good_ = SIZE_MAX;
         return validFirst(first, runLength) && walkIdRuns(ids, runLength, [&](const IdRun& r) {
+                   // In position order, which lowerBound's search needs.
+                   assert(runs_.empty() || first + r.at >= runs_.back().position + runs_.back().count);
                    runs_.push_back({first + r.at, r.count, r.firstId, r.step, count_});
                    count_ += static_cast<size_t>(r.count);
                    return true;
@@ -201,6 +206,7 @@ class ReadRecord {
         size_t index; // of its first cell
     };
     const Run& runOf(size_t i) const {
+        assert(i < count_);
         auto r = std::upper_bound(runs_.begin(), runs_.end(), i,
                                   [](size_t k, const Run& run) { return k < run.index; });
         return *(r - 1);

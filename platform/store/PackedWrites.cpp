@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <mutex>
 #include <set>
 #include <string>
@@ -157,7 +158,8 @@ void decodeIncoming(const AppendArguments& a, int64_t i0, size_t from, size_t to
     auto* const end = reinterpret_cast<const unsigned char*>(a.incoming.data()) + to;
     for (int64_t i = i0; p < end; ++i) {
         uint64_t v;
-        readVarint(p, end, v);
+        [[maybe_unused]] const bool read = readVarint(p, end, v);
+        assert(read && (v == 0 || static_cast<uint64_t>(end - p) >= v - 1));
         Incoming o{a.firstPosition + i, a.firstId + i * a.step, v == 0, {}};
         if (v > 0) {
             o.text = std::string_view(reinterpret_cast<const char*>(p), v - 1);
@@ -335,6 +337,7 @@ bool packIncoming(sqlite3_context* context, sqlite3* db, const AppendArguments& 
     size_t run = 0; // the record's run, in scratch.runs.starts
     for (int64_t at = 0; at < n; ++run) {
         const int64_t first = firstOf(a.firstPosition + at, runLength);
+        assert(run + 1 < scratch.runs.starts.size());
         const RecordRun r{first, at, std::min(n, first + runLength - a.firstPosition),
                           scratch.runs.starts[run], scratch.runs.starts[run + 1]};
         if (!readExistingRecord(context, db, a, statements, first, scratch))
