@@ -413,7 +413,7 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
                             dates ? m->dateForString(objects.texts[i]) : reader.number(objects.texts[i]);
                         values.push_back(v.value_or(NAN));
                     }
-                EXPECT_EQ(numbers->rows, rows);
+                EXPECT_EQ(numbers->rows(), rows);
                 ASSERT_EQ(numbers->values.size(), values.size());
                 for (size_t i = 0; i < values.size(); ++i)
                     ASSERT_TRUE(numbers->values[i] == values[i] ||
@@ -783,7 +783,7 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
     m->saveContext();
     const auto expected = columnvalues::numbers(*m, 1, false);
     ASSERT_TRUE(expected);
-    ASSERT_EQ(expected->rows.size(), size_t(kRows - kRows / 7));
+    ASSERT_EQ(expected->rows().size(), size_t(kRows - kRows / 7));
     EXPECT_EQ(expected->values[1], 2 * 0.25 - 1000);
     // The connection's own cache size, asked through the store's fetch (a column of the workspace's
     // exists exactly when the predicate holds).
@@ -806,7 +806,7 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
         own->setObs(obs);
         const auto numbers = columnvalues::numbers(*reader, *own, false);
         ASSERT_TRUE(numbers);
-        EXPECT_EQ(numbers->rows, expected->rows);
+        EXPECT_EQ(numbers->rows(), expected->rows());
         EXPECT_EQ(numbers->values, expected->values);
         EXPECT_TRUE(hasCacheSize(*reader, configured));
     }
