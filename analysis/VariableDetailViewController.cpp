@@ -16,10 +16,12 @@
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
 #include "common/TextFormat.h"
+#include "common/UnreadableValues.h"
 #include "common/VariableTypeText.h"
 #include "model/CellReading.h"
 #include "model/Codes.h"
 #include "platform/foundation/DisplayFormatters.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -43,9 +45,9 @@
 #include "plot/graph/CPTXYPlotSpace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -67,6 +69,12 @@ constexpr int64_t kTopValues = 20;
 // In the locale's decimal style without fraction digits, by the count axes' shared formatter.
 std::string countInLocale(int64_t n) {
     return fitparts::wholeCounts()->format(static_cast<double>(n));
+}
+
+// The count the page shows: of a number or date variable the cells that gave a value, which its frequency
+// table counts too; of any other all its non-empty cells.
+int64_t shownObservations(const VariableDetailResult& r) {
+    return r.obsNumeric.value_or(r.obsDate.value_or(r.obs.value_or(0)));
 }
 
 // A table of levels asks for two percents a row.
@@ -990,7 +998,7 @@ VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui
     auto& content = cell->contentView();
     const int64_t count = row < frequencies_.counts.size() ? frequencies_.counts[row] : 0;
     // The share of the rows the page counts, the denominator of the cumulative column too.
-    const int64_t obs = charts_.results ? charts_.results->obs.value_or(0) : 0;
+    const int64_t obs = charts_.results ? shownObservations(*charts_.results) : 0;
     if (auto* cells = dynamic_cast<TextCellsRow*>(content.viewWithTag(kTagRow))) {
         content.bringSubviewToFront(cells);
         cells->setTexts(
@@ -1008,8 +1016,43 @@ void VariableDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableV
     const auto types = Model::variableTypesForColumn(*column_);
     if (size_t(indexPath.row) >= types.size())
         return;
-    model_->changeColumn(*column_, storedCode(types[size_t(indexPath.row)]));
-    dismissViewController(true);
+    const VariableType chosen = types[size_t(indexPath.row)];
+    // Once the chooser has gone: the question, where values would be left out, takes its place.
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    dismissViewController(true, [weak, chosen] {
+        if (auto page = std::static_pointer_cast<VariableDetailViewController>(weak.lock()))
+            page->askToChangeType(chosen);
+    });
+}
+
+void VariableDetailViewController::askToChangeType(VariableType type) {
+    if (!column_ || !model_)
+        return;
+    const Model::UnreadableValues unread = type == column_->variableType()
+                                               ? Model::UnreadableValues{}
+                                               : model_->unreadableValuesForType(*column_, type);
+    if (unread.count == 0) {
+        changeType(type);
+        return;
+    }
+    auto alert = std::make_shared<ui::AlertController>(
+        formatText(tr("Change “%@” to %@?"), {column_->name(), tr(nameOf(type))}),
+        unreadable::typeChangeMessage(unread.count, unread.values, unread.first, type,
+                                      model_->readDecimal().decimalSeparator()),
+        ui::AlertControllerStyle::Alert);
+    alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    alert->addAction({tr("Change"), ui::AlertActionStyle::Default, [weak, type](const ui::AlertAction&) {
+                          if (auto page = std::static_pointer_cast<VariableDetailViewController>(weak.lock()))
+                              page->changeType(type);
+                      }});
+    presentViewController(alert, true);
+}
+
+void VariableDetailViewController::changeType(VariableType type) {
+    if (!column_ || !model_)
+        return;
+    model_->changeColumn(*column_, storedCode(type));
     viewWillAppear(true);
 }
 
@@ -1100,25 +1143,20 @@ std::string VariableDetailViewController::fileNameOutput() const {
 }
 
 void VariableDetailViewController::mailOutput() {
-    auto failed = [this] {
-        foundation::log("Export failed: the report could not be written");
-        auto alert = std::make_shared<ui::AlertController>(
-            tr("Export Failed"), tr("The report could not be written."), ui::AlertControllerStyle::Alert);
-        alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
-        presentViewController(alert, true);
-    };
     const std::string folder = ui::Environment::shared().temporaryFolder;
-    auto pdf = dataForExport();
-    auto csv = pdf ? dataForCSVExport() : std::nullopt;
-    if (!pdf || !csv || folder.empty()) {
-        failed();
+    std::error_code ec;
+    auto pdf = reportfiles::exportData(*this, true, "export.pdf", "Rendering PDF to: %@", ec);
+    auto csv =
+        pdf ? reportfiles::exportData(*this, false, "results.csv", "Writing CSV to: %@", ec) : std::nullopt;
+    if (!pdf || !csv) {
+        reportfiles::presentExportFailed(*this, ec);
         return;
     }
     // The mail service names attachments after their files: copies named after the summary, in a
     // folder of their own so that two summaries of one name never meet.
     std::string pattern = (fs::path(folder) / "mail-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        failed();
+        reportfiles::presentExportFailed(*this, {errno, std::generic_category()});
         return;
     }
     const std::string base = AnalysisDetailViewController::safeFileName(fileNameOutput());
@@ -1126,11 +1164,8 @@ void VariableDetailViewController::mailOutput() {
     message.subject = fileNameOutput();
     for (const auto& [bytes, ending] : {std::pair{&*pdf, ".pdf"}, std::pair{&*csv, ".csv"}}) {
         const std::string file = (fs::path(pattern) / (base + ending)).string();
-        std::ofstream out(file, std::ios::binary);
-        out << *bytes;
-        out.close();
-        if (!out) {
-            failed();
+        if (!foundation::files::writeFile(file, *bytes, ec, true, 0600)) {
+            reportfiles::presentExportFailed(*this, ec);
             return;
         }
         message.attachments.push_back(file);
@@ -1190,23 +1225,16 @@ void VariableDetailViewController::printTo(const std::string& printer, int copie
     });
 }
 
-savefiles::Writer VariableDetailViewController::reportWriter(bool pdf) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    return [weak, pdf](const std::string& path, std::error_code&) {
-        auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock());
-        return self && (pdf ? self->writePDFOutputAtPath(path) : self->writeCSVOutputAtPath(path));
-    };
-}
-
 void VariableDetailViewController::saveOutput() {
-    savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
-                              tr("PDF report and CSV results"),
-                              {{"pdf", reportWriter(true)}, {"csv", reportWriter(false)}});
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    savefiles::saveWithDialog(
+        *this, AnalysisDetailViewController::safeFileName(fileNameOutput()), tr("PDF report and CSV results"),
+        {{"pdf", reportfiles::reportWriter(weak, true)}, {"csv", reportfiles::reportWriter(weak, false)}});
 }
 
 void VariableDetailViewController::savePDFOutput() {
     savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
-                              tr("PDF report"), {{"pdf", reportWriter(true)}});
+                              tr("PDF report"), {{"pdf", reportfiles::reportWriter(weak_from_this(), true)}});
 }
 
 // --- Exports
@@ -1229,26 +1257,34 @@ std::shared_ptr<VariableDetailViewController> VariableDetailViewController::make
     return output;
 }
 
+bool VariableDetailViewController::writePDFReport(const std::string& path, std::error_code& ec) {
+    auto output = makeOutputController();
+    return QVPDFWriter().pdfOfView(output->view(), path, ec);
+}
+
+bool VariableDetailViewController::writeCSVReport(const std::string& path, std::error_code& ec) {
+    return reportfiles::writeCSV(
+        path, [this](CHCSVWriter& writer) { writeCSVLines(writer); }, ec);
+}
+
 bool VariableDetailViewController::writePDFOutputAtPath(const std::string& path) {
-    return reportfiles::writeFresh(path, [this](const std::string& fresh) {
-        auto output = makeOutputController();
-        QVPDFWriter writer;
-        return writer.pdfOfView(output->view(), fresh);
-    });
+    std::error_code ec;
+    return reportfiles::writeReport(*this, true, path, ec);
 }
 
 bool VariableDetailViewController::writeCSVOutputAtPath(const std::string& path) {
-    return reportfiles::writeCSV(path, [this](CHCSVWriter& writer) { writeCSVLines(writer); });
+    std::error_code ec;
+    return reportfiles::writeReport(*this, false, path, ec);
 }
 
 std::optional<std::string> VariableDetailViewController::dataForExport() {
-    return reportfiles::exportData("export.pdf", "Rendering PDF to: %@",
-                                   [this](const std::string& path) { return writePDFOutputAtPath(path); });
+    std::error_code ec;
+    return reportfiles::exportData(*this, true, "export.pdf", "Rendering PDF to: %@", ec);
 }
 
 std::optional<std::string> VariableDetailViewController::dataForCSVExport() {
-    return reportfiles::exportData("results.csv", "Writing CSV to: %@",
-                                   [this](const std::string& path) { return writeCSVOutputAtPath(path); });
+    std::error_code ec;
+    return reportfiles::exportData(*this, false, "results.csv", "Writing CSV to: %@", ec);
 }
 
 void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
@@ -1261,8 +1297,7 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.writeLineOfFields({Field(tr("Type")), Field(tr(nameOf(t)))});
     const VariableDetailResult empty;
     const VariableDetailResult& r = charts_.results ? *charts_.results : empty;
-    // The count the page shows: of a number or date variable, the cells that gave a value.
-    const int64_t shownObs = r.obsNumeric.value_or(r.obsDate.value_or(r.obs.value_or(0)));
+    const int64_t shownObs = shownObservations(r);
     writer.writeLineOfFields({Field(tr("Observations")), Field(shownObs)});
     writer.writeLineOfFields({Field(tr("Unique Values")), Field(r.levels.value_or(0))});
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
@@ -1288,11 +1323,10 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.finishLine();
     writer.writeLineOfFields(
         {Field(tr("Value")), Field(tr("Observations")), Field(tr("%")), Field(tr("cum. %"))});
-    const int64_t obs = r.obs.value_or(0);
     for (size_t i = 0; i < frequencies_.levels.size(); ++i) {
         const int64_t count = i < frequencies_.counts.size() ? frequencies_.counts[i] : 0;
         writer.writeLineOfFields({Field(frequencies_.levels[i]), Field(count),
-                                  obs > 0 ? Field(double(count) / double(obs)) : Field(),
+                                  shownObs > 0 ? Field(double(count) / double(shownObs)) : Field(),
                                   Field(valueAt(frequencies_.shares, i))});
     }
 }

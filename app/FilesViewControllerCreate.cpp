@@ -4,12 +4,13 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
-#include "app/TemporaryNames.h"
 #include "app/WriteFailure.h"
 #include "common/TextFormat.h"
+#include "import/CHCSVParser.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TemporaryNames.h"
 #include "platform/foundation/Tr.h"
 
 #include <atomic>
@@ -384,6 +385,10 @@ void FilesViewController::finishImport(Model& model, const ImportError& error) {
     outcome.url = model.currentStore().value_or("");
     outcome.message = error.message;
     outcome.extraFields = info("extraFields").empty() ? 0 : std::stoull(info("extraFields"));
+    outcome.formulasWithoutValue =
+        info("formulasWithoutValue").empty() ? 0 : std::stoull(info("formulasWithoutValue"));
+    outcome.line = info("line");
+    outcome.fieldTooLong = !info(CHCSVParser::fieldLimitKey).empty();
     // A write that failed at any point, the last save included, fails the import: the file lacks it.
     if (model.storeFailure()) {
         outcome.code = FileImporter::codeStoreFailure;
@@ -443,24 +448,47 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
         // The reader's message names the file and the reason.
         title = tr("Error While Importing");
         message = outcome.message;
+    } else if (outcome.code == 1 && outcome.fieldTooLong && !outcome.line.empty()) {
+        // Not the delimiter's fault: the line is one the reader cannot take.
+        static_assert(CHCSVParser::maxFieldLength == 1048576, "the message names the limit");
+        title = tr("Error While Importing");
+        message =
+            formatText(tr("The import stopped at line %@ of “%@”: a field there is longer than 1,048,576 "
+                          "characters. What came before that field was imported."),
+                       {outcome.line, fileNameOf(urlIn)});
     } else if (outcome.code != FileImporter::codeNormalEnd) {
         title = tr("Error While Importing");
         message = tr("Some rows and columns may be missing, or wrong delimiter may have been used.");
+        if (outcome.code == 1 && !outcome.line.empty())
+            message +=
+                " " + formatText(tr("The import stopped at line %@: %@"), {outcome.line, outcome.message});
     }
-    if (stored && outcome.extraFields > 0) {
-        const std::string extra =
-            outcome.extraFields == 1
-                ? tr("1 row had more fields than the header: its extra fields were not imported.")
-                : formatText(
-                      tr("%u rows had more fields than the header: their extra fields were not imported."),
-                      {std::to_string(outcome.extraFields)});
+    // What the new workspace lacks of the file is told, after whatever else the alert says.
+    auto tell = [&](const std::string& titleAlone, const std::string& what) {
         if (title.empty()) {
-            title = tr("Some Fields Not Imported");
-            message = tr("Successfully created new workspace.") + " " + extra;
+            title = titleAlone;
+            message = tr("Successfully created new workspace.") + " " + what;
         } else {
-            message += " " + extra;
+            message += " " + what;
         }
-    }
+    };
+    if (stored && outcome.extraFields > 0)
+        tell(tr("Some Fields Not Imported"),
+             outcome.extraFields == 1
+                 ? tr("1 row had more fields than the header: its extra fields were not imported.")
+                 : formatText(
+                       tr("%u rows had more fields than the header: their extra fields were not imported."),
+                       {std::to_string(outcome.extraFields)}));
+    if (stored && outcome.formulasWithoutValue > 0)
+        tell(tr("Some Formulas Without Values"),
+             (outcome.formulasWithoutValue == 1
+                  ? tr("1 formula cell had no value stored in the file: it was imported empty.")
+                  : formatText(tr("%u formula cells had no values stored in the file: they were imported "
+                                  "empty."),
+                               {std::to_string(outcome.formulasWithoutValue)})) +
+                 " " +
+                 tr("Open and save the workbook in a spreadsheet program to store the values of its "
+                    "formulas, then import it again."));
 
     bool opened = false, placed = false;
     if (stored && !outcome.url.empty() && !urlOut.empty()) {
@@ -505,14 +533,14 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
 // --- temporary files
 
 std::string FilesViewController::temporaryImportName(long pid, unsigned counter) {
-    return temporaryName(kTemporaryPrefix, pid, counter, ".ov");
+    return foundation::temporaryName(kTemporaryPrefix, pid, counter, ".ov");
 }
 
 void FilesViewController::removeStaleImports() {
     std::error_code ec;
     for (const auto& path : files_.contentsOfDirectory(applicationDocumentsDirectory(), ec)) {
-        const auto pid = temporaryPid(kTemporaryPrefix, fs::path(path).filename().string());
-        if (!pid || processRuns(*pid))
+        const auto pid = foundation::temporaryPid(kTemporaryPrefix, fs::path(path).filename().string());
+        if (!pid || foundation::processRuns(*pid))
             continue;
         std::error_code removal;
         if (!files_.removeItem(path, removal))

@@ -53,6 +53,7 @@ void FileImporter::createWorkspaceFromText(const std::string& path, bool withHea
     ending_ = false;
     completed_ = false;
     rowsWithExtraFields_ = 0;
+    formulasWithoutValue_ = 0;
     rowsWritten_ = false;
     // Compared exactly: a workbook extension in capitals is read as delimited text.
     const std::string extension = std::filesystem::path(path).extension().string();
@@ -308,7 +309,8 @@ void FileImporter::parserDidCompleteLine(QVXLSXParser& parser, const std::vector
         parser.cancelParsing();
 }
 
-void FileImporter::parserDidCompleteDocument(QVXLSXParser&, const std::string&) {
+void FileImporter::parserDidCompleteDocument(QVXLSXParser& parser, const std::string&) {
+    formulasWithoutValue_ = parser.formulasWithoutValue();
     foundation::log("Parser ended document: " + currentFile_);
     finishedCsv(currentFile_, importError(codeNormalEnd));
 }
@@ -319,6 +321,7 @@ void FileImporter::parserDidFailWithError(QVXLSXParser&, const ImportError& erro
 
 void FileImporter::importTxt(const std::string& path, char32_t delim) {
     linesStored_ = 0;
+    linesRead_ = 0;
     CSVChunkReader chunks(path, textChunkBytes_);
     if (model_ && readsTextInChunks_ && dispatch::threadCount() > 1 && chunks.open()) {
         importTxtInChunks(chunks, delim);
@@ -754,7 +757,11 @@ void FileImporter::endDocument() {
     finishedCsv(currentFile_, importError(codeNormalEnd));
 }
 
-void FileImporter::failDocument(const ImportError& error) {
+void FileImporter::failDocument(ImportError error) {
+    // The line the reader stopped at, whichever way it was read: the reader hands over the line of its
+    // error with the fields it read before the error, as the last line.
+    if (error.domain == CHCSVParser::errorDomain && error.code == CHCSVParser::errorCodeSyntax)
+        error.userInfo["line"] = std::to_string(std::max<std::uint64_t>({linesRead_, linesStored_, 1}));
     std::string info = "{";
     for (const auto& [key, value] : error.userInfo)
         info += key + " = " + value + "; ";
@@ -769,6 +776,7 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
 
 void FileImporter::completeLine(CHCSVParser* sender, std::uint64_t lineNumber,
                                 const std::vector<std::string>& line) {
+    linesRead_ = lineNumber;
     if (!model_)
         return;
     std::uint64_t r = 0;
@@ -878,6 +886,8 @@ void FileImporter::finishedCsv(const std::string& path, ImportError error) {
     }
     if (rowsWithExtraFields_ > 0)
         error.userInfo["extraFields"] = std::to_string(rowsWithExtraFields_);
+    if (formulasWithoutValue_ > 0)
+        error.userInfo["formulasWithoutValue"] = std::to_string(formulasWithoutValue_);
     columnsForImport_.clear();
     columnsStale_ = false;
     if (delegate_)

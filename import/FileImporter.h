@@ -3,7 +3,8 @@
 // column's cached statistics and guessed type. Completion is an error value: code -1 a normal end,
 // 3 a limit (user information "limit": "rows", "columns" or "columns,rows"), otherwise the reader's error
 // or one of the importer's failures below. Rows that had more fields than the first line are counted in
-// the user information's "extraFields" (absent when none).
+// the user information's "extraFields", and a workbook's formula cells stored empty because its file holds
+// no computed value for them in "formulasWithoutValue" (each absent when none).
 #pragma once
 
 #include "import/CHCSVParser.h"
@@ -93,6 +94,8 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool hasCompleted() const { return completed_; }
     // Stored rows whose line had more fields than the first line: their extra fields were dropped.
     std::uint64_t rowsWithExtraFields() const { return rowsWithExtraFields_; }
+    // Formula cells of the workbook stored empty: the file holds no computed value for them.
+    std::uint64_t formulasWithoutValue() const { return formulasWithoutValue_; }
 
     // Runs a whole import into the Model's open workspace; returns after importerDidCompleteDocument.
     // The format follows the path's extension, compared exactly: "xlsx", "xls", else delimited text.
@@ -147,7 +150,7 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool storeChunk(const CSVChunkPacker& chunk);
     // The end of a delimited-text document: normal, or the reader's error.
     void endDocument();
-    void failDocument(const ImportError& error);
+    void failDocument(ImportError error);
     // Ends a workbook import that could not be read: code 2 not a readable workbook, 4 an unreadable
     // file (the reason then names the file and is the message).
     void failWorkbook(int code, const std::string& reason);
@@ -181,10 +184,12 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool columnsStale_ = false;
     bool rowsWritten_ = false;      // rows were written since the last progress report
     std::uint64_t linesStored_ = 0; // lines (the header included) handed over so far, when read in chunks
+    std::uint64_t linesRead_ = 0;   // the last line read whole, when read in one go
     bool isInspecting_ = false;
     bool hitRowLimit_ = false;
     bool hitColLimit_ = false;
     std::uint64_t rowsWithExtraFields_ = 0;
+    std::uint64_t formulasWithoutValue_ = 0;
     // True once a write to the Model's workspace failed: reading stops at the next line.
     bool storeFailed();
     std::optional<ImportError> inspectionError_;

@@ -66,7 +66,8 @@ class Model {
     void showCoreDataError();
     // Logs the failure in its fixed wording and raises the hook with it and what was under way (after
     // a failed save its changes are kept, and still shown).
-    void reportStoreError(const store::Error& error, StoreFailure::When when = StoreFailure::When::reading);
+    void reportStoreError(const store::Error& error, StoreFailure::When when = StoreFailure::When::reading,
+                          const std::string& detail = {});
     // The one hook for store failures, set once by the host (tests set their own); called on the
     // thread that met the failure.
     static void setStoreErrorHandler(std::function<void(const StoreFailure&)> handler);
@@ -319,6 +320,14 @@ class Model {
                                            const std::function<double(double, double, double)>& formula);
     bool nameIsValid(const std::string& name);
     void changeColumn(Column& column, int64_t type); // saves
+    // The column's non-empty cells that the type cannot read (numbers for Numeric, dates for Date / Time;
+    // every text serves the other types): how many of how many, and the first of them by row.
+    struct UnreadableValues {
+        int64_t count = 0;
+        int64_t values = 0;
+        std::string first;
+    };
+    UnreadableValues unreadableValuesForType(const Column& column, VariableType type);
 
     std::shared_ptr<Analysis> addAnalysis(const std::string& name); // saves
     // Both columns go into `columns`; the type follows the number of Numeric ones. Saves.
@@ -444,7 +453,6 @@ class Model {
     // --- End of variable detail, two-way tables and grouped summaries ---
 
   private:
-    void removeSibling(const std::string& path);
     // addRows's writes, with a store open and rows in the batch.
     void storeRows(RowBatch& batch);
     void postStoreChanged();

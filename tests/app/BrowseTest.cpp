@@ -197,6 +197,95 @@ TEST_F(BrowseTest, ANameIsTakenUnlessEmptyOrAnyColumnsAndOnlyChangedValuesMarkTh
     EXPECT_EQ(textAt(1, 2), "m");
 }
 
+// A value typed or pasted into a number or date variable that its type cannot read is kept as entered, and
+// told at once: the statistics will leave it out. A text variable reads every value; an empty one is a
+// missing value.
+TEST_F(BrowseTest, AValueItsNumberOrDateVariableCannotReadIsToldAndKeptAsEntered) {
+    openWorkspace({{"Weight", {"70", "81.5"}, VariableType::Numeric},
+                   {"Visit", {"2021-03-01", "2021-03-05"}, VariableType::Date},
+                   {"Town", {"Ely", "Ware"}, VariableType::Categorical}});
+    model().setMetadataValue(".", "decimalSeparator");
+    show();
+    tapEdit();
+    struct Typed {
+        IndexPath at;
+        const char* text;
+        const char* message; // "" for no word
+    };
+    const Typed typed[] = {
+        {{1, 1},
+         "5,1",
+         "“5,1” in “Weight” cannot be read as a number with the decimal point “.”. It is kept as typed, but "
+         "every statistic leaves it out."},
+        {{1, 1}, "72.5", ""},
+        {{2, 2},
+         "soon",
+         "“soon” in “Visit” cannot be read as a date. It is kept as typed, but every statistic leaves it "
+         "out."},
+        {{2, 2}, "2021-04-01", ""},
+        {{1, 3}, "5,1", ""},
+        {{2, 1}, "", ""},
+    };
+    auto asked = [&]() {
+        return dynamic_cast<ui::AlertController*>(tabs->frontmostPresentedViewController());
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(std::string(t.text) + " at " + std::to_string(t.at.section) + "," +
+                     std::to_string(t.at.row));
+        retype(t.at.section, t.at.row, t.text);
+        host->window().endEditing(true);
+        host->drain();
+        auto* alert = asked();
+        if (!*t.message) {
+            EXPECT_EQ(alert, nullptr);
+        } else {
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->title(), "Value Kept as Text");
+            EXPECT_EQ(alert->message(), t.message);
+            ASSERT_TRUE(driver->tapText("OK"));
+            host->drain();
+        }
+        EXPECT_EQ(textAt(t.at.section, t.at.row), t.text);
+        const auto column = browse->columns()[size_t(t.at.row - 1)];
+        EXPECT_EQ(texts(*column)[size_t(t.at.section - 1)], t.text);
+    }
+
+    // A paste is told once, counting what its variables cannot read.
+    struct Pasted {
+        const char* text;
+        const char* title;
+        const char* message;
+    };
+    const Pasted pasted[] = {
+        {"abc\tlater\tx\n90\t2021-04-01\ty\n", "Values Kept as Text",
+         "2 pasted values cannot be read as the numbers or dates of their variables, such as “abc” in "
+         "“Weight”, which is not a number with the decimal point “.”. They are kept as pasted, but every "
+         "statistic leaves them out."},
+        {"65\tnever\n", "Value Kept as Text",
+         "“never” in “Visit” cannot be read as a date. It is kept as pasted, but every statistic leaves it "
+         "out."},
+        {"66\t2021-05-01\tz\n", "", ""},
+    };
+    for (const auto& p : pasted) {
+        SCOPED_TRACE(p.text);
+        browse->selectCell({1, 1}, false);
+        ASSERT_TRUE(browse->pasteText(p.text));
+        host->drain();
+        auto* alert = asked();
+        if (!*p.title) {
+            EXPECT_EQ(alert, nullptr);
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), p.title);
+        EXPECT_EQ(alert->message(), p.message);
+        ASSERT_TRUE(driver->tapText("OK"));
+        host->drain();
+    }
+    EXPECT_EQ(texts(*columnNamed("Weight")), (std::vector<std::string>{"66", "90"}));
+    EXPECT_EQ(texts(*columnNamed("Visit")), (std::vector<std::string>{"2021-05-01", "2021-04-01"}));
+}
+
 TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFieldsText) {
     openWorkspace({{"Age", {"34", "51", "27"}, VariableType::Numeric},
                    {"Town", {"Ely", "Ware", "Ely"}, VariableType::Categorical},
@@ -208,16 +297,29 @@ TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFi
     EXPECT_EQ(tabsEnabled(), (std::vector<bool>{false, true, false, false, false}));
     EXPECT_FALSE(browse->shareButton().isEnabled());
     EXPECT_EQ(driver->text("navigationTitle"), "Edit");
+    // Each word entered into the number variable is told as it is entered.
+    auto told = [&](const std::string& word) {
+        auto* alert = dynamic_cast<ui::AlertController*>(tabs->frontmostPresentedViewController());
+        ASSERT_NE(alert, nullptr) << word;
+        EXPECT_NE(alert->message().find("“" + word + "” in “Age”"), std::string::npos) << alert->message();
+        ASSERT_TRUE(driver->tapText("OK"));
+        host->drain();
+    };
     // Numbers become three different words; the last is typed and left open when Done is tapped.
     retype(1, 1, "young");
     host->window().endEditing(true);
+    told("young");
     retype(2, 1, "old");
     host->window().endEditing(true);
+    told("old");
     retype(3, 1, "middle");
+    host->window().endEditing(true);
+    told("middle");
     retype(1, 2, "Diss");
     host->window().endEditing(true);
     retype(2, 3, "20");
     tapDone();
+    EXPECT_EQ(tabs->frontmostPresentedViewController(), nullptr);
     EXPECT_EQ(shown, (std::vector<std::string>{"Processing Changed Variables", "Age", "Town", "n"}));
     EXPECT_EQ(browse->overlay(), nullptr);
     EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
@@ -593,6 +695,27 @@ TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader
 
 } // namespace
 
+namespace {
+
+// Another window on the test's workspace "Test.ov": the app in a process of its own, in edit mode, retypes
+// the cell that shows `text` and is done.
+void otherWindowRetypes(const std::string& folder, const std::string& text, const std::string& typed) {
+    const std::filesystem::path at(folder);
+    std::filesystem::create_directories(at / "home");
+    std::filesystem::create_directories(at / "tmp");
+    std::ofstream(at / "other.txt") << "wait-idle\ntap Edit\nwait-idle\ntap " + text + "\ntap " + text +
+                                           "\ntype " + typed + "\nreturn\nwait-idle\ntap Done\nwait-idle\n";
+    programs::Child other({"--headless", "--documents", folder, "--script", (at / "other.txt").string(),
+                           (at / "Test.ov").string()},
+                          {{"HOME", (at / "home").string()},
+                           {"TMPDIR", (at / "tmp").string()},
+                           {"QT_QPA_PLATFORM", "offscreen"}},
+                          (at / "other-errors.txt").string());
+    ASSERT_EQ(other.wait(), 0) << other.errors;
+}
+
+} // namespace
+
 // Two windows on one workspace, this one and the app in a process of its own: a cell that the other
 // window changed after this one read it is not overwritten. The edit is refused with a message and the
 // grid shows what the other window saved; an edit of a cell the other left alone is saved.
@@ -608,17 +731,7 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     ASSERT_EQ(textAt(2, 1), "bob");
 
     // The other window edits "bob" and is done.
-    std::filesystem::create_directories(path("home"));
-    std::filesystem::create_directories(path("tmp"));
-    {
-        std::ofstream(path("other.txt"))
-            << "wait-idle\ntap Edit\nwait-idle\ntap bob\ntap bob\ntype bob-other\n"
-               "return\nwait-idle\ntap Done\nwait-idle\n";
-    }
-    programs::Child other({"--headless", "--documents", folder, "--script", path("other.txt"), file},
-                          {{"HOME", path("home")}, {"TMPDIR", path("tmp")}, {"QT_QPA_PLATFORM", "offscreen"}},
-                          path("other-errors.txt"));
-    ASSERT_EQ(other.wait(), 0) << other.errors;
+    otherWindowRetypes(folder, "bob", "bob-other");
     ASSERT_EQ(textAt(2, 1), "bob") << "this window still shows what it read";
 
     retype(2, 1, "bob-mine");
@@ -626,7 +739,7 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     host->drain();
     EXPECT_EQ(driver->text("alertMessage"),
               "Ovrida did not save your change to “Test.ov”: the cell was changed in "
-              "another window. It now shows what that window saved.");
+              "another window. It now shows what that window saved.\nNot saved: “Name” in row 2.");
     driver->tapText("OK");
     host->drain();
     EXPECT_EQ(textAt(2, 1), "bob-other");
@@ -655,14 +768,16 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
     struct Case {
         const char* name;
         int error;
-        const char* message;
+        std::string message;
     };
+    const std::string unsaved = "Still shown as typed, not saved: “Name” in row 1.";
     const Case cases[] = {
         {"full disk", ENOSPC,
-         "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved."},
+         "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.\n" + unsaved},
         {"read-only file", EROFS,
-         "Ovrida cannot save “Test.ov”: the file is read-only.\nYour last changes were not saved."},
-        {"failing disk", EIO, "Ovrida can't continue.\nPlease close Ovrida and start it again."},
+         "Ovrida cannot save “Test.ov”: the file is read-only.\nYour last changes were not saved.\n" +
+             unsaved},
+        {"failing disk", EIO, "Ovrida can't continue.\nPlease close Ovrida and start it again.\n" + unsaved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -705,4 +820,60 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
         EXPECT_EQ(integrityOf(file), "ok");
         EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
     }
+}
+
+// Two problems in one save: an edit refused because another window changed its cell first, and a later
+// edit the full disk did not take. One alert tells both, naming each cell; the refused one shows what the
+// other window saved, the other stays as typed and is saved once the disk takes it.
+TEST_F(BrowseTest, ASaveTellsEveryEditItDidNotSaveWhateverTheCause) {
+    openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
+                   {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
+    const std::string file = path("Test.ov");
+    show();
+    OvridaAppDelegate delegate;
+    delegate.setWindow(&host->window());
+    delegate.installStoreErrorHandler();
+    tapEdit();
+    ASSERT_EQ(textAt(1, 1), "ann");
+    {
+        foundation::faults::Armed full(foundation::faults::Kind::write, 1, ENOSPC, true);
+        retype(2, 1, "bob-1");
+        host->window().endEditing(true);
+        host->drain();
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.\n"
+                  "Still shown as typed, not saved: “Name” in row 2.");
+        driver->tapText("OK");
+        host->drain();
+
+        // Meanwhile another window changes "ann", which this one then edits too.
+        otherWindowRetypes(folder, "ann", "ann-other");
+        const std::string before = fileBytes(file);
+        retype(1, 1, "ann-mine");
+        host->window().endEditing(true);
+        host->drain();
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.\n"
+                  "Still shown as typed, not saved: “Name” in row 2.\n"
+                  "Not saved, changed in another window first: “Name” in row 1.");
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_EQ(textAt(1, 1), "ann-other");
+        EXPECT_EQ(textAt(2, 1), "bob-1");
+        EXPECT_EQ(fileBytes(file), before);
+    }
+    retype(3, 2, "york-2");
+    host->window().endEditing(true);
+    host->drain();
+    EXPECT_EQ(driver->text("alertMessage"), "") << "no alert";
+    tapDone();
+    browse.reset();
+    nav.reset();
+    tabs.reset();
+    model().closeStores();
+    model().openStore(file);
+    EXPECT_EQ(texts(*columnNamed("Name")), (std::vector<std::string>{"ann-other", "bob-1", "cy"}));
+    EXPECT_EQ(texts(*columnNamed("Town")), (std::vector<std::string>{"ely", "ware", "york-2"}));
+    model().closeStores();
+    EXPECT_EQ(integrityOf(file), "ok");
 }
