@@ -203,8 +203,20 @@ void cellsOfRows(const ColumnNumbers& column, const std::optional<std::vector<in
         std::sort(sorted.begin(), sorted.end());
     }
     const std::vector<int64_t>& wanted = sorted.empty() ? *rows : sorted;
-    // Both lists ascend: one merge.
     const std::vector<int64_t>& own = column.rows();
+    // A cell in each of the rows 1 to n, once (most columns): a row's cell is at its place.
+    if (!column.repeatedRows && n > 0 && own.front() == 1 && own.back() == static_cast<int64_t>(n)) {
+        int64_t previous = 0;
+        for (const int64_t row : wanted) {
+            if (row <= previous || row > static_cast<int64_t>(n))
+                continue;
+            previous = row;
+            if (!std::isnan(column.values[static_cast<size_t>(row - 1)]))
+                keep(static_cast<size_t>(row - 1));
+        }
+        return;
+    }
+    // Both lists ascend: one merge.
     size_t w = 0;
     for (size_t i = 0; i < n && w < wanted.size(); ++i) {
         const int64_t row = own[i];

@@ -277,6 +277,11 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
     return fitOfColumns(functions(), y, std::vector<std::span<const double>>(X.begin(), X.end()), logit);
 }
 
+RegressionResult Model::olsOfColumns(std::span<const double> y, std::vector<std::span<const double>> X,
+                                     bool logit) {
+    return fitOfColumns(functions(), y, std::move(X), logit);
+}
+
 RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<Column>>& Xs,
                             const std::optional<std::vector<int64_t>>& rows, bool isLogit,
                             const FactorCodes* levels) {
