@@ -217,6 +217,7 @@ RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
     const bool constant =
         y.size() > 1 && std::adjacent_find(y.begin(), y.end(), std::not_equal_to<>()) == y.end();
     out.varianceDep = constant ? 0.0 : stats.sdNormal(y);
+    const bool noRegressor = X.empty();
     const std::vector<double> ones(y.size(), 1.0);
     X.emplace_back(ones);
     out.drop.emplace_back("keep");
@@ -238,6 +239,12 @@ RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
         takeCommonFit(out, fit);
         out.r2 = fit.r2;
         out.rmse = fit.rmse;
+        // The constant alone explains nothing: R² and its adjusted form are 0 by definition, not the
+        // residue of 1 - RSS / TSS where the two sums differ in their last bits.
+        if (noRegressor && out.r2 && std::isfinite(*out.r2)) {
+            out.r2 = 0;
+            out.r2adj = 0;
+        }
     }
     if (!out.coeffs.empty()) {
         for (size_t j : marked) {
