@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 namespace columnvalues {
@@ -19,13 +20,58 @@ template <class Cells> bool repeats(const Cells& rows) {
     return std::adjacent_find(rows.begin(), rows.end()) != rows.end();
 }
 
+// The rows 1 to n, one list for every column read from the same state of the workspace file that has a
+// cell in each of them: one column's worth of memory for all of them (fresh memory costs page faults).
+std::shared_ptr<const std::vector<int64_t>> firstRows(store::Context& context, int64_t n) {
+    return context.derived<std::vector<int64_t>>("rows 1 to " + std::to_string(n), [n](size_t& bytes) {
+        auto rows = std::make_shared<std::vector<int64_t>>(static_cast<size_t>(n));
+        std::iota(rows->begin(), rows->end(), int64_t(1));
+        bytes = rows->size() * sizeof(int64_t);
+        return rows;
+    });
+}
+
+// The rows of a column's cells as they are read: while they are 1, 2, 3, ... they are only counted.
+class RowsRead {
+  public:
+    explicit RowsRead(size_t expected) : expected_(expected) {}
+    void add(int64_t row) {
+        if (!listed_ && row == counted_ + 1) {
+            ++counted_;
+            return;
+        }
+        if (!listed_) {
+            listed_ = true;
+            rows_.reserve(std::max(expected_, static_cast<size_t>(counted_) + 1));
+            for (int64_t r = 1; r <= counted_; ++r)
+                rows_.push_back(r);
+        }
+        rows_.push_back(row);
+    }
+    // The bytes of the list of its own that the column needed, 0 when it shares one.
+    size_t ownBytes() const { return listed_ ? rows_.size() * sizeof(int64_t) : 0; }
+    std::shared_ptr<const std::vector<int64_t>> take(store::Context& context) {
+        if (!listed_)
+            return firstRows(context, counted_);
+        return std::make_shared<const std::vector<int64_t>>(std::move(rows_));
+    }
+
+  private:
+    size_t expected_;
+    int64_t counted_ = 0;
+    bool listed_ = false;
+    std::vector<int64_t> rows_;
+};
+
 // `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
-ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected) {
+// `ownBytes`: the memory of the rows' list that the column does not share with others.
+ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected, size_t& ownBytes) {
     ColumnNumbers out;
     // A workspace from elsewhere may record any count: past this the vectors grow as they fill.
     constexpr uint64_t kMostExpected = uint64_t(1) << 24;
-    out.rows.reserve(static_cast<size_t>(std::min(expected, kMostExpected)));
-    out.values.reserve(out.rows.capacity());
+    const auto reserved = static_cast<size_t>(std::min(expected, kMostExpected));
+    out.values.reserve(reserved);
+    RowsRead rows(reserved);
     store::Context& context = *model.managedObjectContext();
     cellreading::NumberReader numbers(model);
     // The readers made now (the first reads the workspace's decimal separator), and their plain form
@@ -38,7 +84,7 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t exp
     auto add = [&](int64_t row, std::string_view text) {
         if (text.empty())
             return;
-        out.rows.push_back(row);
+        rows.add(row);
         double v;
         // A reader never gives NaN for a number it found; were it to, the cell counts as having none.
         if (dates)
@@ -57,6 +103,7 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t exp
     if (!read) {
         // Cells kept outside the records (or a record that cannot be read): through SQL.
         out = ColumnNumbers();
+        rows = RowsRead(reserved);
         later.clear();
         const CellTexts cells = fetchedColumnCellTexts(context, colNum);
         for (size_t i = 0; i < cells.texts.size(); ++i)
@@ -64,7 +111,9 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t exp
     }
     for (const auto& [at, text] : later)
         out.values[at] = numbers.number(text).value_or(NAN);
-    out.repeatedRows = repeats(out.rows);
+    ownBytes = rows.ownBytes();
+    out.rowList = rows.take(context);
+    out.repeatedRows = repeats(out.rows());
     return out;
 }
 
@@ -96,8 +145,10 @@ std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool 
     // Readers set by hand (a test's) read differently from the workspace's own: nothing of theirs is kept.
     const std::optional<std::string> readers = model.readersName(dates);
     auto make = [&](size_t& bytes) {
-        auto made = std::make_shared<const ColumnNumbers>(readNumbers(model, colNum, dates, expected));
-        bytes = made->rows.size() * (sizeof(int64_t) + sizeof(double));
+        size_t rowBytes = 0;
+        auto made =
+            std::make_shared<const ColumnNumbers>(readNumbers(model, colNum, dates, expected, rowBytes));
+        bytes = rowBytes + made->values.size() * sizeof(double);
         return made;
     };
     if (!readers) {
@@ -138,7 +189,7 @@ namespace {
 template <class Keep>
 void cellsOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows,
                  const Keep& keep) {
-    const size_t n = column.rows.size();
+    const size_t n = column.rows().size();
     if (!rows) {
         for (size_t i = 0; i < n; ++i)
             if (!std::isnan(column.values[i]))
@@ -152,10 +203,23 @@ void cellsOfRows(const ColumnNumbers& column, const std::optional<std::vector<in
         std::sort(sorted.begin(), sorted.end());
     }
     const std::vector<int64_t>& wanted = sorted.empty() ? *rows : sorted;
+    const std::vector<int64_t>& own = column.rows();
+    // A cell in each of the rows 1 to n, once (most columns): a row's cell is at its place.
+    if (!column.repeatedRows && n > 0 && own.front() == 1 && own.back() == static_cast<int64_t>(n)) {
+        int64_t previous = 0;
+        for (const int64_t row : wanted) {
+            if (row <= previous || row > static_cast<int64_t>(n))
+                continue;
+            previous = row;
+            if (!std::isnan(column.values[static_cast<size_t>(row - 1)]))
+                keep(static_cast<size_t>(row - 1));
+        }
+        return;
+    }
     // Both lists ascend: one merge.
     size_t w = 0;
     for (size_t i = 0; i < n && w < wanted.size(); ++i) {
-        const int64_t row = column.rows[i];
+        const int64_t row = own[i];
         while (w < wanted.size() && wanted[w] < row)
             ++w;
         if (w < wanted.size() && wanted[w] == row && !std::isnan(column.values[i]))
@@ -164,7 +228,7 @@ void cellsOfRows(const ColumnNumbers& column, const std::optional<std::vector<in
 }
 
 size_t mostOfRows(const ColumnNumbers& column, const std::optional<std::vector<int64_t>>& rows) {
-    return rows ? std::min(rows->size(), column.rows.size()) : column.rows.size();
+    return rows ? std::min(rows->size(), column.rows().size()) : column.rows().size();
 }
 
 } // namespace
@@ -175,8 +239,9 @@ void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<i
     outValues.clear();
     outRows.reserve(mostOfRows(column, rows));
     outValues.reserve(outRows.capacity());
+    const std::vector<int64_t>& own = column.rows();
     cellsOfRows(column, rows, [&](size_t i) {
-        outRows.push_back(column.rows[i]);
+        outRows.push_back(own[i]);
         outValues.push_back(column.values[i]);
     });
 }

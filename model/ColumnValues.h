@@ -15,9 +15,15 @@ class Model;
 
 // The non-empty cells of a column read as numbers, or as dates in seconds since 1970.
 struct ColumnNumbers {
-    std::vector<int64_t> rows;  // ascending; a row can come twice where a damaged store holds two cells
+    // The cells' rows, ascending; a row can come twice where a damaged store holds two cells. Columns with
+    // a cell in each of the rows 1 to n (most columns) share one list of them.
+    std::shared_ptr<const std::vector<int64_t>> rowList;
     std::vector<double> values; // each cell's value; NaN where its text gives none
     bool repeatedRows = false;
+    const std::vector<int64_t>& rows() const {
+        static const std::vector<int64_t> none;
+        return rowList ? *rowList : none;
+    }
 };
 
 // Every cell of a column by its text: the distinct texts in the order met, and each cell's code into them.

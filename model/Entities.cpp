@@ -36,9 +36,11 @@ store::Schema makeSchema() {
     const auto I = AttributeType::Integer, D = AttributeType::Double, T = AttributeType::Text,
                Dec = AttributeType::Decimal, Date = AttributeType::Date, B = AttributeType::Boolean;
 
-    store::Entity row{
-        "Row",        {{"num", I}}, {}, {{"cells", "Cell", "row", ""}}, {{"RowNum", {"num"}, ""}},
-        maker<Row>(), std::nullopt};
+    // Rows are looked up by their number only to list them all in order, which a sort of the table does:
+    // an index on it weighed as much as the table (0.15x the CSV of a table of 10 columns). Workspaces
+    // made before keep theirs.
+    store::Entity row{"Row", {{"num", I}}, {},           {{"cells", "Cell", "row", ""}},
+                      {},    maker<Row>(), std::nullopt, {{"RowNum", {"num"}, ""}}};
 
     store::Entity column{"Column",
                          {{"name", T},       {"num", I},        {"order", I},    {"type", I},
@@ -55,7 +57,8 @@ store::Schema makeSchema() {
                           {"xOfWhere", "WhereClause", "x", ""}},
                          {{"ColumnNum", {"num"}, ""}},
                          maker<Column>(),
-                         std::nullopt};
+                         std::nullopt,
+                         {}};
 
     // A column's cells are kept packed: the texts of 4096 consecutive rows of one column are one record.
     // Cells that cannot be packed (those of older files that only link to their row and column) stay
@@ -69,7 +72,8 @@ store::Schema makeSchema() {
                         {"CellRow", {"row"}, "\"row\" IS NOT NULL"},
                         {"CellColumn", {"column"}, "\"column\" IS NOT NULL"}},
                        maker<Cell>(),
-                       store::Packing{"colNum", "rowNum", "data", 4096}};
+                       store::Packing{"colNum", "rowNum", "data", 4096},
+                       {}};
 
     store::Entity analysis{
         "Analysis",
@@ -93,7 +97,8 @@ store::Schema makeSchema() {
          {"wheres2", "WhereClause", "where2OfAnalysis", ""}},
         {},
         maker<Analysis>(),
-        std::nullopt};
+        std::nullopt,
+        {}};
 
     // A filter condition lives and dies with its analysis and with the column it tests: a condition
     // left without its column would otherwise read as a condition on column 0.
@@ -106,11 +111,17 @@ store::Schema makeSchema() {
                         {{"WhereClauseAnalysis", {"whereOfAnalysis"}, ""},
                          {"WhereClauseAnalysis2", {"where2OfAnalysis"}, ""}},
                         maker<WhereClause>(),
-                        std::nullopt};
+                        std::nullopt,
+                        {}};
 
-    store::Entity metadata{"Metadata",  {{"key", T}, {"value", T}},     {},
-                           {},          {{"MetadataKey", {"key"}, ""}}, maker<Metadata>(),
-                           std::nullopt};
+    store::Entity metadata{"Metadata",
+                           {{"key", T}, {"value", T}},
+                           {},
+                           {},
+                           {{"MetadataKey", {"key"}, ""}},
+                           maker<Metadata>(),
+                           std::nullopt,
+                           {}};
 
     s.entities = {row, column, cell, analysis, where, metadata};
     (void)Date;

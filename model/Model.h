@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -372,6 +373,9 @@ class Model {
     // Drops constant and collinear regressors (the earlier of a collinear pair), appends the constant
     // and fits; no names set.
     RegressionResult olsY(const std::vector<double>& y, std::vector<std::vector<double>> X, bool logit);
+    // The same over columns held elsewhere (a design's columns kept in memory), read where they are.
+    RegressionResult olsOfColumns(std::span<const double> y, std::vector<std::span<const double>> X,
+                                  bool logit);
     // A logistic response is coded by levels (the chosen level 1, the others 0).
     RegressionResult ols(const Column& Y, const std::vector<std::shared_ptr<Column>>& Xs,
                          const std::optional<std::vector<int64_t>>& rows, bool isLogit,

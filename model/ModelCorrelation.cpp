@@ -62,7 +62,7 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     out.p = c.p;
 
     const std::vector<double>& xs = design.Xmat[0];
-    RegressionResult fit = olsY(design.Xmat[1], {xs}, false);
+    RegressionResult fit = olsOfColumns(design.Xmat[1], {std::span<const double>(xs)}, false);
     double slope = 0, intercept = 0;
     if (fit.coeffs.size() >= 2) {
         slope = std::isnan(fit.coeffs[0]) ? 0 : fit.coeffs[0];

@@ -270,7 +270,7 @@ Model::UnreadableValues Model::unreadableValuesForType(const Column& column, Var
         if (std::isnan(numbers->values[i])) {
             ++out.count;
             if (!firstRow)
-                firstRow = numbers->rows[i];
+                firstRow = numbers->rows()[i];
         }
     if (!firstRow)
         return out;

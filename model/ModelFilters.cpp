@@ -146,7 +146,7 @@ std::vector<int64_t> rowsOfValues(const ColumnNumbers& column, const WhereClause
                                   const std::function<std::optional<double>(std::string_view)>& read,
                                   const std::optional<std::vector<int64_t>>& among) {
     const double* v = column.values.data();
-    auto rowsWhere = [&](auto pass) { return passingRows(column.rows, column.repeatedRows, among, pass); };
+    auto rowsWhere = [&](auto pass) { return passingRows(column.rows(), column.repeatedRows, among, pass); };
     if (where.op == FilterIn) {
         // A level that is not a value of the column's kind can match nothing.
         std::vector<double> levels;

@@ -10,16 +10,25 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 namespace {
 
 // One column of a design: its rows that gave a value, ascending, and the values. Where every cell of a
-// column read gave a value, its rows are those of the column read, not copied.
+// column read gave a value, its rows and values are those of the column read, kept in memory, not copied.
 struct ColumnValues {
     std::vector<int64_t> rows;
     std::vector<double> values;
     std::shared_ptr<const ColumnNumbers> read;
-    const std::vector<int64_t>& valueRows() const { return read ? read->rows : rows; }
+    const std::vector<int64_t>& valueRows() const { return read ? read->rows() : rows; }
+    std::span<const double> valuesRead() const { return read ? read->values : values; }
+};
+
+// A design's columns as the fit reads them: values made for it, or those of columns kept in memory.
+struct DesignColumns {
+    std::vector<std::string> names;
+    std::vector<std::span<const double>> columns;
+    std::vector<ColumnValues> held; // what the columns view
 };
 
 // Seeds the codes of a binary column that has no levels given: the first two distinct texts in the order
@@ -86,22 +95,23 @@ std::vector<double> valuesAtRows(const ColumnValues& column, const std::vector<i
     std::vector<double> out;
     out.reserve(rows.size());
     const auto& own = column.valueRows();
+    const std::span<const double> values = column.valuesRead();
     size_t i = 0;
     for (int64_t row : rows) {
         while (own[i] < row)
             ++i;
-        out.push_back(column.values[i]);
+        out.push_back(values[i]);
     }
     return out;
 }
 
 // The design of columns given as plain pointers, so that a response handed over by reference reads
 // like the regressors.
-DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& columns,
-                             const std::optional<std::vector<int64_t>>& rows,
-                             const DesignMetadata* metadata) {
-    DesignMatrix out;
-    std::vector<ColumnValues> read;
+DesignColumns designOfColumns(Model& model, const std::vector<const Column*>& columns,
+                              const std::optional<std::vector<int64_t>>& rows,
+                              const DesignMetadata* metadata) {
+    DesignColumns out;
+    std::vector<ColumnValues>& read = out.held;
     read.reserve(columns.size());
     const auto& context_ = model.managedObjectContext();
     store::PackedGroupTexts buffer; // the records of one column after another
@@ -121,12 +131,10 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
             // Numbers and dates as the column's values read once.
             if (auto numbers = columnvalues::numbers(model, *column, type == VariableType::Date)) {
                 if (!rows && std::none_of(numbers->values.begin(), numbers->values.end(),
-                                          [](double v) { return std::isnan(v); })) {
-                    values.values = numbers->values;
+                                          [](double v) { return std::isnan(v); }))
                     values.read = std::move(numbers);
-                } else {
+                else
                     columnvalues::valuesOfRows(*numbers, rows, values.rows, values.values);
-                }
             }
         } else {
             const RowSetTextViews cells(*context_, column->num(), rows, buffer);
@@ -150,20 +158,19 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
         }
         read.push_back(std::move(values));
     }
-    out.Xmat.reserve(read.size());
-    if (sameRows(read)) {
-        for (auto& column : read)
-            out.Xmat.push_back(std::move(column.values));
-        return out;
+    if (!sameRows(read)) {
+        const std::vector<int64_t> common = commonRows(read);
+        for (auto& column : read) {
+            // The common rows are among the column's: as many means the same rows.
+            if (column.valueRows().size() == common.size())
+                continue;
+            column.values = valuesAtRows(column, common);
+            column.read.reset();
+        }
     }
-    const std::vector<int64_t> common = commonRows(read);
-    for (auto& column : read) {
-        // The common rows are among the column's: as many means the same rows.
-        if (column.valueRows().size() == common.size())
-            out.Xmat.push_back(std::move(column.values));
-        else
-            out.Xmat.push_back(valuesAtRows(column, common));
-    }
+    out.columns.reserve(read.size());
+    for (const auto& column : read)
+        out.columns.push_back(column.valuesRead());
     return out;
 }
 
@@ -180,20 +187,10 @@ template <class Fit> void takeCommonFit(RegressionResult& out, Fit& fit) {
     out.r2adj = fit.r2adj;
 }
 
-} // namespace
-
-DesignMatrix Model::numericOfColumns(const std::vector<std::shared_ptr<Column>>& columns,
-                                     const std::optional<std::vector<int64_t>>& rows,
-                                     const DesignMetadata* metadata) {
-    std::vector<const Column*> plain;
-    plain.reserve(columns.size());
-    for (const auto& column : columns)
-        plain.push_back(column.get());
-    return designOfColumns(*this, plain, rows, metadata);
-}
-
-RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vector<double>> X, bool logit) {
-    QVStatistics& stats = functions();
+// Drops constant and collinear regressors (the earlier of a collinear pair), appends the constant and
+// fits; the columns are read where they are.
+RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
+                              std::vector<std::span<const double>> X, bool logit) {
     RegressionResult out;
     out.logistic = logit;
     std::vector<size_t> marked;
@@ -221,11 +218,12 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
         y.size() > 1 && std::adjacent_find(y.begin(), y.end(), std::not_equal_to<>()) == y.end();
     out.varianceDep = constant ? 0.0 : stats.sdNormal(y);
     const bool noRegressor = X.empty();
-    X.emplace_back(y.size(), 1.0);
+    const std::vector<double> ones(y.size(), 1.0);
+    X.emplace_back(ones);
     out.drop.emplace_back("keep");
 
     if (logit) {
-        LogitResult fit = stats.logit(y, X);
+        LogitResult fit = stats.logitOfColumns(y, X);
         takeCommonFit(out, fit);
         out.LL0 = fit.LL0;
         out.LL = fit.LL;
@@ -237,7 +235,7 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
         out.roc = fit.roc.value_or(std::vector<std::array<double, 2>>{});
         out.AUC = fit.AUC.value_or(NAN);
     } else {
-        OLSResult fit = stats.ols(y, X);
+        OLSResult fit = stats.olsOfColumns(y, X);
         takeCommonFit(out, fit);
         out.r2 = fit.r2;
         out.rmse = fit.rmse;
@@ -255,8 +253,40 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
                     v->insert(v->begin() + static_cast<std::ptrdiff_t>(j), NAN);
         }
     }
-    out.y = y;
+    out.y.assign(y.begin(), y.end());
     return out;
+}
+
+} // namespace
+
+DesignMatrix Model::numericOfColumns(const std::vector<std::shared_ptr<Column>>& columns,
+                                     const std::optional<std::vector<int64_t>>& rows,
+                                     const DesignMetadata* metadata) {
+    std::vector<const Column*> plain;
+    plain.reserve(columns.size());
+    for (const auto& column : columns)
+        plain.push_back(column.get());
+    DesignColumns design = designOfColumns(*this, plain, rows, metadata);
+    DesignMatrix out;
+    out.names = std::move(design.names);
+    out.Xmat.reserve(design.columns.size());
+    for (size_t j = 0; j < design.columns.size(); ++j) {
+        ColumnValues& held = design.held[j];
+        if (held.read)
+            out.Xmat.emplace_back(design.columns[j].begin(), design.columns[j].end());
+        else
+            out.Xmat.push_back(std::move(held.values));
+    }
+    return out;
+}
+
+RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vector<double>> X, bool logit) {
+    return fitOfColumns(functions(), y, std::vector<std::span<const double>>(X.begin(), X.end()), logit);
+}
+
+RegressionResult Model::olsOfColumns(std::span<const double> y, std::vector<std::span<const double>> X,
+                                     bool logit) {
+    return fitOfColumns(functions(), y, std::move(X), logit);
 }
 
 RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<Column>>& Xs,
@@ -274,12 +304,12 @@ RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<C
     for (const auto& column : Xs)
         columns.push_back(column.get());
     columns.push_back(&Y);
-    DesignMatrix design = designOfColumns(*this, columns, rows, isLogit ? &metadata : nullptr);
-    std::vector<double> response = std::move(design.Xmat.back());
+    DesignColumns design = designOfColumns(*this, columns, rows, isLogit ? &metadata : nullptr);
+    const std::span<const double> response = design.columns.back();
     std::string nameLHS = std::move(design.names.back());
-    design.Xmat.pop_back();
+    design.columns.pop_back();
     design.names.pop_back();
-    RegressionResult out = olsY(response, std::move(design.Xmat), isLogit);
+    RegressionResult out = fitOfColumns(functions(), response, std::move(design.columns), isLogit);
     out.names = std::move(design.names);
     out.nameLHS = std::move(nameLHS);
     return out;

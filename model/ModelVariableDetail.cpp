@@ -61,17 +61,18 @@ std::vector<int64_t> cellsPerText(const ColumnLevels& column,
 // both readings come in the same order (checked). Nothing where they do not.
 std::optional<std::vector<double>> valuesOfTexts(const ColumnLevels& column, const ColumnNumbers& numbers) {
     std::vector<double> valueOf(column.texts.size(), NAN);
+    const std::vector<int64_t>& numberRows = numbers.rows();
     size_t j = 0;
     for (size_t i = 0; i < column.rows.size(); ++i) {
         const uint32_t code = column.codes[i];
         if (column.texts[code].empty())
             continue;
-        if (j >= numbers.rows.size() || numbers.rows[j] != column.rows[i])
+        if (j >= numberRows.size() || numberRows[j] != column.rows[i])
             return std::nullopt;
         valueOf[code] = numbers.values[j];
         ++j;
     }
-    if (j != numbers.rows.size())
+    if (j != numberRows.size())
         return std::nullopt;
     return valueOf;
 }

@@ -27,7 +27,8 @@ void dpotri_(const char* uplo, const int* n, double* a, const int* lda, int* inf
 namespace leastsquares {
 
 // Copies k columns of n values into an n × k column-major buffer (leading dimension n).
-inline void copyColumnMajor(const std::vector<std::vector<double>>& columns, std::size_t n, double* out) {
+// (Each column a vector or a view of values held elsewhere.)
+template <class Columns> void copyColumnMajor(const Columns& columns, std::size_t n, double* out) {
     for (std::size_t j = 0; j < columns.size(); ++j) {
         const double* src = columns[j].data();
         double* dst = out + j * n;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace foundation {
@@ -148,6 +149,10 @@ class QVStatistics {
     double variance(const std::vector<double>& values, bool biased) const;
     double variance(const std::vector<double>& values) const;
     double sdNormal(const std::vector<double>& values) const;
+    // The same of values held elsewhere (a column kept in memory, say), computed alike.
+    double mean(std::span<const double> values) const;
+    double variance(std::span<const double> values, bool biased) const;
+    double sdNormal(std::span<const double> values) const;
     double skewness(const std::vector<double>& values) const;
     double kurtosis(const std::vector<double>& values) const;
     // Keys are the requested percentiles (0-100), values the data at those percentiles.
@@ -164,6 +169,7 @@ class QVStatistics {
                                         double max) const;
     // y must be at least as long as x.
     double correlation(const std::vector<double>& x, const std::vector<double>& with) const;
+    double correlation(std::span<const double> x, std::span<const double> with) const;
 
     // Chi-square tests, ANOVA and sample sizes. A frequency matrix is a list of rows of counts.
     ChiResult chiForFrequencyMatrix(const std::vector<std::vector<double>>& matrix) const;
@@ -191,5 +197,9 @@ class QVStatistics {
     OLSResult ols(const std::vector<double>& y, const std::vector<std::vector<double>>& with) const;
     // y holds 0/1 values.
     LogitResult logit(const std::vector<double>& y, const std::vector<std::vector<double>>& with) const;
+    // The same over columns held elsewhere (columns kept in memory, read in place), computed alike.
+    using Columns = std::vector<std::span<const double>>;
+    OLSResult olsOfColumns(std::span<const double> y, const Columns& with) const;
+    LogitResult logitOfColumns(std::span<const double> y, const Columns& with) const;
     // ---- End of least squares and logistic regression. ----
 };

@@ -23,7 +23,7 @@ inline double total(Pair a0, Pair a1, Pair a2, Pair a3) {
 
 // Mean as x0 + sum(x - x0) / n: the deviations from one of the values are small when the data sit
 // far from zero with little spread, so their sum keeps the digits a plain sum would lose.
-double accurateMean(const std::vector<double>& v) {
+double accurateMean(std::span<const double> v) {
     const size_t n = v.size();
     if (n == 0)
         return 0;
@@ -56,8 +56,7 @@ struct Deviations {
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
 };
 
-template <bool First, bool Third, bool Fourth>
-Deviations deviationSums(const std::vector<double>& v, double m) {
+template <bool First, bool Third, bool Fourth> Deviations deviationSums(std::span<const double> v, double m) {
     const size_t n = v.size();
     const double* x = v.data();
     const Pair mm = {m, m};
@@ -98,7 +97,15 @@ double QVStatistics::mean(const std::vector<double>& values) const {
     return accurateMean(values);
 }
 
+double QVStatistics::mean(std::span<const double> values) const {
+    return accurateMean(values);
+}
+
 double QVStatistics::variance(const std::vector<double>& values, bool biased) const {
+    return variance(std::span<const double>(values), biased);
+}
+
+double QVStatistics::variance(std::span<const double> values, bool biased) const {
     if (values.empty())
         return 0;
     const double n = static_cast<double>(values.size());
@@ -115,6 +122,10 @@ double QVStatistics::variance(const std::vector<double>& values) const {
 
 double QVStatistics::sdNormal(const std::vector<double>& values) const {
     return std::sqrt(variance(values));
+}
+
+double QVStatistics::sdNormal(std::span<const double> values) const {
+    return std::sqrt(variance(values, false));
 }
 
 double QVStatistics::skewness(const std::vector<double>& values) const {
@@ -286,6 +297,10 @@ std::vector<KDensityPoint> QVStatistics::kdensity(const std::vector<double>& dat
 }
 
 double QVStatistics::correlation(const std::vector<double>& x, const std::vector<double>& with) const {
+    return correlation(std::span<const double>(x), std::span<const double>(with));
+}
+
+double QVStatistics::correlation(std::span<const double> x, std::span<const double> with) const {
     if (with.size() < x.size())
         return NAN;
     const double mx = mean(x);

@@ -56,7 +56,12 @@ void solveLeastSquares(int m, int n, double* a, double* b, double* work, int lwo
     dtrtrs_("U", "N", "N", &n, &one, a, &m, b, &m, &info, 1, 1, 1);
 }
 
-bool columnsMatch(const std::vector<std::vector<double>>& columns, std::size_t n) {
+// Views of columns held by the caller.
+QVStatistics::Columns viewsOf(const std::vector<std::vector<double>>& columns) {
+    return QVStatistics::Columns(columns.begin(), columns.end());
+}
+
+bool columnsMatch(const QVStatistics::Columns& columns, std::size_t n) {
     return std::all_of(columns.begin(), columns.end(), [n](const auto& c) { return c.size() == n; });
 }
 
@@ -107,7 +112,7 @@ LogitResult undefinedLogit(std::size_t n, std::size_t k) {
 
 // ROC over 100 probability thresholds j / 99, walked from threshold 0 (every observation called
 // positive) upward; repeated points are skipped and the area is summed by trapezoids.
-void rocCurve(const std::vector<double>& y, const std::vector<double>& p, LogitResult& r) {
+void rocCurve(std::span<const double> y, const std::vector<double>& p, LogitResult& r) {
     const std::size_t n = y.size();
     double counts[100][2] = {};
     // Each observation falls into every bin j <= 99·p: count it at its highest bin, then sum downward.
@@ -201,6 +206,10 @@ foundation::Value LogitResult::toValue() const {
 
 OLSResult QVStatistics::ols(const std::vector<double>& y,
                             const std::vector<std::vector<double>>& with) const {
+    return olsOfColumns(y, viewsOf(with));
+}
+
+OLSResult QVStatistics::olsOfColumns(std::span<const double> y, const Columns& with) const {
     const std::size_t n = y.size();
     const std::size_t k = with.size();
     if (n == 0 || n < k || !columnsMatch(with, n))
@@ -210,7 +219,7 @@ OLSResult QVStatistics::ols(const std::vector<double>& y,
     // afterwards from the caller's columns, which are already doubles and unchanged. The copy is
     // filled before it is read, so it is not zeroed first: at 100,000 rows allocating, clearing and
     // copying a second matrix cost as much as the factorisation itself.
-    std::vector<double> b(y);
+    std::vector<double> b(y.begin(), y.end());
     const auto a = std::make_unique_for_overwrite<double[]>(n * k);
     leastsquares::copyColumnMajor(with, n, a.get());
 
@@ -282,6 +291,10 @@ OLSResult QVStatistics::ols(const std::vector<double>& y,
 
 LogitResult QVStatistics::logit(const std::vector<double>& y,
                                 const std::vector<std::vector<double>>& with) const {
+    return logitOfColumns(y, viewsOf(with));
+}
+
+LogitResult QVStatistics::logitOfColumns(std::span<const double> y, const Columns& with) const {
     const std::size_t n = y.size();
     const std::size_t k = with.size();
     if (n == 0 || n < k || !columnsMatch(with, n))

@@ -94,6 +94,7 @@ int main() {
     // The clause over values in memory: each variant runs it 20 times a round, round by round.
     const std::vector<WhereClauseObj> clause{{0, FilterGreaterOrEqual, "250"}};
     const auto values = columnvalues::numbers(m, 0, false);
+    const std::vector<int64_t>& rows = values->rows();
     size_t inMemory = 0, bare = 0;
     constexpr int kRepeats = 20;
     const auto spread = benchtiming::ratioSpread(
@@ -103,7 +104,7 @@ int main() {
                 std::vector<int64_t> kept;
                 for (size_t i = 0; i < values->values.size(); ++i)
                     if (values->values[i] >= 250)
-                        kept.push_back(values->rows[i]);
+                        kept.push_back(rows[i]);
                 bare = kept.size();
             }
         },

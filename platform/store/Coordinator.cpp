@@ -306,7 +306,8 @@ bool isPlainTable(const std::string& sql, const std::set<std::string>& names) {
 }
 
 // The declarations of the indexes a workspace of this schema may hold, as SQLite keeps them: those this
-// store makes, and those of a packed entity's earlier layout, on the entity's own table.
+// store makes, those of a packed entity's earlier layout, on the entity's own table, and those an earlier
+// release made.
 std::set<std::string> workspaceIndexes(const Schema& schema) {
     std::set<std::string> out;
     auto add = [&out](std::string sql) {
@@ -315,15 +316,15 @@ std::set<std::string> workspaceIndexes(const Schema& schema) {
             sql.erase(at, ifNotExists.size());
         out.insert(std::move(sql));
     };
-    for (const auto& sql : createStatements(schema))
-        if (sql.rfind("CREATE INDEX", 0) == 0)
-            add(sql);
-    Schema unpacked = schema;
+    Schema unpacked = schema, earlier = schema;
     for (auto& e : unpacked.entities)
         e.packed.reset();
-    for (const auto& sql : createStatements(unpacked))
-        if (sql.rfind("CREATE INDEX", 0) == 0)
-            add(sql);
+    for (auto& e : earlier.entities)
+        e.indexes = e.earlierIndexes;
+    for (const Schema* s : std::initializer_list<const Schema*>{&schema, &unpacked, &earlier})
+        for (const auto& sql : createStatements(*s))
+            if (sql.rfind("CREATE INDEX", 0) == 0)
+                add(sql);
     return out;
 }
 

@@ -75,6 +75,9 @@ struct Entity {
     // Makes the object class of this entity; a plain ManagedObject when not set.
     std::function<std::shared_ptr<ManagedObject>()> make;
     std::optional<Packing> packed;
+    // Indexes an earlier release made on the entity's table and this one no longer makes: a workspace
+    // that has them keeps them (SQLite keeps them up to date), and they are no foreign objects in it.
+    std::vector<Index> earlierIndexes;
 
     // Slots number the stored columns after "id": the attributes in order, then the to-one links.
     int slotCount() const { return static_cast<int>(attributes.size() + toOne.size()); }

@@ -160,6 +160,45 @@ TEST_F(PackedCellsTest, AColumnAddedToManyRowsIsWholeAndKeepsTheOthers) {
     EXPECT_EQ(alerts, 0);
 }
 
+// A new workspace keeps no index on row numbers (rows are listed in order by a sort); one that an earlier
+// release made with that index opens as before, keeps it, and lists and adds rows alike.
+TEST_F(PackedCellsTest, RowsAreListedInOrderWithOrWithoutAnIndexOnTheirNumbers) {
+    const char* const indexed = "SELECT count(*) FROM sqlite_schema WHERE \"name\" = 'RowNum'";
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "with the index" : "without");
+        const std::string file = path(earlier ? "Earlier.ov" : "New.ov");
+        {
+            auto m = mainModel();
+            m->openStore(file);
+            m->addColumns({"a"});
+            for (const uint64_t r : {3, 1, 2})
+                m->addRow(r, {text(int(r), 0)}, m->columns());
+            m->saveContext();
+        }
+        EXPECT_EQ(rawInt(file, indexed), 0);
+        if (earlier)
+            rawSql(file, "CREATE INDEX \"RowNum\" ON \"Row\" (\"num\")");
+        auto m = mainModel();
+        m->openStore(file);
+        ASSERT_EQ(m->currentStore(), file);
+        m->addEmptyRow();
+        auto column = m->addEmptyColumn();
+        ASSERT_TRUE(column);
+        m->saveContext();
+        EXPECT_EQ(alerts, 0);
+        std::vector<int64_t> nums;
+        for (const auto& row : m->rows())
+            nums.push_back(row->num());
+        EXPECT_EQ(nums, (std::vector<int64_t>{1, 2, 3, 4}));
+        EXPECT_EQ(columnTexts(*m, column->num()), (std::vector<std::string>{"1:", "2:", "3:", "4:"}));
+        ASSERT_TRUE(m->rowNumber(2));
+        EXPECT_EQ(m->cellsForRow(*m->rowNumber(2), {{"colNum", true}}).front()->data(), text(2, 0));
+        m->closeStores();
+        EXPECT_EQ(rawInt(file, indexed), earlier ? 1 : 0);
+        EXPECT_EQ(rawRows(file, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    }
+}
+
 TEST_F(PackedCellsTest, AnUnsavedEditIsSeenByItsOwnContextOnlyUntilSaved) {
     auto m = filled("E.ov", 5000);
     auto other = mainModel();

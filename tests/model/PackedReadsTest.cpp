@@ -413,7 +413,7 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
                             dates ? m->dateForString(objects.texts[i]) : reader.number(objects.texts[i]);
                         values.push_back(v.value_or(NAN));
                     }
-                EXPECT_EQ(numbers->rows, rows);
+                EXPECT_EQ(numbers->rows(), rows);
                 ASSERT_EQ(numbers->values.size(), values.size());
                 for (size_t i = 0; i < values.size(); ++i)
                     ASSERT_TRUE(numbers->values[i] == values[i] ||
@@ -783,7 +783,7 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
     m->saveContext();
     const auto expected = columnvalues::numbers(*m, 1, false);
     ASSERT_TRUE(expected);
-    ASSERT_EQ(expected->rows.size(), size_t(kRows - kRows / 7));
+    ASSERT_EQ(expected->rows().size(), size_t(kRows - kRows / 7));
     EXPECT_EQ(expected->values[1], 2 * 0.25 - 1000);
     // The connection's own cache size, asked through the store's fetch (a column of the workspace's
     // exists exactly when the predicate holds).
@@ -806,7 +806,7 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
         own->setObs(obs);
         const auto numbers = columnvalues::numbers(*reader, *own, false);
         ASSERT_TRUE(numbers);
-        EXPECT_EQ(numbers->rows, expected->rows);
+        EXPECT_EQ(numbers->rows(), expected->rows());
         EXPECT_EQ(numbers->values, expected->values);
         EXPECT_TRUE(hasCacheSize(*reader, configured));
     }
@@ -820,4 +820,51 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
         EXPECT_EQ(texts.texts.size(), size_t(kRows));
         EXPECT_TRUE(hasCacheSize(*reader, size));
     }
+}
+
+// The values of a row set, over a column with a cell in each row from the first (whose rows are shared)
+// and over one with an empty and an unreadable cell: the cells of the rows asked for, in row order, each
+// once, without the rows that have no value and those that are not there.
+TEST_F(PackedReadsTest, TheValuesOfRowSetsAreTheCellsOfThoseRowsInRowOrder) {
+    auto m = mainModel();
+    m->openStore(path("Sets.ov"));
+    m->addColumns({"full", "gaps"});
+    const auto columns = m->columns();
+    const std::vector<std::vector<std::string>> rows = {{"1.5", "10"}, {"2.5", ""},   {"3.5", "30"},
+                                                        {"4.5", "x"},  {"5.5", "50"}, {"6.5", "60"}};
+    for (size_t r = 0; r < rows.size(); ++r)
+        m->addRow(r + 1, rows[r], columns);
+    m->saveContext();
+    const auto full = columnvalues::numbers(*m, 0, false);
+    const auto gaps = columnvalues::numbers(*m, 1, false);
+    ASSERT_TRUE(full && gaps);
+    EXPECT_EQ(full->rows(), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(gaps->rows(), (std::vector<int64_t>{1, 3, 4, 5, 6}));
+    struct Case {
+        const char* name;
+        std::optional<std::vector<int64_t>> wanted;
+        std::vector<double> full, gaps;
+    };
+    const Case cases[] = {
+        {"every row", std::nullopt, {1.5, 2.5, 3.5, 4.5, 5.5, 6.5}, {10, 30, 50, 60}},
+        {"ascending", std::vector<int64_t>{2, 3, 4, 6}, {2.5, 3.5, 4.5, 6.5}, {30, 60}},
+        {"any order", std::vector<int64_t>{6, 1, 3}, {1.5, 3.5, 6.5}, {10, 30, 60}},
+        {"twice", std::vector<int64_t>{1, 1, 5, 5}, {1.5, 5.5}, {10, 50}},
+        {"not there", std::vector<int64_t>{-1, 0, 7, 100}, {}, {}},
+        {"none", std::vector<int64_t>{}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(columnvalues::valuesOfRows(*full, c.wanted), c.full);
+        EXPECT_EQ(columnvalues::valuesOfRows(*gaps, c.wanted), c.gaps);
+        std::vector<int64_t> outRows;
+        std::vector<double> outValues;
+        columnvalues::valuesOfRows(*full, c.wanted, outRows, outValues);
+        EXPECT_EQ(outValues, c.full);
+        std::vector<int64_t> expectedRows;
+        for (double v : c.full)
+            expectedRows.push_back(static_cast<int64_t>(v)); // 1.5 is row 1, 2.5 row 2, ...
+        EXPECT_EQ(outRows, expectedRows);
+    }
+    EXPECT_EQ(alerts, 0);
 }

@@ -113,7 +113,8 @@ class CoordinatorTest : public ::testing::Test {
                         {},
                         {},
                         {},
-                        std::nullopt}};
+                        std::nullopt,
+                        {}}};
         schema = s;
     }
     void TearDown() override { fs::remove_all(folder); }
