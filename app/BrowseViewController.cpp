@@ -204,8 +204,16 @@ void BrowseViewController::viewDidLoad() {
     columnRemovedObserver_ = foundation::NotificationCenter::defaultCenter().observe(
         Model::ColumnRemovedNotification, nullptr, [this](const foundation::Notification& n) {
             if (const auto* num = n.userInfo.find("num"))
-                wheres_.erase(num->toInt64());
+                if (wheres_.erase(num->toInt64()))
+                    toFirstRow_ = true;
             refresh(false);
+        });
+    // Another workspace starts at its first row and column with nothing selected, whatever the one
+    // before showed.
+    storeChangedObserver_ = foundation::NotificationCenter::defaultCenter().observe(
+        Model::StoreChangedNotification, model_, [this](const foundation::Notification&) {
+            toFirstCell_ = true;
+            clearSelection();
         });
 }
 
@@ -241,6 +249,13 @@ void BrowseViewController::refresh(bool animated) {
 
     loadRows();
     reloadPresentations();
+    if (toFirstCell_ || toFirstRow_) {
+        clearSelection();
+        const ui::EdgeInsets inset = collectionView_->contentInset();
+        const ui::Point offset = collectionView_->contentOffset();
+        collectionView_->setContentOffset({toFirstCell_ ? -inset.left : offset.x, -inset.top});
+        toFirstCell_ = toFirstRow_ = false;
+    }
     holdCellsInView();
     verticalBar_->update();
     horizontalBar_->update();
@@ -840,6 +855,8 @@ void BrowseViewController::where(const WhereClauseObj& w) {
     } else {
         wheres_[w.colNum] = w;
     }
+    // The rows the new filter leaves start at the top, whatever the grid showed before.
+    toFirstRow_ = true;
     refresh(true);
 }
 

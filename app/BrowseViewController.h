@@ -280,6 +280,9 @@ class BrowseViewController : public ui::ViewController,
     // The grid's rows and cells; the row table's, which follow the rows it shows while it is shown.
     GridRows gridRows_, tableRows_;
     bool readFailed_ = false;
+    // Set when another workspace was opened (the grid starts from its first row and column) or the
+    // filter changed (from the first row): the next refresh scrolls there and clears the selection.
+    bool toFirstCell_ = false, toFirstRow_ = false;
     uint64_t widthCell_ = 0, heightCell_ = 0;
     bool isInitialEdit_ = false;
     bool busy_ = false;
@@ -298,7 +301,7 @@ class BrowseViewController : public ui::ViewController,
 
     // One pair, replaced on every refresh, so each keyboard notification runs the handler once.
     foundation::ObserverToken keyboardShowObserver_, keyboardHideObserver_;
-    foundation::ObserverToken columnRemovedObserver_;
+    foundation::ObserverToken columnRemovedObserver_, storeChangedObserver_;
     // Where the next "where" segue comes from.
     std::shared_ptr<Column> segueColumn_;
     ui::Button* segueButton_ = nullptr;

@@ -1,7 +1,8 @@
 // The Browse grid on a table of 100,000 rows in the real window, used as a user would: Ctrl+End, Ctrl+Home,
 // PageDown and the arrows, the wheel, the scroll bar's thumb dragged and its track clicked, the window
 // resized. Whatever brings them into view, the rows shown are drawn whole, every cell with its text (read
-// from the window's picture).
+// from the window's picture). A filter applied while the grid is scrolled down, and a workspace opened after
+// another, show the grid from its first row with nothing selected.
 #include "tests/window/AppWindow.h"
 #include "tests/window/WindowPictures.h"
 
@@ -224,6 +225,49 @@ TEST_F(LongTable, EveryRowIsReachableByKeysWheelAndScrollBarAndDrawnWhole) {
         press(Qt::Key_End, Qt::ControlModifier);
         EXPECT_EQ(rowsDrawnWhole("long-" + std::to_string(width) + "-end.png").back(), 100000);
     }
+}
+
+TEST_F(LongTable, AFilterAndAnotherWorkspaceShowTheGridFromItsFirstRowWithNothingSelected) {
+    start();
+    makeLongWorkspace(doc("first.ov"), 3000);
+    makeLongWorkspace(doc("second.ov"), 200);
+    open("first.ov");
+
+    // Ten pages down with a cell selected, then a filter on Even through its editor.
+    click(*grid().cellForItemAtIndexPath({1, 2}));
+    for (int i = 0; i < 10; ++i)
+        press(Qt::Key_PageDown);
+    ASSERT_GT(grid().contentOffset().y, 100 * BrowseViewController::kRowHeight);
+    ASSERT_TRUE(selected());
+    auto* head = dynamic_cast<ColHeaderCell*>(grid().cellForItemAtIndexPath({0, 2}));
+    ASSERT_NE(head, nullptr);
+    click(head->button());
+    ASSERT_TRUE(until([&] { return find("fieldConstant") != nullptr; })) << "the filter editor did not open";
+    click(*find("fieldConstant"));
+    type("yes");
+    click(*findText("Apply"));
+    ASSERT_TRUE(until([&] { return !browse().wheres().empty(); }));
+    settle();
+    EXPECT_EQ(grid().numberOfSections(), 1501);
+    EXPECT_EQ(grid().contentOffset().y, 0);
+    EXPECT_FALSE(selected());
+    const auto filtered = rowsDrawnWhole("filtered-top.png");
+    EXPECT_EQ(filtered.front(), 2);
+    EXPECT_EQ(filtered.at(1), 4);
+
+    // Scrolled down and across with a cell selected, another workspace opens at its first row and column.
+    click(*grid().cellForItemAtIndexPath({1, 1}));
+    ASSERT_TRUE(resize(800, 600));
+    press(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(selected());
+    ASSERT_GT(grid().contentOffset().y, 0);
+    ASSERT_GT(grid().contentOffset().x, 0);
+    open("second.ov");
+    EXPECT_EQ(grid().contentOffset(), (ui::Point{0, 0}));
+    EXPECT_FALSE(selected());
+    EXPECT_TRUE(browse().wheres().empty());
+    EXPECT_EQ(grid().numberOfSections(), 201);
+    EXPECT_EQ(rowsDrawnWhole("second-top.png").front(), 1);
 }
 
 } // namespace
