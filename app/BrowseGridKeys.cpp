@@ -311,11 +311,19 @@ bool BrowseViewController::gridKey(const KeyPress& press) {
     default:
         break;
     }
-    if (press.typesText() && !editing && isEditing()) {
-        beginEditingCell(*anchor_, press.text);
-        return true;
+    if (!press.typesText() || editing)
+        return false;
+    // A character typed on the selected cell starts its edit with that character, as in a spreadsheet:
+    // outside edit mode, edit mode comes first.
+    if (!isEditing()) {
+        if (busy_ || !editButton_->isEnabled())
+            return false;
+        setEditing(true, true);
+        if (!isEditing())
+            return false;
     }
-    return false;
+    beginEditingCell(*anchor_, press.text);
+    return true;
 }
 
 // --- copy and paste
