@@ -221,9 +221,7 @@ void BrowseViewController::endEditingCell(bool revert) {
 std::string BrowseViewController::storedText(IndexPath ip, const std::optional<GridRows::Block>& around) {
     if (ip.section == 0)
         return ip.row >= 1 && size_t(ip.row) <= columns_.size() ? columns_[size_t(ip.row - 1)]->name() : "";
-    auto stored =
-        isSelectableCell(ip) ? storedCell(size_t(ip.section - 1), size_t(ip.row - 1), around) : nullptr;
-    return stored ? shownText(*stored) : "";
+    return isSelectableCell(ip) ? shownTextAt(size_t(ip.section - 1), size_t(ip.row - 1), around) : "";
 }
 
 // Where a move from `from` lands: along a row (Tab) it runs on into the next row's first cell, down a

@@ -328,12 +328,11 @@ void BrowseViewController::holdCellsInView() {
     fetchBlock(gridRows_, widened(*inView));
 }
 
-std::shared_ptr<Cell> BrowseViewController::storedCell(size_t row, size_t column,
-                                                       const std::optional<GridRows::Block>& around) {
+bool BrowseViewController::holdCell(size_t row, size_t column, const std::optional<GridRows::Block>& around) {
     if (gridRows_.holds(row, column))
-        return gridRows_.cellAt(row, column);
+        return true;
     if (readFailed_ || row >= gridRows_.rowCount() || column >= columns_.size())
-        return nullptr;
+        return false;
     GridRows::Block block;
     if (around && around->contains(row, column)) {
         block = *around;
@@ -345,9 +344,21 @@ std::shared_ptr<Cell> BrowseViewController::storedCell(size_t row, size_t column
         block = widened({row, row + (size.lastRow - size.firstRow), column,
                          column + (size.lastColumn - size.firstColumn)});
     }
-    if (!fetchBlock(gridRows_, block))
-        return nullptr;
-    return gridRows_.cellAt(row, column);
+    return fetchBlock(gridRows_, block);
+}
+
+std::shared_ptr<Cell> BrowseViewController::storedCell(size_t row, size_t column,
+                                                       const std::optional<GridRows::Block>& around) {
+    return holdCell(row, column, around) ? gridRows_.cellAt(row, column) : nullptr;
+}
+
+std::string BrowseViewController::shownTextAt(size_t row, size_t column,
+                                              const std::optional<GridRows::Block>& around) {
+    if (!holdCell(row, column, around))
+        return {};
+    if (const std::string* typed = unsavedText(columns_[column]->num(), gridRows_.rowNum(row)))
+        return *typed;
+    return gridRows_.textAt(row, column);
 }
 
 bool BrowseViewController::fetchBlock(GridRows& rows, const GridRows::Block& block) {
@@ -410,7 +421,7 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
     const bool editing = isEditing();
     std::shared_ptr<ui::CollectionViewCell> cell;
     auto dequeue = [&](const char* id) { return view.dequeueReusableCellWithReuseIdentifier(id, ip); };
-    auto dataAt = [&]() { return storedCell(size_t(s - 1), size_t(c - 1)); };
+    auto textAt = [&]() { return shownTextAt(size_t(s - 1), size_t(c - 1)); };
     if (c == 0 && s > n) {
         cell = dequeue("AddRow");
     } else if (c == 0) {
@@ -435,13 +446,11 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
         cell = head;
     } else if (!editing) {
         auto data = std::static_pointer_cast<RowHeaderCell>(dequeue("Data"));
-        auto stored = dataAt();
-        data->label().setText(stored ? shownText(*stored) : "");
+        data->label().setText(textAt());
         cell = data;
     } else {
         auto data = std::static_pointer_cast<EditDataCell>(dequeue("EditData"));
-        auto stored = dataAt();
-        data->field().setText(stored ? shownText(*stored) : "");
+        data->field().setText(textAt());
         data->setDataIndex({s - 1, c - 1});
         data->setIndexPath(ip);
         cell = data;
@@ -631,11 +640,17 @@ bool BrowseViewController::noteEdit(const Cell& stored, const std::string& text)
     return true;
 }
 
+const std::string* BrowseViewController::unsavedText(int64_t colNum, int64_t rowNum) const {
+    if (unsavedEdits_.empty())
+        return nullptr;
+    auto it = unsavedEdits_.find({colNum, rowNum});
+    return it != unsavedEdits_.end() ? &it->second.typed : nullptr;
+}
+
 const std::string& BrowseViewController::shownText(const Cell& cell) const {
-    if (!unsavedEdits_.empty())
-        if (auto colNum = cell.colNum(), rowNum = cell.rowNum(); colNum && rowNum)
-            if (auto it = unsavedEdits_.find({*colNum, *rowNum}); it != unsavedEdits_.end())
-                return it->second.typed;
+    if (auto colNum = cell.colNum(), rowNum = cell.rowNum(); colNum && rowNum)
+        if (const std::string* typed = unsavedText(*colNum, *rowNum))
+            return *typed;
     return cell.data();
 }
 

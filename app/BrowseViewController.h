@@ -226,6 +226,12 @@ class BrowseViewController : public ui::ViewController,
     // the row has no cell there, and after a failed read.
     std::shared_ptr<Cell> storedCell(size_t row, size_t column,
                                      const std::optional<GridRows::Block>& around = std::nullopt);
+    // What the grid shows for that cell (its text, or the edit of it not saved yet), fetched the same way;
+    // its object is made only when something may have changed it since it was read.
+    std::string shownTextAt(size_t row, size_t column,
+                            const std::optional<GridRows::Block>& around = std::nullopt);
+    // Whether the cell is held, its block fetched first when it is not.
+    bool holdCell(size_t row, size_t column, const std::optional<GridRows::Block>& around);
     bool fetchBlock(GridRows& rows, const GridRows::Block& block);
     // A read that failed is told once; the grid then shows no rows until the next refresh, never some
     // of a row's cells.
@@ -242,6 +248,8 @@ class BrowseViewController : public ui::ViewController,
     void recomputeChangedColumns(bool animated);
     // What the grid shows for a stored cell: its text, or the edit of it that could not be saved yet.
     const std::string& shownText(const Cell& cell) const;
+    // That edit's text, if the cell has one.
+    const std::string* unsavedText(int64_t colNum, int64_t rowNum) const;
     // Saves the edits not saved yet, each on its own; an edit of a cell that another window changed
     // first is dropped (the grid shows that window's text), a failure keeps the rest for the next try.
     // Either is told with a message.

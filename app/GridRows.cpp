@@ -65,25 +65,42 @@ std::optional<store::Error> GridRows::fetch(const std::shared_ptr<store::Context
     return std::nullopt;
 }
 
-std::shared_ptr<Cell> GridRows::cellAt(size_t row, size_t column) const {
+std::optional<GridRows::Place> GridRows::place(size_t row, size_t column) const {
     if (!holds(row, column) || column >= columns_.size())
-        return nullptr;
+        return std::nullopt;
     const int64_t section = sections_[row - held_->firstRow];
     if (section < 0)
+        return std::nullopt;
+    const auto s = size_t(section);
+    // A row with a cell in every column fetched has this one's at the column's place among them.
+    const bool full = results_->objectCount(s) == fetchedColumns_.size();
+    const auto at = std::lower_bound(fetchedColumns_.begin(), fetchedColumns_.end(), columns_[column]);
+    return Place{s, full ? size_t(at - fetchedColumns_.begin()) : 0, full};
+}
+
+std::shared_ptr<Cell> GridRows::cellAt(size_t row, size_t column) const {
+    const auto at = place(row, column);
+    if (!at)
         return nullptr;
     const int64_t num = columns_[column];
-    const auto s = size_t(section);
-    // A row with a cell in every column fetched has this one's at the column's place among them;
-    // any other row is searched.
-    if (results_->objectCount(s) == fetchedColumns_.size()) {
-        const auto place =
-            std::lower_bound(fetchedColumns_.begin(), fetchedColumns_.end(), num) - fetchedColumns_.begin();
-        auto cell = results_->objectAt<Cell>(size_t(place), s);
-        if (cell && cell->colNum() == num)
+    if (at->full)
+        if (auto cell = results_->objectAt<Cell>(at->item, at->section); cell && cell->colNum() == num)
             return cell;
-    }
-    for (size_t item = 0; item < results_->objectCount(s); ++item)
-        if (auto cell = results_->objectAt<Cell>(item, s); cell && cell->colNum() == num)
+    // Any other row is searched.
+    for (size_t item = 0; item < results_->objectCount(at->section); ++item)
+        if (auto cell = results_->objectAt<Cell>(item, at->section); cell && cell->colNum() == num)
             return cell;
     return nullptr;
+}
+
+std::string GridRows::textAt(size_t row, size_t column) const {
+    const auto at = place(row, column);
+    if (!at)
+        return {};
+    if (at->full)
+        if (auto item = results_->packedItemAt(at->item, at->section);
+            item && item->group == columns_[column])
+            return std::string(item->text.value_or(std::string_view()));
+    const auto cell = cellAt(row, column);
+    return cell ? cell->data() : std::string();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class GridRows {
@@ -40,6 +41,9 @@ class GridRows {
     // The cell of a held row and column; null outside the held block or where the row has no cell in
     // that column.
     std::shared_ptr<Cell> cellAt(size_t row, size_t column) const;
+    // What that cell holds ("" where there is none), as read, without making its object while nothing
+    // may have changed it since.
+    std::string textAt(size_t row, size_t column) const;
     // The fetch of the held block (null before the first one).
     store::FetchedResultsController* results() const { return results_.get(); }
 
@@ -52,4 +56,10 @@ class GridRows {
     // The numbers of every column the fetch reads (those within the held columns' range), ascending: a
     // row with a cell in each has them at these places.
     std::vector<int64_t> fetchedColumns_;
+    // The cell's section among the results and its place in a row with a cell in every column fetched.
+    struct Place {
+        size_t section, item;
+        bool full;
+    };
+    std::optional<Place> place(size_t row, size_t column) const;
 };

@@ -326,11 +326,10 @@ int blockFetch(Model& model, BareSelect& bare, int columns) {
                                             p.column + blockColumns - 1};
                 if (grid.fetch(context, block, nullptr))
                     std::fprintf(stderr, "fetch failed\n");
+                // Every cell's text, as the screen shows it.
                 for (size_t r = block.firstRow; r <= block.lastRow; ++r)
                     for (size_t k = block.firstColumn; k <= block.lastColumn; ++k)
-                        if (auto cell = grid.cellAt(r, k)) {
-                            fetched += cell->data().size() > 0;
-                        }
+                        fetched += !grid.textAt(r, k).empty();
             }
         };
         auto select = [&] {
@@ -369,10 +368,10 @@ int memory(Screen& screen, int columns) {
     screen.scrollTo({0, 0});
     screen.render();
     const double start = residentMegabytes();
-    // Page by page, as PageDown goes, each page laid out (every tenth rendered too), twice through.
+    // Page by page, as PageDown goes, each page laid out (every tenth rendered too), three times through.
     const double page = view.height() - BrowseViewController::kNamesHeight;
     const int pages = int(std::ceil(bottom / page));
-    std::vector<std::vector<double>> passes(2);
+    std::vector<std::vector<double>> passes(3);
     for (auto& resident : passes)
         for (int i = 0; i <= pages; ++i) {
             screen.scrollTo(screen.offsetInGrid(0, i * page));
@@ -381,19 +380,26 @@ int memory(Screen& screen, int columns) {
             if (i % (pages / 10) == 0)
                 resident.push_back(residentMegabytes());
         }
-    std::printf("resident memory of the Browse grid paged through %d rows x %d columns (%d pages), twice\n",
-                kRows, columns, pages);
+    std::printf(
+        "resident memory of the Browse grid paged through %d rows x %d columns (%d pages), three times\n",
+        kRows, columns, pages);
     std::printf("  at the first row %.0f MB\n", start);
+    double most = start;
     for (size_t p = 0; p < passes.size(); ++p) {
         std::printf("  pass %zu, each tenth of the way:", p + 1);
-        for (double mb : passes[p])
+        for (double mb : passes[p]) {
             std::printf(" %.0f", mb);
+            most = std::max(most, mb);
+        }
         std::printf(" MB\n");
     }
-    // The first pass fills the store's read cache (64 MB at most); the second finds memory as it left it.
-    const double growth = *std::max_element(passes[1].begin(), passes[1].end()) - passes[0].back();
-    std::printf("  the second pass's most over the first's end: %+.1f MB (target <= 8)\n", growth);
-    return growth <= 8 ? 0 : 1;
+    // The first passes fill the store's cache of read records (64 MB at most); the last adds nothing.
+    const double last = *std::max_element(passes[2].begin(), passes[2].end()) - passes[1].back();
+    std::printf(
+        "  most over the first row: %+.0f MB (target <= 80: the read cache's 64 and 16 more); the third "
+        "pass over the second's end: %+.1f MB (target <= 4)\n",
+        most - start, last);
+    return most - start <= 80 && last <= 4 ? 0 : 1;
 }
 
 int run(const benchfiles::ScratchFolder& folder, int columns) {
