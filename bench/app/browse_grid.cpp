@@ -394,10 +394,11 @@ int memory(Screen& screen, int columns) {
         std::printf(" MB\n");
     }
     // The first passes fill the store's cache of read records (64 MB at most); the last adds nothing.
-    const double last = *std::max_element(passes[2].begin(), passes[2].end()) - passes[1].back();
+    const double last =
+        std::max(0.0, *std::max_element(passes[2].begin(), passes[2].end()) - passes[1].back());
     std::printf(
-        "  most over the first row: %+.0f MB (target <= 80: the read cache's 64 and 16 more); the third "
-        "pass over the second's end: %+.1f MB (target <= 4)\n",
+        "  at most %.0f MB over the first row (target <= 80: the read cache's 64 and 16 more); the third "
+        "pass adds %.1f MB (target <= 4)\n",
         most - start, last);
     return most - start <= 80 && last <= 4 ? 0 : 1;
 }
