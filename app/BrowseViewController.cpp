@@ -454,7 +454,10 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
         cell = data;
     } else {
         auto data = std::static_pointer_cast<EditDataCell>(dequeue("EditData"));
-        data->field().setText(textAt());
+        // The cell's object is made as it is shown: an edit of it is saved only over the text it showed,
+        // never over what another window saved since.
+        auto stored = storedCell(size_t(s - 1), size_t(c - 1));
+        data->field().setText(stored ? shownText(*stored) : "");
         data->setDataIndex({s - 1, c - 1});
         data->setIndexPath(ip);
         cell = data;
