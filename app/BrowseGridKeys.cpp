@@ -4,8 +4,8 @@
 #include "app/BrowseCell.h"
 #include "app/BrowseViewController.h"
 
-#include "common/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -351,18 +351,18 @@ bool BrowseViewController::pasteText(const std::string& text) {
     const int rowsNeeded = std::max(0, lastSection - dataRowCount());
     const int columnsNeeded = std::max(0, from.row + int(widest) - 1 - int(columns_.size()));
     if (rowsNeeded > 0 && !wheres_.empty()) {
-        showPasteRefusal(
-            formatText(tr("The pasted text has %d more rows than the filter shows below the selected "
-                          "cell. Remove the filter to paste past the last row."),
-                       {std::to_string(rowsNeeded)}));
+        showPasteRefusal(foundation::formatText(
+            tr("The pasted text has %d more rows than the filter shows below the selected "
+               "cell. Remove the filter to paste past the last row."),
+            {std::to_string(rowsNeeded)}));
         return true;
     }
     if (model_->countColumns() + uint64_t(columnsNeeded) > kVariableLimit) {
-        showPasteRefusal(
-            formatText(tr("The pasted text needs %d more variables than the limit of %d allows. Nothing "
-                          "was pasted."),
-                       {std::to_string(model_->countColumns() + uint64_t(columnsNeeded) - kVariableLimit),
-                        std::to_string(kVariableLimit)}));
+        showPasteRefusal(foundation::formatText(
+            tr("The pasted text needs %d more variables than the limit of %d allows. Nothing "
+               "was pasted."),
+            {std::to_string(model_->countColumns() + uint64_t(columnsNeeded) - kVariableLimit),
+             std::to_string(kVariableLimit)}));
         return true;
     }
     for (int i = 0; i < columnsNeeded; ++i)
@@ -405,9 +405,10 @@ bool BrowseViewController::pasteText(const std::string& text) {
     extent_ = IndexPath{from.section + int(lines.size()) - 1, from.row + int(widest) - 1};
     updateSelectionDisplay();
     const std::string refusal =
-        refusedNames.empty() ? std::string()
-                             : formatText(tr("A variable's name must be new and not empty. Not taken: %@"),
-                                          {quotedList(refusedNames)});
+        refusedNames.empty()
+            ? std::string()
+            : foundation::formatText(tr("A variable's name must be new and not empty. Not taken: %@"),
+                                     {quotedList(refusedNames)});
     if (firstUnreadColumn)
         tellUnreadable(unread, firstUnread, *firstUnreadColumn, true, refusal);
     else if (!refusal.empty())

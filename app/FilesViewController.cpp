@@ -9,11 +9,11 @@
 #include "app/NewFileViewController.h"
 #include "app/WorkspaceCell.h"
 #include "common/SaveFiles.h"
-#include "common/TextFormat.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Window.h"
@@ -451,7 +451,7 @@ std::string FilesViewController::moveFromInbox(const std::string& url) {
         return moveTo(direct);
     const std::string base = file.stem().string(), ext = extensionOf(url);
     for (int n = 1; n <= 99; ++n) {
-        std::string name = formatText("%@-%d", {base, std::to_string(n)});
+        std::string name = foundation::formatText("%@-%d", {base, std::to_string(n)});
         if (!ext.empty())
             name += "." + ext;
         const fs::path target = documents / name;
@@ -511,7 +511,7 @@ void FilesViewController::didSelectItemAtIndexPath(ui::CollectionView& view, ui:
     if (ip.row < 0 || static_cast<size_t>(ip.row) >= files.size())
         return;
     const std::string& url = files[size_t(ip.row)];
-    foundation::log(formatText("Clicked: %@", {url}));
+    foundation::log(foundation::formatText("Clicked: %@", {url}));
     urlToOpen_ = url;
     if (&view == collectionWorkspaces_.get())
         buttonOpen(nullptr);
@@ -599,7 +599,8 @@ void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath i
     const std::string url = index.row >= 0 && static_cast<size_t>(index.row) < files.size()
                                 ? files[size_t(index.row)]
                                 : std::string();
-    foundation::log(formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
+    foundation::log(
+        foundation::formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
     dictDelete_.reset();
     if (url.empty())
         return;
@@ -613,7 +614,8 @@ void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath i
     }
     dictDelete_ = PendingDelete{url, index, &grid};
     auto alert = std::make_shared<ui::AlertController>(
-        tr("Confirm Delete"), formatText(tr("Really delete file\n%@? \nCannot be undone."), {nameOf(url)}),
+        tr("Confirm Delete"),
+        foundation::formatText(tr("Really delete file\n%@? \nCannot be undone."), {nameOf(url)}),
         ui::AlertControllerStyle::Alert);
     alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
     alert->addAction({tr("Delete"), ui::AlertActionStyle::Destructive,

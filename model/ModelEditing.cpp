@@ -7,6 +7,7 @@
 #include "model/ColumnValues.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -160,10 +161,7 @@ std::shared_ptr<Column> Model::addEmptyColumn() {
     if (!column)
         return nullptr;
     const int64_t num = column->num();
-    std::string name = foundation::tr("Var%u");
-    if (auto at = name.find("%u"); at != std::string::npos)
-        name.replace(at, 2, std::to_string(num + 1));
-    column->setName(std::move(name));
+    column->setName(foundation::formatText(foundation::tr("Var%u"), {std::to_string(num + 1)}));
 
     static const std::vector<int> cellSlots{Cell::kData, Cell::kColNum, Cell::kRowNum};
     const int cellEntity = context_->schema().entityIndex(Cell::entityName);
