@@ -6,6 +6,7 @@
 
 #include "app/BrowseExport.h"
 #include "app/HelpTip.h"
+#include "app/StatusLine.h"
 #include "common/PointerWording.h"
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
@@ -218,7 +219,7 @@ void BrowseViewController::refresh(bool animated) {
         updateBottomConstraintWithNotification(n);
     });
 
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     labelFilter_->setText(filterDescription());
     const bool open = model_->currentStore().has_value();
     editButton_->setEnabled(open && !busy_);

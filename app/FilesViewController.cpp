@@ -7,6 +7,7 @@
 #include "app/HelpTip.h"
 #include "app/InboxCopies.h"
 #include "app/NewFileViewController.h"
+#include "app/StatusLine.h"
 #include "app/WorkspaceCell.h"
 #include "common/SaveFiles.h"
 #include "model/Model.h"
@@ -331,7 +332,7 @@ void FilesViewController::viewDidLoad() {
 void FilesViewController::viewWillAppear(bool animated) {
     // Only the extension matters: any workspace's icon.
     imageExample_->setImage(imageIconForURL((fs::path("~") / "foo.ov").string()));
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     collectionWorkspaces_->reloadData();
     collectionTexts_->reloadData();
 }
@@ -369,7 +370,7 @@ void FilesViewController::viewWillTransitionToSize(ui::Size) {
 }
 
 void FilesViewController::popoverPresentationControllerDidDismissPopover(ui::ViewController&) {
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
 }
 
 // --- opening
@@ -405,7 +406,7 @@ void FilesViewController::buttonOpen(ui::Control*) {
     // not there (gone since it was listed or handed over) is said to be missing, not made.
     model_->saveContext();
     model_->openStore(url, false);
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
 
     removeEmptyInbox();
     refreshTabs();

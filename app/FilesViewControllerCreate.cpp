@@ -4,6 +4,7 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
+#include "app/StatusLine.h"
 #include "app/WriteFailure.h"
 #include "import/CHCSVParser.h"
 #include "model/Model.h"
@@ -117,7 +118,7 @@ std::optional<std::string> FilesViewController::closeOpenWorkspace() {
 void FilesViewController::reopenPrevious() {
     if (previousWorkspace_ && files_.fileExists(*previousWorkspace_))
         model_->openStore(*previousWorkspace_, false);
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     refreshTabs();
     // The screen stays: its grids show the folder as the failed request left it (a data file out of the
     // Inbox, say), ready to be tried again.
@@ -137,7 +138,7 @@ void FilesViewController::presentAlert(const std::string& title, const std::stri
 }
 
 void FilesViewController::showOpenedWorkspace() {
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     refreshTabs();
     if (auto* tabs = tabBarController())
         tabs->setSelectedIndex(1);
@@ -512,7 +513,7 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
                                               : tr("Error While Importing"));
     }
     if (opened)
-        labelFileInfo_->setText(model_->statusLine());
+        labelFileInfo_->setText(statusLine::text(*model_));
     else
         reopenPrevious();
     removeEmptyInbox();

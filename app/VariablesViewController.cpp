@@ -5,6 +5,7 @@
 
 #include "app/EditVariableViewController.h"
 #include "app/HelpTip.h"
+#include "app/StatusLine.h"
 #include "common/VariableTypeText.h"
 #include "model/CellReading.h"
 #include "platform/foundation/Dispatch.h"
@@ -214,7 +215,7 @@ void VariablesViewController::viewDidLoad() {
 }
 
 void VariablesViewController::viewWillAppear(bool animated) {
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     columns_ = model_->columns();
     filterColumnsForString(search_->searchBar().text());
     tableView_->reloadData();
@@ -493,7 +494,7 @@ void VariablesViewController::deleteColumn(Column& column) {
     else
         tableView_->reloadData();
     updateAddButton();
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
 }
 
 void VariablesViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath) {

@@ -250,24 +250,23 @@ bool Model::isDemo() {
     return !ec1 && !ec2 && a == b;
 }
 
-std::string Model::statusLine() {
-    std::string name = "None", source = "N/A";
-    uint64_t variables = 0, observations = 0;
-    if (auto store = currentStore()) {
-        name = fs::path(*store).filename().string();
-        auto dataSource = metadataValueForKey("dataSource");
-        source = dataSource ? fs::path(*dataSource).filename().string() : foundation::tr("N/A");
-        variables = countColumns();
-        observations = countRows();
+Model::WorkspaceSummary Model::workspaceSummary() {
+    WorkspaceSummary summary;
+    auto store = currentStore();
+    if (!store)
+        return summary;
+    summary.fileName = fs::path(*store).filename().string();
+    if (auto dataSource = metadataValueForKey("dataSource")) {
+        std::string source = fs::path(*dataSource).filename().string();
+        // The importer records this name for data typed into a new workspace.
+        if (source == "__EMPTY__")
+            summary.enteredManually = true;
+        else
+            summary.sourceName = std::move(source);
     }
-    if (source == "__EMPTY__")
-        source = foundation::tr("Entered Manually");
-    if (idiom_ == Idiom::Pad)
-        return foundation::formatText(
-            foundation::tr("Open Workspace: %@, Source File: %@, Variables: %u, Observations: %u"),
-            {name, source, std::to_string(variables), std::to_string(observations)});
-    return foundation::formatText(foundation::tr("%@, %u Variables, %u Observations"),
-                                  {name, std::to_string(variables), std::to_string(observations)});
+    summary.variables = countColumns();
+    summary.observations = countRows();
+    return summary;
 }
 
 std::vector<std::shared_ptr<Analysis>> Model::analyses() {

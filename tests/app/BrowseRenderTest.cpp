@@ -4,6 +4,7 @@
 // folder for a look.
 #include "BrowseFixture.h"
 
+#include "app/StatusLine.h"
 #include "tests/RenderChecks.h"
 
 #include <iostream>
@@ -28,8 +29,8 @@ ui::Rect inWindow(ui::View& v) {
 class BrowseRenderTest : public BrowseTest, public ::testing::WithParamInterface<ScreenSize> {
   protected:
     void showHere() {
-        model().setUserInterfaceIdiom(GetParam().idiom == ui::UserInterfaceIdiom::Pad ? Model::Idiom::Pad
-                                                                                      : Model::Idiom::Phone);
+        statusLine::setIdiom(GetParam().idiom == ui::UserInterfaceIdiom::Pad ? statusLine::Idiom::Pad
+                                                                             : statusLine::Idiom::Phone);
         show(GetParam().screen, GetParam().idiom);
     }
     std::string shot(const std::string& what) {
@@ -199,7 +200,7 @@ TEST_F(BrowseTest, ScrolledTheHeadersStayPinnedInTheTreeAndThePicture) {
     // The tip has been seen: the picture is of the grid alone.
     Model::incrementTimesSeenHelpKey("browse");
     Model::incrementTimesSeenHelpKey("browse");
-    model().setUserInterfaceIdiom(Model::Idiom::Pad);
+    statusLine::setIdiom(statusLine::Idiom::Pad);
     show();
     grid().setContentOffset({500, 300});
     host->drain();

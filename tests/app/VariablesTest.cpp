@@ -4,6 +4,7 @@
 
 #include "analysis/VariableDetailViewController.h"
 #include "app/EditVariableViewController.h"
+#include "app/StatusLine.h"
 #include "app/VariablesViewController.h"
 #include "controls/CMPopTipView.h"
 #include "platform/ui/PageViewController.h"
@@ -388,7 +389,7 @@ TEST_F(VariablesTest, DeletingAVariableAsksFirstAndTheStatusLineFollows) {
         // The status line says how many variables the workspace has, in either idiom's words.
         auto counts = [&](int n) {
             const std::string line = driver->text("labelFileInfo");
-            return line == model().statusLine() &&
+            return line == statusLine::text(model()) &&
                    (line.find("Variables: " + std::to_string(n)) != std::string::npos ||
                     line.find(std::to_string(n) + " Variables") != std::string::npos);
         };
@@ -551,7 +552,7 @@ TEST_F(VariablesTest, RowsAreTallerOnACompactWidth) {
 TEST_F(VariablesTest, TheStatusLineAndEditing) {
     openWorkspace({{"a", {"1", "2"}, VariableType::Numeric}, {"b", {"x", "y"}, VariableType::Categorical}});
     show();
-    EXPECT_EQ(driver->text("labelFileInfo"), model().statusLine());
+    EXPECT_EQ(driver->text("labelFileInfo"), statusLine::text(model()));
     EXPECT_NE(driver->text("labelFileInfo"), "");
     EXPECT_EQ(variables->title(), "Variables");
     driver->tapText("Edit");

@@ -10,6 +10,7 @@
 #include "app/FilesViewController.h"
 #include "app/NewFileViewController.h"
 #include "app/SpringboardLayout.h"
+#include "app/StatusLine.h"
 #include "app/VariablesViewController.h"
 #include "app/WorkspaceCell.h"
 #include "controls/CMPopTipView.h"
@@ -144,7 +145,7 @@ TEST_F(WorkspacesTest, OpeningAWorkspaceShowsItOnBrowseWithTheOtherTabsReset) {
     EXPECT_TRUE(browse->wheres().empty());
     EXPECT_EQ(browse->collectionView().numberOfSections(), 4);
     EXPECT_TRUE(log.contains("Clicked: " + doc("clinic.ov")));
-    EXPECT_EQ(driver->text(&files->labelFileInfo()), model().statusLine());
+    EXPECT_EQ(driver->text(&files->labelFileInfo()), statusLine::text(model()));
     EXPECT_NE(driver->text(&files->labelFileInfo()).find("clinic.ov"), std::string::npos);
     EXPECT_EQ(tabs->selectedIndex(), 1u);
     for (size_t tab : {size_t(2), size_t(3)})
