@@ -807,7 +807,7 @@ void BrowseViewController::viewDidAppear(bool animated) {
         isInitialEdit_ = false;
         setEditing(true, animated);
     }
-    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kBrowseHelpKey) > 1)
+    if (!editButton_->isEnabled() || timesSeenHelpKey(kBrowseHelpKey) > 1)
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the edit button has a place to point at.
@@ -824,14 +824,14 @@ bool BrowseViewController::presentTip(bool animated) {
     std::shared_ptr<ui::Button> target = editButton_->view();
     if (!window || window->subviews().empty() || !target->window() || !view().window())
         return false;
-    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kBrowseHelpKey) > 1)
+    if (!editButton_->isEnabled() || timesSeenHelpKey(kBrowseHelpKey) > 1)
         return true;
     dismissTip(false);
     ptv_ = CMPopTipView::initWithMessage(
         pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
     styleHelpTip(*ptv_);
     presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
-    Model::incrementTimesSeenHelpKey(kBrowseHelpKey);
+    incrementTimesSeenHelpKey(kBrowseHelpKey);
     return true;
 }
 

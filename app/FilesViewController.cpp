@@ -338,7 +338,7 @@ void FilesViewController::viewWillAppear(bool animated) {
 }
 
 void FilesViewController::viewDidAppear(bool animated) {
-    if (Model::timesSeenHelpKey(kImportHelpKey) >= 2)
+    if (timesSeenHelpKey(kImportHelpKey) >= 2)
         return;
     // A tab shown for the first time may hear of it before its view is in the window: the tips then
     // wait for the next turn.
@@ -353,10 +353,10 @@ void FilesViewController::viewDidAppear(bool animated) {
 bool FilesViewController::presentTipsWhenShown() {
     if (!view().window())
         return false;
-    if (Model::timesSeenHelpKey(kImportHelpKey) >= 2)
+    if (timesSeenHelpKey(kImportHelpKey) >= 2)
         return true;
     displayHelp();
-    Model::incrementTimesSeenHelpKey(kImportHelpKey);
+    incrementTimesSeenHelpKey(kImportHelpKey);
     return true;
 }
 

@@ -229,7 +229,7 @@ void VariablesViewController::viewDidAppear(bool animated) {
     // Back from a variable's page, the list takes the keys again at the variable it showed.
     if (tableView_->indexPathForSelectedRow() && view().window())
         tableView_->becomeFirstResponder();
-    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kNewVariableHelpKey) > 1)
+    if (!addButton_->isEnabled() || timesSeenHelpKey(kNewVariableHelpKey) > 1)
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the Add button has a place to point at.
@@ -246,7 +246,7 @@ bool VariablesViewController::presentTip(bool animated) {
     std::shared_ptr<ui::Button> target = addButton_->view();
     if (!window || window->subviews().empty() || !target->window() || !view().window())
         return false;
-    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kNewVariableHelpKey) > 1)
+    if (!addButton_->isEnabled() || timesSeenHelpKey(kNewVariableHelpKey) > 1)
         return true;
     if (ptv_)
         ptv_->dismissAnimated(false);
@@ -254,7 +254,7 @@ bool VariablesViewController::presentTip(bool animated) {
         pointerWording(*this, "Click to create a new variable", "Tap to create a new variable"));
     styleHelpTip(*ptv_);
     presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
-    Model::incrementTimesSeenHelpKey(kNewVariableHelpKey);
+    incrementTimesSeenHelpKey(kNewVariableHelpKey);
     return true;
 }
 

@@ -351,10 +351,6 @@ class Model {
                                const std::vector<std::shared_ptr<Column>>& columns);
     std::vector<std::shared_ptr<Column>> columnsToAddToAnalysis(const Analysis& analysis, int64_t position);
 
-    // Per-user counters of help tips shown, under "timesSeenHelp" in the standard user defaults.
-    static int64_t timesSeenHelpKey(const std::string& key);
-    static void incrementTimesSeenHelpKey(const std::string& key);
-    static void resetTimesSeenHelp();
     static RGBAColor colorForVariableType(uint64_t type);
     static TokenLabel labelForColumn(const Column& column, TokenRect rect);
     // The template's text with one token per "__VAR__", the k-th placeholder showing the k-th column.

@@ -9,7 +9,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,8 +17,6 @@
 #include <limits>
 
 namespace {
-
-constexpr const char* kTimesSeenHelp = "timesSeenHelp";
 
 bool sameObject(const store::ManagedObject* a, const store::ManagedObject* b) {
     return a && b && a->objectID() == b->objectID();
@@ -460,27 +457,6 @@ std::vector<std::shared_ptr<Column>> Model::columnsToAddToAnalysis(const Analysi
     auto left = analysis.left();
     return columnsToAddToAnalysisType(static_cast<uint64_t>(type), static_cast<uint64_t>(position),
                                       left.get(), analysis.columns());
-}
-
-int64_t Model::timesSeenHelpKey(const std::string& key) {
-    auto counters = foundation::UserDefaults::standard().object(kTimesSeenHelp);
-    if (!counters)
-        return 0;
-    const auto* count = counters->find(key);
-    return count ? count->toInt64() : 0;
-}
-
-void Model::incrementTimesSeenHelpKey(const std::string& key) {
-    auto& defaults = foundation::UserDefaults::standard();
-    foundation::Value::Dictionary counters;
-    if (auto stored = defaults.object(kTimesSeenHelp))
-        counters = stored->dictionary();
-    counters[key] = foundation::Value(timesSeenHelpKey(key) + 1);
-    defaults.set(kTimesSeenHelp, foundation::Value(std::move(counters)));
-}
-
-void Model::resetTimesSeenHelp() {
-    foundation::UserDefaults::standard().remove(kTimesSeenHelp);
 }
 
 RGBAColor Model::colorForVariableType(uint64_t type) {

@@ -4,6 +4,7 @@
 // folder for a look.
 #include "BrowseFixture.h"
 
+#include "app/HelpTip.h"
 #include "app/StatusLine.h"
 #include "tests/RenderChecks.h"
 
@@ -142,8 +143,8 @@ TEST_P(BrowseRenderTest, Filtered) {
 
 TEST_P(BrowseRenderTest, FilterEditorAndExportMenu) {
     openWorkspace(kPeople, "people.ov");
-    Model::incrementTimesSeenHelpKey("browse");
-    Model::incrementTimesSeenHelpKey("browse");
+    incrementTimesSeenHelpKey("browse");
+    incrementTimesSeenHelpKey("browse");
     showHere();
     auto* head = item<ColHeaderCell>(0, 2);
     ASSERT_NE(head, nullptr);
@@ -198,8 +199,8 @@ TEST_F(BrowseTest, ScrolledTheHeadersStayPinnedInTheTreeAndThePicture) {
     }
     openWorkspace(columns, "grid.ov");
     // The tip has been seen: the picture is of the grid alone.
-    Model::incrementTimesSeenHelpKey("browse");
-    Model::incrementTimesSeenHelpKey("browse");
+    incrementTimesSeenHelpKey("browse");
+    incrementTimesSeenHelpKey("browse");
     statusLine::setIdiom(statusLine::Idiom::Pad);
     show();
     grid().setContentOffset({500, 300});

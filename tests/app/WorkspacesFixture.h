@@ -4,6 +4,7 @@
 
 #include "ScreenFixture.h"
 #include "WorkspaceFile.h"
+#include "app/HelpTip.h"
 #include "app/StatusLine.h"
 #include "tests/app/FileBytes.h"
 
@@ -69,7 +70,7 @@ class WorkspacesTest : public ScreenTest {
     static void seenTips(int times) {
         foundation::UserDefaults::standard().remove("timesSeenHelp");
         for (int i = 0; i < times; ++i)
-            Model::incrementTimesSeenHelpKey("import");
+            incrementTimesSeenHelpKey("import");
     }
 
     std::string doc(const std::string& name) const { return (fs::path(documents) / name).string(); }

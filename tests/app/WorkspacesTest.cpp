@@ -8,6 +8,7 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
+#include "app/HelpTip.h"
 #include "app/NewFileViewController.h"
 #include "app/SpringboardLayout.h"
 #include "app/StatusLine.h"
@@ -487,7 +488,7 @@ TEST_F(WorkspacesTest, TheTipsShowOnTheFirstTwoVisitsAndTheHelpControlTogglesThe
     EXPECT_TRUE(shown(files->ptv()));
     visit();
     EXPECT_FALSE(shown(files->ptv()));
-    EXPECT_EQ(Model::timesSeenHelpKey("import"), 2);
+    EXPECT_EQ(timesSeenHelpKey("import"), 2);
 
     driver->tap(&files->buttonHowToImport());
     host->advance(1);
@@ -543,7 +544,7 @@ TEST_F(WorkspacesTest, TheHelpTipsStandBesideTheirControlsOverNoText) {
         SCOPED_TRACE(std::to_string(int(screen.width)) + " x " + std::to_string(int(screen.height)));
         fs::remove(doc("wide.ov"));
         seenTips(0);
-        Model::resetTimesSeenHelp();
+        resetTimesSeenHelp();
         show(screen, ui::UserInterfaceIdiom::Pad, true);
         host->advance(1);
         ASSERT_TRUE(files->ptv() && files->ptExample());
