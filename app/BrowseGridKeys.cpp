@@ -4,6 +4,7 @@
 #include "app/BrowseCell.h"
 #include "app/BrowseViewController.h"
 
+#include "platform/foundation/DelimitedText.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
@@ -41,52 +42,6 @@ std::string quotedList(const std::vector<std::string>& names) {
 }
 
 } // namespace
-
-std::vector<std::vector<std::string>> BrowseViewController::parseTabSeparated(const std::string& text) {
-    std::vector<std::vector<std::string>> lines;
-    std::vector<std::string> line;
-    std::string field;
-    bool quoted = false, started = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"' && field.empty()) {
-            quoted = true;
-            started = true;
-        } else if (c == '\t') {
-            line.push_back(std::move(field));
-            field.clear();
-            started = true;
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            line.push_back(std::move(field));
-            field.clear();
-            lines.push_back(std::move(line));
-            line.clear();
-            started = false;
-        } else {
-            field += c;
-            started = true;
-        }
-    }
-    // The last line needs no line break after it.
-    if (started || !field.empty()) {
-        line.push_back(std::move(field));
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
 
 // --- which cells there are
 
@@ -335,7 +290,7 @@ bool BrowseViewController::pasteText(const std::string& text) {
         showPasteRefusal(tr("Values can be pasted in edit mode: choose Edit first."));
         return true;
     }
-    const auto lines = parseTabSeparated(text);
+    const auto lines = foundation::readDelimitedText(text, '\t');
     if (lines.empty())
         return true;
     endEditingCell(false);
@@ -431,7 +386,7 @@ std::vector<ui::MenuAction> BrowseViewController::cellMenu(IndexPath ip) {
                                               browse->copySelection();
                                       }}};
     // Outside edit mode the cells are read-only; an empty pasteboard has nothing to give.
-    if (isEditing() && !parseTabSeparated(ui::Pasteboard::general().string()).empty())
+    if (isEditing() && !foundation::readDelimitedText(ui::Pasteboard::general().string(), '\t').empty())
         menu.push_back({tr("Paste"), false, [self] {
                             if (auto browse = self())
                                 browse->pasteText(ui::Pasteboard::general().string());
