@@ -3,8 +3,8 @@
 
 #include "analysis/AnalysisCell.h"
 
-#include "common/TextFormat.h"
 #include "platform/foundation/IcuText.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>
@@ -184,7 +184,7 @@ std::string AnalysesViewController::whereText(const Analysis& analysis) const {
     const std::string where = model_ ? model_->stringForWhereAnalysis(analysis) : std::string();
     if (where.empty())
         return tr("No filters");
-    return oneLine(formatText(tr("Filters: %@"), {where}));
+    return oneLine(foundation::formatText(tr("Filters: %@"), {where}));
 }
 
 std::shared_ptr<ui::TableViewCell> AnalysesViewController::cellForRowAtIndexPath(ui::TableView& tableView,

@@ -9,10 +9,10 @@
 #include "common/Presentation.h"
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
-#include "common/TextFormat.h"
 #include "common/WheresViewController.h"
 #include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/host/PrintSheetViewController.h"
 #include "platform/ui/Environment.h"
@@ -149,7 +149,7 @@ void AnalysisDetailViewController::displayInitial() {
     if (labelWhere_)
         labelWhere_->setText(where);
     if (labelWhereWithPrompt_)
-        labelWhereWithPrompt_->setText(formatText(tr("Filters: %@"), {where}));
+        labelWhereWithPrompt_->setText(foundation::formatText(tr("Filters: %@"), {where}));
 }
 
 bool AnalysisDetailViewController::isValid(AnalysisError&) const {
@@ -332,8 +332,9 @@ std::shared_ptr<AnalysisDetailViewController> AnalysisDetailViewController::view
 std::string AnalysisDetailViewController::fileNameOutput() const {
     auto left = analysis_ ? analysis_->left() : nullptr;
     auto right = analysis_ ? analysis_->right() : nullptr;
-    return formatText(tr("Summary statistics of %@ by %@"),
-                      {left ? left->name() : std::string(), right ? right->name() : std::string()});
+    return foundation::formatText(
+        tr("Summary statistics of %@ by %@"),
+        {left ? left->name() : std::string(), right ? right->name() : std::string()});
 }
 
 void AnalysisDetailViewController::writeCSVLines(CHCSVWriter& writer) {
@@ -405,10 +406,10 @@ AnalysisDetailViewController::exportFiles(std::error_code& ec) {
     }
     ExportedFiles files{(fs::path(folder) / "export.pdf").string(),
                         (fs::path(folder) / "results.csv").string()};
-    foundation::trace(formatText("Rendering PDF to: %@", {files.pdf}));
+    foundation::trace(foundation::formatText("Rendering PDF to: %@", {files.pdf}));
     if (!reportfiles::writeReport(*this, true, files.pdf, ec))
         return std::nullopt;
-    foundation::trace(formatText("Writing CSV to: %@", {files.csv}));
+    foundation::trace(foundation::formatText("Writing CSV to: %@", {files.csv}));
     if (!reportfiles::writeReport(*this, false, files.csv, ec))
         return std::nullopt;
     return files;

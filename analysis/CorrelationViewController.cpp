@@ -5,9 +5,9 @@
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
-#include "common/TextFormat.h"
 #include "model/Codes.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
@@ -255,7 +255,7 @@ std::string CorrelationViewController::interpretation(double p, double r, int64_
 
 std::string CorrelationViewController::equationText(const std::string& responseName,
                                                     const CorrelationResult& result, size_t columnCount) {
-    std::string text = formatText(tr("%@ = "), {responseName});
+    std::string text = foundation::formatText(tr("%@ = "), {responseName});
     if (result.coeffs.empty())
         return text;
     bool written = false;
@@ -265,11 +265,12 @@ std::string CorrelationViewController::equationText(const std::string& responseN
         if (std::isnan(coefficient))
             continue;
         const std::string name = i < result.names.size() ? result.names[i] : std::string();
-        text += formatText("%@%@ * %@", {joiner(coefficient), Model::stringFromNumber(coefficient), name});
+        text += foundation::formatText("%@%@ * %@",
+                                       {joiner(coefficient), Model::stringFromNumber(coefficient), name});
         written = true;
     }
     const double constant = valueAt(result.coeffs, columnCount);
-    text += formatText(tr("%@%@ + ϵ"), {joiner(constant), Model::stringFromNumber(constant)});
+    text += foundation::formatText(tr("%@%@ + ϵ"), {joiner(constant), Model::stringFromNumber(constant)});
     return text;
 }
 
@@ -609,7 +610,8 @@ void CorrelationViewController::displayInitial() {
     labelType()->setText(tr("Bivariate analysis of:"));
     labelRightVar()->setText(tr("and"));
     titleChooserPair(*buttonLeft_, *buttonRight_);
-    labelSingleTitle()->setText(formatText(tr("Analysis of variables %@ and %@"), {leftName(), rightName()}));
+    labelSingleTitle()->setText(
+        foundation::formatText(tr("Analysis of variables %@ and %@"), {leftName(), rightName()}));
     labelCorrelation_->setText(tr("Correlation:"));
     labelConf_->setText(tr("t =     , df =     , p ="));
     labelConfInterval_->setText(tr("95% Conf Interval:    to"));
@@ -634,14 +636,16 @@ void CorrelationViewController::applyTitles() {
         return;
     }
     residuals.xAxis()->setTitle(
-        fitted(formatText(tr("Predicted %@"), {rightName}), across(*viewResidualsFitted_), size));
+        fitted(foundation::formatText(tr("Predicted %@"), {rightName}), across(*viewResidualsFitted_), size));
     // Each name gets half of what the title's own words leave.
     const std::string format = tr("Scatter Plot of %@ and %@");
     gfx::TextStyle style;
     style.font = gfx::Font::system(size);
-    const double room =
-        (viewHost_->bounds().width() - gfx::measureText(formatText(format, {"", ""}), style).width) / 2;
-    graph_->setTitle(formatText(format, {fitted(leftName, room, size), fitted(rightName, room, size)}));
+    const double room = (viewHost_->bounds().width() -
+                         gfx::measureText(foundation::formatText(format, {"", ""}), style).width) /
+                        2;
+    graph_->setTitle(
+        foundation::formatText(format, {fitted(leftName, room, size), fitted(rightName, room, size)}));
 }
 
 void CorrelationViewController::displayFinal() {
@@ -652,13 +656,14 @@ void CorrelationViewController::displayFinal() {
     }
     const CorrelationResult& result = *data.result;
     hideResults(false);
-    labelCorrelation_->setText(formatText(tr("Correlation: %@"), {Model::stringFromNumber(result.r)}));
-    labelConf_->setText(formatText(tr("t = %@, df = %@, p = %@"),
-                                   {Model::stringFromNumber(result.t), Model::stringFromNumber(result.df),
-                                    Model::stringFromNumber(result.p)}));
+    labelCorrelation_->setText(
+        foundation::formatText(tr("Correlation: %@"), {Model::stringFromNumber(result.r)}));
+    labelConf_->setText(foundation::formatText(
+        tr("t = %@, df = %@, p = %@"), {Model::stringFromNumber(result.t), Model::stringFromNumber(result.df),
+                                        Model::stringFromNumber(result.p)}));
     labelConfInterval_->setText(
-        formatText(tr("95%% Conf Interval: %@ to %@"),
-                   {Model::stringFromNumber(result.ci[0]), Model::stringFromNumber(result.ci[1])}));
+        foundation::formatText(tr("95%% Conf Interval: %@ to %@"), {Model::stringFromNumber(result.ci[0]),
+                                                                    Model::stringFromNumber(result.ci[1])}));
     labelInterpret_->setText(interpretation(result.p, result.r, static_cast<int64_t>(result.df)));
 
     for (const auto& graph : {graph_, graphHistogram_, graphResidualsFitted_})
@@ -667,13 +672,14 @@ void CorrelationViewController::displayFinal() {
     showHistogram();
     showResiduals(result);
 
-    labelObs_->setText(formatText(tr("Obs = %@"), {std::to_string(result.N)}));
-    labelR2_->setText(formatText(tr("Adjusted R² = %@"), {Model::stringFromNumber(result.r2adj)}));
-    labelRMSE_->setText(formatText(tr("RMSE = %@"), {Model::stringFromNumber(result.rmse)}));
+    labelObs_->setText(foundation::formatText(tr("Obs = %@"), {std::to_string(result.N)}));
+    labelR2_->setText(
+        foundation::formatText(tr("Adjusted R² = %@"), {Model::stringFromNumber(result.r2adj)}));
+    labelRMSE_->setText(foundation::formatText(tr("RMSE = %@"), {Model::stringFromNumber(result.rmse)}));
 
     tableResults_->reloadData();
     labelRegression_->setText(equationText(rightName(), result, data.columns.size()));
-    labelR2Unadj_->setText(formatText(tr("R² = %@"), {Model::stringFromNumber(result.r2)}));
+    labelR2Unadj_->setText(foundation::formatText(tr("R² = %@"), {Model::stringFromNumber(result.r2)}));
     applyTitles();
 }
 
@@ -770,7 +776,7 @@ std::shared_ptr<AnalysisDetailViewController> CorrelationViewController::viewCon
 }
 
 std::string CorrelationViewController::fileNameOutput() const {
-    return formatText(tr("Analysis of variables %@ and %@"), {rightName(), leftName()});
+    return foundation::formatText(tr("Analysis of variables %@ and %@"), {rightName(), leftName()});
 }
 
 void CorrelationViewController::writeCSVLines(CHCSVWriter& writer) {

@@ -5,11 +5,11 @@
 #include "analysis/FitScreenParts.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
-#include "common/TextFormat.h"
 #include "common/WheresViewController.h"
 #include "model/Codes.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/axes_plots/CPTXYAxis.h"
@@ -541,8 +541,9 @@ std::string HypothesisTestViewController::typeLine(const Analysis& analysis) {
     const auto test = HypothesisTestKind(testForAnalysis(analysis));
     if (test < HypothesisTestKind::Z || test > HypothesisTestKind::McNemar)
         return props ? tr("Hypothesis Test of Proportions") : tr("Hypothesis Test of Means");
-    return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"),
-                      {tr(nameOf(test))});
+    return foundation::formatText(props ? tr("Hypothesis Test of Proportions: %@")
+                                        : tr("Hypothesis Test of Means: %@"),
+                                  {tr(nameOf(test))});
 }
 
 std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
@@ -551,13 +552,13 @@ std::string HypothesisTestViewController::titleLine(const Analysis& analysis) {
     auto right = analysis.samples() == 2 ? analysis.right() : nullptr;
     std::string names;
     if (left && right && left.get() != right.get())
-        names = formatText(tr("%@ and %@"), {left->name(), right->name()});
+        names = foundation::formatText(tr("%@ and %@"), {left->name(), right->name()});
     else if (left)
         names = left->name();
     if (names.empty())
         return props ? tr("Hypothesis Test of Proportions") : tr("Hypothesis Test of Means");
-    return formatText(props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"),
-                      {names});
+    return foundation::formatText(
+        props ? tr("Hypothesis Test of Proportions: %@") : tr("Hypothesis Test of Means: %@"), {names});
 }
 
 std::string HypothesisTestViewController::testButtonTitle(const Analysis& analysis) {
@@ -947,10 +948,10 @@ void HypothesisTestViewController::applyLegends() {
         result ? result->statName
                : Model::statForTest(analysis() ? testForAnalysis(*analysis())
                                                : static_cast<uint64_t>(storedCode(HypothesisTestKind::T)));
-    labelGraph_[2]->setText(
-        formatText(tr("%@ Distribution"), {HypothesisTestResult::isExact(stat) ? tr("Binomial") : stat}));
+    labelGraph_[2]->setText(foundation::formatText(
+        tr("%@ Distribution"), {HypothesisTestResult::isExact(stat) ? tr("Binomial") : stat}));
     labelGraph_[3]->setText(tr("Difference"));
-    auto legend = [](const std::string& text) { return formatText(tr("—%@"), {text}); };
+    auto legend = [](const std::string& text) { return foundation::formatText(tr("—%@"), {text}); };
     std::string first = tr("Sample 1"), second = tr("Sample 2"), alternative = tr("Sample 1 - Sample 2");
     if (samples() != 2) {
         first = tr("Sample");
@@ -1031,30 +1032,30 @@ void HypothesisTestViewController::setReportLabels() {
     const bool props = a.distribution() == storedCode(Distribution::Proportions);
     const auto wheres2 = a.wheres2();
     const std::string where1 = model() ? model()->stringForWhereAnalysis(a) : std::string();
-    const std::string filters1 = formatText(tr("Filters: %@"), {where1});
-    const std::string filters2 =
-        formatText(tr("Filters: %@"), {model() ? model()->stringForWhereClauses(wheres2) : std::string()});
+    const std::string filters1 = foundation::formatText(tr("Filters: %@"), {where1});
+    const std::string filters2 = foundation::formatText(
+        tr("Filters: %@"), {model() ? model()->stringForWhereClauses(wheres2) : std::string()});
     const std::string leftName = left ? left->name() : std::string();
     const std::string rightName = right ? right->name() : std::string();
     labelSingleTitle()->setText(titleLine(a));
     if (!props) {
-        labelPDFSample1_->setText(formatText(tr("Sample 1: %@, %@"), {leftName, filters1}));
+        labelPDFSample1_->setText(foundation::formatText(tr("Sample 1: %@, %@"), {leftName, filters1}));
     } else {
-        labelPDFSample1_->setText(
-            formatText(tr("Sample 1: Pr(%@ = %@), %@"), {leftName, a.leftLevel1().value_or(""), filters1}));
+        labelPDFSample1_->setText(foundation::formatText(tr("Sample 1: Pr(%@ = %@), %@"),
+                                                         {leftName, a.leftLevel1().value_or(""), filters1}));
     }
     const std::string filtersOf2 = a.isPaired() ? filters1 : filters2;
     if (!two) {
         const auto expected = expectedValue(a);
-        labelPDFSample2_->setText(formatText(
+        labelPDFSample2_->setText(foundation::formatText(
             tr("Expected value: %@"),
             {expected ? Model::stringFromNumber(*expected, unsigned(leftType()), unsigned(digits_), 0)
                       : ""}));
     } else if (!props) {
-        labelPDFSample2_->setText(formatText(tr("Sample 2: %@, %@"), {rightName, filtersOf2}));
+        labelPDFSample2_->setText(foundation::formatText(tr("Sample 2: %@, %@"), {rightName, filtersOf2}));
     } else {
-        labelPDFSample2_->setText(formatText(tr("Sample 2: Pr(%@ = %@), %@"),
-                                             {rightName, a.rightLevel1().value_or(""), filtersOf2}));
+        labelPDFSample2_->setText(foundation::formatText(
+            tr("Sample 2: Pr(%@ = %@), %@"), {rightName, a.rightLevel1().value_or(""), filtersOf2}));
     }
 }
 
@@ -1247,7 +1248,7 @@ std::vector<std::string> HypothesisTestViewController::makeStatements() const {
     }
     std::vector<std::string> out;
     for (const char* format : kStatements[kind][tails])
-        out.push_back(formatText(tr(format), {first, second, first, second}));
+        out.push_back(foundation::formatText(tr(format), {first, second, first, second}));
     return out;
 }
 
@@ -1271,10 +1272,11 @@ HypothesisTestViewController::makeDataTable(const HypothesisTestResult& r) const
         const std::string otherRight = otherLevel(levelsRight_, a.rightLevel1());
         const std::string otherLeft = otherLevel(levelsLeft_, a.leftLevel1());
         auto n = [](const std::optional<int64_t>& v) { return std::to_string(v.value_or(0)); };
-        return {{"", formatText(tr("Sample 2: %@"), {otherRight}),
-                 formatText(tr("Sample 2: %@"), {a.rightLevel1().value_or("")})},
-                {formatText(tr("Sample 1: %@"), {otherLeft}), n(r.x0y0), n(r.x0y1)},
-                {formatText(tr("Sample 1: %@"), {a.leftLevel1().value_or("")}), n(r.x1y0), n(r.x1y1)}};
+        return {{"", foundation::formatText(tr("Sample 2: %@"), {otherRight}),
+                 foundation::formatText(tr("Sample 2: %@"), {a.rightLevel1().value_or("")})},
+                {foundation::formatText(tr("Sample 1: %@"), {otherLeft}), n(r.x0y0), n(r.x0y1)},
+                {foundation::formatText(tr("Sample 1: %@"), {a.leftLevel1().value_or("")}), n(r.x1y0),
+                 n(r.x1y1)}};
     }
     if (samples() != 2)
         return {{tr("Sample"), tr("Sample")},
@@ -1365,15 +1367,16 @@ gfx::RichText HypothesisTestViewController::resultText() {
         return text;
     }
     const std::string p = Model::stringFromPNumber(r.p);
-    bodyLine(
-        r.p <= 0.05
-            ? formatText(tr("p-value (%@) ≤ significance criteria (0.05). We conclude that the alternative "
-                            "hypothis is true at the 95%% confidence level."),
-                         {p})
-            : formatText(tr("p-value (%@) > significance criteria (0.05). We conclude that not enough "
-                            "evidence is available to reject the null hypothesis at the 95%% confidence "
-                            "level."),
-                         {p}));
+    bodyLine(r.p <= 0.05
+                 ? foundation::formatText(
+                       tr("p-value (%@) ≤ significance criteria (0.05). We conclude that the alternative "
+                          "hypothis is true at the 95%% confidence level."),
+                       {p})
+                 : foundation::formatText(
+                       tr("p-value (%@) > significance criteria (0.05). We conclude that not enough "
+                          "evidence is available to reject the null hypothesis at the 95%% confidence "
+                          "level."),
+                       {p}));
     return text;
 }
 
@@ -1415,19 +1418,19 @@ void HypothesisTestViewController::displayFinal() {
     dataTable_ = makeDataTable(r);
     untestable_ = untestableReason(r);
     if (untestable_)
-        statisticLine_ = formatText(tr("The test cannot be carried out: %@"), {*untestable_});
+        statisticLine_ = foundation::formatText(tr("The test cannot be carried out: %@"), {*untestable_});
     else if (r.isExact())
         statisticLine_ = Model::stringFromPNumber(r.p);
     else if (r.statName == "Z")
         // A z-test's statistic follows the standard normal distribution: it has no degrees of freedom.
-        statisticLine_ =
-            formatText(tr("%@ = %@, %@"), {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)),
-                                           Model::stringFromPNumber(r.p)});
+        statisticLine_ = foundation::formatText(
+            tr("%@ = %@, %@"),
+            {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)), Model::stringFromPNumber(r.p)});
     else
-        statisticLine_ =
-            formatText(tr("%@ = %@, degrees of freedom = %@, %@"),
-                       {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)),
-                        Model::stringFromNumber(r.df, unsigned(digits_)), Model::stringFromPNumber(r.p)});
+        statisticLine_ = foundation::formatText(tr("%@ = %@, degrees of freedom = %@, %@"),
+                                                {r.statName, Model::stringFromNumber(r.t, unsigned(digits_)),
+                                                 Model::stringFromNumber(r.df, unsigned(digits_)),
+                                                 Model::stringFromPNumber(r.p)});
     if (untestable_)
         decision_ = tr("No decision");
     else

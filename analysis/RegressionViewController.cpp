@@ -5,8 +5,8 @@
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
 #include "common/PointerWording.h"
-#include "common/TextFormat.h"
 #include "model/Codes.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/TableViewController.h"
@@ -164,7 +164,7 @@ RegressionViewController::interpretation(const RegressionResult& result, bool lo
                    "To improve try removing variables that have none or few numeric observations."),
                 true};
     if (result.varianceDep == 0)
-        return {formatText(
+        return {foundation::formatText(
                     tr("Dependent variable %@ is constant on all rows in regression. There is no variation "
                        "to explain."),
                     {dependent}),
@@ -172,7 +172,7 @@ RegressionViewController::interpretation(const RegressionResult& result, bool lo
     if (logistic && result.converged.has_value() && !*result.converged)
         return {tr("Model did not converge. Coefficients may not be trustworthy."), true};
     if (logistic && result.numPerfectPredict.value_or(0) >= 1)
-        return {formatText(
+        return {foundation::formatText(
                     tr("Predicted probabilities exactly 0 or 1 for %@ observations. Coefficients may not be "
                        "trustworthy. One or more variables may be causing this."),
                     {std::to_string(*result.numPerfectPredict)}),
@@ -183,7 +183,7 @@ RegressionViewController::interpretation(const RegressionResult& result, bool lo
                                    "variables that haven't been tried "
                                    "yet.");
     if (static_cast<double>(r) >= 0.9 && uint64_t(regressors) + 10 >= uint64_t(result.N))
-        return {formatText(
+        return {foundation::formatText(
                     tr("The model appears to explain variation in %@ very well. However, the small number of "
                        "observations mean this may be overfitting. Try finding more observations for your "
                        "dataset."),
@@ -191,33 +191,36 @@ RegressionViewController::interpretation(const RegressionResult& result, bool lo
                 false};
     // A number that cannot be formed (no more rows than parameters) tells nothing good about the fit.
     if (std::isnan(r) || r < 0.3f)
-        return {formatText(tr("Model doesn't explain variation in %@ very well."), {dependent}) + " " +
-                    improve,
+        return {foundation::formatText(tr("Model doesn't explain variation in %@ very well."), {dependent}) +
+                    " " + improve,
                 false};
     if (r < 0.5f)
-        return {formatText(tr("Model explains some of the variation in %@."), {dependent}) + " " + improve,
+        return {foundation::formatText(tr("Model explains some of the variation in %@."), {dependent}) + " " +
+                    improve,
                 false};
     if (r < 0.9f)
-        return {formatText(tr("Model explains most of the variation in %@."), {dependent}) + " " + improve,
+        return {foundation::formatText(tr("Model explains most of the variation in %@."), {dependent}) + " " +
+                    improve,
                 false};
-    return {
-        formatText(tr("Model does a good job explaining variation in %@. Consider removing variables with "
-                      "insignificant coefficients as they may hurt more than they help."),
-                   {dependent}),
-        false};
+    return {foundation::formatText(
+                tr("Model does a good job explaining variation in %@. Consider removing variables with "
+                   "insignificant coefficients as they may hurt more than they help."),
+                {dependent}),
+            false};
 }
 
 std::string RegressionViewController::statisticsText(const RegressionResult& result, bool logistic) {
-    std::vector<std::string> lines{formatText(tr("Obs = %@"), {std::to_string(result.N)})};
+    std::vector<std::string> lines{foundation::formatText(tr("Obs = %@"), {std::to_string(result.N)})};
     if (logistic) {
-        lines.push_back(formatText(tr("Log-likelihood: %@"), {eightDigits(result.LL.value_or(NAN))}));
-        lines.push_back(formatText(tr("Pseudo-R² = %@"), {eightDigits(result.r2adj)}));
-        lines.push_back(formatText(tr("AUC: %@"), {eightDigits(result.AUC.value_or(NAN))}));
-        lines.push_back(formatText(tr("AIC: %@"), {eightDigits(result.AIC.value_or(NAN))}));
+        lines.push_back(
+            foundation::formatText(tr("Log-likelihood: %@"), {eightDigits(result.LL.value_or(NAN))}));
+        lines.push_back(foundation::formatText(tr("Pseudo-R² = %@"), {eightDigits(result.r2adj)}));
+        lines.push_back(foundation::formatText(tr("AUC: %@"), {eightDigits(result.AUC.value_or(NAN))}));
+        lines.push_back(foundation::formatText(tr("AIC: %@"), {eightDigits(result.AIC.value_or(NAN))}));
     } else {
-        lines.push_back(formatText(tr("RMSE = %@"), {eightDigits(result.rmse.value_or(NAN))}));
-        lines.push_back(formatText(tr("R² = %@"), {eightDigits(result.r2.value_or(NAN))}));
-        lines.push_back(formatText(tr("Adjusted R² = %@"), {eightDigits(result.r2adj)}));
+        lines.push_back(foundation::formatText(tr("RMSE = %@"), {eightDigits(result.rmse.value_or(NAN))}));
+        lines.push_back(foundation::formatText(tr("R² = %@"), {eightDigits(result.r2.value_or(NAN))}));
+        lines.push_back(foundation::formatText(tr("Adjusted R² = %@"), {eightDigits(result.r2adj)}));
     }
     std::string text;
     for (const auto& line : lines)
@@ -227,8 +230,8 @@ std::string RegressionViewController::statisticsText(const RegressionResult& res
 
 std::string RegressionViewController::equationText(const RegressionResult& result, bool logistic,
                                                    const std::string& dependent, size_t regressors) {
-    std::string text =
-        logistic ? formatText(tr("%@ ~ "), {result.nameLHS}) : formatText(tr("%@ = "), {dependent});
+    std::string text = logistic ? foundation::formatText(tr("%@ ~ "), {result.nameLHS})
+                                : foundation::formatText(tr("%@ = "), {dependent});
     if (result.coeffs.empty())
         return text;
     bool written = false;
@@ -239,11 +242,12 @@ std::string RegressionViewController::equationText(const RegressionResult& resul
         if (std::isnan(coefficient))
             continue;
         const std::string name = i < result.names.size() ? result.names[i] : std::string();
-        text += formatText("%@%@ * %@", {joiner(coefficient), Model::stringFromNumber(coefficient), name});
+        text += foundation::formatText("%@%@ * %@",
+                                       {joiner(coefficient), Model::stringFromNumber(coefficient), name});
         written = true;
     }
     const double constant = valueAt(result.coeffs, regressors);
-    text += formatText(tr("%@%@ + ϵ"), {joiner(constant), Model::stringFromNumber(constant)});
+    text += foundation::formatText(tr("%@%@ + ϵ"), {joiner(constant), Model::stringFromNumber(constant)});
     return text;
 }
 
@@ -704,17 +708,19 @@ void RegressionViewController::displayInitial() {
     const std::string name = leftName();
     if (isLogit_) {
         labelType()->setText(tr("Logistic Regression Model"));
-        labelRegression_->setText(formatText(tr("%@ ~ ..."), {name}));
+        labelRegression_->setText(foundation::formatText(tr("%@ ~ ..."), {name}));
         labelR2_->setText(tr("Pseudo-R² = "));
         labelRMSE_->setText(tr("Log-likelihood: "));
-        labelSingleTitle()->setText(formatText(tr("Logistic regression model for variable %@"), {name}));
+        labelSingleTitle()->setText(
+            foundation::formatText(tr("Logistic regression model for variable %@"), {name}));
         labelROC_->setText(tr("ROC Curve"));
     } else {
         labelType()->setText(tr("Linear Regression Model"));
-        labelRegression_->setText(formatText(tr("%@ = ..."), {name}));
+        labelRegression_->setText(foundation::formatText(tr("%@ = ..."), {name}));
         labelR2_->setText(tr("Adjusted R² = "));
         labelRMSE_->setText(tr("RMSE = "));
-        labelSingleTitle()->setText(formatText(tr("Linear regression model for variable %@"), {name}));
+        labelSingleTitle()->setText(
+            foundation::formatText(tr("Linear regression model for variable %@"), {name}));
         labelROC_->setText(tr("Residuals vs Fitted"));
     }
     header_->setContentArray({Value(tr("Coefficient")), Value(isLogit_ ? tr("z") : tr("t")),
@@ -778,7 +784,7 @@ void RegressionViewController::showRight(const std::string& name, bool dates) {
         axes.xAxis()->setTitle(tr("False Positive Rate"));
         axes.yAxis()->setTitle(tr("True Positive Rate"));
     } else {
-        axes.xAxis()->setTitle(fitted(formatText(tr("Predicted %@"), {name}), across, titleSize));
+        axes.xAxis()->setTitle(fitted(foundation::formatText(tr("Predicted %@"), {name}), across, titleSize));
         axes.yAxis()->setTitle(dates ? tr("Residual (seconds)") : tr("Residual"));
     }
 }
@@ -874,9 +880,9 @@ std::shared_ptr<AnalysisDetailViewController> RegressionViewController::viewCont
 
 std::string RegressionViewController::fileNameOutput() const {
     const bool logistic = analysis() && Model::regressionTypeOfAnalysis(*analysis());
-    return formatText(logistic ? tr("Logistic regression model for variable %@")
-                               : tr("Linear regression model for variable %@"),
-                      {leftName()});
+    return foundation::formatText(logistic ? tr("Logistic regression model for variable %@")
+                                           : tr("Linear regression model for variable %@"),
+                                  {leftName()});
 }
 
 void RegressionViewController::writeCSVLines(CHCSVWriter& writer) {

@@ -3,9 +3,9 @@
 #include "analysis/ReportFiles.h"
 
 #include "analysis/QVPDFWriter.h"
-#include "common/TextFormat.h"
 #include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
@@ -73,16 +73,16 @@ std::optional<std::string> exportData(ReportSource& page, bool pdf, const std::s
         return std::nullopt;
     }
     const std::string path = (fs::path(folder) / name).string();
-    foundation::trace(formatText(logFormat, {path}));
+    foundation::trace(foundation::formatText(logFormat, {path}));
     if (!writeReport(page, pdf, path, ec))
         return std::nullopt;
     return readFile(path, ec);
 }
 
 void presentExportFailed(ui::ViewController& presenter, const std::error_code& ec) {
-    const std::string message =
-        ec ? formatText(tr("The report could not be written: %@."), {foundation::files::reasonOf(ec)})
-           : tr("The report could not be written.");
+    const std::string message = ec ? foundation::formatText(tr("The report could not be written: %@."),
+                                                            {foundation::files::reasonOf(ec)})
+                                   : tr("The report could not be written.");
     foundation::log("Export failed: " + message);
     auto alert =
         std::make_shared<ui::AlertController>(tr("Export Failed"), message, ui::AlertControllerStyle::Alert);

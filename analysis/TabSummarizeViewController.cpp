@@ -8,9 +8,9 @@
 #include "analysis/ScreenParts.h"
 #include "analysis/TwoWayTabController.h"
 #include "analysis/VariableDetailCharts.h"
-#include "common/TextFormat.h"
 #include "model/Codes.h"
 #include "platform/foundation/IcuText.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
@@ -184,13 +184,13 @@ TabSummarizeViewController::degreesOfFreedom(const GroupSummaryResult& result) {
 }
 
 std::string TabSummarizeViewController::testText(const GroupSummaryResult& result) {
-    return formatText(tr("F = %@, %@"),
-                      {Model::stringFromNumber(result.F), TwoWayTabController::pText(result.p)});
+    return foundation::formatText(tr("F = %@, %@"),
+                                  {Model::stringFromNumber(result.F), TwoWayTabController::pText(result.p)});
 }
 
 std::string TabSummarizeViewController::degreesText(const DegreesOfFreedom& df) {
-    return formatText(tr("Degrees of freedom: %@ between groups, %@ within groups"),
-                      {std::to_string(df.between), std::to_string(df.within)});
+    return foundation::formatText(tr("Degrees of freedom: %@ between groups, %@ within groups"),
+                                  {std::to_string(df.between), std::to_string(df.within)});
 }
 
 std::string TabSummarizeViewController::interpretation(const GroupSummaryResult& result,
@@ -198,8 +198,8 @@ std::string TabSummarizeViewController::interpretation(const GroupSummaryResult&
                                                        const std::string& grouping, bool binary) {
     const DegreesOfFreedom df = degreesOfFreedom(result);
     if (df.groups < 2)
-        return formatText(tr("Fewer than two groups of %@ have values of %@ under the filters."),
-                          {grouping, summarised});
+        return foundation::formatText(tr("Fewer than two groups of %@ have values of %@ under the filters."),
+                                      {grouping, summarised});
     if (std::isnan(result.p)) {
         if (df.within == 0)
             return tr("The test cannot be made: every group has a single value, so there is no spread within "
@@ -208,12 +208,12 @@ std::string TabSummarizeViewController::interpretation(const GroupSummaryResult&
     }
     const bool differ = result.p < 0.05;
     if (binary)
-        return formatText(differ ? tr("Proportion of %@ is significantly different by %@")
-                                 : tr("Proportion of %@ is not significantly different by %@"),
-                          {summarised, grouping});
-    return formatText(differ ? tr("Mean of %@ is significantly different by %@")
-                             : tr("Mean of %@ is not significantly different by %@"),
-                      {summarised, grouping});
+        return foundation::formatText(differ ? tr("Proportion of %@ is significantly different by %@")
+                                             : tr("Proportion of %@ is not significantly different by %@"),
+                                      {summarised, grouping});
+    return foundation::formatText(differ ? tr("Mean of %@ is significantly different by %@")
+                                         : tr("Mean of %@ is not significantly different by %@"),
+                                  {summarised, grouping});
 }
 
 std::vector<std::string> TabSummarizeViewController::columnTitles() {
@@ -539,9 +539,10 @@ bool TabSummarizeViewController::isValid(AnalysisError& error) const {
     // A type changed since the variable was chosen: its texts would be read as what they are not.
     const VariableType type = left->variableType();
     if (type != VariableType::Numeric && type != VariableType::Date && type != VariableType::Binary) {
-        error = {errorDomain, -1,
-                 formatText(tr("%@ is not numeric, a date or binary: choose a variable to summarise."),
-                            {left->name()})};
+        error = {
+            errorDomain, -1,
+            foundation::formatText(tr("%@ is not numeric, a date or binary: choose a variable to summarise."),
+                                   {left->name()})};
         return false;
     }
     return true;
@@ -723,7 +724,7 @@ void TabSummarizeViewController::showChart() {
     }
     graph_->setFrame({0, 0, viewGraph_->bounds().width(), viewGraph_->bounds().height()});
     const std::string name = leftName();
-    const std::string title = formatText(
+    const std::string title = foundation::formatText(
         isBox() ? tr("Box Plots of %@ by %@") : tr("Density Curves of %@ by %@"), {name, rightName()});
     labelChart_->setText(title);
     if (isBox())
@@ -932,7 +933,7 @@ std::shared_ptr<AnalysisDetailViewController> TabSummarizeViewController::viewCo
 }
 
 std::string TabSummarizeViewController::fileNameOutput() const {
-    return formatText(tr("Summaries of %@ by %@"), {leftName(), rightName()});
+    return foundation::formatText(tr("Summaries of %@ by %@"), {leftName(), rightName()});
 }
 
 void TabSummarizeViewController::writeCSVLines(CHCSVWriter& writer) {

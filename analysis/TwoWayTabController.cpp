@@ -7,10 +7,10 @@
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
 
-#include "common/TextFormat.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
@@ -287,7 +287,7 @@ std::string TwoWayTabController::testNumberText(double x) {
 std::string TwoWayTabController::pText(double p) {
     if (p < 0.001)
         return tr("p < 0.001***");
-    return formatText(tr("p = %@%@"), {testNumberText(p), stars(p)});
+    return foundation::formatText(tr("p = %@%@"), {testNumberText(p), stars(p)});
 }
 
 bool TwoWayTabController::isTwoByTwo(const TwoWayTableResult& result) {
@@ -296,8 +296,8 @@ bool TwoWayTabController::isTwoByTwo(const TwoWayTableResult& result) {
 
 std::string TwoWayTabController::associationText(const TwoWayTableResult& result) {
     if (isTwoByTwo(result))
-        return formatText(tr("Phi = %@"), {testNumberText(result.phi)});
-    return formatText(tr("Cramer's V = %@"), {testNumberText(result.v)});
+        return foundation::formatText(tr("Phi = %@"), {testNumberText(result.phi)});
+    return foundation::formatText(tr("Cramer's V = %@"), {testNumberText(result.v)});
 }
 
 std::string TwoWayTabController::interpretation(double p, const std::string& left, const std::string& right) {
@@ -305,8 +305,10 @@ std::string TwoWayTabController::interpretation(double p, const std::string& lef
         return tr("The chi-squared test is not available: each variable needs at least two levels under the "
                   "filters.");
     if (p < 0.05)
-        return formatText(tr("Distribution of %@ is significantly different by %@"), {left, right});
-    return formatText(tr("Distribution of %@ is not significantly different by %@"), {left, right});
+        return foundation::formatText(tr("Distribution of %@ is significantly different by %@"),
+                                      {left, right});
+    return foundation::formatText(tr("Distribution of %@ is not significantly different by %@"),
+                                  {left, right});
 }
 
 std::string TwoWayTabController::percentText(double fraction) {
@@ -660,7 +662,7 @@ void TwoWayTabController::displayFinal() {
     }
     const TwoWayTableResult& result = *data.result;
     hideResults(false);
-    labelChi_->setText(formatText(tr("Chi-squared = %@"), {testNumberText(result.chisq)}));
+    labelChi_->setText(foundation::formatText(tr("Chi-squared = %@"), {testNumberText(result.chisq)}));
     labelP_->setText(pText(result.p));
     labelV_->setText(associationText(result));
     labelInterpret_->setText(interpretation(result.p, data.leftName, data.rightName));
@@ -977,7 +979,8 @@ std::shared_ptr<AnalysisDetailViewController> TwoWayTabController::viewControlle
 }
 
 std::string TwoWayTabController::fileNameOutput() const {
-    return formatText(tr("Two way table of frequencies for %@ and %@"), {leftName(), rightName()});
+    return foundation::formatText(tr("Two way table of frequencies for %@ and %@"),
+                                  {leftName(), rightName()});
 }
 
 void TwoWayTabController::writeCSVLines(CHCSVWriter& writer) {

@@ -16,7 +16,6 @@
 #include "common/Presentation.h"
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
-#include "common/TextFormat.h"
 #include "common/UnreadableValues.h"
 #include "common/VariableTypeText.h"
 #include "model/CellReading.h"
@@ -27,6 +26,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/graphics/Text.h"
 #include "platform/host/PrintSheetViewController.h"
@@ -786,7 +786,7 @@ void VariableDetailViewController::displayInitial() {
     labelWhere_->setHidden(report);
     const Column& c = *column_;
     const VariableType t = type();
-    labelName_->setText(formatText(tr("Variable: %@"), {c.name()}));
+    labelName_->setText(foundation::formatText(tr("Variable: %@"), {c.name()}));
 
     const bool numericLike = t == VariableType::Numeric || t == VariableType::Date;
     if (graph_)
@@ -795,11 +795,11 @@ void VariableDetailViewController::displayInitial() {
     texts_ = {};
 
     if (numericLike) {
-        labelHistogram_->setText(formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
+        labelHistogram_->setText(foundation::formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
         labelQQPlot_->setText(tr("QQ Plot"));
     } else {
-        labelHistogram_->setText(formatText(tr("Bar Plot of %@"), {c.name()}));
-        labelQQPlot_->setText(formatText(tr("Pie Chart of %@"), {c.name()}));
+        labelHistogram_->setText(foundation::formatText(tr("Bar Plot of %@"), {c.name()}));
+        labelQQPlot_->setText(foundation::formatText(tr("Pie Chart of %@"), {c.name()}));
     }
     setChartPaddings();
     graphViewBox_->setHidden(!numericLike);
@@ -809,26 +809,33 @@ void VariableDetailViewController::displayInitial() {
     if (auto text = variableTypeText(t)) {
         labelType_->setText(*text);
         if (t == VariableType::Unknown || t == VariableType::Categorical || t == VariableType::Binary) {
-            texts_.obs = formatText(tr("Observations: %@"), {countInLocale(c.obs().value_or(0))});
-            texts_.levels = formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
+            texts_.obs = foundation::formatText(tr("Observations: %@"), {countInLocale(c.obs().value_or(0))});
+            texts_.levels =
+                foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
         } else if (t == VariableType::Numeric) {
-            texts_.obs = formatText(tr("Observations: %@"), {countInLocale(c.obsNumeric().value_or(0))});
-            texts_.levels = formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
+            texts_.obs =
+                foundation::formatText(tr("Observations: %@"), {countInLocale(c.obsNumeric().value_or(0))});
+            texts_.levels =
+                foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
             // The cache keeps the extremes as the cells' own decimal digits, not in the workspace's
             // notation.
             if (auto v = cellreading::storedNumber(c.min()))
-                texts_.min = formatText(tr("Minimum: %@"), {Model::stringFromNumber(*v, unsigned(digits_))});
+                texts_.min = foundation::formatText(tr("Minimum: %@"),
+                                                    {Model::stringFromNumber(*v, unsigned(digits_))});
             if (auto v = cellreading::storedNumber(c.max()))
-                texts_.max = formatText(tr("Maximum: %@"), {Model::stringFromNumber(*v, unsigned(digits_))});
+                texts_.max = foundation::formatText(tr("Maximum: %@"),
+                                                    {Model::stringFromNumber(*v, unsigned(digits_))});
         } else {
-            texts_.obs = formatText(tr("Observations: %@"), {countInLocale(c.obsDate().value_or(0))});
-            texts_.levels = formatText(tr("Unique Values: %@"), {countInLocale(c.levelsDate().value_or(0))});
+            texts_.obs =
+                foundation::formatText(tr("Observations: %@"), {countInLocale(c.obsDate().value_or(0))});
+            texts_.levels =
+                foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levelsDate().value_or(0))});
             if (auto v = c.minDate())
-                texts_.min = formatText(tr("Minimum: %@"),
-                                        {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
+                texts_.min = foundation::formatText(
+                    tr("Minimum: %@"), {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
             if (auto v = c.maxDate())
-                texts_.max = formatText(tr("Maximum: %@"),
-                                        {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
+                texts_.max = foundation::formatText(
+                    tr("Maximum: %@"), {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
         }
         const std::string empty;
         textViewLeft_->setText(
@@ -843,7 +850,7 @@ void VariableDetailViewController::displayInitial() {
     const std::string where = model_ ? model_->stringForWhereSet(whereClauses()) : std::string();
     const std::string filters = where.empty() ? tr("No filters") : where;
     labelWhere_->setText(filters);
-    labelWhereWithPrompt_->setText(formatText(tr("Filters: %@"), {filters}));
+    labelWhereWithPrompt_->setText(foundation::formatText(tr("Filters: %@"), {filters}));
     labelLeft_->setHidden(hideLeftArrow_ || report);
     labelRight_->setHidden(hideRightArrow_ || report);
     layoutResults();
@@ -858,9 +865,11 @@ void VariableDetailViewController::displayFinal() {
     const VariableType t = type();
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
     auto bound = [](const std::optional<std::array<double, 2>>& ci, size_t i) { return ci ? (*ci)[i] : NAN; };
-    auto line = [](const char* format, const std::string& text) { return formatText(tr(format), {text}); };
+    auto line = [](const char* format, const std::string& text) {
+        return foundation::formatText(tr(format), {text});
+    };
     auto interval = [](const char* format, const std::string& low, const std::string& high) {
-        return formatText(tr(format), {low, high});
+        return foundation::formatText(tr(format), {low, high});
     };
     const unsigned digits = unsigned(digits_);
     texts_ = {};
@@ -1003,7 +1012,7 @@ VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui
     if (auto* cells = dynamic_cast<TextCellsRow*>(content.viewWithTag(kTagRow))) {
         content.bringSubviewToFront(cells);
         cells->setTexts(
-            {frequencies_.levels[row], formatText("%@ ", {std::to_string(count)}),
+            {frequencies_.levels[row], foundation::formatText("%@ ", {std::to_string(count)}),
              obs > 0 ? percentText(double(count) / double(obs)) : std::string(),
              row < frequencies_.shares.size() ? percentText(frequencies_.shares[row]) : std::string()});
     }
@@ -1037,7 +1046,7 @@ void VariableDetailViewController::askToChangeType(VariableType type) {
         return;
     }
     auto alert = std::make_shared<ui::AlertController>(
-        formatText(tr("Change “%@” to %@?"), {column_->name(), tr(nameOf(type))}),
+        foundation::formatText(tr("Change “%@” to %@?"), {column_->name(), tr(nameOf(type))}),
         unreadable::typeChangeMessage(unread.count, unread.values, unread.first, type,
                                       model_->readDecimal().decimalSeparator()),
         ui::AlertControllerStyle::Alert);
@@ -1120,7 +1129,7 @@ void VariableDetailViewController::share(ui::BarButtonItem& sender) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()); };
     sheet->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, [](const ui::AlertAction& action) {
-                          foundation::trace(formatText("Cancel: %@", {action.title}));
+                          foundation::trace(foundation::formatText("Cancel: %@", {action.title}));
                       }});
     sheet->addAction({tr("Email"), ui::AlertActionStyle::Default, [self](const ui::AlertAction&) {
                           if (auto page = self())
@@ -1140,7 +1149,7 @@ void VariableDetailViewController::share(ui::BarButtonItem& sender) {
 }
 
 std::string VariableDetailViewController::fileNameOutput() const {
-    return formatText(tr("Summary of %@"), {column_ ? column_->name() : std::string()});
+    return foundation::formatText(tr("Summary of %@"), {column_ ? column_->name() : std::string()});
 }
 
 void VariableDetailViewController::mailOutput() {

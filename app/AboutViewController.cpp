@@ -2,8 +2,8 @@
 #include "app/AboutViewController.h"
 
 #include "common/ShareAlerts.h"
-#include "common/TextFormat.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
@@ -102,20 +102,20 @@ void AboutViewController::viewDidLoad() {
     const bool pad = nibName_ == "pad";
     const std::string product = tr("Ovrida");
     labelTitle_->setText(product);
-    labelVersion_->setText(formatText(tr("Version %@"), {ui::Environment::shared().version}));
+    labelVersion_->setText(foundation::formatText(tr("Version %@"), {ui::Environment::shared().version}));
     labelAboutQV_->setText(tr("About the project"));
     labelBio_->setText(
         tr("Ovrida is built in the open as a tool for exploring tables of data and running everyday "
            "statistics on Linux. What it does, how to build it and what it leaves out are in its "
            "README."));
     labelSupport_->setText(
-        formatText(tr("For help with %@ please see our support page or email us:"), {product}));
+        foundation::formatText(tr("For help with %@ please see our support page or email us:"), {product}));
     labelFeedback_->setText(tr("Please send feedback and feature requests to us at:"));
     std::time_t seconds = static_cast<std::time_t>(std::floor(now_()));
     std::tm local{};
     localtime_r(&seconds, &local);
-    labelCopyright_->setText(
-        formatText(tr("Copyright © %d the Ovrida authors"), {std::to_string(local.tm_year + 1900)}));
+    labelCopyright_->setText(foundation::formatText(tr("Copyright © %d the Ovrida authors"),
+                                                    {std::to_string(local.tm_year + 1900)}));
 
     // Mail works only where the build names an address; without one its invitation is not shown.
     const bool supportMail = !contacts_.supportAddress.empty();
@@ -194,7 +194,7 @@ void AboutViewController::sendMail(const std::string& address, const std::string
     if (address.empty())
         return;
     host::MailMessage message;
-    message.subject = formatText(tr("Ovrida %@"), {ui::Environment::shared().version});
+    message.subject = foundation::formatText(tr("Ovrida %@"), {ui::Environment::shared().version});
     message.to = {address};
     message.title = title;
     mail_.send(message, mailResultPresenter(*this));

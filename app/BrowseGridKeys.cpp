@@ -4,8 +4,9 @@
 #include "app/BrowseCell.h"
 #include "app/BrowseViewController.h"
 
-#include "common/TextFormat.h"
+#include "platform/foundation/DelimitedText.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -41,52 +42,6 @@ std::string quotedList(const std::vector<std::string>& names) {
 }
 
 } // namespace
-
-std::vector<std::vector<std::string>> BrowseViewController::parseTabSeparated(const std::string& text) {
-    std::vector<std::vector<std::string>> lines;
-    std::vector<std::string> line;
-    std::string field;
-    bool quoted = false, started = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"' && field.empty()) {
-            quoted = true;
-            started = true;
-        } else if (c == '\t') {
-            line.push_back(std::move(field));
-            field.clear();
-            started = true;
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            line.push_back(std::move(field));
-            field.clear();
-            lines.push_back(std::move(line));
-            line.clear();
-            started = false;
-        } else {
-            field += c;
-            started = true;
-        }
-    }
-    // The last line needs no line break after it.
-    if (started || !field.empty()) {
-        line.push_back(std::move(field));
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
 
 // --- which cells there are
 
@@ -367,7 +322,7 @@ bool BrowseViewController::pasteText(const std::string& text) {
         showPasteRefusal(tr("Values can be pasted in edit mode: choose Edit first."));
         return true;
     }
-    const auto lines = parseTabSeparated(text);
+    const auto lines = foundation::readDelimitedText(text, '\t');
     if (lines.empty())
         return true;
     endEditingCell(false);
@@ -383,18 +338,18 @@ bool BrowseViewController::pasteText(const std::string& text) {
     const int rowsNeeded = std::max(0, lastSection - dataRowCount());
     const int columnsNeeded = std::max(0, from.row + int(widest) - 1 - int(columns_.size()));
     if (rowsNeeded > 0 && !wheres_.empty()) {
-        showPasteRefusal(
-            formatText(tr("The pasted text has %d more rows than the filter shows below the selected "
-                          "cell. Remove the filter to paste past the last row."),
-                       {std::to_string(rowsNeeded)}));
+        showPasteRefusal(foundation::formatText(
+            tr("The pasted text has %d more rows than the filter shows below the selected "
+               "cell. Remove the filter to paste past the last row."),
+            {std::to_string(rowsNeeded)}));
         return true;
     }
     if (model_->countColumns() + uint64_t(columnsNeeded) > kVariableLimit) {
-        showPasteRefusal(
-            formatText(tr("The pasted text needs %d more variables than the limit of %d allows. Nothing "
-                          "was pasted."),
-                       {std::to_string(model_->countColumns() + uint64_t(columnsNeeded) - kVariableLimit),
-                        std::to_string(kVariableLimit)}));
+        showPasteRefusal(foundation::formatText(
+            tr("The pasted text needs %d more variables than the limit of %d allows. Nothing "
+               "was pasted."),
+            {std::to_string(model_->countColumns() + uint64_t(columnsNeeded) - kVariableLimit),
+             std::to_string(kVariableLimit)}));
         return true;
     }
     for (int i = 0; i < columnsNeeded; ++i)
@@ -438,9 +393,10 @@ bool BrowseViewController::pasteText(const std::string& text) {
     extent_ = IndexPath{from.section + int(lines.size()) - 1, from.row + int(widest) - 1};
     updateSelectionDisplay();
     const std::string refusal =
-        refusedNames.empty() ? std::string()
-                             : formatText(tr("A variable's name must be new and not empty. Not taken: %@"),
-                                          {quotedList(refusedNames)});
+        refusedNames.empty()
+            ? std::string()
+            : foundation::formatText(tr("A variable's name must be new and not empty. Not taken: %@"),
+                                     {quotedList(refusedNames)});
     if (firstUnreadColumn)
         tellUnreadable(unread, firstUnread, *firstUnreadColumn, true, refusal);
     else if (!refusal.empty())
@@ -463,7 +419,7 @@ std::vector<ui::MenuAction> BrowseViewController::cellMenu(IndexPath ip) {
                                               browse->copySelection();
                                       }}};
     // Outside edit mode the cells are read-only; an empty pasteboard has nothing to give.
-    if (isEditing() && !parseTabSeparated(ui::Pasteboard::general().string()).empty())
+    if (isEditing() && !foundation::readDelimitedText(ui::Pasteboard::general().string(), '\t').empty())
         menu.push_back({tr("Paste"), false, [self] {
                             if (auto browse = self())
                                 browse->pasteText(ui::Pasteboard::general().string());

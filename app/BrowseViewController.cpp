@@ -6,15 +6,16 @@
 
 #include "app/BrowseExport.h"
 #include "app/HelpTip.h"
+#include "app/StatusLine.h"
 #include "common/PointerWording.h"
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
-#include "common/TextFormat.h"
 #include "common/WhereColumnViewController.h"
 #include "import/CHCSVWriter.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TextView.h"
@@ -236,7 +237,7 @@ void BrowseViewController::refresh(bool animated) {
         updateBottomConstraintWithNotification(n);
     });
 
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     labelFilter_->setText(filterDescription());
     const bool open = model_->currentStore().has_value();
     editButton_->setEnabled(open && !busy_);
@@ -692,12 +693,12 @@ void BrowseViewController::saveEdits() {
         std::vector<std::pair<int64_t, int64_t>> waiting;
         for (const auto& [place, edit] : unsavedEdits_)
             waiting.push_back(place);
-        detail = formatText(tr("Still shown as typed, not saved: %@."), {describeCells(waiting)});
+        detail = foundation::formatText(tr("Still shown as typed, not saved: %@."), {describeCells(waiting)});
         if (refusal)
-            detail += "\n" + formatText(tr("Not saved, changed in another window first: %@."),
-                                        {describeCells(refused)});
+            detail += "\n" + foundation::formatText(tr("Not saved, changed in another window first: %@."),
+                                                    {describeCells(refused)});
     } else {
-        detail = formatText(tr("Not saved: %@."), {describeCells(refused)});
+        detail = foundation::formatText(tr("Not saved: %@."), {describeCells(refused)});
     }
     model_->reportStoreError(failure ? *failure : *refusal, StoreFailure::When::saving, detail);
 }
@@ -708,16 +709,16 @@ std::string BrowseViewController::describeCells(const std::vector<std::pair<int6
     std::string out;
     for (size_t i = 0; i < cells.size() && i < kNamed; ++i) {
         const auto [colNum, rowNum] = cells[i];
-        std::string column = formatText(tr("column %d"), {std::to_string(colNum + 1)});
+        std::string column = foundation::formatText(tr("column %d"), {std::to_string(colNum + 1)});
         for (const auto& c : columns_)
             if (c->num() == colNum)
                 column = "\u201c" + c->name() + "\u201d";
         if (!out.empty())
             out += ", ";
-        out += formatText(tr("%@ in row %d"), {column, std::to_string(rowNum)});
+        out += foundation::formatText(tr("%@ in row %d"), {column, std::to_string(rowNum)});
     }
     if (cells.size() > kNamed)
-        out += " " + formatText(tr("and %d more"), {std::to_string(cells.size() - kNamed)});
+        out += " " + foundation::formatText(tr("and %d more"), {std::to_string(cells.size() - kNamed)});
     return out;
 }
 
@@ -820,7 +821,7 @@ void BrowseViewController::addEmptyColumn() {
         return;
     }
     auto alert = std::make_shared<ui::AlertController>(
-        formatText(tr("%d Variable Limit Reached"), {std::to_string(kVariableLimit)}),
+        foundation::formatText(tr("%d Variable Limit Reached"), {std::to_string(kVariableLimit)}),
         tr("To make room for a new variable please delete an existing one."),
         ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Cancel, {}});
@@ -933,7 +934,7 @@ void BrowseViewController::viewDidAppear(bool animated) {
         isInitialEdit_ = false;
         setEditing(true, animated);
     }
-    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kBrowseHelpKey) > 1)
+    if (!editButton_->isEnabled() || timesSeenHelpKey(kBrowseHelpKey) > 1)
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the edit button has a place to point at.
@@ -950,14 +951,14 @@ bool BrowseViewController::presentTip(bool animated) {
     std::shared_ptr<ui::Button> target = editButton_->view();
     if (!window || window->subviews().empty() || !target->window() || !view().window())
         return false;
-    if (!editButton_->isEnabled() || Model::timesSeenHelpKey(kBrowseHelpKey) > 1)
+    if (!editButton_->isEnabled() || timesSeenHelpKey(kBrowseHelpKey) > 1)
         return true;
     dismissTip(false);
     ptv_ = CMPopTipView::initWithMessage(
         pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
     styleHelpTip(*ptv_);
     presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
-    Model::incrementTimesSeenHelpKey(kBrowseHelpKey);
+    incrementTimesSeenHelpKey(kBrowseHelpKey);
     return true;
 }
 
@@ -1110,9 +1111,9 @@ std::string BrowseViewController::exportFailure(ExportMode mode, const std::stri
                                                 const std::error_code& ec) {
     if (mode == ExportSave)
         return savefiles::failureMessage(path, ec);
-    return formatText(tr("The data could not be written in %@: %@."),
-                      {"\u201c" + std::filesystem::path(path).parent_path().string() + "\u201d",
-                       foundation::files::reasonOf(ec)});
+    return foundation::formatText(tr("The data could not be written in %@: %@."),
+                                  {"\u201c" + std::filesystem::path(path).parent_path().string() + "\u201d",
+                                   foundation::files::reasonOf(ec)});
 }
 
 void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path,
@@ -1141,8 +1142,9 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
             task.model, file->writePath(), std::move(rows), [&weak](int64_t lines, int64_t total) {
                 dispatch::mainQueue().sync([&] {
                     if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
-                        self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
-                                                        {std::to_string(lines), std::to_string(total)}));
+                        self->setOverlayText(
+                            foundation::formatText(tr("Exporting dataset...\nLine %d of %d"),
+                                                   {std::to_string(lines), std::to_string(total)}));
                 });
             });
         std::optional<std::string> failure;
@@ -1184,7 +1186,7 @@ void BrowseViewController::finishExport(ExportMode mode,
 
 void BrowseViewController::mailOutput(const std::string& path) {
     host::MailMessage message;
-    message.subject = formatText(tr("Ovrida: %@"), {workspaceBaseName()});
+    message.subject = foundation::formatText(tr("Ovrida: %@"), {workspaceBaseName()});
     message.attachments = {path};
     // Where the message is when no mail program took it (with the data's own file to save), or why it
     // could not be written.

@@ -184,7 +184,6 @@ class BrowseViewController : public ui::ViewController,
     // Tab-separated lines into the grid from the selected cell on, adding the rows and columns they need
     // (edit mode only; an alert says why when nothing can be pasted).
     bool pasteText(const std::string& text);
-    static std::vector<std::vector<std::string>> parseTabSeparated(const std::string& text);
     // A right-click on the grid item at `ip`: a cell outside the selection is selected first; "Copy",
     // and "Paste" where Ctrl+V would paste (edit mode, text on the pasteboard), act on the selection as
     // those keys do. No menu on the row numbers and the add items.

@@ -5,9 +5,9 @@
 #include "app/TransformEquations.h"
 #include "common/LayoutView.h"
 #include "common/Presentation.h"
-#include "common/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/TableViewController.h"
 
@@ -216,7 +216,7 @@ void EditVariableViewController::layoutScreen() {
 void EditVariableViewController::viewDidLoad() {
     // The lowest free "Var%u"; past 500 the last name stands even though it is taken.
     for (unsigned n = 1; n <= kVariableLimit; ++n) {
-        nameNewVar_ = formatText(tr("Var%u"), {std::to_string(n)});
+        nameNewVar_ = foundation::formatText(tr("Var%u"), {std::to_string(n)});
         if (model_ && model_->nameIsValid(nameNewVar_))
             break;
     }
@@ -292,7 +292,8 @@ void EditVariableViewController::refresh() {
     if (nameNewVar_.empty())
         status = tr("Please provide a name for the new variable");
     else if (!nameValid)
-        status = formatText(tr("Another variable already exists with the name %@"), {nameNewVar_});
+        status =
+            foundation::formatText(tr("Another variable already exists with the name %@"), {nameNewVar_});
     else if (inputsMissing)
         status = tr("Please select a variable to transform");
     else if (zeroDivisor)

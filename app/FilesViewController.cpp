@@ -7,13 +7,14 @@
 #include "app/HelpTip.h"
 #include "app/InboxCopies.h"
 #include "app/NewFileViewController.h"
+#include "app/StatusLine.h"
 #include "app/WorkspaceCell.h"
 #include "common/SaveFiles.h"
-#include "common/TextFormat.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Window.h"
@@ -360,13 +361,13 @@ void FilesViewController::viewDidLoad() {
 void FilesViewController::viewWillAppear(bool animated) {
     // Only the extension matters: any workspace's icon.
     imageExample_->setImage(imageIconForURL((fs::path("~") / "foo.ov").string()));
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     collectionWorkspaces_->reloadData();
     collectionTexts_->reloadData();
 }
 
 void FilesViewController::viewDidAppear(bool animated) {
-    if (Model::timesSeenHelpKey(kImportHelpKey) >= 2)
+    if (timesSeenHelpKey(kImportHelpKey) >= 2)
         return;
     // A tab shown for the first time may hear of it before its view is in the window: the tips then
     // wait for the next turn.
@@ -381,10 +382,10 @@ void FilesViewController::viewDidAppear(bool animated) {
 bool FilesViewController::presentTipsWhenShown() {
     if (!view().window())
         return false;
-    if (Model::timesSeenHelpKey(kImportHelpKey) >= 2)
+    if (timesSeenHelpKey(kImportHelpKey) >= 2)
         return true;
     displayHelp();
-    Model::incrementTimesSeenHelpKey(kImportHelpKey);
+    incrementTimesSeenHelpKey(kImportHelpKey);
     return true;
 }
 
@@ -398,7 +399,7 @@ void FilesViewController::viewWillTransitionToSize(ui::Size) {
 }
 
 void FilesViewController::popoverPresentationControllerDidDismissPopover(ui::ViewController&) {
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
 }
 
 // --- opening
@@ -434,7 +435,7 @@ void FilesViewController::buttonOpen(ui::Control*) {
     // not there (gone since it was listed or handed over) is said to be missing, not made.
     model_->saveContext();
     model_->openStore(url, false);
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
 
     removeEmptyInbox();
     refreshTabs();
@@ -480,7 +481,7 @@ std::string FilesViewController::moveFromInbox(const std::string& url) {
         return moveTo(direct);
     const std::string base = file.stem().string(), ext = extensionOf(url);
     for (int n = 1; n <= 99; ++n) {
-        std::string name = formatText("%@-%d", {base, std::to_string(n)});
+        std::string name = foundation::formatText("%@-%d", {base, std::to_string(n)});
         if (!ext.empty())
             name += "." + ext;
         const fs::path target = documents / name;
@@ -540,7 +541,7 @@ void FilesViewController::didSelectItemAtIndexPath(ui::CollectionView& view, ui:
     if (ip.row < 0 || static_cast<size_t>(ip.row) >= files.size())
         return;
     const std::string& url = files[size_t(ip.row)];
-    foundation::trace(formatText("Clicked: %@", {url}));
+    foundation::trace(foundation::formatText("Clicked: %@", {url}));
     urlToOpen_ = url;
     if (&view == collectionWorkspaces_.get())
         buttonOpen(nullptr);
@@ -628,7 +629,8 @@ void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath i
     const std::string url = index.row >= 0 && static_cast<size_t>(index.row) < files.size()
                                 ? files[size_t(index.row)]
                                 : std::string();
-    foundation::trace(formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
+    foundation::trace(
+        foundation::formatText(type == "workspace" ? "Delete workspace: %@" : "Delete text: %@", {url}));
     dictDelete_.reset();
     if (url.empty())
         return;
@@ -642,7 +644,8 @@ void FilesViewController::deleteFileAt(ui::CollectionView& grid, ui::IndexPath i
     }
     dictDelete_ = PendingDelete{url, index, &grid};
     auto alert = std::make_shared<ui::AlertController>(
-        tr("Confirm Delete"), formatText(tr("Really delete file\n%@? \nCannot be undone."), {nameOf(url)}),
+        tr("Confirm Delete"),
+        foundation::formatText(tr("Really delete file\n%@? \nCannot be undone."), {nameOf(url)}),
         ui::AlertControllerStyle::Alert);
     alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
     alert->addAction({tr("Delete"), ui::AlertActionStyle::Destructive,

@@ -4,13 +4,14 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
+#include "app/StatusLine.h"
 #include "app/WriteFailure.h"
-#include "common/TextFormat.h"
 #include "import/CHCSVParser.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TemporaryNames.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ bool removeIfThere(FileOperations& files, const std::string& path, std::string& 
     if (files.removeItem(path, ec))
         return true;
     reason = ec.message();
-    foundation::log(formatText("Unable to delete file: %@", {path + ": " + reason}));
+    foundation::log(foundation::formatText("Unable to delete file: %@", {path + ": " + reason}));
     return false;
 }
 
@@ -117,7 +118,7 @@ std::optional<std::string> FilesViewController::closeOpenWorkspace() {
 void FilesViewController::reopenPrevious() {
     if (previousWorkspace_ && files_.fileExists(*previousWorkspace_))
         model_->openStore(*previousWorkspace_, false);
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     refreshTabs();
     // The screen stays: its grids show the folder as the failed request left it (a data file out of the
     // Inbox, say), ready to be tried again.
@@ -137,7 +138,7 @@ void FilesViewController::presentAlert(const std::string& title, const std::stri
 }
 
 void FilesViewController::showOpenedWorkspace() {
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     refreshTabs();
     if (auto* tabs = tabBarController())
         tabs->setSelectedIndex(1);
@@ -162,7 +163,7 @@ std::optional<std::string> FilesViewController::putInPlace(const std::string& te
     if (!removeCompanions(files_, urlOut, reason)) {
         std::string ignored;
         removeWorkspaceFiles(files_, temporary, ignored);
-        return formatText(tr("“%@” cannot be created: %@."), {fileNameOf(urlOut), reason});
+        return foundation::formatText(tr("“%@” cannot be created: %@."), {fileNameOf(urlOut), reason});
     }
     // The workspace replaced keeps a hidden name of its own through the rename, and goes on a worker
     // afterwards: giving a large file's blocks back to the disk takes tens of milliseconds, which the
@@ -181,8 +182,8 @@ std::optional<std::string> FilesViewController::putInPlace(const std::string& te
                 std::error_code removal;
                 fs::remove(replaced, removal);
                 if (removal)
-                    foundation::log(
-                        formatText("Unable to delete file: %@", {replaced + ": " + removal.message()}));
+                    foundation::log(foundation::formatText("Unable to delete file: %@",
+                                                           {replaced + ": " + removal.message()}));
             });
         return std::nullopt;
     }
@@ -258,7 +259,7 @@ void FilesViewController::copyExampleWorkspace(const std::string& urlOut) {
     const std::string temporaryFile = newTemporaryWorkspace();
     std::error_code ec;
     if (!files_.copyItem(exampleResource(), temporaryFile, ec)) {
-        foundation::log(formatText("%@", {ec.message()}));
+        foundation::log(foundation::formatText("%@", {ec.message()}));
         failCreation(temporaryFile, writeFailureMessage(WriteAction::create, ec.value(), fileNameOf(urlOut),
                                                         documentsFolderName()));
         return;
@@ -350,7 +351,7 @@ void FilesViewController::importerDidCompleteLineNumber(FileImporter& importer, 
     Model& model = *importer.model();
     model.saveContext();
     model.managedObjectContext()->reset();
-    reportStatus(formatText(tr("Importing file. %u rows read."), {std::to_string(row)}));
+    reportStatus(foundation::formatText(tr("Importing file. %u rows read."), {std::to_string(row)}));
 }
 
 void FilesViewController::importerDidCompleteParsing(FileImporter& importer, const std::string&) {
@@ -362,7 +363,7 @@ void FilesViewController::importerWillAnalyzeColumnNamed(FileImporter& importer,
     Model& model = *importer.model();
     model.saveContext();
     model.managedObjectContext()->reset();
-    reportStatus(formatText(tr("Processing variable %@"), {name}));
+    reportStatus(foundation::formatText(tr("Processing variable %@"), {name}));
 }
 
 void FilesViewController::importerDidCompleteDocument(FileImporter& importer, const std::string&,
@@ -441,10 +442,10 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
                                       fileNameOf(urlOut), documentsFolderName());
     } else if (outcome.code == codeNoData) {
         title = tr("Error While Importing");
-        message = formatText(tr("“%@” holds no data."), {fileNameOf(urlIn)});
+        message = foundation::formatText(tr("“%@” holds no data."), {fileNameOf(urlIn)});
     } else if (outcome.code == FileImporter::codeUnsupportedFormat) {
         title = tr("Error While Importing");
-        message = formatText(tr("The workbook “%@” cannot be read."), {fileNameOf(urlIn)});
+        message = foundation::formatText(tr("The workbook “%@” cannot be read."), {fileNameOf(urlIn)});
     } else if (outcome.code == FileImporter::codeUnreadableFile && !outcome.message.empty()) {
         // The reader's message names the file and the reason.
         title = tr("Error While Importing");
@@ -453,16 +454,16 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
         // Not the delimiter's fault: the line is one the reader cannot take.
         static_assert(CHCSVParser::maxFieldLength == 1048576, "the message names the limit");
         title = tr("Error While Importing");
-        message =
-            formatText(tr("The import stopped at line %@ of “%@”: a field there is longer than 1,048,576 "
-                          "characters. What came before that field was imported."),
-                       {outcome.line, fileNameOf(urlIn)});
+        message = foundation::formatText(
+            tr("The import stopped at line %@ of “%@”: a field there is longer than 1,048,576 "
+               "characters. What came before that field was imported."),
+            {outcome.line, fileNameOf(urlIn)});
     } else if (outcome.code != FileImporter::codeNormalEnd) {
         title = tr("Error While Importing");
         message = tr("Some rows and columns may be missing, or wrong delimiter may have been used.");
         if (outcome.code == 1 && !outcome.line.empty())
-            message +=
-                " " + formatText(tr("The import stopped at line %@: %@"), {outcome.line, outcome.message});
+            message += " " + foundation::formatText(tr("The import stopped at line %@: %@"),
+                                                    {outcome.line, outcome.message});
     }
     // What the new workspace lacks of the file is told, after whatever else the alert says.
     auto tell = [&](const std::string& titleAlone, const std::string& what) {
@@ -477,16 +478,17 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
         tell(tr("Some Fields Not Imported"),
              outcome.extraFields == 1
                  ? tr("1 row had more fields than the header: its extra fields were not imported.")
-                 : formatText(
+                 : foundation::formatText(
                        tr("%u rows had more fields than the header: their extra fields were not imported."),
                        {std::to_string(outcome.extraFields)}));
     if (stored && outcome.formulasWithoutValue > 0)
         tell(tr("Some Formulas Without Values"),
              (outcome.formulasWithoutValue == 1
                   ? tr("1 formula cell had no value stored in the file: it was imported empty.")
-                  : formatText(tr("%u formula cells had no values stored in the file: they were imported "
-                                  "empty."),
-                               {std::to_string(outcome.formulasWithoutValue)})) +
+                  : foundation::formatText(
+                        tr("%u formula cells had no values stored in the file: they were imported "
+                           "empty."),
+                        {std::to_string(outcome.formulasWithoutValue)})) +
                  " " +
                  tr("Open and save the workbook in a spreadsheet program to store the values of its "
                     "formulas, then import it again."));
@@ -512,7 +514,7 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
                                               : tr("Error While Importing"));
     }
     if (opened)
-        labelFileInfo_->setText(model_->statusLine());
+        labelFileInfo_->setText(statusLine::text(*model_));
     else
         reopenPrevious();
     removeEmptyInbox();
@@ -545,6 +547,7 @@ void FilesViewController::removeStaleImports() {
             continue;
         std::error_code removal;
         if (!files_.removeItem(path, removal))
-            foundation::log(formatText("Unable to delete file: %@", {path + ": " + removal.message()}));
+            foundation::log(
+                foundation::formatText("Unable to delete file: %@", {path + ": " + removal.message()}));
     }
 }

@@ -1,6 +1,8 @@
 // The help bubbles' look, and the search for a place beside their target that leaves the screen readable.
 #include "app/HelpTip.h"
 
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -9,6 +11,8 @@
 #include <optional>
 
 namespace {
+
+constexpr const char* kTimesSeenHelp = "timesSeenHelp";
 
 // The part of a label's or a button's bounds its text takes: one laid-out block, placed by the text's
 // alignment across and centred down.
@@ -147,4 +151,25 @@ void presentHelpTip(CMPopTipView& tip, ui::View& target, ui::View& container, bo
     tip.setPreferredPointDirection(chosen.direction);
     tip.setMaxWidth(chosen.maxWidth);
     tip.presentPointingAtView(target, container, animated);
+}
+
+int64_t timesSeenHelpKey(const std::string& key) {
+    auto counters = foundation::UserDefaults::standard().object(kTimesSeenHelp);
+    if (!counters)
+        return 0;
+    const auto* count = counters->find(key);
+    return count ? count->toInt64() : 0;
+}
+
+void incrementTimesSeenHelpKey(const std::string& key) {
+    auto& defaults = foundation::UserDefaults::standard();
+    foundation::Value::Dictionary counters;
+    if (auto stored = defaults.object(kTimesSeenHelp))
+        counters = stored->dictionary();
+    counters[key] = foundation::Value(timesSeenHelpKey(key) + 1);
+    defaults.set(kTimesSeenHelp, foundation::Value(std::move(counters)));
+}
+
+void resetTimesSeenHelp() {
+    foundation::UserDefaults::standard().remove(kTimesSeenHelp);
 }

@@ -4,6 +4,8 @@
 
 #include "controls/CMPopTipView.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 void styleHelpTip(CMPopTipView& tip);
@@ -17,3 +19,9 @@ void presentHelpTip(CMPopTipView& tip, ui::View& target, ui::View& container, bo
 
 // How much of what the container shows (in square points) the tip's bubble covers where it stands now.
 double helpTipCoverage(const CMPopTipView& tip, ui::View& container);
+
+// How many times this user has been shown each tip, by the tip's key: a screen shows its tip the first
+// times only. The counters are kept under "timesSeenHelp" in the standard user defaults.
+int64_t timesSeenHelpKey(const std::string& key);
+void incrementTimesSeenHelpKey(const std::string& key);
+void resetTimesSeenHelp();

@@ -4,11 +4,11 @@
 
 #include "app/FilesViewController.h"
 #include "common/LayoutView.h"
-#include "common/TextFormat.h"
 #include "import/DelimiterGuess.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TableViewController.h"
@@ -327,10 +327,11 @@ void NewFileViewController::updateLabelAdvanced() {
             // An unreadable workbook lists no sheet; its import then reports why.
             title = tr("No sheets found");
         else
-            title =
-                formatText(tr("Sheet: %@"), {(*sheets_)[std::min(indexSheet_, sheets_->size() - 1)].name});
+            title = foundation::formatText(tr("Sheet: %@"),
+                                           {(*sheets_)[std::min(indexSheet_, sheets_->size() - 1)].name});
     } else {
-        title = formatText(tr("Delimiter: %@"), {delims_[std::min(indexDelim_, delims_.size() - 1)]});
+        title =
+            foundation::formatText(tr("Delimiter: %@"), {delims_[std::min(indexDelim_, delims_.size() - 1)]});
     }
     buttonAdvanced_->setTitle(title);
     segmentDecimal_->setSelectedSegmentIndex(decimalSeparator_ == "," ? 1 : 0);

@@ -1,11 +1,12 @@
 // The code table and the slot table of the derived-variable editor.
 #include "app/TransformEquations.h"
 
+#include "platform/foundation/TextFormat.h"
 #include "stats/Distributions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <string_view>
 
 namespace {
 
@@ -126,23 +127,17 @@ const TransformEquation& transformEquation(unsigned code) {
 
 std::string previewOfEquation(const TransformEquation& equation, const std::string& left,
                               const std::string& x, const std::string& y, const std::string& c) {
-    std::vector<const std::string*> arguments{&left};
+    // The operands the equation needs, in order; the slots after them stay empty.
+    std::array<std::string_view, 4> operands{left};
+    size_t count = 1;
     if (equation.needsX)
-        arguments.push_back(&x);
+        operands[count++] = x;
     if (equation.needsY)
-        arguments.push_back(&y);
+        operands[count++] = y;
     if (equation.needsC)
-        arguments.push_back(&c);
-    const std::string format = equation.previewFormat;
-    std::string out;
-    size_t next = 0, start = 0;
-    for (size_t at; (at = format.find("%@", start)) != std::string::npos; start = at + 2) {
-        out.append(format, start, at - start);
-        if (next < arguments.size())
-            out += *arguments[next++];
-    }
-    out.append(format, start, std::string::npos);
-    return out;
+        operands[count++] = c;
+    return foundation::formatText(equation.previewFormat,
+                                  {operands[0], operands[1], operands[2], operands[3]});
 }
 
 const std::array<TransformSlot, kTransformSlotCount>& slotsOfCategory(unsigned category) {

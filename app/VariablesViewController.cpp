@@ -5,13 +5,14 @@
 
 #include "app/EditVariableViewController.h"
 #include "app/HelpTip.h"
-#include "common/TextFormat.h"
+#include "app/StatusLine.h"
 #include "common/VariableTypeText.h"
 #include "model/CellReading.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Window.h"
 
@@ -48,8 +49,8 @@ VariableCell::Figures figuresOf(Model& model, Column& column, VariableType type)
     const BasicStatsSummary s = model.retrieveBasicStatsForColumn(column);
     using G = VariableCell::Grid;
     if (type == VariableType::Categorical || type == VariableType::Binary) {
-        f.obs = formatText(tr("Observations: %@"), {std::to_string(s.obs)});
-        f.levels = formatText(tr("Unique Values: %@"), {std::to_string(s.levels)});
+        f.obs = foundation::formatText(tr("Observations: %@"), {std::to_string(s.obs)});
+        f.levels = foundation::formatText(tr("Unique Values: %@"), {std::to_string(s.levels)});
         const TopFrequencies top = model.frequenciesOfColumn(column, 3);
         foundation::NumberFormatter percent(foundation::NumberFormatter::Style::Percent,
                                             foundation::currentLocale());
@@ -58,12 +59,14 @@ VariableCell::Figures figuresOf(Model& model, Column& column, VariableType type)
         for (size_t k = 0; k < 2; ++k) {
             // The first entry needs a level, the second two; a missing entry leaves its labels empty.
             const bool present = s.levels >= static_cast<int64_t>(k + 1) && k < top.levels.size();
-            f.grid[levelLabels[k]] = present ? formatText(" %@", {top.levels[k]}) : "";
-            f.grid[countLabels[k]] = present ? formatText("%@ ", {std::to_string(top.counts[k])}) : "";
+            f.grid[levelLabels[k]] = present ? foundation::formatText(" %@", {top.levels[k]}) : "";
+            f.grid[countLabels[k]] =
+                present ? foundation::formatText("%@ ", {std::to_string(top.counts[k])}) : "";
             f.grid[percentLabels[k]] =
-                present && s.obs > 0 ? formatText("%@ ", {percent.format(static_cast<double>(top.counts[k]) /
-                                                                         static_cast<double>(s.obs))})
-                                     : "";
+                present && s.obs > 0
+                    ? foundation::formatText("%@ ", {percent.format(static_cast<double>(top.counts[k]) /
+                                                                    static_cast<double>(s.obs))})
+                    : "";
         }
         return f;
     }
@@ -73,12 +76,12 @@ VariableCell::Figures figuresOf(Model& model, Column& column, VariableType type)
         format = [](double v) { return Model::stringFromNumberOfType(v, unsigned(VariableType::Date)); };
         obs = s.obsDate.value_or(0);
     }
-    f.obs = formatText(tr("Observations: %@"), {std::to_string(obs)});
-    f.levels = formatText(tr("Unique Values: %@"), {std::to_string(s.levels)});
-    f.grid[G::Min] = formatText(tr("Min: %@"), {figure(s.min, format)});
-    f.grid[G::Max] = formatText(tr("Max: %@"), {figure(s.max, format)});
-    f.grid[G::Med] = formatText(tr("Median: %@"), {figure(s.pc50, format)});
-    f.grid[G::R3C2] = formatText(tr("Mean: %@"), {figure(s.mean, format)});
+    f.obs = foundation::formatText(tr("Observations: %@"), {std::to_string(obs)});
+    f.levels = foundation::formatText(tr("Unique Values: %@"), {std::to_string(s.levels)});
+    f.grid[G::Min] = foundation::formatText(tr("Min: %@"), {figure(s.min, format)});
+    f.grid[G::Max] = foundation::formatText(tr("Max: %@"), {figure(s.max, format)});
+    f.grid[G::Med] = foundation::formatText(tr("Median: %@"), {figure(s.pc50, format)});
+    f.grid[G::R3C2] = foundation::formatText(tr("Mean: %@"), {figure(s.mean, format)});
     return f;
 }
 
@@ -212,7 +215,7 @@ void VariablesViewController::viewDidLoad() {
 }
 
 void VariablesViewController::viewWillAppear(bool animated) {
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
     columns_ = model_->columns();
     filterColumnsForString(search_->searchBar().text());
     tableView_->reloadData();
@@ -226,7 +229,7 @@ void VariablesViewController::viewDidAppear(bool animated) {
     // Back from a variable's page, the list takes the keys again at the variable it showed.
     if (tableView_->indexPathForSelectedRow() && view().window())
         tableView_->becomeFirstResponder();
-    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kNewVariableHelpKey) > 1)
+    if (!addButton_->isEnabled() || timesSeenHelpKey(kNewVariableHelpKey) > 1)
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the Add button has a place to point at.
@@ -243,7 +246,7 @@ bool VariablesViewController::presentTip(bool animated) {
     std::shared_ptr<ui::Button> target = addButton_->view();
     if (!window || window->subviews().empty() || !target->window() || !view().window())
         return false;
-    if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kNewVariableHelpKey) > 1)
+    if (!addButton_->isEnabled() || timesSeenHelpKey(kNewVariableHelpKey) > 1)
         return true;
     if (ptv_)
         ptv_->dismissAnimated(false);
@@ -251,7 +254,7 @@ bool VariablesViewController::presentTip(bool animated) {
         pointerWording(*this, "Click to create a new variable", "Tap to create a new variable"));
     styleHelpTip(*ptv_);
     presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
-    Model::incrementTimesSeenHelpKey(kNewVariableHelpKey);
+    incrementTimesSeenHelpKey(kNewVariableHelpKey);
     return true;
 }
 
@@ -289,7 +292,7 @@ void VariablesViewController::addAnalysis() {
 
 void VariablesViewController::warnManyVariables() {
     auto alert = std::make_shared<ui::AlertController>(
-        formatText(tr("%d Variable Limit Reached"), {std::to_string(kVariableLimit)}),
+        foundation::formatText(tr("%d Variable Limit Reached"), {std::to_string(kVariableLimit)}),
         tr("To make room for a new variable please delete an existing one."),
         ui::AlertControllerStyle::Alert);
     alert->addAction({tr("OK"), ui::AlertActionStyle::Cancel, {}});
@@ -355,8 +358,8 @@ void VariablesViewController::configure(VariableCell& cell, Column& c) {
                numeric = type == VariableType::Numeric || type == VariableType::Date;
     const bool unknown = type == VariableType::Unknown;
     cell.labelType().setText(*typeText);
-    cell.labelObs().setText(unknown ? "" : formatText(tr("Observations: %@"), {calculating}));
-    cell.labelLevels().setText(unknown ? "" : formatText(tr("Unique Values: %@"), {calculating}));
+    cell.labelObs().setText(unknown ? "" : foundation::formatText(tr("Observations: %@"), {calculating}));
+    cell.labelLevels().setText(unknown ? "" : foundation::formatText(tr("Unique Values: %@"), {calculating}));
     std::array<std::string, 9> texts;
     if (grouped) {
         texts[G::Min] = type == VariableType::Categorical ? tr(" Frequent Values") : tr(" Values");
@@ -390,13 +393,13 @@ void VariablesViewController::configure(VariableCell& cell, Column& c) {
                 });
             };
             cell.labelObs().setText(
-                formatText(tr("Observations: %@"), {std::to_string(c.obsDate().value_or(0))}));
-            cell.labelLevels().setText(
-                formatText(tr("Unique Values: %@"), {std::to_string(c.levelsDate().value_or(0))}));
-            cell.labelMin().setText(formatText(tr("Min: %@"), {date(c.minDate())}));
-            cell.labelMax().setText(formatText(tr("Max: %@"), {date(c.maxDate())}));
-            cell.labelMed().setText(formatText(tr("Median: %@"), {date(c.pc50Date())}));
-            cell.label3_2().setText(formatText(tr("Mean: %@"), {date(c.meanDate())}));
+                foundation::formatText(tr("Observations: %@"), {std::to_string(c.obsDate().value_or(0))}));
+            cell.labelLevels().setText(foundation::formatText(tr("Unique Values: %@"),
+                                                              {std::to_string(c.levelsDate().value_or(0))}));
+            cell.labelMin().setText(foundation::formatText(tr("Min: %@"), {date(c.minDate())}));
+            cell.labelMax().setText(foundation::formatText(tr("Max: %@"), {date(c.maxDate())}));
+            cell.labelMed().setText(foundation::formatText(tr("Median: %@"), {date(c.pc50Date())}));
+            cell.label3_2().setText(foundation::formatText(tr("Mean: %@"), {date(c.meanDate())}));
             return;
         }
         if (type == VariableType::Numeric) {
@@ -406,18 +409,21 @@ void VariablesViewController::configure(VariableCell& cell, Column& c) {
                 });
             };
             cell.labelObs().setText(
-                formatText(tr("Observations: %@"), {std::to_string(c.obsNumeric().value_or(0))}));
+                foundation::formatText(tr("Observations: %@"), {std::to_string(c.obsNumeric().value_or(0))}));
             cell.labelLevels().setText(
-                formatText(tr("Unique Values: %@"), {std::to_string(c.levels().value_or(0))}));
-            cell.labelMin().setText(formatText(tr("Min: %@"), {number(cellreading::storedNumber(c.min()))}));
-            cell.labelMax().setText(formatText(tr("Max: %@"), {number(cellreading::storedNumber(c.max()))}));
-            cell.labelMed().setText(formatText(tr("Median: %@"), {number(c.pc50())}));
-            cell.label3_2().setText(formatText(tr("Mean: %@"), {number(c.mean())}));
+                foundation::formatText(tr("Unique Values: %@"), {std::to_string(c.levels().value_or(0))}));
+            cell.labelMin().setText(
+                foundation::formatText(tr("Min: %@"), {number(cellreading::storedNumber(c.min()))}));
+            cell.labelMax().setText(
+                foundation::formatText(tr("Max: %@"), {number(cellreading::storedNumber(c.max()))}));
+            cell.labelMed().setText(foundation::formatText(tr("Median: %@"), {number(c.pc50())}));
+            cell.label3_2().setText(foundation::formatText(tr("Mean: %@"), {number(c.mean())}));
             return;
         }
-        cell.labelObs().setText(formatText(tr("Observations: %@"), {std::to_string(c.obs().value_or(0))}));
+        cell.labelObs().setText(
+            foundation::formatText(tr("Observations: %@"), {std::to_string(c.obs().value_or(0))}));
         cell.labelLevels().setText(
-            formatText(tr("Unique Values: %@"), {std::to_string(c.levels().value_or(0))}));
+            foundation::formatText(tr("Unique Values: %@"), {std::to_string(c.levels().value_or(0))}));
     }
     startFigures(cell, c);
 }
@@ -460,7 +466,7 @@ void VariablesViewController::commitEditingStyle(ui::TableView&, ui::TableViewCe
 
 void VariablesViewController::askToDelete(const std::shared_ptr<Column>& column) {
     auto alert = std::make_shared<ui::AlertController>(
-        formatText(tr("Delete “%@”?"), {column->name()}),
+        foundation::formatText(tr("Delete “%@”?"), {column->name()}),
         tr("The variable and all its values will be removed from the workspace, with its filter, and from "
            "the analyses that use it. This cannot be undone."),
         ui::AlertControllerStyle::Alert);
@@ -488,7 +494,7 @@ void VariablesViewController::deleteColumn(Column& column) {
     else
         tableView_->reloadData();
     updateAddButton();
-    labelFileInfo_->setText(model_->statusLine());
+    labelFileInfo_->setText(statusLine::text(*model_));
 }
 
 void VariablesViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath) {

@@ -1,7 +1,7 @@
 // The messages of failed writes, by cause.
 #include "app/WriteFailure.h"
 
-#include "common/TextFormat.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <sqlite3.h>
@@ -17,24 +17,29 @@ std::string writeFailureMessage(WriteAction action, int error, const std::string
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        return create ? formatText(tr("There is not enough free space to create “%@”."), {file})
-                      : formatText(tr("There is not enough free space to copy “%@” into the folder “%@”."),
-                                   {file, folder});
+        return create ? foundation::formatText(tr("There is not enough free space to create “%@”."), {file})
+                      : foundation::formatText(
+                            tr("There is not enough free space to copy “%@” into the folder “%@”."),
+                            {file, folder});
     case EROFS:
     case EACCES:
     case EPERM:
-        return create ? formatText(tr("“%@” cannot be created: the folder “%@” cannot be written to."),
-                                   {file, folder})
-                      : formatText(tr("“%@” cannot be copied: the folder “%@” cannot be written to."),
-                                   {file, folder});
+        return create
+                   ? foundation::formatText(
+                         tr("“%@” cannot be created: the folder “%@” cannot be written to."), {file, folder})
+                   : foundation::formatText(
+                         tr("“%@” cannot be copied: the folder “%@” cannot be written to."), {file, folder});
     case ENAMETOOLONG:
-        return create ? formatText(tr("“%@” cannot be created: the path of the folder “%@” is too long."),
-                                   {file, folder})
-                      : formatText(tr("“%@” cannot be copied: the path of the folder “%@” is too long."),
-                                   {file, folder});
+        return create ? foundation::formatText(
+                            tr("“%@” cannot be created: the path of the folder “%@” is too long."),
+                            {file, folder})
+                      : foundation::formatText(
+                            tr("“%@” cannot be copied: the path of the folder “%@” is too long."),
+                            {file, folder});
     default:
-        return formatText(create ? tr("“%@” cannot be created: %@.") : tr("“%@” cannot be copied: %@."),
-                          {file, std::generic_category().message(error)});
+        return foundation::formatText(create ? tr("“%@” cannot be created: %@.")
+                                             : tr("“%@” cannot be copied: %@."),
+                                      {file, std::generic_category().message(error)});
     }
 }
 

@@ -2,10 +2,10 @@
 // once all are whole, and the message of a save that failed.
 #include "common/SaveFiles.h"
 
-#include "common/TextFormat.h"
 #include "platform/foundation/FileWriting.h"
 #include "platform/foundation/HomeFolder.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/FileDialogs.h"
@@ -67,8 +67,9 @@ std::string failureMessage(const std::string& path, const std::error_code& ec) {
 
 std::string failureMessage(const std::string& path, const std::string& reason) {
     const fs::path p(path);
-    return formatText(tr("%@ could not be saved in %@: %@."),
-                      {curlyQuoted(p.filename().string()), curlyQuoted(p.parent_path().string()), reason});
+    return foundation::formatText(
+        tr("%@ could not be saved in %@: %@."),
+        {curlyQuoted(p.filename().string()), curlyQuoted(p.parent_path().string()), reason});
 }
 
 std::optional<std::string> writeAll(const std::vector<std::pair<std::string, Writer>>& files) {
@@ -136,9 +137,10 @@ void chooseSaveLocation(ui::ViewController& presenter, const std::string& baseNa
             const bool one = existing.size() == 1;
             auto alert = std::make_shared<ui::AlertController>(
                 one ? tr("Replace Existing File?") : tr("Replace Existing Files?"),
-                one ? formatText(tr("%@ already exists in %@. Replacing it overwrites its contents."),
-                                 {existing[0], folder})
-                    : formatText(
+                one ? foundation::formatText(
+                          tr("%@ already exists in %@. Replacing it overwrites its contents."),
+                          {existing[0], folder})
+                    : foundation::formatText(
                           tr("%@ and %@ already exist in %@. Replacing them overwrites their contents."),
                           {existing[0], existing[1], folder}),
                 ui::AlertControllerStyle::Alert);

@@ -2,9 +2,9 @@
 #include "common/ShareAlerts.h"
 
 #include "common/SaveFiles.h"
-#include "common/TextFormat.h"
 #include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <filesystem>
@@ -58,9 +58,10 @@ bool presentMailResult(ui::ViewController& presenter, const host::MailResult& re
     }
     if (result.handedOver)
         return false;
-    present(presenter, tr("Message Saved"),
-            formatText(tr("No mail program took the message. It was saved as:\n%@"), {result.path}),
-            save ? std::move(save) : saveCopyOf(presenter, result.path));
+    present(
+        presenter, tr("Message Saved"),
+        foundation::formatText(tr("No mail program took the message. It was saved as:\n%@"), {result.path}),
+        save ? std::move(save) : saveCopyOf(presenter, result.path));
     return true;
 }
 
@@ -83,8 +84,9 @@ host::LaunchDone launchResultPresenter(ui::ViewController& presenter, const std:
         if (!self)
             return;
         present(*self, tr("Not Opened"),
-                formatText(tr("No program opened %@: %@. The file is at:\n%@"),
-                           {"\u201c" + fs::path(path).filename().string() + "\u201d", result.reason, path}),
+                foundation::formatText(
+                    tr("No program opened %@: %@. The file is at:\n%@"),
+                    {"\u201c" + fs::path(path).filename().string() + "\u201d", result.reason, path}),
                 save ? save : saveCopyOf(*self, path));
     };
 }
@@ -92,7 +94,8 @@ host::LaunchDone launchResultPresenter(ui::ViewController& presenter, const std:
 void presentPrintFailed(ui::ViewController& presenter, const std::string& printer,
                         std::function<void()> save) {
     present(presenter, tr("Print Failed"),
-            formatText(tr("The report could not be printed on %@. It can be saved as a PDF file instead."),
-                       {"\u201c" + printer + "\u201d"}),
+            foundation::formatText(
+                tr("The report could not be printed on %@. It can be saved as a PDF file instead."),
+                {"\u201c" + printer + "\u201d"}),
             std::move(save));
 }

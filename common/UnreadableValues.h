@@ -2,8 +2,8 @@
 // that cannot read some of them, and when such a value is typed or pasted into it.
 #pragma once
 
-#include "common/TextFormat.h"
 #include "model/Codes.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <cstdint>
@@ -16,9 +16,9 @@ inline std::string readAs(VariableType type, const std::string& decimalPoint, bo
     using foundation::tr;
     if (type == VariableType::Date)
         return plural ? tr("dates") : tr("a date");
-    return formatText(plural ? tr("numbers with the decimal point “%@”")
-                             : tr("a number with the decimal point “%@”"),
-                      {decimalPoint});
+    return foundation::formatText(plural ? tr("numbers with the decimal point “%@”")
+                                         : tr("a number with the decimal point “%@”"),
+                                  {decimalPoint});
 }
 
 // The question before a variable of `values` values, `count` of them unreadable (the first `first`),
@@ -27,10 +27,11 @@ inline std::string typeChangeMessage(int64_t count, int64_t values, const std::s
                                      VariableType type, const std::string& decimalPoint) {
     using foundation::tr;
     if (count == 1)
-        return formatText(tr("1 of its %@ values cannot be read as %@: “%@”. It stays as it is, but every "
-                             "statistic leaves it out."),
-                          {std::to_string(values), readAs(type, decimalPoint, false), first});
-    return formatText(
+        return foundation::formatText(
+            tr("1 of its %@ values cannot be read as %@: “%@”. It stays as it is, but every "
+               "statistic leaves it out."),
+            {std::to_string(values), readAs(type, decimalPoint, false), first});
+    return foundation::formatText(
         tr("%@ of its %@ values cannot be read as %@, such as “%@”. They stay as they are, but "
            "every statistic leaves them out."),
         {std::to_string(count), std::to_string(values), readAs(type, decimalPoint, true), first});
@@ -40,11 +41,12 @@ inline std::string typeChangeMessage(int64_t count, int64_t values, const std::s
 inline std::string entryMessage(const std::string& value, const std::string& name, VariableType type,
                                 const std::string& decimalPoint, bool pasted) {
     using foundation::tr;
-    return formatText(pasted ? tr("“%@” in “%@” cannot be read as %@. It is kept as pasted, but every "
-                                  "statistic leaves it out.")
-                             : tr("“%@” in “%@” cannot be read as %@. It is kept as typed, but every "
-                                  "statistic leaves it out."),
-                      {value, name, readAs(type, decimalPoint, false)});
+    return foundation::formatText(
+        pasted ? tr("“%@” in “%@” cannot be read as %@. It is kept as pasted, but every "
+                    "statistic leaves it out.")
+               : tr("“%@” in “%@” cannot be read as %@. It is kept as typed, but every "
+                    "statistic leaves it out."),
+        {value, name, readAs(type, decimalPoint, false)});
 }
 
 // The same after a paste of `count` such values, the first `value` in `name`.
@@ -53,7 +55,7 @@ inline std::string pasteMessage(int64_t count, const std::string& value, const s
     using foundation::tr;
     if (count == 1)
         return entryMessage(value, name, type, decimalPoint, true);
-    return formatText(
+    return foundation::formatText(
         tr("%@ pasted values cannot be read as the numbers or dates of their variables, such as "
            "“%@” in “%@”, which is not %@. They are kept as pasted, but every statistic leaves "
            "them out."),

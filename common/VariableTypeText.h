@@ -1,8 +1,8 @@
 // The line that names a variable's type, as the Variables list and the variable's detail page show it.
 #pragma once
 
-#include "common/TextFormat.h"
 #include "model/Codes.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <optional>
@@ -13,5 +13,5 @@ inline std::optional<std::string> variableTypeText(VariableType type) {
     if (storedCode(type) < storedCode(VariableType::Unknown) ||
         storedCode(type) > storedCode(VariableType::Date))
         return std::nullopt;
-    return formatText(foundation::tr("Type: %@"), {foundation::tr(nameOf(type))});
+    return foundation::formatText(foundation::tr("Type: %@"), {foundation::tr(nameOf(type))});
 }

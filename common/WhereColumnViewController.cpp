@@ -3,8 +3,8 @@
 
 #include "common/LayoutView.h"
 #include "common/Presentation.h"
-#include "common/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <unicode/unistr.h>
@@ -222,7 +222,7 @@ void WhereColumnViewController::showState() {
     } else {
         // The levels in code-point order, so the description reads the same each time.
         const std::string right = *opType_ == FilterIn ? joinedLevels(matchMultiple_) : *matches_;
-        labelPredicate_->setText(formatText(
+        labelPredicate_->setText(foundation::formatText(
             foundation::tr("Browse filter: %@ %@ %@"),
             {column_ ? column_->name() : std::string(), Model::stringForOperatorType(*opType_), right}));
     }

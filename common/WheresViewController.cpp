@@ -2,7 +2,7 @@
 #include "common/WheresViewController.h"
 
 #include "common/Presentation.h"
-#include "common/TextFormat.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>
@@ -112,7 +112,8 @@ std::string WheresViewController::textOf(const Clause& clause) {
         op = w.op;
         right = op == FilterIn ? joined(w.levels) : w.constant.value_or("");
     }
-    return formatText(foundation::tr("%@ %@ %@"), {name, Model::stringForOperatorType(op), right});
+    return foundation::formatText(foundation::tr("%@ %@ %@"),
+                                  {name, Model::stringForOperatorType(op), right});
 }
 
 int WheresViewController::numberOfRowsInSection(ui::TableView&, int) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/Utf8.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <unicode/ucnv.h>
@@ -110,28 +111,17 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Fills "%C" (a character) and "%X" (a code in hexadecimal) in order.
-std::string fillFormat(std::string_view format, std::initializer_list<char32_t> arguments) {
-    std::string out;
-    auto argument = arguments.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && argument != arguments.end()) {
-            if (format[i + 1] == 'C') {
-                foundation::appendUtf8(out, *argument++);
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 'X') {
-                char hex[16];
-                std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(*argument++));
-                out += hex;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
+// A character as an error names it: itself, then its code in hexadecimal.
+std::string characterText(char32_t c) {
+    std::string text;
+    foundation::appendUtf8(text, c);
+    return text;
+}
+
+std::string codeText(char32_t c) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(c));
+    return hex;
 }
 
 bool validDelimiter(char32_t c) {
@@ -919,8 +909,9 @@ bool CHCSVParser::readDelimiterSlow() {
     if (c == 0 || isNewline(c))
         return false;
     setError(errorCodeSyntax,
-             fillFormat(foundation::tr("Unexpected delimiter. Expected '%C' (0x%X), but got '%C' (0x%X)"),
-                        {delimiter_, delimiter_, c, c}));
+             foundation::formatText(
+                 foundation::tr("Unexpected delimiter. Expected '%@' (0x%@), but got '%@' (0x%@)"),
+                 {characterText(delimiter_), codeText(delimiter_), characterText(c), codeText(c)}));
     return false;
 }
 

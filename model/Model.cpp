@@ -6,6 +6,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "stats/QVStatistics.h"
 
@@ -39,26 +40,6 @@ std::mutex resourcesMutex;
 std::string& resourcesFolderPath() {
     static std::string folder;
     return folder;
-}
-
-// Fills "%@", "%u", "%d" and "%lu" placeholders in order (texts come through tr, so the order is
-// the translation's own).
-std::string fill(const std::string& format, const std::vector<std::string>& args) {
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            size_t len = format.compare(i + 1, 2, "lu") == 0 ? 3 : 2;
-            char kind = format[i + len - 1];
-            if ((kind == '@' || kind == 'u' || kind == 'd') && next < args.size()) {
-                out += args[next++];
-                i += len - 1;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
 }
 
 std::string jsonIntegers(const std::vector<int64_t>& values) {
@@ -269,23 +250,23 @@ bool Model::isDemo() {
     return !ec1 && !ec2 && a == b;
 }
 
-std::string Model::statusLine() {
-    std::string name = "None", source = "N/A";
-    uint64_t variables = 0, observations = 0;
-    if (auto store = currentStore()) {
-        name = fs::path(*store).filename().string();
-        auto dataSource = metadataValueForKey("dataSource");
-        source = dataSource ? fs::path(*dataSource).filename().string() : foundation::tr("N/A");
-        variables = countColumns();
-        observations = countRows();
+Model::WorkspaceSummary Model::workspaceSummary() {
+    WorkspaceSummary summary;
+    auto store = currentStore();
+    if (!store)
+        return summary;
+    summary.fileName = fs::path(*store).filename().string();
+    if (auto dataSource = metadataValueForKey("dataSource")) {
+        std::string source = fs::path(*dataSource).filename().string();
+        // The importer records this name for data typed into a new workspace.
+        if (source == "__EMPTY__")
+            summary.enteredManually = true;
+        else
+            summary.sourceName = std::move(source);
     }
-    if (source == "__EMPTY__")
-        source = foundation::tr("Entered Manually");
-    if (idiom_ == Idiom::Pad)
-        return fill(foundation::tr("Open Workspace: %@, Source File: %@, Variables: %u, Observations: %u"),
-                    {name, source, std::to_string(variables), std::to_string(observations)});
-    return fill(foundation::tr("%@, %u Variables, %u Observations"),
-                {name, std::to_string(variables), std::to_string(observations)});
+    summary.variables = countColumns();
+    summary.observations = countRows();
+    return summary;
 }
 
 std::vector<std::shared_ptr<Analysis>> Model::analyses() {

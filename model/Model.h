@@ -33,9 +33,6 @@ class QVStatistics;
 
 class Model {
   public:
-    // The form of the status line: the desktop window uses the tablet form. Set by the host.
-    enum class Idiom { Phone, Pad };
-
     // The process-wide instance for the main thread: a coordinator and a context, no store yet.
     static Model& sharedModel();
     // A bare instance without coordinator or context.
@@ -96,9 +93,15 @@ class Model {
     bool isDemo();
     static void setResourcesFolder(const std::string& folder);
     static std::string resourcesFolder();
-    std::string statusLine();
-    void setUserInterfaceIdiom(Idiom idiom) { idiom_ = idiom; }
-    Idiom userInterfaceIdiom() const { return idiom_; }
+    // The open workspace as the status line tells it; with no workspace open, no names and no counts.
+    struct WorkspaceSummary {
+        std::optional<std::string> fileName;   // the workspace's file
+        std::optional<std::string> sourceName; // the file its data came from, where one is recorded
+        bool enteredManually = false;          // the data was typed in, not taken from a file
+        uint64_t variables = 0, observations = 0;
+        bool operator==(const WorkspaceSummary&) const = default;
+    };
+    WorkspaceSummary workspaceSummary();
 
     // --- Fetches (a failed fetch answers empty; a busy lock is waited out, never answered empty) ---
     std::vector<std::shared_ptr<Analysis>> analyses(); // by lastOpened, newest first
@@ -349,10 +352,6 @@ class Model {
                                const std::vector<std::shared_ptr<Column>>& columns);
     std::vector<std::shared_ptr<Column>> columnsToAddToAnalysis(const Analysis& analysis, int64_t position);
 
-    // Per-user counters of help tips shown, under "timesSeenHelp" in the standard user defaults.
-    static int64_t timesSeenHelpKey(const std::string& key);
-    static void incrementTimesSeenHelpKey(const std::string& key);
-    static void resetTimesSeenHelp();
     static RGBAColor colorForVariableType(uint64_t type);
     static TokenLabel labelForColumn(const Column& column, TokenRect rect);
     // The template's text with one token per "__VAR__", the k-th placeholder showing the k-th column.
@@ -473,7 +472,6 @@ class Model {
     std::optional<store::Error> storeFailure_;
     bool raisesStoreErrors_ = true;
     std::unique_ptr<QVStatistics> functions_;
-    Idiom idiom_ = Idiom::Phone;
     // Asks this Model's own workspace for its separator each time the readers are built.
     ModelText text_{[this] { return metadataValueForKey("decimalSeparator"); }};
 };

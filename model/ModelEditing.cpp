@@ -8,8 +8,8 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SignificantDigits.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,8 +18,6 @@
 #include <limits>
 
 namespace {
-
-constexpr const char* kTimesSeenHelp = "timesSeenHelp";
 
 bool sameObject(const store::ManagedObject* a, const store::ManagedObject* b) {
     return a && b && a->objectID() == b->objectID();
@@ -154,10 +152,7 @@ std::shared_ptr<Column> Model::addEmptyColumn() {
     if (!column)
         return nullptr;
     const int64_t num = column->num();
-    std::string name = foundation::tr("Var%u");
-    if (auto at = name.find("%u"); at != std::string::npos)
-        name.replace(at, 2, std::to_string(num + 1));
-    column->setName(std::move(name));
+    column->setName(foundation::formatText(foundation::tr("Var%u"), {std::to_string(num + 1)}));
 
     static const std::vector<int> cellSlots{Cell::kData, Cell::kColNum, Cell::kRowNum};
     const int cellEntity = context_->schema().entityIndex(Cell::entityName);
@@ -456,27 +451,6 @@ std::vector<std::shared_ptr<Column>> Model::columnsToAddToAnalysis(const Analysi
     auto left = analysis.left();
     return columnsToAddToAnalysisType(static_cast<uint64_t>(type), static_cast<uint64_t>(position),
                                       left.get(), analysis.columns());
-}
-
-int64_t Model::timesSeenHelpKey(const std::string& key) {
-    auto counters = foundation::UserDefaults::standard().object(kTimesSeenHelp);
-    if (!counters)
-        return 0;
-    const auto* count = counters->find(key);
-    return count ? count->toInt64() : 0;
-}
-
-void Model::incrementTimesSeenHelpKey(const std::string& key) {
-    auto& defaults = foundation::UserDefaults::standard();
-    foundation::Value::Dictionary counters;
-    if (auto stored = defaults.object(kTimesSeenHelp))
-        counters = stored->dictionary();
-    counters[key] = foundation::Value(timesSeenHelpKey(key) + 1);
-    defaults.set(kTimesSeenHelp, foundation::Value(std::move(counters)));
-}
-
-void Model::resetTimesSeenHelp() {
-    foundation::UserDefaults::standard().remove(kTimesSeenHelp);
 }
 
 RGBAColor Model::colorForVariableType(uint64_t type) {

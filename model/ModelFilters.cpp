@@ -5,6 +5,7 @@
 
 #include "model/CellReading.h"
 #include "model/ColumnValues.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <unicode/unistr.h>
@@ -178,22 +179,6 @@ std::vector<int64_t> rowsOfTexts(const ColumnLevels& column, const WhereClauseOb
                        [&](size_t i) { return pass[codes[i]] != 0; });
 }
 
-std::string fillThree(const std::string& format, const std::string& a, const std::string& b,
-                      const std::string& c) {
-    const std::string* args[] = {&a, &b, &c};
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@' && next < 3) {
-            out += *args[next++];
-            ++i;
-            continue;
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 } // namespace
 
 WhereClauseObj::WhereClauseObj(const WhereClause& w)
@@ -296,8 +281,8 @@ std::string Model::stringForWhere(const WhereClauseObj& where) {
     } else {
         right = where.constant.value_or("");
     }
-    return fillThree(foundation::tr("%@ %@ %@"), column ? column->name() : "",
-                     stringForOperatorType(where.op), right);
+    return foundation::formatText(foundation::tr("%@ %@ %@"),
+                                  {column ? column->name() : "", stringForOperatorType(where.op), right});
 }
 
 std::string Model::stringForWheres(const std::vector<WhereClauseObj>& wheres) {

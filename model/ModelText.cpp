@@ -5,6 +5,7 @@
 #include "platform/foundation/DisplayFormatters.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <cmath>
@@ -30,13 +31,6 @@ bool hasCurrencySign(const std::u16string& text) {
         if (u_charType(c) == U_CURRENCY_SYMBOL)
             return true;
     return false;
-}
-
-std::string fill(const std::string& format, const std::string& value) {
-    const auto at = format.find("%@");
-    if (at == std::string::npos)
-        return format;
-    return format.substr(0, at) + value + format.substr(at + 2);
 }
 
 } // namespace
@@ -206,8 +200,9 @@ std::string ModelText::stringFromNumber(double x, unsigned sigDigits) {
 
 std::string ModelText::stringFromPNumber(double p) {
     if (p < static_cast<double>(0.0001f))
-        return fill(foundation::tr("p < %@"), stringFromNumber(static_cast<double>(0.0001f), 4u));
-    return fill(foundation::tr("p = %@"), stringFromNumber(p, 4u));
+        return foundation::formatText(foundation::tr("p < %@"),
+                                      {stringFromNumber(static_cast<double>(0.0001f), 4u)});
+    return foundation::formatText(foundation::tr("p = %@"), {stringFromNumber(p, 4u)});
 }
 
 ModelText::DateTimeStyles ModelText::dateTimeStylesForInterval(double seconds) {
@@ -246,5 +241,6 @@ std::string ModelText::stringFromDifferenceNumber(double difference, unsigned ty
     // Four digits is the default and shows whole days to one digit; each further digit adds one.
     // Fewer than four would leave no digit at all, so they too show one.
     const unsigned dayDigits = sigDigits <= 4 ? 1u : sigDigits - 4;
-    return fill(foundation::tr("%@ days"), stringFromNumber(difference / 86400.0, dayDigits));
+    return foundation::formatText(foundation::tr("%@ days"),
+                                  {stringFromNumber(difference / 86400.0, dayDigits)});
 }

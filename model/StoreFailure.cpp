@@ -1,20 +1,10 @@
 // The alert texts of store failures, one per cause.
 #include "model/StoreFailure.h"
 
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 
 #include <filesystem>
-
-namespace {
-
-std::string withName(std::string format, const std::string& name) {
-    const size_t at = format.find("%@");
-    if (at != std::string::npos)
-        format.replace(at, 2, name);
-    return format;
-}
-
-} // namespace
 
 std::string StoreFailure::message() const {
     using foundation::tr;
@@ -60,19 +50,15 @@ std::string StoreFailure::message() const {
     case Cause::loopingLink:
         text = tr("“%@” is a link that leads back to itself.");
         break;
-    case Cause::foreignObjects: {
-        // The store names what it found ("a trigger “t”"), filled in after the file's name.
-        text = tr("“%@” was not opened: it holds %@, which no Ovrida workspace has.");
-        const size_t second = text.find("%@", text.find("%@") + 2);
-        if (second != std::string::npos)
-            text.replace(second, 2, error.reason);
-        return withName(text, name);
-    }
+    case Cause::foreignObjects:
+        // The store names what it found ("a trigger “t”").
+        return foundation::formatText(tr("“%@” was not opened: it holds %@, which no Ovrida workspace has."),
+                                      {name, error.reason});
     case Cause::unknown:
         text = tr("Ovrida can't continue.\nPlease close Ovrida and start it again.");
         break;
     }
-    text = withName(text, name);
+    text = foundation::formatText(text, {name});
     if (when == When::saving && cause != Cause::changedElsewhere && cause != Cause::unknown)
         text += "\n" + tr("Your last changes were not saved.");
     if (!detail.empty())

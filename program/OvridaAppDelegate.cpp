@@ -5,10 +5,10 @@
 #include "app/FilesViewController.h"
 #include "app/InboxCopies.h"
 #include "app/WriteFailure.h"
-#include "common/TextFormat.h"
 #include "model/Model.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TemporaryNames.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
@@ -150,7 +150,7 @@ OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string&
     struct stat st {};
     const int statError = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
     if (statError == ENOENT || statError == ENOTDIR)
-        return InboxCopy{{}, formatText(tr("“%@” does not exist."), {name})};
+        return InboxCopy{{}, foundation::formatText(tr("“%@” does not exist."), {name})};
     const bool inDocuments = sameFolder(fs::absolute(file).parent_path(), documents);
     if (!fs::is_regular_file(file, ec) || ::access(path.c_str(), R_OK) != 0) {
         // A workspace that cannot be copied is not opened where it lies either: nothing of a hand-over
@@ -159,7 +159,7 @@ OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string&
             const std::string why = statError             ? std::strerror(statError)
                                     : S_ISREG(st.st_mode) ? std::strerror(EACCES)
                                                           : tr("it is not a file");
-            return InboxCopy{{}, formatText(tr("“%@” cannot be opened: %@."), {name, why})};
+            return InboxCopy{{}, foundation::formatText(tr("“%@” cannot be opened: %@."), {name, why})};
         }
         return {path, {}};
     }

@@ -1,6 +1,7 @@
 // The program's arguments, set-up, run and end, in the desktop window or headless.
 #include "program/Program.h"
 
+#include "app/StatusLine.h"
 #include "common/SaveFiles.h"
 #include "model/Model.h"
 #include "platform/foundation/FaultInjection.h"
@@ -190,7 +191,7 @@ bool setUpEnvironment(const ProgramOptions& options, const char* argv0) {
     // What a save that a kill ended left where saves go (a new file's place is swept at each save too).
     for (const std::string& folder : {env.documentsFolder, savefiles::startFolder(savefiles::kSaveFolderKey)})
         foundation::files::removeLeftovers(folder);
-    Model::sharedModel().setUserInterfaceIdiom(options.phone ? Model::Idiom::Phone : Model::Idiom::Pad);
+    statusLine::setIdiom(options.phone ? statusLine::Idiom::Phone : statusLine::Idiom::Pad);
     return true;
 }
 

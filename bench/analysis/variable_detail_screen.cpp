@@ -8,6 +8,7 @@
 // Also the report's export time and PDF size for the numeric column.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/VariableDetailViewController.h"
+#include "app/HelpTip.h"
 #include "app/VariablesViewController.h"
 #include "bench/AnalysisScreenBench.h"
 #include "bench/BenchTiming.h"
@@ -46,7 +47,7 @@ void writeWorkspace(Model& m) {
 int main() {
     benchfiles::ScratchFolder folder("variable-detail");
     const std::string file = benchscreens::openSharedWorkspace(folder);
-    Model::incrementTimesSeenHelpKey("newVariable");
+    incrementTimesSeenHelpKey("newVariable");
     Model& shared = Model::sharedModel();
     writeWorkspace(shared);
 

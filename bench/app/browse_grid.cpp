@@ -15,6 +15,7 @@
 //    (target: at most 8 MB over the first pass's end).
 #include "app/BrowseViewController.h"
 #include "app/GridRows.h"
+#include "app/HelpTip.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
@@ -435,7 +436,7 @@ int main() {
     ui::Environment::shared().documentsFolder = folder.file("");
     // The help tips have been seen: the screen shows none over the grid.
     for (int i = 0; i < 2; ++i)
-        Model::incrementTimesSeenHelpKey("browse");
+        incrementTimesSeenHelpKey("browse");
     gfx::fontsAvailable(); // the font table loads before anything is timed
     int status = 0;
     for (int columns : {50, 500})

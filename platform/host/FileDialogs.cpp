@@ -2,6 +2,7 @@
 #include "platform/host/FileDialogs.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -118,9 +119,9 @@ class PathSheetViewController : public ui::ViewController {
         std::error_code ec;
         if (!save_) {
             if (!fs::is_regular_file(path, ec)) {
-                why = fs::is_directory(path, ec) ? tr("%@ is a folder, not a file.")
-                                                 : tr("There is no file %@.");
-                why.replace(why.find("%@"), 2, curlyQuoted(path.string()));
+                why = foundation::formatText(fs::is_directory(path, ec) ? tr("%@ is a folder, not a file.")
+                                                                        : tr("There is no file %@."),
+                                             {curlyQuoted(path.string())});
                 return std::nullopt;
             }
             return path.string();
@@ -130,8 +131,8 @@ class PathSheetViewController : public ui::ViewController {
             return std::nullopt;
         }
         if (!fs::is_directory(path.parent_path(), ec)) {
-            why = tr("There is no folder %@.");
-            why.replace(why.find("%@"), 2, curlyQuoted(path.parent_path().string()));
+            why = foundation::formatText(tr("There is no folder %@."),
+                                         {curlyQuoted(path.parent_path().string())});
             return std::nullopt;
         }
         return path.string();

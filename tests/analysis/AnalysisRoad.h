@@ -38,6 +38,7 @@
 #include "common/WhereColumnViewController.h"
 #include "common/WheresViewController.h"
 #include "model/Model.h"
+#include "platform/foundation/DelimitedText.h"
 #include "platform/ui/Control.h"
 #include "tests/RenderChecks.h"
 #include "tests/analysis/FilterEditor.h"
@@ -54,53 +55,6 @@ inline std::string numberText(double x) {
 }
 
 using Fields = std::vector<std::string>;
-
-// Comma-separated lines as a spreadsheet reads them: quoted fields may hold commas, quotes ("") and
-// line breaks.
-inline std::vector<Fields> csvLines(const std::string& text) {
-    std::vector<Fields> lines;
-    Fields fields;
-    std::string field;
-    bool quoted = false, any = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            quoted = true;
-            any = true;
-        } else if (c == ',') {
-            fields.push_back(std::move(field));
-            field.clear();
-            any = true;
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            fields.push_back(std::move(field));
-            lines.push_back(std::move(fields));
-            field.clear();
-            fields.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any || !field.empty()) {
-        fields.push_back(std::move(field));
-        lines.push_back(std::move(fields));
-    }
-    return lines;
-}
 
 // A mailed report: the message, its two attachments' paths, and the CSV read back; the title of the alert
 // that followed (the recording service takes the message as a mail program that saved it would).
@@ -396,7 +350,7 @@ class AnalysisRoad : public WorkspacesTest {
         report.message = mail.sent.back();
         report.pdf = report.message.attachments[0];
         report.csvPath = report.message.attachments[1];
-        report.csv = analysisRoad::csvLines(readAll(report.csvPath));
+        report.csv = foundation::readDelimitedText(readAll(report.csvPath), ',');
         return report;
     }
 

@@ -16,8 +16,8 @@ const std::string kTestKind = "Test summary";
 
 // The y values of regression.csv's rows (read here from the file, not through the app) whose x1 passes.
 std::vector<double> fixtureValues(const std::function<bool(double)>& x1Passes) {
-    const auto lines = analysisRoad::csvLines(
-        readAll(std::string(OVRIDA_SOURCE_DIR) + "/tests/fixtures/analyses/regression.csv"));
+    const auto lines = foundation::readDelimitedText(
+        readAll(std::string(OVRIDA_SOURCE_DIR) + "/tests/fixtures/analyses/regression.csv"), ',');
     std::vector<double> out;
     for (size_t r = 1; r < lines.size(); ++r) {
         char* end = nullptr;

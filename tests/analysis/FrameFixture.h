@@ -5,7 +5,7 @@
 
 #include "analysis/AnalysisDetailViewController.h"
 #include "analysis/ChartRanges.h"
-#include "common/TextFormat.h"
+#include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
 #include "platform/host/Services.h"
 #include "plot/axes_plots/CPTXYGraph.h"
@@ -168,7 +168,8 @@ class TestScreen : public AnalysisDetailScreen<TestResult> {
     void displayFinal() override {
         probe_->calls.push_back("displayFinal " + std::to_string(graphData().ticket));
         const auto& values = graphData().values;
-        labelResult_->setText(formatText(foundation::tr("N = %d"), {std::to_string(values.size())}));
+        labelResult_->setText(
+            foundation::formatText(foundation::tr("N = %d"), {std::to_string(values.size())}));
         labelResult_->setHidden(false);
         labelMessage_->setHidden(true);
         graphHost_->setHidden(false);

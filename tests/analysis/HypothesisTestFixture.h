@@ -81,7 +81,9 @@ class HypothesisTest : public AnalysisScreenTest<HypothesisTestViewController> {
         return out;
     }
 
-    std::vector<analysisRoad::Fields> exportCSV() { return analysisRoad::csvLines(exportCSVText()); }
+    std::vector<analysisRoad::Fields> exportCSV() {
+        return foundation::readDelimitedText(exportCSVText(), ',');
+    }
 };
 
 } // namespace hypothesisTest

@@ -13,7 +13,7 @@ namespace reportReading {
 
 // The fields of one CSV line, read as a spreadsheet reads them.
 inline std::vector<std::string> fields(const std::string& line) {
-    const auto lines = analysisRoad::csvLines(line);
+    const auto lines = foundation::readDelimitedText(line, ',');
     return lines.empty() ? std::vector<std::string>{""} : lines.front();
 }
 

@@ -407,7 +407,7 @@ TEST_F(TwoWayTest, SixDigitCountsShowWhole) {
 TEST_F(TwoWayTest, CSVInThePartsOrder) {
     open({{"sex", {"M", "F", "M", "F", "M"}}, {"smoker", {"yes", "no", "no", "no", "yes"}}});
     show();
-    const auto lines = analysisRoad::csvLines(exportCSV());
+    const auto lines = foundation::readDelimitedText(exportCSV(), ',');
     using Fields = std::vector<std::string>;
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0], (Fields{"Two way table of frequencies for sex and smoker"}));

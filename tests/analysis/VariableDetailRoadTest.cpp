@@ -144,7 +144,7 @@ class VariableDetailRoad : public AnalysisRoad {
         report.message = mail.sent.back();
         report.pdf = report.message.attachments[0];
         report.csvPath = report.message.attachments[1];
-        report.csv = analysisRoad::csvLines(readAll(report.csvPath));
+        report.csv = foundation::readDelimitedText(readAll(report.csvPath), ',');
         // The recording mail service hands the message to no mail program: the page says where it is.
         if (auto* alert = dynamic_cast<ui::AlertController*>(page.presentedViewController())) {
             EXPECT_EQ(alert->title(), "Message Saved");

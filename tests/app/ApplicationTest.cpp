@@ -3,6 +3,7 @@
 // steps, the ways back from a page and the Browse grid's right-click menu.
 #include "ScreenFixture.h"
 #include "WorkspaceFile.h"
+#include "app/HelpTip.h"
 #include "tests/app/FileBytes.h"
 
 #include "analysis/AnalysesViewController.h"
@@ -54,7 +55,7 @@ class ApplicationTest : public ScreenTest {
         // The Workspaces screen's tips have been seen: they would stand over the screen.
         foundation::UserDefaults::standard().remove("timesSeenHelp");
         for (int i = 0; i < 2; ++i)
-            Model::incrementTimesSeenHelpKey("import");
+            incrementTimesSeenHelpKey("import");
     }
     void TearDown() override {
         if (host)

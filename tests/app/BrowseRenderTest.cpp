@@ -4,6 +4,8 @@
 // folder for a look.
 #include "BrowseFixture.h"
 
+#include "app/HelpTip.h"
+#include "app/StatusLine.h"
 #include "tests/RenderChecks.h"
 
 #include <iostream>
@@ -28,8 +30,8 @@ ui::Rect inWindow(ui::View& v) {
 class BrowseRenderTest : public BrowseTest, public ::testing::WithParamInterface<ScreenSize> {
   protected:
     void showHere() {
-        model().setUserInterfaceIdiom(GetParam().idiom == ui::UserInterfaceIdiom::Pad ? Model::Idiom::Pad
-                                                                                      : Model::Idiom::Phone);
+        statusLine::setIdiom(GetParam().idiom == ui::UserInterfaceIdiom::Pad ? statusLine::Idiom::Pad
+                                                                             : statusLine::Idiom::Phone);
         show(GetParam().screen, GetParam().idiom);
     }
     std::string shot(const std::string& what) {
@@ -141,8 +143,8 @@ TEST_P(BrowseRenderTest, Filtered) {
 
 TEST_P(BrowseRenderTest, FilterEditorAndExportMenu) {
     openWorkspace(kPeople, "people.ov");
-    Model::incrementTimesSeenHelpKey("browse");
-    Model::incrementTimesSeenHelpKey("browse");
+    incrementTimesSeenHelpKey("browse");
+    incrementTimesSeenHelpKey("browse");
     showHere();
     auto* head = item<ColHeaderCell>(0, 2);
     ASSERT_NE(head, nullptr);
@@ -197,9 +199,9 @@ TEST_F(BrowseTest, ScrolledTheHeadersStayPinnedInTheTreeAndThePicture) {
     }
     openWorkspace(columns, "grid.ov");
     // The tip has been seen: the picture is of the grid alone.
-    Model::incrementTimesSeenHelpKey("browse");
-    Model::incrementTimesSeenHelpKey("browse");
-    model().setUserInterfaceIdiom(Model::Idiom::Pad);
+    incrementTimesSeenHelpKey("browse");
+    incrementTimesSeenHelpKey("browse");
+    statusLine::setIdiom(statusLine::Idiom::Pad);
     show();
     grid().setContentOffset({500, 300});
     host->drain();

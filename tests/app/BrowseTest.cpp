@@ -4,6 +4,7 @@
 #include "BrowseFixture.h"
 #include "ProgramChild.h"
 #include "WorkspaceFile.h"
+#include "app/HelpTip.h"
 
 #include "controls/CMPopTipView.h"
 #include "platform/foundation/FaultInjection.h"
@@ -525,7 +526,7 @@ TEST_F(BrowseTest, TheTipShowsOnTheFirstTwoAppearancesWithAWorkspaceOnly) {
     EXPECT_EQ(browse->ptv(), nullptr);
     reappear();
     EXPECT_EQ(browse->ptv(), nullptr);
-    EXPECT_EQ(Model::timesSeenHelpKey("browse"), 0);
+    EXPECT_EQ(timesSeenHelpKey("browse"), 0);
 
     openWorkspace(kThreeByTwo);
     const bool expected[] = {true, true, false};
@@ -536,10 +537,10 @@ TEST_F(BrowseTest, TheTipShowsOnTheFirstTwoAppearancesWithAWorkspaceOnly) {
             EXPECT_EQ(browse->ptv()->message(), "Click to edit or enter data");
         }
     }
-    EXPECT_EQ(Model::timesSeenHelpKey("browse"), 2);
+    EXPECT_EQ(timesSeenHelpKey("browse"), 2);
 
     // A shown tip goes when the screen disappears, and when the window changes size.
-    Model::resetTimesSeenHelp();
+    resetTimesSeenHelp();
     reappear();
     ASSERT_NE(browse->ptv(), nullptr);
     nav->pushViewController(std::make_shared<ui::ViewController>(), false);

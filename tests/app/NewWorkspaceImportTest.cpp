@@ -6,6 +6,7 @@
 #include "WorkspacesFixture.h"
 
 #include "app/FileImportViewController.h"
+#include "app/StatusLine.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TextField.h"
@@ -172,8 +173,8 @@ TEST_F(NewWorkspaceImportTest, AHandedOverFileIsImportedWithEachReportInOrderAnd
     EXPECT_EQ(tabs->selectedIndex(), 1u);
     EXPECT_FALSE(fs::exists(doc("Inbox")));
     EXPECT_TRUE(fs::exists(doc("visits.csv")));
-    EXPECT_EQ(files->labelFileInfo().text(), model().statusLine());
-    EXPECT_NE(model().statusLine().find("visits"), std::string::npos);
+    EXPECT_EQ(files->labelFileInfo().text(), statusLine::text(model()));
+    EXPECT_NE(statusLine::text(model()).find("visits"), std::string::npos);
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
     // The worker's own Model is done with its file, and holds no connection to it under its old name.
     ASSERT_NE(files->bgModel(), nullptr);

@@ -7,6 +7,7 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/NewFileViewController.h"
+#include "app/StatusLine.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TableViewController.h"
@@ -574,13 +575,13 @@ TEST_F(NewWorkspaceSheetTest, ABlankWorkspaceOpensOnBrowseInEditModeWithTheOther
     EXPECT_TRUE(samePath(model().currentStore(), doc("Survey.ov")));
     EXPECT_EQ(model().countRows(), 10u);
     EXPECT_EQ(model().countColumns(), 3u);
-    EXPECT_NE(model().statusLine().find("Source File: Entered Manually"), std::string::npos);
+    EXPECT_NE(statusLine::text(model()).find("Source File: Entered Manually"), std::string::npos);
     auto* browse = dynamic_cast<BrowseViewController*>(navAt(1).viewControllers().front().get());
     ASSERT_NE(browse, nullptr);
     EXPECT_TRUE(browse->isEditing());
     EXPECT_EQ(navAt(2).viewControllers().size(), 1u);
     EXPECT_EQ(navAt(3).viewControllers().size(), 1u);
-    EXPECT_EQ(files->labelFileInfo().text(), model().statusLine());
+    EXPECT_EQ(files->labelFileInfo().text(), statusLine::text(model()));
 }
 
 // A blank or example workspace that cannot be written or cannot take its name: the request stops with its

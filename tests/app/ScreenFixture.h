@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/AnalysisScreens.h"
+#include "app/StatusLine.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Locale.h"
@@ -56,7 +57,7 @@ class ScreenTest : public ::testing::Test {
         foundation::setCurrentLocale("en_US");
         Model::setStoreErrorHandler([this] { ++storeErrors; });
         registerAnalysisScreens();
-        idiomBefore = model().userInterfaceIdiom();
+        idiomBefore = statusLine::idiom();
     }
     void TearDown() override {
         waitForBackgroundWork();
@@ -70,7 +71,7 @@ class ScreenTest : public ::testing::Test {
         foundation::UserDefaults::setStandardPath("");
         ui::Environment::shared().handOverFolder = savedHandOver;
         // A test that shows a screen in another idiom leaves the next test in this process as it found it.
-        model().setUserInterfaceIdiom(idiomBefore);
+        statusLine::setIdiom(idiomBefore);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         EXPECT_EQ(storeErrors, 0);
@@ -154,7 +155,7 @@ class ScreenTest : public ::testing::Test {
 
     std::string folder, savedHandOver;
     int storeErrors = 0;
-    Model::Idiom idiomBefore = Model::Idiom::Pad;
+    statusLine::Idiom idiomBefore = statusLine::Idiom::Pad;
     std::unique_ptr<host::HeadlessHost> host;
     std::unique_ptr<ui::Driver> driver;
     std::shared_ptr<ui::NavigationController> nav;

@@ -4,6 +4,7 @@
 #include "ScreenFixture.h"
 
 #include "app/EditVariableViewController.h"
+#include "app/HelpTip.h"
 #include "app/VariablesViewController.h"
 #include "tests/RenderChecks.h"
 
@@ -136,7 +137,7 @@ TEST_F(ScreenRenderTest, TheVariablesListFitsWithItsTip) {
     });
     for (const auto& idiom : kIdioms) {
         SCOPED_TRACE(idiom.name);
-        Model::resetTimesSeenHelp();
+        resetTimesSeenHelp();
         makeHost(idiom.screen, idiom.idiom);
         auto variables = std::make_shared<VariablesViewController>();
         showInTab(variables);

@@ -4,6 +4,8 @@
 
 #include "analysis/VariableDetailViewController.h"
 #include "app/EditVariableViewController.h"
+#include "app/HelpTip.h"
+#include "app/StatusLine.h"
 #include "app/VariablesViewController.h"
 #include "controls/CMPopTipView.h"
 #include "platform/ui/PageViewController.h"
@@ -56,8 +58,8 @@ class VariablesTest : public ScreenTest {
     // The tip has been seen twice already, except where a test asks for it.
     void SetUp() override {
         ScreenTest::SetUp();
-        Model::incrementTimesSeenHelpKey("newVariable");
-        Model::incrementTimesSeenHelpKey("newVariable");
+        incrementTimesSeenHelpKey("newVariable");
+        incrementTimesSeenHelpKey("newVariable");
     }
     // Held tasks are let go whatever the test did, so that they end before the workspace closes.
     void TearDown() override {
@@ -388,7 +390,7 @@ TEST_F(VariablesTest, DeletingAVariableAsksFirstAndTheStatusLineFollows) {
         // The status line says how many variables the workspace has, in either idiom's words.
         auto counts = [&](int n) {
             const std::string line = driver->text("labelFileInfo");
-            return line == model().statusLine() &&
+            return line == statusLine::text(model()) &&
                    (line.find("Variables: " + std::to_string(n)) != std::string::npos ||
                     line.find(std::to_string(n) + " Variables") != std::string::npos);
         };
@@ -453,16 +455,16 @@ TEST_F(VariablesTest, TheListWalkedByKeys) {
 }
 
 TEST_F(VariablesTest, WithoutAWorkspaceTheListIsEmptyAndAddDisabled) {
-    Model::resetTimesSeenHelp();
+    resetTimesSeenHelp();
     show();
     EXPECT_FALSE(variables->addButton().isEnabled());
     EXPECT_EQ(variables->tableView().numberOfRowsInSection(0), 0);
     EXPECT_EQ(variables->ptv(), nullptr);
-    EXPECT_EQ(Model::timesSeenHelpKey("newVariable"), 0);
+    EXPECT_EQ(timesSeenHelpKey("newVariable"), 0);
 }
 
 TEST_F(VariablesTest, TheTipShowsOnTwoAppearancesOnly) {
-    Model::resetTimesSeenHelp();
+    resetTimesSeenHelp();
     openWorkspace({{"a", {"1"}, VariableType::Numeric}});
     show();
     for (int appearance = 1; appearance <= 3; ++appearance) {
@@ -483,7 +485,7 @@ TEST_F(VariablesTest, TheTipShowsOnTwoAppearancesOnly) {
         EXPECT_EQ(tip->superview(), host->window().subviews().front().get());
         EXPECT_TRUE(std::holds_alternative<ui::View*>(tip->targetObject()));
         EXPECT_EQ(std::get<ui::View*>(tip->targetObject()), variables->addButton().view().get());
-        EXPECT_EQ(Model::timesSeenHelpKey("newVariable"), appearance);
+        EXPECT_EQ(timesSeenHelpKey("newVariable"), appearance);
         reappear();
     }
 }
@@ -551,7 +553,7 @@ TEST_F(VariablesTest, RowsAreTallerOnACompactWidth) {
 TEST_F(VariablesTest, TheStatusLineAndEditing) {
     openWorkspace({{"a", {"1", "2"}, VariableType::Numeric}, {"b", {"x", "y"}, VariableType::Categorical}});
     show();
-    EXPECT_EQ(driver->text("labelFileInfo"), model().statusLine());
+    EXPECT_EQ(driver->text("labelFileInfo"), statusLine::text(model()));
     EXPECT_NE(driver->text("labelFileInfo"), "");
     EXPECT_EQ(variables->title(), "Variables");
     driver->tapText("Edit");

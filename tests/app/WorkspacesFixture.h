@@ -4,6 +4,8 @@
 
 #include "ScreenFixture.h"
 #include "WorkspaceFile.h"
+#include "app/HelpTip.h"
+#include "app/StatusLine.h"
 #include "tests/app/FileBytes.h"
 
 #include "app/FilesViewController.h"
@@ -63,12 +65,12 @@ class WorkspacesTest : public ScreenTest {
         files.reset();
         ScreenTest::TearDown();
         ui::Environment::shared() = saved;
-        model().setUserInterfaceIdiom(savedIdiom);
+        statusLine::setIdiom(savedIdiom);
     }
     static void seenTips(int times) {
         foundation::UserDefaults::standard().remove("timesSeenHelp");
         for (int i = 0; i < times; ++i)
-            Model::incrementTimesSeenHelpKey("import");
+            incrementTimesSeenHelpKey("import");
     }
 
     std::string doc(const std::string& name) const { return (fs::path(documents) / name).string(); }
@@ -97,8 +99,8 @@ class WorkspacesTest : public ScreenTest {
             std::make_unique<host::ResourceFileIconService>(ui::Environment::shared().resourcesFolder);
         host::FileIconService& chosen =
             realIcons ? static_cast<host::FileIconService&>(*resourceIcons) : icons;
-        Model::sharedModel().setUserInterfaceIdiom(
-            idiom == ui::UserInterfaceIdiom::Pad ? Model::Idiom::Pad : Model::Idiom::Phone);
+        statusLine::setIdiom(idiom == ui::UserInterfaceIdiom::Pad ? statusLine::Idiom::Pad
+                                                                  : statusLine::Idiom::Phone);
         tabs = MainStoryboard::instantiateInitialViewController({chosen, launcher, mail, failing});
         files = std::dynamic_pointer_cast<FilesViewController>(tabs->viewControllers()[0]);
         host->window().setRootViewController(tabs);
@@ -150,7 +152,7 @@ class WorkspacesTest : public ScreenTest {
     }
 
     ui::Environment saved;
-    Model::Idiom savedIdiom = model().userInterfaceIdiom();
+    statusLine::Idiom savedIdiom = statusLine::idiom();
     std::string documents;
     host::RecordingFileIconService icons;
     std::unique_ptr<host::ResourceFileIconService> resourceIcons;

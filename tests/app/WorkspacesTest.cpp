@@ -8,8 +8,10 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
+#include "app/HelpTip.h"
 #include "app/NewFileViewController.h"
 #include "app/SpringboardLayout.h"
+#include "app/StatusLine.h"
 #include "app/VariablesViewController.h"
 #include "app/WorkspaceCell.h"
 #include "controls/CMPopTipView.h"
@@ -145,7 +147,7 @@ TEST_F(WorkspacesTest, OpeningAWorkspaceShowsItOnBrowseWithTheOtherTabsReset) {
     EXPECT_TRUE(browse->wheres().empty());
     EXPECT_EQ(browse->collectionView().numberOfSections(), 4);
     EXPECT_TRUE(log.contains("Clicked: " + doc("clinic.ov")));
-    EXPECT_EQ(driver->text(&files->labelFileInfo()), model().statusLine());
+    EXPECT_EQ(driver->text(&files->labelFileInfo()), statusLine::text(model()));
     EXPECT_NE(driver->text(&files->labelFileInfo()).find("clinic.ov"), std::string::npos);
     EXPECT_EQ(tabs->selectedIndex(), 1u);
     for (size_t tab : {size_t(2), size_t(3)})
@@ -487,7 +489,7 @@ TEST_F(WorkspacesTest, TheTipsShowOnTheFirstTwoVisitsAndTheHelpControlTogglesThe
     EXPECT_TRUE(shown(files->ptv()));
     visit();
     EXPECT_FALSE(shown(files->ptv()));
-    EXPECT_EQ(Model::timesSeenHelpKey("import"), 2);
+    EXPECT_EQ(timesSeenHelpKey("import"), 2);
 
     driver->tap(&files->buttonHowToImport());
     host->advance(1);
@@ -543,7 +545,7 @@ TEST_F(WorkspacesTest, TheHelpTipsStandBesideTheirControlsOverNoText) {
         SCOPED_TRACE(std::to_string(int(screen.width)) + " x " + std::to_string(int(screen.height)));
         fs::remove(doc("wide.ov"));
         seenTips(0);
-        Model::resetTimesSeenHelp();
+        resetTimesSeenHelp();
         show(screen, ui::UserInterfaceIdiom::Pad, true);
         host->advance(1);
         ASSERT_TRUE(files->ptv() && files->ptExample());

@@ -4,7 +4,6 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -360,21 +359,6 @@ TEST_F(EditingTest, ColumnsOfferedToEachSlot) {
     auto test = m->addAnalysis("t");
     test->setType(storedCode(AnalysisType::HypothesisTest));
     EXPECT_EQ(names(m->columnsToAddToAnalysis(*test, 2)), (V{"num21", "num20", "date", "emptyNum"}));
-}
-
-TEST_F(StoreTest, HelpTipCounters) {
-    foundation::UserDefaults::setStandardPath(path("defaults.json"));
-    EXPECT_EQ(Model::timesSeenHelpKey("browse"), 0);
-    Model::incrementTimesSeenHelpKey("browse");
-    Model::incrementTimesSeenHelpKey("browse");
-    Model::incrementTimesSeenHelpKey("import");
-    EXPECT_EQ(Model::timesSeenHelpKey("browse"), 2);
-    EXPECT_EQ(Model::timesSeenHelpKey("import"), 1);
-    EXPECT_EQ(Model::timesSeenHelpKey("newVariable"), 0);
-    Model::resetTimesSeenHelp();
-    EXPECT_EQ(Model::timesSeenHelpKey("browse"), 0);
-    EXPECT_FALSE(foundation::UserDefaults::standard().object("timesSeenHelp"));
-    foundation::UserDefaults::setStandardPath("");
 }
 
 TEST_F(EditingTest, ColoursAndTokens) {

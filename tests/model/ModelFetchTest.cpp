@@ -1,4 +1,4 @@
-// Metadata, status line, demo detection, the fetches and the delete rules of a workspace.
+// Metadata, demo detection, the fetches and the delete rules of a workspace.
 #include "StoreFixture.h"
 
 #include "platform/foundation/Log.h"
@@ -15,25 +15,6 @@ TEST_F(StoreTest, MetadataKeysAreExactAndKeptOnce) {
                   {"Metadata", "\"key\" = 'decimalSeparator'", {}, {}, 0}),
               1);
     EXPECT_FALSE(m->managedObjectContext()->hasChanges()) << "setMetadataValue saves";
-}
-
-TEST_F(StoreTest, StatusLineInBothForms) {
-    auto m = mainModel();
-    EXPECT_EQ(m->statusLine(), "None, 0 Variables, 0 Observations");
-    m->setUserInterfaceIdiom(Model::Idiom::Pad);
-    EXPECT_EQ(m->statusLine(), "Open Workspace: None, Source File: N/A, Variables: 0, Observations: 0");
-
-    m->openStore(path("Survey.ov"));
-    fill(*m, 4);
-    m->setMetadataValue("__EMPTY__", "dataSource");
-    EXPECT_EQ(m->statusLine(),
-              "Open Workspace: Survey.ov, Source File: Entered Manually, Variables: 3, Observations: 4");
-    m->setMetadataValue("/home/u/data/survey.csv", "dataSource");
-    m->setUserInterfaceIdiom(Model::Idiom::Phone);
-    EXPECT_EQ(m->statusLine(), "Survey.ov, 3 Variables, 4 Observations");
-    m->setUserInterfaceIdiom(Model::Idiom::Pad);
-    EXPECT_EQ(m->statusLine(),
-              "Open Workspace: Survey.ov, Source File: survey.csv, Variables: 3, Observations: 4");
 }
 
 TEST_F(StoreTest, DemoIsTheExampleDataOfTheResourcesFolder) {

@@ -328,7 +328,7 @@ TEST_F(StoreTest, FilesThatAreNotWorkspacesRaiseOneAlertAndStayUnchanged) {
         EXPECT_TRUE(log.contains("Unresolved error store error"));
         EXPECT_FALSE(m->currentStore());
         EXPECT_EQ(m->countRows(), 0u);
-        EXPECT_EQ(m->statusLine(), "None, 0 Variables, 0 Observations");
+        EXPECT_EQ(m->workspaceSummary(), Model::WorkspaceSummary{}) << "a workspace is shown as open";
         m->saveContext();
         m->closeStores();
         EXPECT_EQ(alerts, 1);

@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisScreens.h"
 #include "analysis/VariableDetailViewController.h"
+#include "app/HelpTip.h"
 #include "model/Model.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
@@ -98,7 +99,7 @@ class AppWindow : public ::testing::Test {
         // The tips have been seen: they would stand over the screens.
         for (const char* tip : {"import", "newVariable", "browse", "edit"})
             for (int i = 0; i < 2; ++i)
-                Model::incrementTimesSeenHelpKey(tip);
+                incrementTimesSeenHelpKey(tip);
         registerAnalysisScreens();
         pictures = std::string(OVRIDA_BUILD_DIR) + "/desktop-window";
         std::filesystem::create_directories(pictures);

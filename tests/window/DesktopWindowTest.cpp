@@ -10,6 +10,7 @@
 #include "app/BrowseGridCells.h"
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"
+#include "app/HelpTip.h"
 #include "app/NewFileViewController.h"
 #include "controls/CMPopTipView.h"
 #include "platform/graphics/Output.h"
@@ -144,7 +145,7 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
 // A first start shows the Workspaces tab's two help bubbles; the window's first resize event, at the size
 // it was made with, dismissed the one on importing data before it was ever seen.
 TEST_F(DesktopWindow, AFirstStartShowsBothWorkspacesTips) {
-    Model::resetTimesSeenHelp();
+    resetTimesSeenHelp();
     start();
     auto* files = dynamic_cast<FilesViewController*>(tabs().viewControllers()[0].get());
     ASSERT_NE(files, nullptr);

@@ -1,14 +1,12 @@
-// Fills the placeholders of a format text ("%@", "%d", "%u") with texts in order; "%%" is a percent sign.
-// Screens keep their texts as format strings, so that the texts read and translate as whole sentences.
-#pragma once
+// The placeholder filler of every format text.
+#include "platform/foundation/TextFormat.h"
 
-#include <initializer_list>
-#include <string>
-#include <string_view>
+namespace foundation {
 
-inline std::string formatText(std::string_view format, std::initializer_list<std::string_view> arguments) {
+std::string formatText(std::string_view format, std::initializer_list<std::string_view> texts) {
     std::string out;
-    auto next = arguments.begin();
+    out.reserve(format.size());
+    auto next = texts.begin();
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%' || i + 1 == format.size()) {
             out += format[i];
@@ -19,7 +17,7 @@ inline std::string formatText(std::string_view format, std::initializer_list<std
             out += '%';
             ++i;
         } else if (kind == '@' || kind == 'd' || kind == 'u') {
-            if (next != arguments.end())
+            if (next != texts.end())
                 out += *next++;
             ++i;
         } else {
@@ -28,3 +26,5 @@ inline std::string formatText(std::string_view format, std::initializer_list<std
     }
     return out;
 }
+
+} // namespace foundation
