@@ -259,12 +259,12 @@ void BrowseViewController::buildFetchedResultsController() {
 void BrowseViewController::performFetch() {
     if (!fetchedResultsController_)
         return;
-    // No workspace open is an empty grid, not a failure.
-    if (!model_->currentStore()) {
-        fetchedResultsController_->performFetch();
-        return;
-    }
-    if (auto error = fetchedResultsController_->performFetch())
+    // No workspace open is an empty grid, not a failure. A read that fails has been reported by the
+    // Model as it failed; any other failure is reported here.
+    const bool open = model_->currentStore().has_value();
+    const uint64_t failedBefore = model_->failedReads();
+    if (auto error = fetchedResultsController_->performFetch();
+        error && open && model_->failedReads() == failedBefore)
         model_->reportStoreError(*error);
 }
 
@@ -452,11 +452,17 @@ void BrowseViewController::recomputeChangedColumns(bool animated) {
                 continue;
             const store::ObjectId id = column->objectID();
             const std::string name = column->name();
+            const uint64_t failedBefore = background.failedReads();
             const BasicStats stats = background.dictBasicStatsForColumn(*column);
+            // Statistics of part of a column (a read failed, which the background Model has reported)
+            // are not kept: the column's stay cleared, to be computed at their next use.
+            const bool whole = background.failedReads() == failedBefore;
             dispatch::mainQueue().sync([&] {
                 if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
                     self->setOverlayText(name);
                 // The statistics are the workspace's, whether or not the screen is still there.
+                if (!whole)
+                    return;
                 if (auto stored = shared->managedObjectContext()->existingObject<Column>(id)) {
                     Model::applyBasicStats(stats, *stored);
                     stored->setVariableType(Model::guessTypeOfColumn(*stored));
@@ -943,23 +949,32 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     dispatch::globalQueue(dispatch::Priority::high).async([coordinator, filter, path, mode, weak] {
         TaskModel task(coordinator);
+        // A workspace that cannot be read whole is told of by the export's own alert.
+        task.model.setRaisesStoreErrors(false);
         std::optional<std::vector<int64_t>> rows;
-        if (filter)
+        std::optional<WorkspaceCSVFailure> error;
+        if (filter) {
             rows = task.model.rowsWhere(*filter);
-        auto error =
-            writeWorkspaceCSV(task.model, path, std::move(rows), [&weak](int64_t lines, int64_t total) {
-                dispatch::mainQueue().sync([&] {
-                    if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
-                        self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
-                                                        {std::to_string(lines), std::to_string(total)}));
+            // Rows found from part of the workspace are not the filter's rows.
+            if (auto failed = task.model.readFailureSince(0))
+                error = WorkspaceCSVFailure{std::move(failed), std::nullopt};
+        }
+        if (!error)
+            error =
+                writeWorkspaceCSV(task.model, path, std::move(rows), [&weak](int64_t lines, int64_t total) {
+                    dispatch::mainQueue().sync([&] {
+                        if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
+                            self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
+                                                            {std::to_string(lines), std::to_string(total)}));
+                    });
                 });
-            });
         std::optional<std::string> failure;
+        const bool unreadable = error && error->reading;
         if (error)
-            failure = error->description();
+            failure = error->message();
         dispatch::mainQueue().sync([&] {
             if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
-                self->finishExport(mode, path, failure);
+                self->finishExport(mode, path, failure, unreadable);
             else if (failure) {
                 std::error_code ec;
                 std::filesystem::remove(path, ec);
@@ -969,7 +984,7 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
 }
 
 void BrowseViewController::finishExport(ExportMode mode, const std::string& path,
-                                        const std::optional<std::string>& failure) {
+                                        const std::optional<std::string>& failure, bool unreadable) {
     removeOverlay();
     setBusy(false);
     if (failure) {
@@ -977,9 +992,10 @@ void BrowseViewController::finishExport(ExportMode mode, const std::string& path
         std::error_code ec;
         if (!path.empty())
             std::filesystem::remove(path, ec);
-        // A save names the file it could not write; the one already there is left as it was.
+        // A save names the file it could not write; the one already there is left as it was. A workspace
+        // that could not be read is named by the failure itself.
         const std::string target = std::exchange(saveTarget_, std::string());
-        presentViewController(exportFailedAlert(mode == ExportSave && !path.empty()
+        presentViewController(exportFailedAlert(mode == ExportSave && !path.empty() && !unreadable
                                                     ? savefiles::failureMessage(target, *failure)
                                                     : *failure),
                               true);

@@ -233,7 +233,10 @@ class BrowseViewController : public ui::ViewController,
     void finishEditing(bool animated);
     // The export itself, into `path` (for a save, a hidden file beside saveTarget_).
     void startExport(ExportMode mode, bool filtered, const std::string& path);
-    void finishExport(ExportMode mode, const std::string& path, const std::optional<std::string>& failure);
+    // A failure is told in an alert and leaves no file; `unreadable`: the workspace could not be read
+    // whole, and the failure's message says so of it.
+    void finishExport(ExportMode mode, const std::string& path, const std::optional<std::string>& failure,
+                      bool unreadable = false);
     // Shows the tip when the edit button is on screen; false when it is not there yet.
     bool presentTip(bool animated);
     void dismissTip(bool animated);

@@ -29,7 +29,8 @@ struct ColumnLevels {
 
 namespace columnvalues {
 
-// The column's numbers (dates when asked), as the Model's readers read its texts; null without a store.
+// The column's numbers (dates when asked), as the Model's readers read its texts; null without a store,
+// and when a read of the column failed (see Model::failedReads).
 std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool dates);
 std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum);
 
