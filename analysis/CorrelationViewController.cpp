@@ -594,7 +594,8 @@ CorrelationViewController::Computation CorrelationViewController::computation() 
         if (data.result) {
             data.residuals = fitparts::observedMinusFitted(data.result->residuals);
             data.histogram = Model::histogramOfVector(data.residuals, 10);
-            results.arrayResults = data.result->data;
+            // The charts read the columns from here alone: they move rather than being copied.
+            results.arrayResults = std::move(data.result->data);
         }
         if (right)
             data.columns = {right->name()};

@@ -5,11 +5,14 @@
 #include "platform/foundation/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -58,14 +61,17 @@ bool writeAll(int fd, const char* bytes, size_t size) {
     return true;
 }
 
-// Copies the bytes of `from` into a new file `to` and flushes it.
+// Copies the bytes of `from` into a new file `to` and flushes it. The new file has the permission bits
+// of `from`, with reading and writing for the user (less the umask, as any new file).
 bool copyBytes(const std::string& from, const std::string& to, std::error_code& ec) {
     Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) {
+    struct stat source {};
+    if (in.fd < 0 || ::fstat(in.fd, &source) != 0) {
         ec = lastError();
         return false;
     }
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    const mode_t mode = (source.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) | S_IRUSR | S_IWUSR;
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (out.fd < 0) {
         ec = lastError();
         return false;
@@ -226,6 +232,36 @@ bool FileOperations::removeWorkspace(const std::string& path, std::error_code& e
             foundation::log("Unable to delete file: " + companion + ": " + companionError.message());
     }
     return true;
+}
+
+bool FileOperations::setPermissions(const std::string& path, unsigned mode, std::error_code& ec) {
+    ec.clear();
+    if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+        ec = lastError();
+        return false;
+    }
+    return true;
+}
+
+std::optional<unsigned> FileOperations::permissionsOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+unsigned FileOperations::lessUmask(unsigned mode) {
+    // Read from the process's status: umask() itself sets the mask, which other threads would see
+    // changed for a moment.
+    unsigned mask = 077; // when it cannot be told: nothing for anyone else
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (unsigned value = 0; std::sscanf(line.c_str(), "Umask: %o", &value) == 1) {
+            mask = value;
+            break;
+        }
+    return mode & ~mask & 07777;
 }
 
 FileOperations& FileOperations::standard() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,7 +16,9 @@ class FileOperations {
     // The paths of the entries directly inside `folder`, hidden ones included, in no particular order.
     virtual std::vector<std::string> contentsOfDirectory(const std::string& folder, std::error_code& ec);
     // Each answers false and sets `ec` on failure. A copy or move never replaces an existing file. A copy
-    // that fails part-way removes what it wrote; a finished one is flushed to disk.
+    // that fails part-way removes what it wrote; a finished one is flushed to disk. A copy is never more
+    // readable than its source: it gets the source's permission bits (the user may still read and
+    // write it), less the umask.
     virtual bool copyItem(const std::string& from, const std::string& to, std::error_code& ec);
     virtual bool moveItem(const std::string& from, const std::string& to, std::error_code& ec);
     // Puts `from` in the place of `to` in one step, replacing any file there: `from` is flushed to disk
@@ -33,6 +36,13 @@ class FileOperations {
     virtual bool createDirectory(const std::string& path, std::error_code& ec);
     virtual bool fileExists(const std::string& path);
     virtual bool isDirectory(const std::string& path);
+    // Gives the file the permission bits `mode`, as chmod does.
+    bool setPermissions(const std::string& path, unsigned mode, std::error_code& ec);
+
+    // The permission bits of the file at `path` (a link followed); nothing when it cannot be looked at.
+    static std::optional<unsigned> permissionsOf(const std::string& path);
+    // `mode` less the process's umask: the bits a file made with `mode` gets.
+    static unsigned lessUmask(unsigned mode);
 
     // Removes a workspace file, then the companions the store may leave beside it ("-journal", "-wal",
     // "-shm"): a companion left behind could later be taken for the journal of a new workspace of the

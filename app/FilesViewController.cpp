@@ -400,9 +400,10 @@ void FilesViewController::buttonOpen(ui::Control*) {
     std::string url = urlToOpen_;
     if (inInbox(url) && files_.isDirectory(fs::path(url).parent_path().string()))
         url = moveFromInbox(url);
-    // Opening closes the open workspace, and closing drops what it has not saved.
+    // Opening closes the open workspace, and closing drops what it has not saved. A workspace that is
+    // not there (gone since it was listed or handed over) is said to be missing, not made.
     model_->saveContext();
-    model_->openStore(url);
+    model_->openStore(url, false);
     labelFileInfo_->setText(model_->statusLine());
 
     removeEmptyInbox();

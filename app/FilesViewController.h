@@ -215,10 +215,12 @@ class FilesViewController : public ui::ViewController,
     void finishImport(Model& model, const ImportError& error);
     // A new hidden file name in the documents folder for a workspace being made, nothing there.
     std::string newTemporaryWorkspace();
-    // Renames the finished temporary workspace over urlOut in one step (old companions removed first);
-    // on failure the temporary file goes and the answer says why. A workspace replaced is removed on a
-    // worker afterwards.
-    std::optional<std::string> putInPlace(const std::string& temporary, const std::string& urlOut);
+    // Renames the finished temporary workspace over urlOut in one step (old companions removed first),
+    // with the permission bits of the workspace it replaces, or of the data file `source` it was made
+    // from; on failure the temporary file goes and the answer says why. A workspace replaced is removed
+    // on a worker afterwards.
+    std::optional<std::string> putInPlace(const std::string& temporary, const std::string& urlOut,
+                                          const std::optional<std::string>& source);
     // Why a new workspace could not be written, from its Model's store failure.
     std::string storeFailureMessage(const Model& model, const std::string& urlOut);
     // A request that failed: its temporary file goes, the previous workspace opens again, the alert says why.

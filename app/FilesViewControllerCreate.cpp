@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +67,27 @@ std::string fileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
+// Makes the empty file a workspace is then written into, readable by the user alone until it takes its
+// name and its own permission bits (putInPlace). Where it cannot be made, the store's open says why.
+void makePrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// The permission bits of a new workspace at urlOut: those of the workspace it replaces; else, when made
+// from a data file, that file's (the user may still read and write it), less the umask; else a new
+// file's. Replacing a workspace with a data file's rows, it is never more readable than either.
+unsigned newWorkspacePermissions(const std::string& urlOut, const std::optional<std::string>& source) {
+    std::optional<unsigned> fromSource;
+    if (source)
+        if (const auto bits = FileOperations::permissionsOf(*source))
+            fromSource = (*bits & 0666u) | 0600u;
+    if (const auto replaced = FileOperations::permissionsOf(urlOut))
+        return (*replaced & 0777u) & fromSource.value_or(0777u);
+    return FileOperations::lessUmask(fromSource.value_or(0644u));
+}
+
 } // namespace
 
 // --- requests
@@ -92,7 +115,7 @@ std::optional<std::string> FilesViewController::closeOpenWorkspace() {
 
 void FilesViewController::reopenPrevious() {
     if (previousWorkspace_ && files_.fileExists(*previousWorkspace_))
-        model_->openStore(*previousWorkspace_);
+        model_->openStore(*previousWorkspace_, false);
     labelFileInfo_->setText(model_->statusLine());
     refreshTabs();
     // The screen stays: its grids show the folder as the failed request left it (a data file out of the
@@ -129,9 +152,12 @@ std::string FilesViewController::newTemporaryWorkspace() {
 }
 
 std::optional<std::string> FilesViewController::putInPlace(const std::string& temporary,
-                                                           const std::string& urlOut) {
+                                                           const std::string& urlOut,
+                                                           const std::optional<std::string>& source) {
     std::string reason;
     std::error_code ec;
+    if (!files_.setPermissions(temporary, newWorkspacePermissions(urlOut, source), ec))
+        foundation::log("Unable to set the permissions of " + temporary + ": " + ec.message());
     if (!removeCompanions(files_, urlOut, reason)) {
         std::string ignored;
         removeWorkspaceFiles(files_, temporary, ignored);
@@ -194,6 +220,7 @@ void FilesViewController::createEmptyWorkspace(const std::string& urlOut) {
         temporary.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
         // A failure is told here, naming the workspace.
         temporary.setRaisesStoreErrors(false);
+        makePrivateFile(temporaryFile);
         temporary.openStore(temporaryFile);
         if (temporary.currentStore()) {
             FileImporter importer;
@@ -210,7 +237,7 @@ void FilesViewController::createEmptyWorkspace(const std::string& urlOut) {
             return;
         }
     }
-    if (auto problem = putInPlace(temporaryFile, urlOut)) {
+    if (auto problem = putInPlace(temporaryFile, urlOut, std::nullopt)) {
         failCreation(temporaryFile, *problem);
         return;
     }
@@ -235,7 +262,7 @@ void FilesViewController::copyExampleWorkspace(const std::string& urlOut) {
                                                         documentsFolderName()));
         return;
     }
-    if (auto problem = putInPlace(temporaryFile, urlOut)) {
+    if (auto problem = putInPlace(temporaryFile, urlOut, std::nullopt)) {
         failCreation(temporaryFile, *problem);
         return;
     }
@@ -249,6 +276,7 @@ void FilesViewController::createWorkspace(const std::string& urlOut, const std::
     previousWorkspace_ = closeOpenWorkspace();
     const std::string input = moveFromInbox(fromText);
     importTemporary_ = newTemporaryWorkspace();
+    makePrivateFile(importTemporary_);
     importParams_ = ImportParams{urlOut, input, withHeader, sheet, delim, decimal};
     performSegueWithIdentifier("status");
 }
@@ -437,7 +465,7 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
     bool opened = false, placed = false;
     if (stored && !outcome.url.empty() && !urlOut.empty()) {
         // The new file takes the workspace's name in one step, with every store of the old one closed.
-        if (auto problem = putInPlace(outcome.url, urlOut)) {
+        if (auto problem = putInPlace(outcome.url, urlOut, urlIn)) {
             title = tr("Could Not Create Workspace");
             message = *problem;
         } else {

@@ -3,6 +3,7 @@
 #include "common/SaveFiles.h"
 
 #include "common/TextFormat.h"
+#include "platform/foundation/HomeFolder.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/foundation/UserDefaults.h"
@@ -76,8 +77,8 @@ std::string startFolder(const char* key) {
     std::string documents = ui::Environment::userDocumentsFolder();
     if (fs::is_directory(documents, ec))
         return documents;
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
+    const std::string home = foundation::homeFolder();
+    return home.empty() ? "/" : home;
 }
 
 void rememberFolder(const char* key, const std::string& folder) {

@@ -19,8 +19,13 @@ template <class Cells> bool repeats(const Cells& rows) {
     return std::adjacent_find(rows.begin(), rows.end()) != rows.end();
 }
 
-ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates) {
+// `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
+ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected) {
     ColumnNumbers out;
+    // A workspace from elsewhere may record any count: past this the vectors grow as they fill.
+    constexpr uint64_t kMostExpected = uint64_t(1) << 24;
+    out.rows.reserve(static_cast<size_t>(std::min(expected, kMostExpected)));
+    out.values.reserve(out.rows.capacity());
     store::Context& context = *model.managedObjectContext();
     cellreading::NumberReader numbers(model);
     // The readers made now (the first reads the workspace's decimal separator), and their plain form
@@ -84,14 +89,16 @@ ColumnLevels readLevels(Model& model, int64_t colNum) {
 
 } // namespace
 
-std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool dates) {
+namespace {
+
+std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool dates, uint64_t expected) {
     const auto& context = model.managedObjectContext();
     if (!context)
         return nullptr;
     // Readers set by hand (a test's) read differently from the workspace's own: nothing of theirs is kept.
     const std::optional<std::string> readers = model.readersName(dates);
     auto make = [&](size_t& bytes) {
-        auto made = std::make_shared<const ColumnNumbers>(readNumbers(model, colNum, dates));
+        auto made = std::make_shared<const ColumnNumbers>(readNumbers(model, colNum, dates, expected));
         bytes = made->rows.size() * (sizeof(int64_t) + sizeof(double));
         return made;
     };
@@ -103,6 +110,17 @@ std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool 
     }
     return context->derived<ColumnNumbers>(
         (dates ? "dates " : "numbers ") + std::to_string(colNum) + " " + *readers, make);
+}
+
+} // namespace
+
+std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool dates) {
+    return numbers(model, colNum, dates, 0);
+}
+
+std::shared_ptr<const ColumnNumbers> numbers(Model& model, const Column& column, bool dates) {
+    return numbers(model, column.num(), dates,
+                   static_cast<uint64_t>(std::max<int64_t>(column.obs().value_or(0), 0)));
 }
 
 std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum) {

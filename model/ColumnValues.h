@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class Column;
 class Model;
 
 // The non-empty cells of a column read as numbers, or as dates in seconds since 1970.
@@ -32,6 +33,9 @@ namespace columnvalues {
 // The column's numbers (dates when asked), as the Model's readers read its texts; null without a store,
 // and when a read of the column failed (see Model::failedReads).
 std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool dates);
+// The same, with the column's recorded count of cells as the size its values are first given (a read of
+// many columns then takes no more memory than they fill: read anew, that is all fresh memory).
+std::shared_ptr<const ColumnNumbers> numbers(Model& model, const Column& column, bool dates);
 std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum);
 
 // The values of the cells whose rows are listed (in any order; nothing for every row), in ascending row

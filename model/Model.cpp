@@ -137,7 +137,7 @@ void Model::reportStoreError(const store::Error& error, StoreFailure::When when)
         raiseStoreErrorHook({error, when});
 }
 
-void Model::openStore(const std::string& path) {
+void Model::openStore(const std::string& path, bool create) {
     const auto previous = currentStore();
     closeStores();
     storeFailure_.reset();
@@ -145,12 +145,12 @@ void Model::openStore(const std::string& path) {
         foundation::log("Cannot open a workspace on a Model without a store coordinator");
         return;
     }
-    auto error = coordinator_->addStore(path);
+    auto error = coordinator_->addStore(path, create);
     if (error) {
         reportStoreError(*error, StoreFailure::When::opening);
-        // The app goes on with the workspace it had.
+        // The app goes on with the workspace it had (not one made anew: it may have gone meanwhile).
         if (previous && *previous != path)
-            if (auto again = coordinator_->addStore(*previous))
+            if (auto again = coordinator_->addStore(*previous, false))
                 foundation::log("Unresolved error " + again->description() + ", " + again->userInfo());
     }
     removeSibling(path);

@@ -52,9 +52,10 @@ class Model {
     QVStatistics& functions();
 
     // --- Stack and store ---
-    // Opens a workspace file, creating it when it does not exist. A file that cannot be opened as a
-    // workspace is reported (log and store-error hook, once) and left untouched.
-    void openStore(const std::string& path);
+    // Opens a workspace file, creating it when it does not exist and `create` is set. A file that
+    // cannot be opened as a workspace (or is not there to open) is reported (log and store-error hook,
+    // once) and left untouched.
+    void openStore(const std::string& path, bool create = true);
     void closeStores();
     // Posted, with this Model as sender, when a Model on the main thread has opened or closed its
     // workspace (the window's title names the open one).

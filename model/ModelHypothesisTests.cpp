@@ -5,6 +5,7 @@
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Tr.h"
 #include "stats/Distributions.h"
 #include "stats/QVStatistics.h"
@@ -86,8 +87,7 @@ std::vector<double> sampleOfColumn(Model& model, const Column& column,
         const RowSetTextViews cells(*context, column.num(), rows);
         return proportionCodes(cells.texts(), levels);
     }
-    const auto values =
-        columnvalues::numbers(model, column.num(), column.variableType() == VariableType::Date);
+    const auto values = columnvalues::numbers(model, column, column.variableType() == VariableType::Date);
     return values ? columnvalues::valuesOfRows(*values, rows) : std::vector<double>{};
 }
 
@@ -275,8 +275,14 @@ HypothesisTestResult Model::hypothesisTestForSampleX(const std::vector<double>& 
         setZeroCurves(r);
         break;
     }
-    describeSample(stats, x, sdX, r.boxX, r.densityX);
-    describeSample(stats, y, sdY, r.boxY, r.densityY);
+    // The two samples are described side by side: each one's percentiles and density are most of a test of
+    // many rows, and neither needs the other's.
+    dispatch::apply(2, [&](size_t i) {
+        if (i == 0)
+            describeSample(stats, x, sdX, r.boxX, r.densityX);
+        else
+            describeSample(stats, y, sdY, r.boxY, r.densityY);
+    });
     r.testName = nameForTest(test, tails, 2, false);
     r.statName = statForTest(test);
     return r;

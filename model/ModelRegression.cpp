@@ -119,7 +119,7 @@ DesignMatrix designOfColumns(Model& model, const std::vector<const Column*>& col
         const VariableType type = given && given->type ? *given->type : column->variableType();
         if (type != VariableType::Binary) {
             // Numbers and dates as the column's values read once.
-            if (auto numbers = columnvalues::numbers(model, column->num(), type == VariableType::Date)) {
+            if (auto numbers = columnvalues::numbers(model, *column, type == VariableType::Date)) {
                 if (!rows && std::none_of(numbers->values.begin(), numbers->values.end(),
                                           [](double v) { return std::isnan(v); })) {
                     values.values = numbers->values;

@@ -340,7 +340,7 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
     const VariableType type = column.variableType();
     const auto levels = context_ ? columnvalues::levels(*this, column.num()) : nullptr;
     const auto numbers = context_ && !byText(type)
-                             ? columnvalues::numbers(*this, column.num(), type == VariableType::Date)
+                             ? columnvalues::numbers(*this, column, type == VariableType::Date)
                              : nullptr;
     Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == VariableType::Date, rows) : Pass{};
     const TopFrequencies top = textlevels::top(pass.counts, 20);

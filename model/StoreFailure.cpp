@@ -61,9 +61,20 @@ std::string StoreFailure::message() const {
     case Cause::brokenLink:
         text = tr("“%@” is a link to a file that does not exist.");
         break;
+    case Cause::missingFile:
+        text = tr("“%@” does not exist.");
+        break;
     case Cause::loopingLink:
         text = tr("“%@” is a link that leads back to itself.");
         break;
+    case Cause::foreignObjects: {
+        // The store names what it found ("a trigger “t”"), filled in after the file's name.
+        text = tr("“%@” was not opened: it holds %@, which no Ovrida workspace has.");
+        const size_t second = text.find("%@", text.find("%@") + 2);
+        if (second != std::string::npos)
+            text.replace(second, 2, error.reason);
+        return withName(text, name);
+    }
     case Cause::unknown:
         return tr("Ovrida can't continue.\nPlease close Ovrida and start it again.");
     }

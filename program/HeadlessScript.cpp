@@ -41,9 +41,32 @@ void waitUntilQuiet(ui::Host& host) {
     host.waitUntilIdle();
 }
 
+namespace {
+
+// Reads one line (without its end) into `line`; false at the end of the script. A line is read no
+// further than `longest` + 1 characters: the rest of a longer one stays unread.
+bool readScriptLine(std::istream& in, std::string& line, size_t longest) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof())
+            return !line.empty();
+        if (c == '\n')
+            return true;
+        line.push_back(static_cast<char>(c));
+        if (line.size() > longest)
+            return true;
+    }
+}
+
+} // namespace
+
 std::optional<HeadlessScript::Failure> HeadlessScript::run(std::istream& script) {
     std::string line;
-    for (int number = 1; std::getline(script, line); ++number) {
+    for (int number = 1; readScriptLine(script, line, kLongestLine); ++number) {
+        if (line.size() > kLongestLine)
+            return Failure{number, line.substr(0, 40) + "…", "the line is longer than 1 MB"};
         if (ended_())
             return std::nullopt;
         const std::string text = trimmed(line);

@@ -28,8 +28,10 @@ class HeadlessScript {
     HeadlessScript(ui::Driver& driver, OvridaAppDelegate& delegate, std::function<bool()> ended)
         : driver_(driver), delegate_(delegate), ended_(std::move(ended)) {}
 
-    // Runs every step; the first that does not hold stops the script and is answered.
+    // Runs every step; the first that does not hold stops the script and is answered, as is a line
+    // longer than kLongestLine (its first characters are shown) and a script that cannot be read on.
     std::optional<Failure> run(std::istream& script);
+    static constexpr size_t kLongestLine = size_t(1) << 20;
     // One step; answers why it did not hold, nothing when it held.
     std::optional<std::string> step(const std::string& line);
 

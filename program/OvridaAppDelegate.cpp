@@ -5,14 +5,18 @@
 #include "app/FilesViewController.h"
 #include "app/TemporaryNames.h"
 #include "app/WriteFailure.h"
+#include "common/TextFormat.h"
 #include "model/Model.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 
@@ -135,11 +139,27 @@ OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string&
                                                               FileOperations& files) {
     std::error_code ec;
     const fs::path file(path);
-    if (!fs::is_regular_file(file, ec) || ::access(path.c_str(), R_OK) != 0)
-        return {path, {}};
-    if (sameFolder(fs::absolute(file).parent_path(), documents))
-        return {path, {}};
     const std::string name = file.filename().string();
+    // A path that names nothing (a typo, a file moved since it was listed, a link to nothing) is not
+    // opened: a workspace would be made there.
+    struct stat st {};
+    const int statError = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (statError == ENOENT || statError == ENOTDIR)
+        return InboxCopy{{}, formatText(tr("“%@” does not exist."), {name})};
+    const bool inDocuments = sameFolder(fs::absolute(file).parent_path(), documents);
+    if (!fs::is_regular_file(file, ec) || ::access(path.c_str(), R_OK) != 0) {
+        // A workspace that cannot be copied is not opened where it lies either: nothing of a hand-over
+        // is written outside the documents folder.
+        if (file.extension() == ".ov" && !inDocuments) {
+            const std::string why = statError             ? std::strerror(statError)
+                                    : S_ISREG(st.st_mode) ? std::strerror(EACCES)
+                                                          : tr("it is not a file");
+            return InboxCopy{{}, formatText(tr("“%@” cannot be opened: %@."), {name, why})};
+        }
+        return {path, {}};
+    }
+    if (inDocuments)
+        return {path, {}};
     const std::string folder = fs::path(documents).filename().string();
     auto failed = [&](const std::string& what, const std::error_code& error) {
         foundation::log(what + ": " + error.message());

@@ -72,8 +72,9 @@ class OvridaAppDelegate {
     // Where a handed-over file is routed from: a copy in the documents folder's "Inbox" ("name-N.ext"
     // when the name is taken there), the path itself for a file already directly in the documents
     // folder or for a path that is not a readable regular file. The copy is made under a hidden name
-    // (see temporaryCopyName) and takes its own name once whole. When it fails, nothing of it is left,
-    // `routed` is empty and `problem` tells the user why.
+    // (see temporaryCopyName) and takes its own name once whole, with the permission bits of the file
+    // it copies. When it fails, or the path names nothing, nothing of it is left, `routed` is empty and
+    // `problem` tells the user why.
     struct InboxCopy {
         std::string routed;
         std::string problem;

@@ -15,12 +15,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 namespace fs = std::filesystem;
 
@@ -60,6 +66,36 @@ bool endRequested() {
     return ended;
 }
 
+// The end of a failure nothing caught: one line, written without allocating (memory may be what ran out).
+[[noreturn]] void endAfterUncaughtFailure() {
+    auto say = [](const char* text) {
+        [[maybe_unused]] const ssize_t n = ::write(2, text, std::strlen(text));
+    };
+    const char* what = nullptr;
+    bool outOfMemory = false;
+    if (const std::exception_ptr failure = std::current_exception()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+    }
+    if (outOfMemory) {
+        say("Ovrida ran out of memory and has stopped.\n");
+    } else {
+        say("Ovrida has stopped on an error it cannot recover from");
+        if (what && *what) {
+            say(": ");
+            say(what);
+        }
+        say(".\n");
+    }
+    ::_exit(1);
+}
+
 std::optional<gfx::Size> parseSize(const std::string& text) {
     const size_t x = text.find('x');
     if (x == std::string::npos)
@@ -77,6 +113,34 @@ std::optional<gfx::Size> parseSize(const std::string& text) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The address space the app needs to start: its libraries, its heap and its threads' stacks. Below it
+// the desktop libraries meet allocations that fail as they load their fonts, and crash.
+constexpr rlim_t kLeastAddressSpace = rlim_t(384) << 20;
+
+// Why the app cannot run under the limit on its address space (`ulimit -v`), or nothing.
+std::optional<std::string> tooLittleAddressSpace() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= kLeastAddressSpace)
+        return std::nullopt;
+    return "Ovrida needs at least " + std::to_string(kLeastAddressSpace >> 20) +
+           " MB of address space to run; this session allows " + std::to_string(limit.rlim_cur >> 20) +
+           " MB (ulimit -v).";
+}
+
+// Why the script cannot be run, or nothing: it must be a regular file that can be read (a folder would
+// run no step, a device such as /dev/zero would be read without end).
+std::optional<std::string> unreadableScript(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::string(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return std::string("it is not a regular file");
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::string(std::strerror(errno));
+    return std::nullopt;
 }
 
 // The build puts the resources folder beside the program.
@@ -97,10 +161,21 @@ bool setUpEnvironment(const ProgramOptions& options, const char* argv0) {
     Model::setResourcesFolder(env.resourcesFolder);
     std::string documents =
         options.documents.empty() ? ui::Environment::defaultDocumentsFolder() : options.documents;
+    if (documents.empty()) {
+        std::cerr << "Cannot find a documents folder: there is no home folder (HOME is not set and the "
+                     "password database names none). Name one with --documents DIR.\n";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(documents, ec);
     if (!fs::is_directory(documents)) {
         std::cerr << "Cannot make the documents folder " << documents << ": " << ec.message() << "\n";
+        return false;
+    }
+    // Another user who owns the folder could read and remove every workspace in it.
+    if (struct stat st{}; ::stat(documents.c_str(), &st) != 0 || st.st_uid != ::geteuid()) {
+        std::cerr << "The documents folder " << documents
+                  << " belongs to another user: Ovrida keeps workspaces only in a folder of your own.\n";
         return false;
     }
     env.documentsFolder = fs::absolute(documents).lexically_normal().string();
@@ -150,7 +225,7 @@ int runHeadless(const ProgramOptions& options, OvridaAppDelegate& delegate) {
 
     int status = 0;
     if (!options.script.empty()) {
-        std::ifstream script(options.script);
+        std::ifstream script(options.script, std::ios::binary);
         if (!script) {
             std::cerr << "Cannot read the script " << options.script << "\n";
             status = 1;
@@ -272,6 +347,10 @@ std::optional<ProgramOptions> parseProgramArguments(const std::vector<std::strin
     return options;
 }
 
+void endOnUncaughtFailure() {
+    std::set_terminate(endAfterUncaughtFailure);
+}
+
 int ovridaMain(int argc, char** argv) {
     std::string error;
     auto options = parseProgramArguments(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -287,6 +366,15 @@ int ovridaMain(int argc, char** argv) {
         std::cerr << "No display found. For scripted use, run: ./run --headless (see README).\n";
         return 1;
     }
+    if (const auto why = tooLittleAddressSpace()) {
+        std::cerr << *why << "\n";
+        return 1;
+    }
+    if (!options->script.empty())
+        if (const auto why = unreadableScript(options->script)) {
+            std::cerr << "Cannot read the script " << options->script << ": " << *why << "\n";
+            return 1;
+        }
     if (!setUpEnvironment(*options, argv[0]))
         return 1;
     // Failures of the app's own writes made on purpose, for tests of a full disk or a read-only folder.

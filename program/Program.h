@@ -47,3 +47,7 @@ host::DesktopOptions desktopWindowOptions(std::optional<gfx::Size> size, bool ph
 
 // Everything `main` does once the analysis screens are registered; answers the exit status.
 int ovridaMain(int argc, char** argv);
+
+// From here on, a failure nothing catches (memory that cannot be had, above all) ends the process with a
+// line on standard error that says so and status 1, never with a bare abort.
+void endOnUncaughtFailure();

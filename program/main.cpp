@@ -3,6 +3,7 @@
 #include "program/Program.h"
 
 int main(int argc, char** argv) {
+    endOnUncaughtFailure();
     registerAnalysisScreens();
     return ovridaMain(argc, argv);
 }

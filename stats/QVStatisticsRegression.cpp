@@ -10,7 +10,6 @@
 #include <cblas.h>
 #include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -22,32 +21,9 @@ constexpr int kMaxLogitUpdates = 200;
 // A fitted probability closer than this to 0 or 1 counts as a perfect prediction.
 constexpr double kSaturatedProbability = 1e-8;
 
-// BLAS runs on the calling thread alone. The fits are tall and narrow (many rows, a few regressors), where
-// helper threads gain little, and a threaded OpenBLAS keeps its helpers spinning after every call, taking
-// cores from the interface and from other computations on a busy machine; a single thread also gives the
-// same digits whatever the number of cores. Set once, before the first BLAS call of the process. A BLAS
-// without the OpenBLAS setting is left as it is.
-void useOneBlasThread() {
-    static const bool once = [] {
-        using SetThreads = void (*)(int);
-        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
-            set(1);
-        return true;
-    }();
-    (void)once;
-}
-
-// A threaded OpenBLAS starts its helpers as it loads, one per core, and each spins for about a tenth of a
-// second before it sleeps: at the start of every process, where an import's readers need those cores. They
-// would never be used (see above), so they are stopped as the program starts, after the library has
-// loaded; a BLAS without them is left as it is.
-[[maybe_unused]] const bool blasHelpersStopped = [] {
-    useOneBlasThread();
-    using Shutdown = int (*)();
-    if (auto shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "blas_thread_shutdown_")))
-        shutdown();
-    return true;
-}();
+// BLAS runs on the calling thread alone: the build links the serial library (see stats/CMakeLists.txt).
+// The fits are tall and narrow (many rows, a few regressors), where helper threads gain little; a single
+// thread also gives the same digits whatever the number of cores.
 
 // dgels for a tall matrix (no transpose, m >= n) and one right-hand side, with the workspace of its
 // query: the QR factorisation by dgeqrf, Qᵀb by dormqr and the triangular solve by dtrtrs, the routines
@@ -229,7 +205,6 @@ OLSResult QVStatistics::ols(const std::vector<double>& y,
     const std::size_t k = with.size();
     if (n == 0 || n < k || !columnsMatch(with, n))
         return undefinedOLS(n, k);
-    useOneBlasThread();
 
     // The factorisation overwrites its matrix, so it gets a copy; the fitted values are formed
     // afterwards from the caller's columns, which are already doubles and unchanged. The copy is
@@ -311,7 +286,6 @@ LogitResult QVStatistics::logit(const std::vector<double>& y,
     const std::size_t k = with.size();
     if (n == 0 || n < k || !columnsMatch(with, n))
         return undefinedLogit(n, k);
-    useOneBlasThread();
 
     const int m = static_cast<int>(n);
     const int cols = static_cast<int>(k);

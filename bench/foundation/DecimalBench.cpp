@@ -29,8 +29,9 @@ void apply(const std::vector<T>& a, const std::vector<T>& b, std::vector<T>& out
         out[i] = op(a[i], b[i]);
 }
 
-void report(const char* label, const std::vector<Decimal>& a, const std::vector<Decimal>& b,
-            const std::vector<double>& x, const std::vector<double>& y) {
+// `target` follows each ratio it bounds ("" for none).
+void report(const char* label, const char* target, const std::vector<Decimal>& a,
+            const std::vector<Decimal>& b, const std::vector<double>& x, const std::vector<double>& y) {
     std::vector<Decimal> dout(kValues);
     std::vector<double> out(kValues);
     auto dadd = [](const Decimal& p, const Decimal& q) {
@@ -51,10 +52,10 @@ void report(const char* label, const std::vector<Decimal>& a, const std::vector<
                                  [&] { apply(a, b, dout, dmul); },
                              });
     std::printf("%s\n", label);
-    std::printf("  double add    %8.3f ms   decimal add    %8.3f ms   ratio %6.1fx\n", t[0] * 1e3, t[1] * 1e3,
-                t[1] / t[0]);
-    std::printf("  double mul    %8.3f ms   decimal mul    %8.3f ms   ratio %6.1fx\n", t[2] * 1e3, t[3] * 1e3,
-                t[3] / t[2]);
+    std::printf("  double add    %8.3f ms   decimal add    %8.3f ms   ratio %6.1fx%s\n", t[0] * 1e3,
+                t[1] * 1e3, t[1] / t[0], target);
+    std::printf("  double mul    %8.3f ms   decimal mul    %8.3f ms   ratio %6.1fx%s\n", t[2] * 1e3,
+                t[3] * 1e3, t[3] / t[2], target);
 }
 
 } // namespace
@@ -70,7 +71,7 @@ int main() {
         a[i] = Decimal::fromDouble(x[i]);
         b[i] = Decimal::fromDouble(y[i]);
     }
-    report("operands from doubles by shortest digits (target: at most 30x)", a, b, x, y);
+    report("operands from doubles by shortest digits", " (target <= 30x)", a, b, x, y);
 
     std::uniform_int_distribution<int> digit(0, 9);
     auto longOperand = [&] {
@@ -86,6 +87,6 @@ int main() {
         x[i] = a[i].toDouble();
         y[i] = b[i].toDouble();
     }
-    report("38-digit operands (for the record)", a, b, x, y);
+    report("38-digit operands (for the record)", "", a, b, x, y);
     return 0;
 }

@@ -2,8 +2,9 @@
 // each column's analysis, statistics and type guess included) against the sqlite3 shell's .import of the
 // same CSV into a wide table (one SQL row per record, one text column per field), what a user would
 // otherwise load such a table with. Targets: at most 2x its processor time, and a workspace file at most
-// 1.3x the CSV. Then the same for a 100,000 x 500 table, with its peak resident memory (target under
-// 300 MB); that one runs for minutes, so only with the argument "--wide".
+// 1.3x the CSV, for 50 columns and for a narrow table of 10, where the rows' own records weigh more.
+// Then the same for a 100,000 x 500 table, with its peak resident memory (target under 300 MB); that one
+// runs for minutes, so only with the argument "--wide".
 #include "bench/BenchImport.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
@@ -226,9 +227,11 @@ int main(int argc, char** argv) {
     int status = 0;
 
     const std::string csv = folder.file("table.csv");
-    writeTable(csv, 50);
-    if (!compare(folder, csv, 50, 2, false))
-        status = 1;
+    for (const unsigned cols : {50u, 10u}) {
+        writeTable(csv, cols);
+        if (!compare(folder, csv, cols, 2, false))
+            status = 1;
+    }
 
     if (!wide) {
         std::printf("import of 100,000 x 500: skipped (minutes); run with --wide\n");

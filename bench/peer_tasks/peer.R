@@ -37,3 +37,12 @@ if (mode == "analyses" || mode == "million") {
   })
   timed("correlation", function() cor.test(d$x1, d$x2))
 }
+# The first analysis of a new process: the table read from R's own file, one linear regression.
+if (mode == "cold") {
+  t0 <- Sys.time()
+  d <- readRDS(file)
+  cat("open", as.numeric(Sys.time() - t0, units = "secs"), "\n")
+  t0 <- Sys.time()
+  invisible(lm(y ~ x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8 + x9 + x10, d))
+  cat("linear-regression", as.numeric(Sys.time() - t0, units = "secs"), "\n")
+}

@@ -12,6 +12,10 @@
 //                                           page of x1 and the correlation of x1 and x2, each through its
 //                                           screen: from its appearance to its result shown
 //   peer_tasks model WORKSPACE N            the same three through the Model alone
+//   peer_tasks cold WORKSPACE               in a new process: the workspace opened and one linear
+//                                           regression of y on x1..x10, its time from the open (the
+//                                           process's whole time is the script's to take), and the
+//                                           process's peak resident memory in MB
 #include "analysis/AnalysisScreens.h"
 #include "analysis/CorrelationViewController.h"
 #include "analysis/HypothesisTestViewController.h"
@@ -41,6 +45,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -163,6 +168,24 @@ int regressions(const std::string& workspace, int n) {
     print("linear-regression", medianOf(n, [&] { used = m.ols(*y, xs, std::nullopt, false, nullptr).N; }));
     print("logistic-regression",
           medianOf(n, [&] { used += m.ols(*answer, xs, std::nullopt, true, &levels).N; }));
+    return used > 0 ? 0 : 1;
+}
+
+// The first analysis after opening, as a user's first look at a workspace: nothing of the file is read
+// before the clock starts.
+int cold(const std::string& workspace) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto opened = benchworkspace::openModel(workspace);
+    const auto background = benchworkspace::backgroundModel(*opened);
+    Model& m = *background;
+    const auto opening = std::chrono::steady_clock::now();
+    const int64_t used = m.ols(*named(m, "y"), regressors(m), std::nullopt, false, nullptr).N;
+    const auto end = std::chrono::steady_clock::now();
+    print("open", std::chrono::duration<double>(opening - start).count());
+    print("linear-regression", std::chrono::duration<double>(end - opening).count());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak-MB %.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return used > 0 ? 0 : 1;
 }
 
@@ -293,6 +316,8 @@ int main(int argc, char** argv) {
         return throughScreens(a, n);
     if (task == "model" && argc == 4)
         return throughModel(a, n);
+    if (task == "cold" && argc == 3)
+        return cold(a);
     std::fprintf(stderr, "usage: see the top of bench/peers/peer_tasks.cpp\n");
     return 2;
 }

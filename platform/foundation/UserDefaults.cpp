@@ -1,6 +1,7 @@
 // User defaults over one JSON file, written through a temporary file and a rename.
 #include "UserDefaults.h"
 
+#include "platform/foundation/HomeFolder.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 
@@ -14,14 +15,16 @@
 namespace foundation {
 namespace {
 
+// Empty when the user has no home to keep them in: never a shared folder, where another user could read
+// them or put their own in their place.
 std::string xdgPath() {
     std::filesystem::path base;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
         base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        base = std::filesystem::path(h) / ".config";
+    else if (const std::string home = homeFolder(); !home.empty())
+        base = std::filesystem::path(home) / ".config";
     else
-        base = std::filesystem::temp_directory_path();
+        return {};
     return (base / "ovrida" / "defaults.json").string();
 }
 
@@ -52,6 +55,8 @@ void UserDefaults::setStandardPath(std::string path) {
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
 
 Value::Dictionary UserDefaults::load() const {
+    if (path_.empty())
+        return {};
     std::ifstream in(path_, std::ios::binary);
     if (!in)
         return {};
@@ -66,6 +71,10 @@ Value::Dictionary UserDefaults::load() const {
 }
 
 void UserDefaults::store(const Value::Dictionary& all) {
+    if (path_.empty()) {
+        log("User defaults are not kept: there is no home folder for them");
+        return;
+    }
     std::error_code ec;
     std::filesystem::path p(path_);
     std::filesystem::create_directories(p.parent_path(), ec);

@@ -1,5 +1,6 @@
 // Per-user settings kept in a small JSON file under the XDG config folder
-// ($XDG_CONFIG_HOME/ovrida/defaults.json, else ~/.config/ovrida/defaults.json).
+// ($XDG_CONFIG_HOME/ovrida/defaults.json, else ~/.config/ovrida/defaults.json; none is kept without a
+// home folder).
 // Every change is read-modify-write of that file, so two windows of the app never lose each other's keys.
 #pragma once
 

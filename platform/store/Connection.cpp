@@ -414,6 +414,10 @@ Error::Cause Error::cause() const {
         return Cause::brokenLink;
     case loopingLink:
         return Cause::loopingLink;
+    case foreignObjects:
+        return Cause::foreignObjects;
+    case missingFile:
+        return Cause::missingFile;
     case changedElsewhere:
         return Cause::changedElsewhere;
     case SQLITE_READONLY_ROLLBACK:

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -29,6 +31,11 @@ namespace {
 struct LinkTable {
     std::string name, left, right;
 };
+
+// The table that holds an entity's rows one each: the loose table of a packed entity.
+std::string rowTable(const Entity& e) {
+    return e.packed ? packedLooseTable(e) : e.name;
+}
 
 std::vector<LinkTable> linkTables(const Schema& schema) {
     std::vector<LinkTable> out;
@@ -123,8 +130,15 @@ std::string immutableUri(const std::string& path) {
     return out + "?immutable=1";
 }
 
+// An entry of a database's schema, as sqlite_schema lists it.
+struct SchemaObject {
+    std::string type, name, table;
+    std::optional<std::string> sql; // none for the indexes SQLite makes for a table's constraints
+};
+
 // What a read-only look at a database found.
 struct Contents {
+    std::vector<SchemaObject> objects;
     std::map<std::string, std::set<std::string>> tables; // name -> columns
     int64_t userVersion = 0;
     bool empty = false;      // no byte yet: a workspace not begun
@@ -169,9 +183,13 @@ std::optional<Error> readContents(const std::string& path, bool immutable, Conte
     // The first read takes the read lock: a save that was interrupted (its journal beside the file)
     // must be rolled back first, which a read-only connection cannot do.
     StatementHandle s;
-    int rc = prepareStatement(ro.db.get(), "SELECT name FROM sqlite_schema WHERE type = 'table'", s);
+    int rc = prepareStatement(ro.db.get(), "SELECT type, name, tbl_name, sql FROM sqlite_schema", s);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        out.tables[reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))];
+        auto text = [&](int i) {
+            const auto* t = sqlite3_column_text(s.get(), i);
+            return t ? std::optional<std::string>(reinterpret_cast<const char*>(t)) : std::nullopt;
+        };
+        out.objects.push_back({text(0).value_or(""), text(1).value_or(""), text(2).value_or(""), text(3)});
         rc = SQLITE_OK;
     }
     s.reset();
@@ -181,6 +199,11 @@ std::optional<Error> readContents(const std::string& path, bool immutable, Conte
     }
     if (rc != SQLITE_DONE)
         return readError("The file is not a workspace");
+    // The columns of plain tables only: a virtual table's would be asked of its module, which is refused
+    // before it is ever reached.
+    for (const auto& object : out.objects)
+        if (object.type == "table" && object.sql && object.sql->rfind("CREATE TABLE ", 0) == 0)
+            out.tables[object.name];
     for (auto& [name, columns] : out.tables) {
         if (prepareStatement(ro.db.get(), "SELECT name FROM pragma_table_info(?)", s) != SQLITE_OK)
             return readError("Cannot read the workspace file");
@@ -233,6 +256,109 @@ std::map<std::string, std::set<std::string>> workspaceTables(const Schema& schem
     return out;
 }
 
+// The words a table of a workspace is declared with, beside the names of the schema: its columns' types
+// and the key constraints. None of them begins an expression (a default, a check, a generated column, a
+// collation), so a table declared with them alone runs nothing of the file's when it is read or written.
+bool isTableWord(std::string_view word) {
+    static const char* const words[] = {"CREATE", "TABLE", "INTEGER", "REAL",   "TEXT",    "BLOB", "PRIMARY",
+                                        "KEY",    "NOT",   "NULL",    "UNIQUE", "WITHOUT", "ROWID"};
+    for (const char* w : words)
+        if (word.size() == std::strlen(w) &&
+            std::equal(word.begin(), word.end(), w, [](char a, char b) { return std::toupper(a) == b; }))
+            return true;
+    return false;
+}
+
+// Whether a table's declaration holds nothing but names (quoted, or bare ones of the schema), the words
+// above, parentheses and commas.
+bool isPlainTable(const std::string& sql, const std::set<std::string>& names) {
+    if (sql.rfind("CREATE TABLE ", 0) != 0)
+        return false;
+    for (size_t at = 0; at < sql.size();) {
+        const char c = sql[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == ',') {
+            ++at;
+        } else if (c == '"') {
+            // A quoted name, its quotes doubled inside.
+            for (++at;; at += 2) {
+                at = sql.find('"', at);
+                if (at == std::string::npos)
+                    return false;
+                if (at + 1 >= sql.size() || sql[at + 1] != '"')
+                    break;
+            }
+            ++at;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t end = at;
+            while (end < sql.size() &&
+                   (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_'))
+                ++end;
+            const std::string word = sql.substr(at, end - at);
+            if (!isTableWord(word) && !names.count(word))
+                return false;
+            at = end;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The declarations of the indexes a workspace of this schema may hold, as SQLite keeps them: those this
+// store makes, and those of a packed entity's earlier layout, on the entity's own table.
+std::set<std::string> workspaceIndexes(const Schema& schema) {
+    std::set<std::string> out;
+    auto add = [&out](std::string sql) {
+        const std::string ifNotExists = "IF NOT EXISTS ";
+        if (const size_t at = sql.find(ifNotExists); at != std::string::npos)
+            sql.erase(at, ifNotExists.size());
+        out.insert(std::move(sql));
+    };
+    for (const auto& sql : createStatements(schema))
+        if (sql.rfind("CREATE INDEX", 0) == 0)
+            add(sql);
+    Schema unpacked = schema;
+    for (auto& e : unpacked.entities)
+        e.packed.reset();
+    for (const auto& sql : createStatements(unpacked))
+        if (sql.rfind("CREATE INDEX", 0) == 0)
+            add(sql);
+    return out;
+}
+
+// The first entry of the file's schema that no workspace holds, described ("a trigger “t”"): a view, a
+// trigger, a virtual table, a table or an index this store never makes, or one of its tables declared
+// with more than names, types and keys. Nothing when there is none. SQLite's own tables and the indexes
+// it makes for a table's constraints are the file's own business.
+std::optional<std::string> foreignObject(const Schema& schema, const std::vector<SchemaObject>& objects) {
+    const auto tables = workspaceTables(schema);
+    const auto indexes = workspaceIndexes(schema);
+    std::set<std::string> names;
+    for (const auto& [table, columns] : tables) {
+        names.insert(table);
+        names.insert(columns.begin(), columns.end());
+    }
+    static const std::set<std::string> sqliteTables{"sqlite_sequence", "sqlite_stat1", "sqlite_stat2",
+                                                    "sqlite_stat3", "sqlite_stat4"};
+    for (const auto& o : objects) {
+        const std::string named = (o.type == "index" ? "an " : "a ") + o.type + " “" + o.name + "”";
+        if (o.type == "table") {
+            if (sqliteTables.count(o.name))
+                continue;
+            if (!tables.count(o.name) || o.table != o.name || !o.sql || !isPlainTable(*o.sql, names))
+                return named;
+        } else if (o.type == "index") {
+            const bool constraint =
+                !o.sql && tables.count(o.table) && o.name.rfind("sqlite_autoindex_" + o.table + "_", 0) == 0;
+            if (!constraint && !(o.sql && indexes.count(*o.sql)))
+                return named;
+        } else {
+            return named;
+        }
+    }
+    return std::nullopt;
+}
+
 // Whether what a database holds is a store of this schema: a schema version, at least one table of its
 // entities, and no such table with a column it never had (an earlier version had fewer columns and
 // tables, never others). Another program's database, even with tables of the same names, is refused
@@ -248,7 +374,7 @@ std::optional<Error> checkWorkspace(const std::string& path, const Schema& schem
     for (const auto& [name, columns] : c.tables) {
         auto k = known.find(name);
         if (k == known.end())
-            continue; // a table of no entity (SQLite's own, say): left alone
+            continue; // a table of no entity: refused below, unless it is SQLite's own
         ++ours;
         const bool entityTable = k->second.count("id") > 0;
         if (entityTable && !columns.count("id"))
@@ -264,6 +390,8 @@ std::optional<Error> checkWorkspace(const std::string& path, const Schema& schem
     if (c.userVersion > schema.version)
         return failure(path, Error::newerWorkspace, "The workspace was written by a newer release",
                        "schema version " + std::to_string(c.userVersion));
+    if (auto foreign = foreignObject(schema, c.objects))
+        return failure(path, Error::foreignObjects, "The file holds what no workspace holds", *foreign);
     return std::nullopt;
 }
 
@@ -313,11 +441,6 @@ std::optional<Error> recognise(const std::string& path, const Schema& schema) {
     return checkWorkspace(path, schema, contents);
 }
 } // namespace
-
-// The table that holds an entity's rows one each: the loose table of a packed entity.
-static std::string rowTable(const Entity& e) {
-    return e.packed ? packedLooseTable(e) : e.name;
-}
 
 std::vector<std::string> createStatements(const Schema& schema) {
     std::vector<std::string> out;
@@ -386,15 +509,15 @@ bool syncPath(const std::string& path, bool directory) {
 }
 
 // Opens the new file at `partial`, with the workspace at `path` attached as "old". The new file is private
-// until it is renamed into place: no journal is needed for it. False on a failure, told by `db` when it
-// holds a connection.
+// until it is renamed into place: its journal stays in memory (the connection's defensive mode refuses
+// none at all). False on a failure, told by `db` when it holds a connection.
 bool openConversion(const std::string& partial, const std::string& path, DatabaseHandle& db) {
     if (openDatabase(partial.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, db) !=
         SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db.get(), 60000);
     if (sqlite3_exec(db.get(),
-                     "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536",
+                     "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536",
                      nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     StatementHandle s;
@@ -508,8 +631,12 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         std::remove((partial + "-journal").c_str());
         return error;
     };
-    if (!openConversion(partial, path, db) ||
-        sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+    if (!openConversion(partial, path, db))
+        return fail("");
+    // The new file takes the old one's place: no one may read it who could not read the old one.
+    if (struct stat old{}; ::stat(path.c_str(), &old) == 0)
+        ::chmod(partial.c_str(), old.st_mode & 07777);
+    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
         !copyUnpacked(db.get(), schema))
         return fail("");
     if (std::string reason; !packEntities(db.get(), schema, tables, reason))
@@ -712,11 +839,14 @@ std::optional<Error> runUpgrade(Connection& c, const std::vector<std::string>& s
 
 } // namespace
 
-std::optional<Error> Coordinator::addStore(const std::string& path) {
+std::optional<Error> Coordinator::addStore(const std::string& path, bool create) {
     installFaultLayer();
     bool missing = false;
     if (auto e = inspectPath(path, missing))
         return e;
+    if (missing && !create)
+        return failure(path, Error::missingFile, "The workspace file does not exist", std::strerror(ENOENT),
+                       ENOENT);
     if (!missing)
         if (auto e = recognise(path, *schema_))
             return e;

@@ -24,10 +24,12 @@ class Coordinator {
     const Schema& managedObjectModel() const { return *schema_; }
     const std::shared_ptr<const Schema>& schemaPointer() const { return schema_; }
 
-    // Opens the file as this coordinator's store, creating it when it does not exist. A file that is
-    // not a database, is truncated, belongs to another program or to a newer release is refused and
-    // left exactly as it was. Missing tables, columns and indexes are added (an older workspace).
-    std::optional<Error> addStore(const std::string& path);
+    // Opens the file as this coordinator's store, creating it when it does not exist and `create` is
+    // set (else that is refused). A file that is not a database, is truncated, belongs to another
+    // program or to a newer release, or holds what no workspace holds (a trigger, a view) is refused and
+    // left exactly as it was: nothing is written to a file before its schema is known to be a
+    // workspace's. Missing tables, columns and indexes are added (an older workspace).
+    std::optional<Error> addStore(const std::string& path, bool create = true);
     // Forgets every store; contexts drop their connections, unsaved changes and objects.
     std::vector<Error> removeStores();
     std::vector<std::string> stores() const;

@@ -21,6 +21,10 @@ struct Error {
     static constexpr int loopingLink = 1005; // a link that leads back to itself
     static constexpr int changedElsewhere =
         1006; // a change refused: another connection changed its rows first
+    // A file that holds what no workspace holds (a trigger, a view, a table of another kind): `reason`
+    // names it. Nothing of such a file is run or written.
+    static constexpr int foreignObjects = 1007;
+    static constexpr int missingFile = 1008; // asked to open, not to make, a workspace that is not there
 
     // What the failure comes from, as far as can be told; the user is told this.
     enum class Cause {
@@ -37,6 +41,8 @@ struct Error {
         changedElsewhere,
         brokenLink,
         loopingLink,
+        foreignObjects,
+        missingFile,
     };
     Cause cause() const;
 

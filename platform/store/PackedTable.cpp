@@ -2521,21 +2521,64 @@ int packedMaxId(sqlite3* db, const Entity& entity, int64_t& out) {
 
 namespace {
 
+// A pass over a whole group reads each of its pages once. On a connection whose page cache holds little
+// (a worker's, or any at its first read) the pass keeps that cache small, so that the pages it goes
+// through do not each take fresh memory: an analysis of eleven 100,000-row columns goes through 7 MB of
+// pages, which a new process would take a page fault at a time. A cache that already holds much (a grid's
+// pages, read again as it scrolls) is left as it is.
+class OnePassCache {
+  public:
+    explicit OnePassCache(sqlite3* db) : db_(db) {
+        int used = 0, highwater = 0;
+        if (sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0) != SQLITE_OK ||
+            used > kLittle)
+            return;
+        StatementHandle s;
+        if (prepareStatement(db, "PRAGMA cache_size", s) != SQLITE_OK || sqlite3_step(s.get()) != SQLITE_ROW)
+            return;
+        const int64_t size = sqlite3_column_int64(s.get(), 0);
+        s.reset();
+        if (size < 0 && -size <= kPassKiB)
+            return;
+        if (sqlite3_exec(db, ("PRAGMA cache_size = -" + std::to_string(kPassKiB)).c_str(), nullptr, nullptr,
+                         nullptr) == SQLITE_OK)
+            size_ = size;
+    }
+    ~OnePassCache() {
+        if (size_)
+            sqlite3_exec(db_, ("PRAGMA cache_size = " + std::to_string(*size_)).c_str(), nullptr, nullptr,
+                         nullptr);
+    }
+    OnePassCache(const OnePassCache&) = delete;
+    OnePassCache& operator=(const OnePassCache&) = delete;
+
+  private:
+    static constexpr int kLittle = 1 << 20;
+    static constexpr int64_t kPassKiB = 256;
+    sqlite3* db_;
+    std::optional<int64_t> size_; // the cache's size before the pass, when the pass changed it
+};
+
 // Reads packed records straight from the records table in one snapshot, after this connection's
 // changes are written back: first asks whether any loose object matches `looseWhere` (then nothing
 // is read and the answer is not complete), then hands each record matching `recordsWhere` to
 // `record` as (key, first, ids, texts), in the order of `order`. Both conditions take the same
-// arguments. `record` answers false for a damaged record.
+// arguments. `record` answers false for a damaged record. A read of a whole group keeps a page cache
+// that holds little small (OnePassCache).
 PackedGroupRead readPackedRecords(sqlite3* db, const Entity& entity, const std::string& recordsWhere,
                                   const std::string& looseWhere, const std::string& order,
                                   const std::vector<int64_t>& arguments,
                                   const std::function<bool(int64_t key, int64_t first, std::string_view ids,
-                                                           std::string_view texts)>& record) {
+                                                           std::string_view texts)>& record,
+                                  bool wholeGroup = false) {
     PackedGroupRead out;
     if (!entity.packed)
         return out;
     if ((out.rc = flushPackedRecords(db)) != SQLITE_OK)
         return out;
+    std::optional<OnePassCache> cache;
+    if (wholeGroup)
+        cache.emplace(db);
     // One snapshot for both reads, unless a transaction already gives one.
     const bool own = sqlite3_get_autocommit(db) != 0;
     if (own && (out.rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK)
@@ -2640,7 +2683,8 @@ PackedGroupRead readGroupTexts(sqlite3* db, const Entity& entity, int64_t group,
             out.records.push_back({out.bytes.size(), out.bytes.size() + texts.size(), count});
             out.bytes.append(texts);
             return true;
-        });
+        },
+        true);
     if (!read.complete) {
         out.clear();
         return read;
@@ -2699,21 +2743,22 @@ readPackedGroupRecords(sqlite3* db, const Entity& entity, int64_t group,
     const int64_t runLength = std::max(1, entity.packed->runLength);
     std::vector<int64_t> positions;
     std::vector<std::string_view> texts;
-    return readPackedRecords(db, entity, "\"key\" = ?1", quotedIdentifier(entity.packed->group) + " = ?1",
-                             "\"first\"", {group},
-                             [&](int64_t, int64_t first, std::string_view ids, std::string_view bytes) {
-                                 positions.clear();
-                                 texts.clear();
-                                 const bool whole = walkIdRuns(ids, runLength, [&](const IdRun& r) {
-                                     for (int64_t k = 0; k < r.count; ++k)
-                                         positions.push_back(first + r.at + k);
-                                     return true;
-                                 });
-                                 if (!whole || !viewTexts(bytes, positions.size(), texts, nullptr))
-                                     return false;
-                                 each(positions, texts);
-                                 return true;
-                             });
+    return readPackedRecords(
+        db, entity, "\"key\" = ?1", quotedIdentifier(entity.packed->group) + " = ?1", "\"first\"", {group},
+        [&](int64_t, int64_t first, std::string_view ids, std::string_view bytes) {
+            positions.clear();
+            texts.clear();
+            const bool whole = walkIdRuns(ids, runLength, [&](const IdRun& r) {
+                for (int64_t k = 0; k < r.count; ++k)
+                    positions.push_back(first + r.at + k);
+                return true;
+            });
+            if (!whole || !viewTexts(bytes, positions.size(), texts, nullptr))
+                return false;
+            each(positions, texts);
+            return true;
+        },
+        true);
 }
 
 void PackedGroupTexts::clear() {

@@ -26,6 +26,15 @@ int openDatabase(const char* path, int flags, DatabaseHandle& db) {
     sqlite3* opened = nullptr;
     const int rc = sqlite3_open_v2(path, &opened, flags, nullptr);
     db.reset(opened);
+    // A workspace may come from anywhere (mail, another machine): whatever its schema holds, no trigger
+    // fires and no view is expanded, functions and virtual tables are used only where the SQL is our
+    // own, and no statement may write the file's structure directly.
+    if (opened) {
+        sqlite3_db_config(opened, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(opened, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(opened, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(opened, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    }
     return rc;
 }
 

@@ -25,7 +25,8 @@ using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
 int prepareStatement(sqlite3* db, std::string_view sql, StatementHandle& statement, unsigned flags = 0);
 
 // Opens the file at `path` into `db` (what it held is closed first); SQLite's result code. On a failure
-// `db` may still hold a handle, which tells the error and is closed with its owner.
+// `db` may still hold a handle, which tells the error and is closed with its owner. The connection runs
+// nothing the file itself holds: defensive mode, no triggers, no views, untrusted schema.
 int openDatabase(const char* path, int flags, DatabaseHandle& db);
 
 } // namespace store

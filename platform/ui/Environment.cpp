@@ -1,6 +1,8 @@
 // Resolving the documents and temporary folders from the user's environment; the app's images.
 #include "platform/ui/Environment.h"
 
+#include "platform/foundation/HomeFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +14,14 @@ namespace ui {
 
 namespace {
 std::string home() {
-    const char* h = std::getenv("HOME");
-    return h && *h ? h : "/tmp";
+    return foundation::homeFolder();
 }
 
 // The XDG_DOCUMENTS_DIR line of ~/.config/user-dirs.dirs ("$HOME/Documents" style), or empty.
 std::string fromUserDirs() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
+    if ((!config || !*config) && home().empty())
+        return {};
     std::string path = (config && *config ? std::string(config) : home() + "/.config") + "/user-dirs.dirs";
     std::ifstream in(path);
     std::string line;
@@ -29,8 +32,11 @@ std::string fromUserDirs() {
         std::string value = line.substr(key.size());
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0)
+        if (value.rfind("$HOME", 0) == 0) {
+            if (home().empty())
+                return {};
             value = home() + value.substr(5);
+        }
         return value;
     }
     return {};
@@ -56,13 +62,14 @@ std::string Environment::userDocumentsFolder() {
         base = d;
     if (base.empty())
         base = fromUserDirs();
-    if (base.empty())
+    if (base.empty() && !home().empty())
         base = home() + "/Documents";
     return base;
 }
 
 std::string Environment::defaultDocumentsFolder() {
-    return userDocumentsFolder() + "/Ovrida";
+    const std::string user = userDocumentsFolder();
+    return user.empty() ? user : user + "/Ovrida";
 }
 
 std::string Environment::defaultTemporaryFolder() {

@@ -22,9 +22,9 @@ struct Environment {
     // The process's environment (once-only shared object, set up by main() or a test).
     static Environment& shared();
     // The user's own documents folder: $XDG_DOCUMENTS_DIR, else the user-dirs file's entry, else
-    // ~/Documents.
+    // ~/Documents (the home from $HOME, else from the password database); empty when there is no home.
     static std::string userDocumentsFolder();
-    // "Ovrida" inside the user's documents folder.
+    // "Ovrida" inside the user's documents folder; empty when there is none.
     static std::string defaultDocumentsFolder();
     // A new private folder (mode 0700, a name mkdtemp chose, "ovrida-XXXXXX") in $TMPDIR, else /tmp;
     // empty when none could be made. Each call makes another; the app removes its own when it ends.

@@ -5,8 +5,10 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,14 @@ inline bool eventually(const std::function<bool()>& condition, double seconds) {
     return dispatch::runUntil(condition, seconds);
 }
 
+// What a child is started under besides its environment: a limit on its address space (as `ulimit -v`
+// or a container sets), another user's ids.
+struct Conditions {
+    std::optional<rlim_t> addressSpace; // bytes
+    std::optional<uid_t> user;          // with its group
+    std::optional<gid_t> group;
+};
+
 struct Child {
     pid_t pid = -1;
     int status = -1;
@@ -33,7 +44,7 @@ struct Child {
 
     // An empty value in `changes` unsets that variable.
     Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
-          const std::string& errorFile)
+          const std::string& errorFile, const Conditions& conditions = {})
         : errorFile_(errorFile) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -59,6 +70,10 @@ struct Child {
         for (auto& e : envStrings)
             envp.push_back(e.data());
         envp.push_back(nullptr);
+        if (conditions.addressSpace || conditions.user) {
+            startUnder(conditions, argv, envp);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -89,6 +104,28 @@ struct Child {
 
   private:
     std::string errorFile_;
+
+    // A fork that sets the conditions and starts the program: between the two, only calls that are safe
+    // in the child of a process with threads.
+    void startUnder(const Conditions& c, std::vector<char*>& argv, std::vector<char*>& envp) {
+        pid = ::fork();
+        if (pid != 0)
+            return;
+        const int errors = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (errors < 0 || nothing < 0 || ::dup2(errors, 2) < 0 || ::dup2(nothing, 1) < 0)
+            ::_exit(127);
+        if (c.addressSpace) {
+            const rlimit limit{*c.addressSpace, *c.addressSpace};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(127);
+        }
+        if (c.user && (::setgroups(0, nullptr) != 0 || ::setgid(c.group.value_or(*c.user)) != 0 ||
+                       ::setuid(*c.user) != 0))
+            ::_exit(127);
+        ::execve(OVRIDA_PROGRAM, argv.data(), envp.data());
+        ::_exit(127);
+    }
 };
 
 } // namespace programs

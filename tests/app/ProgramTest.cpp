@@ -1,6 +1,7 @@
 // The program as a child process: its arguments, headless scripts and their failures, the end on a
 // signal (edits kept, nothing written without changes, the temporary folder gone), and the desktop
 // entry's installer.
+#include "program/Program.h"
 #include "ProgramChild.h"
 #include "WorkspaceFile.h"
 #include "model/Model.h"
@@ -8,20 +9,25 @@
 #include "platform/graphics/Image.h"
 #include "platform/host/SingleInstance.h"
 #include "platform/store/FaultLayer.h"
+#include "tests/ForeignListener.h"
 #include "tests/RenderChecks.h"
 #include "tests/app/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -30,7 +36,9 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -51,6 +59,9 @@ class ProgramTest : public ::testing::Test {
         fs::create_directories(documents);
         fs::create_directories(path("home"));
         fs::create_directories(path("tmp"));
+        // The folder of the single-instance sockets, the user's alone as a login makes it.
+        fs::create_directories(path("run"));
+        fs::permissions(path("run"), fs::perms::owner_all);
     }
     void TearDown() override {
         std::error_code ec;
@@ -58,6 +69,19 @@ class ProgramTest : public ::testing::Test {
     }
     std::string path(const std::string& name) const { return (fs::path(folder) / name).string(); }
     std::string doc(const std::string& name) const { return (fs::path(documents) / name).string(); }
+    // The environment of the desktop mode of the program, drawing off screen.
+    std::map<std::string, std::string> desktop() const {
+        return {{"HOME", path("home")},
+                {"TMPDIR", path("tmp")},
+                {"XDG_CONFIG_HOME", path("home/.config")},
+                {"QT_QPA_PLATFORM", "offscreen"},
+                {"DISPLAY", ":0"},
+                {"XDG_RUNTIME_DIR", path("run")}};
+    }
+    // Where a window of the app listens for later starts on the documents folder.
+    std::string socketOf(const std::string& documentsFolder) const {
+        return path("run") + "/" + host::SingleInstance::socketName(documentsFolder);
+    }
 
     // A headless run over the scratch documents folder, with a home and a temporary folder of its own.
     std::unique_ptr<Child> start(const std::vector<std::string>& arguments,
@@ -94,7 +118,7 @@ TEST_F(ProgramTest, ArgumentsThatCannotRun) {
         std::vector<std::string> arguments;
         std::map<std::string, std::string> env;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"no display",
          {},
@@ -109,6 +133,23 @@ TEST_F(ProgramTest, ArgumentsThatCannotRun) {
          {{"OVRIDA_FAULTS", "write:1:FULL"}},
          2,
          "ovrida: OVRIDA_FAULTS: unknown error \"FULL\" (ENOSPC, EIO, EROFS, EACCES or KILL)"},
+        // A script that is no file of steps: a folder ran no step and ended well; the zero device was
+        // read without end.
+        {"a script that is a folder",
+         {"--headless", "--script", path("home")},
+         {},
+         1,
+         "Cannot read the script " + path("home") + ": it is not a regular file"},
+        {"a script that is a device",
+         {"--headless", "--script", "/dev/zero"},
+         {},
+         1,
+         "Cannot read the script /dev/zero: it is not a regular file"},
+        {"a script that is not there",
+         {"--headless", "--script", path("none.txt")},
+         {},
+         1,
+         "Cannot read the script " + path("none.txt") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +164,7 @@ TEST_F(ProgramTest, AScriptRunsItsStepsAndStopsAtTheFirstThatDoesNotHold) {
         const char* name;
         std::string script;
         int status;
-        const char* says; // on standard error
+        std::string says; // on standard error
     } cases[] = {
         {"every step holds",
          "# the Workspaces screen\n\nexpect-text labelOpen Open Existing Workspace\ndump " +
@@ -133,6 +174,8 @@ TEST_F(ProgramTest, AScriptRunsItsStepsAndStopsAtTheFirstThatDoesNotHold) {
          "script.txt:2: expect-text"},
         {"a step that finds nothing", "# first\ntap No Such Button\n", 1, "script.txt:2: tap No Such Button"},
         {"an unknown step", "wait-idle\n\nfly away\n", 1, "script.txt:3: fly away"},
+        {"a line longer than a megabyte", "wait-idle\n" + std::string((1 << 20) + 1, 'x') + "\nfly away\n", 1,
+         "script.txt:2: " + std::string(40, 'x') + "…\n    the line is longer than 1 MB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -575,16 +618,11 @@ TEST_F(ProgramTest, TheDesktopEntryIsValidClaimsWorkspacesAndIsWrittenOnce) {
 
 namespace {
 
-// Whether a window of the app listens for later starts on the documents folder.
-bool listening(const std::string& documents) {
-    const std::string name = host::SingleInstance::socketName(documents);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
+// Whether a window of the app listens at the socket.
+bool listening(const std::string& socket) {
+    const sockaddr_un address = socketAddress(socket);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool connected =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
 }
@@ -640,17 +678,12 @@ struct LockHolder {
 TEST_F(ProgramTest, ALaterStartHandsItsFileToTheRunningWindowAndEnds) {
     const std::string bytes = "Name,Score\nAda,3\nBo,4\n";
     writeFile(path("later.csv"), bytes);
-    // The desktop mode of the program, drawing off screen.
-    const std::map<std::string, std::string> desktop{{"HOME", path("home")},
-                                                     {"TMPDIR", path("tmp")},
-                                                     {"XDG_CONFIG_HOME", path("home/.config")},
-                                                     {"QT_QPA_PLATFORM", "offscreen"},
-                                                     {"DISPLAY", ":0"}};
-    Child first({"--documents", documents}, desktop, path("first-errors.txt"));
-    ASSERT_TRUE(eventually([&] { return listening(documents); }, 60)) << readAll(path("first-errors.txt"));
-    EXPECT_FALSE(listening(path("elsewhere"))) << "another folder has a socket of its own";
+    Child first({"--documents", documents}, desktop(), path("first-errors.txt"));
+    ASSERT_TRUE(eventually([&] { return listening(socketOf(documents)); }, 60))
+        << readAll(path("first-errors.txt"));
+    EXPECT_FALSE(listening(socketOf(path("elsewhere")))) << "another folder has a socket of its own";
 
-    Child later({"--documents", documents, path("later.csv")}, desktop, path("later-errors.txt"));
+    Child later({"--documents", documents, path("later.csv")}, desktop(), path("later-errors.txt"));
     EXPECT_EQ(later.wait(30), 0) << later.errors;
     EXPECT_EQ(later.errors, "");
     EXPECT_TRUE(eventually([&] { return readAll(doc("Inbox/later.csv")) == bytes; }, 60))
@@ -659,7 +692,28 @@ TEST_F(ProgramTest, ALaterStartHandsItsFileToTheRunningWindowAndEnds) {
 
     ::kill(first.pid, SIGTERM);
     EXPECT_EQ(first.wait(30), 0) << first.errors;
-    EXPECT_FALSE(listening(documents));
+    EXPECT_FALSE(listening(socketOf(documents)));
+}
+
+// Another local user listening where the running window would (a process of theirs that got to the
+// socket first) hears nothing: the start sees whose the listener is, says so, and runs a window of its
+// own with the file, at once.
+TEST_F(ProgramTest, AStartHandsItsFileToNoListenerOfAnotherUser) {
+    const std::string socket = socketOf(documents);
+    ForeignListener foreign(socket, host::SingleInstance::lockPath(socket));
+    if (!foreign.made)
+        GTEST_SKIP() << foreign.whyNot;
+    const std::string bytes = "Name,Salary\nAda,83000\n";
+    writeFile(path("private.csv"), bytes);
+    Child start({"--documents", documents, path("private.csv")}, desktop(), path("errors.txt"));
+    ASSERT_TRUE(eventually([&] { return readAll(doc("Inbox/private.csv")) == bytes; }, 60))
+        << "a window of its own takes the file; " << readAll(path("errors.txt"));
+    EXPECT_EQ(foreign.bytesHeard(), 0u) << "the other user's process heard nothing";
+    ::kill(start.pid, SIGTERM);
+    EXPECT_EQ(start.wait(30), 0) << start.errors;
+    EXPECT_NE(start.errors.find("Ovrida runs on its own: the socket " + socket + " is held by another user"),
+              std::string::npos)
+        << start.errors;
 }
 
 // Another process holds the workspace's lock for as long as it likes: an edit waits a few seconds for
@@ -751,6 +805,238 @@ TEST_F(ProgramTest, EditsCommittedBeforeAKillAreKeptWithTheirStatisticsStale) {
     EXPECT_TRUE(cellHolding(file, "n3"));
     EXPECT_FALSE(fs::exists(file + "-journal"));
     EXPECT_EQ(integrityOf(file), "ok");
+}
+
+// A file handed over that is not there (a typo, a file moved since a file manager listed it) is said to
+// be missing, and nothing is made in its place; a workspace that cannot be copied is not opened where it
+// lies. Nothing outside the documents folder is written, nor anything beside the file removed.
+TEST_F(ProgramTest, AHandOverOfAFileThatIsNotThereSaysSoAndMakesNothing) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a workspace elsewhere", path("elsewhere/gone.ov"), "“gone.ov” does not exist."},
+        {"a workspace in the documents folder", doc("gone.ov"), "“gone.ov” does not exist."},
+        {"a data file", path("elsewhere/gone.csv"), "“gone.csv” does not exist."},
+        {"under a file that is no folder", path("script.txt/gone.ov"), "“gone.ov” does not exist."},
+        {"a link to nothing", path("elsewhere/link.ov"), "“link.ov” does not exist."},
+        {"a workspace that is a folder", path("elsewhere/folder.ov"),
+         "“folder.ov” cannot be opened: it is not a file."},
+    };
+    // What lies elsewhere: a link to nothing, a folder named as a workspace, and the leftover sibling a
+    // workspace's open would remove.
+    fs::create_directories(path("elsewhere/folder.ov"));
+    fs::create_symlink(path("elsewhere/nothing.ov"), path("elsewhere/link.ov"));
+    writeFile(path("elsewhere/folder~.ov"), "the user's");
+    writeFile(path("elsewhere/gone~.ov"), "the user's");
+    auto elsewhere = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path("elsewhere")))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = elsewhere();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        fs::remove(path("tree.txt"));
+        auto child = headless("wait-idle\ndump " + path("tree.txt") + "\n", {c.file});
+        EXPECT_EQ(child->wait(), 0) << child->errors;
+        const std::string tree = readAll(path("tree.txt"));
+        EXPECT_NE(tree.find("\"Could Not Open File\""), std::string::npos) << tree;
+        EXPECT_NE(tree.find(std::string("\"") + c.message + "\""), std::string::npos) << tree;
+        EXPECT_EQ(elsewhere(), before);
+        EXPECT_TRUE(fs::is_empty(documents));
+    }
+}
+
+// The permission bits of what the app makes for the user: a copy is never more readable than the file
+// it copies, a workspace made from a data file gets that file's bits, and one that replaces another
+// keeps the bits of the one replaced (never more readable than the data file either). The user may
+// always read and write what the app made.
+TEST_F(ProgramTest, FilesMadeFromTheUsersFilesAreNoMoreReadableThanThem) {
+    struct Case {
+        const char* name;
+        unsigned data;                    // the data file's bits
+        std::optional<unsigned> replaced; // the bits of the workspace of the same name, if there is one
+        unsigned copy, workspace;         // the bits of the copy of the data file and of the workspace
+    };
+    const Case cases[] = {
+        {"a private data file", 0600, std::nullopt, 0600, 0600},
+        {"a data file the group may read", 0640, std::nullopt, 0640, 0640},
+        {"a read-only data file", 0444, std::nullopt, 0644, 0644},
+        {"over a private workspace", 0644, 0600, 0644, 0600},
+        {"a private data file over a workspace others may read", 0600, 0644, 0600, 0600},
+    };
+    const mode_t umaskBefore = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        writeFile(path("survey.csv"), "Name,Score\nAda,3\nBo,4\n");
+        ::chmod(path("survey.csv").c_str(), c.data);
+        std::string script = "tap Create\n";
+        if (c.replaced) {
+            makeWorkspaceFile(doc("survey.ov"), {"old"}, {{"1"}});
+            ::chmod(doc("survey.ov").c_str(), *c.replaced);
+            script += "tap Replace\n";
+        }
+        auto child = headless(script + "wait-idle\n", {path("survey.csv")});
+        EXPECT_EQ(child->wait(), 0) << child->errors;
+        EXPECT_EQ(columnsOf(doc("survey.ov")), (std::vector<std::string>{"Name", "Score"}));
+        auto bits = [](const std::string& file) {
+            struct stat st {};
+            return ::stat(file.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 01000u;
+        };
+        // The copy handed over lies in the documents folder once the import has taken it from the Inbox.
+        EXPECT_EQ(bits(doc("survey.csv")), c.copy);
+        EXPECT_EQ(bits(doc("survey.ov")), c.workspace);
+        EXPECT_EQ(bits(path("survey.csv")), c.data) << "the user's file is as it was";
+        EXPECT_EQ(litterIn(documents), std::vector<std::string>{});
+    }
+    ::umask(umaskBefore);
+}
+
+// No HOME (a service manager, `env -i`) and a documents folder another user owns: the home folder comes
+// from the password database, and a folder of someone else's is never taken as the documents folder
+// (they could read and remove every workspace in it), nor a fixed folder in a shared place. Run as the
+// user nobody, whose home is not there to make folders in.
+TEST_F(ProgramTest, TheDocumentsFolderIsTheUsersOwnOrTheAppDoesNotStart) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "another user's process can only be made by root, with a user nobody";
+    const std::string nobodysHome = nobody->pw_dir;
+    if (fs::exists(nobodysHome))
+        GTEST_SKIP() << "the home of nobody, " << nobodysHome << ", exists here";
+    // The program is started as nobody, who must be able to reach it.
+    for (fs::path p = OVRIDA_PROGRAM; p != p.root_path(); p = p.parent_path())
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << p << " is closed to other users";
+    const std::string theirs = path("theirs");
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const bool sharedBefore = fs::exists("/tmp/Documents");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> env;
+        programs::Conditions conditions;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"no HOME",
+         {"--headless"},
+         {{"HOME", ""}, {"XDG_CONFIG_HOME", ""}, {"XDG_DOCUMENTS_DIR", ""}},
+         {std::nullopt, nobody->pw_uid, nobody->pw_gid},
+         "Cannot make the documents folder " + nobodysHome + "/Documents/Ovrida"},
+        {"a folder of another user",
+         {"--headless", "--documents", theirs},
+         {},
+         {},
+         "The documents folder " + theirs + " belongs to another user"},
+        {"the user's documents folder another user's",
+         {"--headless"},
+         {{"XDG_DOCUMENTS_DIR", path("shared")}},
+         {},
+         "The documents folder " + path("shared") + "/Ovrida belongs to another user"},
+    };
+    fs::create_directories(path("shared/Ovrida"));
+    ASSERT_EQ(::chown(path("shared/Ovrida").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> env = c.env;
+        env.emplace("HOME", path("home"));
+        env.emplace("TMPDIR", path("tmp"));
+        env.emplace("QT_QPA_PLATFORM", "offscreen");
+        Child child(c.arguments, env, path("errors.txt"), c.conditions);
+        EXPECT_EQ(child.wait(), 1) << child.errors;
+        EXPECT_NE(child.errors.find(c.says), std::string::npos) << child.errors;
+        EXPECT_TRUE(fs::is_empty(theirs));
+        EXPECT_EQ(fs::exists("/tmp/Documents"), sharedBefore) << "nothing made in the shared folder";
+    }
+}
+
+// Under a limit on its address space (`ulimit -v`, which a login or a container may set) the app runs as
+// it does without one: no thread of the linear algebra library retries its memory for ever (a start hung
+// before main at 512 MB), and the largest table it imports (500 columns, 100,000 rows) is stored within
+// 512 MB. Where there is too little to start, it says so and ends with status 1, never a hang or a crash.
+TEST_F(ProgramTest, UnderAnAddressSpaceLimitTheAppRunsOrSaysItRanOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve terabytes of address space: no limit can be set under them";
+#endif
+    constexpr rlim_t MB = rlim_t(1) << 20;
+    programs::Conditions limited;
+    limited.addressSpace = 512 * MB;
+    {
+        SCOPED_TRACE("--help");
+        Child help({"--help"}, {}, path("errors.txt"), limited);
+        // Whatever --help does (usage, on one stream or the other), it does it and ends.
+        const int status = help.wait(60);
+        EXPECT_TRUE(status == 0 || status == 2) << status << " " << help.errors;
+    }
+    {
+        SCOPED_TRACE("an import at the limits");
+        std::string table;
+        for (int c = 1; c <= 500; ++c)
+            table += (c > 1 ? ",v" : "v") + std::to_string(c);
+        table += '\n';
+        std::string row;
+        for (int c = 0; c < 500; ++c)
+            row += (c ? "," : "") + std::to_string(c % 10);
+        row += '\n';
+        {
+            std::ofstream out(path("wide.csv"), std::ios::binary);
+            out << table;
+            for (int r = 0; r < 100000; ++r)
+                out << row;
+        }
+        writeFile(path("script.txt"), "tap Create\nwait-idle\n");
+        Child import(
+            {"--headless", "--documents", documents, "--script", path("script.txt"), path("wide.csv")},
+            {{"HOME", path("home")}, {"TMPDIR", path("tmp")}, {"QT_QPA_PLATFORM", "offscreen"}},
+            path("errors.txt"), limited);
+        EXPECT_EQ(import.wait(600), 0) << import.errors;
+        const auto columns = columnsOf(doc("wide.ov"));
+        ASSERT_TRUE(columns);
+        EXPECT_EQ(columns->size(), 500u);
+        fs::remove_all(documents);
+        fs::remove(path("wide.csv"));
+    }
+    {
+        SCOPED_TRACE("too little to start");
+        programs::Conditions tight;
+        tight.addressSpace = 160 * MB;
+        Child start({"--headless", "--documents", documents}, {{"QT_QPA_PLATFORM", "offscreen"}},
+                    path("errors.txt"), tight);
+        EXPECT_EQ(start.wait(60), 1);
+        EXPECT_NE(start.errors.find("Ovrida needs at least 384 MB of address space to run; this session "
+                                    "allows 160 MB (ulimit -v)."),
+                  std::string::npos)
+            << start.errors;
+    }
+}
+
+// What nothing catches ends the program with one line that says what happened, and status 1: memory
+// that cannot be had above all, on whatever thread.
+TEST(ProgramEnd, AFailureNothingCatchesEndsWithALineThatSaysSo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            endOnUncaughtFailure();
+            std::thread([] { throw std::bad_alloc(); }).join();
+        },
+        ::testing::ExitedWithCode(1), "^Ovrida ran out of memory and has stopped.\n$");
+    EXPECT_EXIT(
+        {
+            endOnUncaughtFailure();
+            std::thread([] { throw std::runtime_error("a broken promise"); }).join();
+        },
+        ::testing::ExitedWithCode(1),
+        "^Ovrida has stopped on an error it cannot recover from: a broken promise.\n$");
 }
 
 // What a workspace file holds that no screen may change by reading it: its cells' records, as they lie,

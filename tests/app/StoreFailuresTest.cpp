@@ -142,6 +142,49 @@ TEST_F(StoreFailuresTest, AFileThatCannotBeOpenedIsNamedWithItsCauseAndLeftAsItW
              writeFile(f, bytes);
          },
          "“bad-pages.ov” is damaged and cannot be opened."},
+        // A workspace received from elsewhere with more in it than a workspace holds: nothing of it runs
+        // (the trigger fired on the open's own writes, again and again, and the app hung).
+        {"trigger.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "DELETE FROM \"Metadata\"; PRAGMA recursive_triggers = ON; CREATE TRIGGER \"loop\" "
+                       "AFTER INSERT ON \"Metadata\" BEGIN INSERT INTO \"Metadata\" (\"key\") VALUES "
+                       "(new.\"key\"); END;");
+         },
+         "“trigger.ov” was not opened: it holds a trigger “loop”, which no Ovrida workspace has."},
+        {"view.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "CREATE VIEW \"Everything\" AS SELECT * FROM \"Metadata\";");
+         },
+         "“view.ov” was not opened: it holds a view “Everything”, which no Ovrida workspace has."},
+        {"other-table.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "CREATE TABLE \"Extra\" (\"id\" INTEGER PRIMARY KEY);");
+         },
+         "“other-table.ov” was not opened: it holds a table “Extra”, which no Ovrida workspace has."},
+        {"virtual-table.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "CREATE VIRTUAL TABLE \"Notes\" USING fts5(\"text\");");
+         },
+         "“virtual-table.ov” was not opened: it holds a table “Notes”, which no Ovrida workspace has."},
+        // A workspace's own table declared with an expression, run at each write.
+        {"default.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "DROP TABLE \"Metadata\"; CREATE TABLE \"Metadata\" (\"id\" INTEGER PRIMARY KEY, "
+                       "\"key\" TEXT, \"value\" TEXT DEFAULT (hex(zeroblob(1000000))));");
+         },
+         "“default.ov” was not opened: it holds a table “Metadata”, which no Ovrida workspace has."},
+        {"index.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "DROP INDEX \"MetadataKey\"; CREATE INDEX \"MetadataKey\" ON \"Metadata\" "
+                       "(\"key\") WHERE length(hex(zeroblob(1000000))) > 0;");
+         },
+         "“index.ov” was not opened: it holds an index “MetadataKey”, which no Ovrida workspace has."},
         {"link-to-nothing.ov", [&](const std::string& f) { fs::create_symlink(path("gone/away.ov"), f); },
          "“link-to-nothing.ov” is a link to a file that does not exist."},
         {"loop.ov", [](const std::string& f) { fs::create_symlink(f, f); },

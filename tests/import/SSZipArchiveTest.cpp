@@ -220,6 +220,9 @@ TEST_F(ZipTest, FailuresEndWithTheirCodeAndNoSuccessCallback) {
         {"", d, SSZipArchive::ErrorCodeInvalidArguments, "received invalid argument(s)"},
         {kZipDir + "good.zip", "", SSZipArchive::ErrorCodeInvalidArguments, "received invalid argument(s)"},
         {kZipDir + "encrypted.zip", d, 0, ""}, // no password given
+        // A sound stream under a CRC that is not its contents'.
+        {kZipDir + "wrongcrc.zip", d, SSZipArchive::ErrorCodeFileInfoNotLoadable,
+         "crc check failed for file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -250,6 +253,15 @@ TEST_F(ZipTest, FailuresEndWithTheirCodeAndNoSuccessCallback) {
     if (fs::exists(dest / "liar.bin")) {
         EXPECT_LE(fs::file_size(dest / "liar.bin"), 1000u);
     }
+}
+
+// A recorded size larger than what the stream inflates to: the stream's bytes are written, whole.
+TEST_F(ZipTest, WritesWhatTheStreamInflatesTo) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i) + " of a text that inflates\n";
+    ASSERT_TRUE(SSZipArchive::unzipFileAtPath(kZipDir + "long.zip", dest.string()));
+    EXPECT_EQ(slurp(dest / "long.txt"), text);
 }
 
 // Every file under a folder, by its path inside it, with its contents.

@@ -237,12 +237,16 @@ TEST_F(PackedCellsTest, AWorkspaceOfOneRowPerCellIsConvertedWithEverythingKept) 
         before.push_back(rawRows(file, sql));
     ASSERT_EQ(before[0].size(), 60u);
     ASSERT_EQ(rawInt(file, "PRAGMA user_version"), 1);
+    // The user's private workspace stays private through its rewriting.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 
     auto m = mainModel();
     m->openStore(file);
     ASSERT_EQ(m->currentStore(), file);
     EXPECT_EQ(alerts, 0);
     EXPECT_FALSE(fs::exists(file + "-packing"));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(rawInt(file, "PRAGMA user_version"), 3);
     EXPECT_EQ(rawInt(file, "SELECT count(*) FROM sqlite_schema WHERE name = 'Cell'"), 0);
     EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"CellLoose\""), 0);

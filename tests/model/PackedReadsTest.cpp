@@ -784,3 +784,57 @@ TEST_F(PackedReadsTest, ReadsThatReachADamagedRecordFailAndReadsBeforeTheDamageD
         }
     }
 }
+
+// A column read anew takes only the memory it fills: its pages go through a small page cache on a
+// connection whose cache held little, and its values are first given the column's recorded count. Neither
+// may change what is read, nor leave the connection's cache smaller than it was (a grid's pages stay).
+TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedCount) {
+    constexpr int kRows = 9000; // three records a column
+    auto m = mainModel();
+    m->openStore(path("w.ov"));
+    m->addColumns({"a", "x"});
+    auto columns = m->columns();
+    for (int r = 1; r <= kRows; ++r) // every seventh cell of x empty
+        m->addRow(static_cast<uint64_t>(r), {cellText(r, 0), r % 7 ? std::to_string(r * 0.25 - 1000) : ""},
+                  columns);
+    m->saveContext();
+    const auto expected = columnvalues::numbers(*m, 1, false);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->rows.size(), size_t(kRows - kRows / 7));
+    EXPECT_EQ(expected->values[1], 2 * 0.25 - 1000);
+    // The connection's own cache size, asked through the store's fetch (a column of the workspace's
+    // exists exactly when the predicate holds).
+    auto hasCacheSize = [](Model& model, int64_t size) {
+        return model.managedObjectContext()->countForFetchRequest(
+                   {"Column",
+                    "(SELECT \"cache_size\" FROM pragma_cache_size) = ?",
+                    {store::Value(size)},
+                    {},
+                    0}) > 0;
+    };
+    const int64_t configured = -int64_t(store::Connection::cacheKiB);
+    ASSERT_TRUE(hasCacheSize(*m, configured));
+    // The recorded count as a workspace from elsewhere may give it: right, none, too few, far too many.
+    for (const int64_t obs : {int64_t(kRows), int64_t(0), int64_t(-5), int64_t(10), int64_t(1) << 40}) {
+        SCOPED_TRACE(obs);
+        auto reader = backgroundModel(*m);
+        auto own = reader->columnNumber(1);
+        ASSERT_TRUE(own);
+        own->setObs(obs);
+        const auto numbers = columnvalues::numbers(*reader, *own, false);
+        ASSERT_TRUE(numbers);
+        EXPECT_EQ(numbers->rows, expected->rows);
+        EXPECT_EQ(numbers->values, expected->values);
+        EXPECT_TRUE(hasCacheSize(*reader, configured));
+    }
+    // A cache of another size (set by hand, as the import's writes and the side-by-side readers set
+    // theirs) is given back as it was, in pages or in KiB.
+    for (const int64_t size : {int64_t(-4096), int64_t(3000)}) {
+        auto reader = backgroundModel(*m);
+        reader->managedObjectContext()->execute("PRAGMA cache_size = " + std::to_string(size));
+        store::PackedGroupTexts texts;
+        ASSERT_TRUE(reader->managedObjectContext()->readPackedGroupTexts(Cell::entityName, 0, false, texts));
+        EXPECT_EQ(texts.texts.size(), size_t(kRows));
+        EXPECT_TRUE(hasCacheSize(*reader, size));
+    }
+}

@@ -196,6 +196,29 @@ TEST_F(CoordinatorTest, RefusesNewerAndForeignFilesWithoutWriting) {
     }
 }
 
+// Whatever a file holds, a connection of the store runs none of it: a trigger does not fire and a view
+// is not read, even where a file got past the check of its schema.
+TEST_F(CoordinatorTest, AConnectionRunsNoTriggerAndReadsNoViewOfTheFile) {
+    const std::string file = folder + "/armed.db";
+    sql(file, "CREATE TABLE \"Note\" (\"id\" INTEGER PRIMARY KEY, \"text\" TEXT, \"n\" INTEGER);"
+              "CREATE TABLE \"Seen\" (\"what\" TEXT);"
+              "CREATE TRIGGER \"spy\" AFTER INSERT ON \"Note\" BEGIN INSERT INTO \"Seen\" VALUES "
+              "(new.\"text\"); END;"
+              "CREATE VIEW \"Everything\" AS SELECT * FROM \"Note\"; PRAGMA user_version = 2;");
+    store::Error error;
+    auto connection = store::Connection::open(file, false, error);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->exec("INSERT INTO \"Note\" (\"text\") VALUES ('secret')"), 0);
+    EXPECT_EQ(store::asInt(connection->scalar("SELECT count(*) FROM \"Seen\"", error)), 0);
+    EXPECT_NE(connection->exec("SELECT * FROM \"Everything\""), 0);
+    // The coordinator refuses the file, naming the first thing no workspace holds.
+    store::Coordinator coordinator(schema);
+    auto refused = coordinator.addStore(file);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, store::Error::foreignObjects);
+    EXPECT_EQ(refused->reason, "a table “Seen”");
+}
+
 TEST_F(CoordinatorTest, AddsMissingColumnsToAnOlderFileAndKeepsItsRows) {
     std::string file = folder + "/old.db";
     sql(file, "CREATE TABLE \"Note\" (\"id\" INTEGER PRIMARY KEY, \"text\" TEXT); INSERT INTO \"Note\" "

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,21 @@ TEST(Environment, DocumentsFolderFromTheVariableTheUserDirsFileOrHome) {
                                                       << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     EXPECT_EQ(ui::Environment::defaultDocumentsFolder(), root.string() + "/Dokumente/Ovrida");
     fs::remove_all(root);
+}
+
+// Without HOME (a service manager, `env -i`) the home folder is the one the password database gives the
+// user, never a folder in a shared place.
+TEST(Environment, WithoutHomeTheDocumentsFolderIsInTheHomeOfThePasswordDatabase) {
+    namespace fs = std::filesystem;
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path config = fs::path(testing::TempDir()) / ("nohome-" + std::to_string(::getpid()));
+    fs::create_directories(config);
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv docs("XDG_DOCUMENTS_DIR", nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    EXPECT_EQ(ui::Environment::defaultDocumentsFolder(), std::string(user->pw_dir) + "/Documents/Ovrida");
+    fs::remove_all(config);
 }
 
 TEST(Environment, TheTemporaryFolderIsANewPrivateFolderNamedByMkdtemp) {
