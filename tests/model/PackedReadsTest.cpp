@@ -805,12 +805,12 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
     // The connection's own cache size, asked through the store's fetch (a column of the workspace's
     // exists exactly when the predicate holds).
     auto hasCacheSize = [](Model& model, int64_t size) {
-        return model.managedObjectContext()->countForFetchRequest(
-                   {"Column",
-                    "(SELECT \"cache_size\" FROM pragma_cache_size) = ?",
-                    {store::Value(size)},
-                    {},
-                    0}) > 0;
+        return fetchedCount(*model.managedObjectContext(),
+                            {"Column",
+                             "(SELECT \"cache_size\" FROM pragma_cache_size) = ?",
+                             {store::Value(size)},
+                             {},
+                             0}) > 0;
     };
     const int64_t configured = -int64_t(store::Connection::cacheKiB);
     ASSERT_TRUE(hasCacheSize(*m, configured));
@@ -831,9 +831,10 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
     // theirs) is given back as it was, in pages or in KiB.
     for (const int64_t size : {int64_t(-4096), int64_t(3000)}) {
         auto reader = backgroundModel(*m);
-        reader->managedObjectContext()->execute("PRAGMA cache_size = " + std::to_string(size));
+        ASSERT_FALSE(reader->managedObjectContext()->execute("PRAGMA cache_size = " + std::to_string(size)));
         store::PackedGroupTexts texts;
-        ASSERT_TRUE(reader->managedObjectContext()->readPackedGroupTexts(Cell::entityName, 0, false, texts));
+        ASSERT_TRUE(
+            reader->managedObjectContext()->readPackedGroupTexts(Cell::entityName, 0, false, texts).complete);
         EXPECT_EQ(texts.texts.size(), size_t(kRows));
         EXPECT_TRUE(hasCacheSize(*reader, size));
     }
