@@ -16,6 +16,7 @@
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
 #include "common/TextFormat.h"
+#include "common/UnreadableValues.h"
 #include "common/VariableTypeText.h"
 #include "model/CellReading.h"
 #include "model/Codes.h"
@@ -67,6 +68,12 @@ constexpr int64_t kTopValues = 20;
 // In the locale's decimal style without fraction digits, by the count axes' shared formatter.
 std::string countInLocale(int64_t n) {
     return fitparts::wholeCounts()->format(static_cast<double>(n));
+}
+
+// The count the page shows: of a number or date variable the cells that gave a value, which its frequency
+// table counts too; of any other all its non-empty cells.
+int64_t shownObservations(const VariableDetailResult& r) {
+    return r.obsNumeric.value_or(r.obsDate.value_or(r.obs.value_or(0)));
 }
 
 // A table of levels asks for two percents a row.
@@ -1011,7 +1018,7 @@ VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui
     auto& content = cell->contentView();
     const int64_t count = row < frequencies_.counts.size() ? frequencies_.counts[row] : 0;
     // The share of the rows the page counts, the denominator of the cumulative column too.
-    const int64_t obs = charts_.results ? charts_.results->obs.value_or(0) : 0;
+    const int64_t obs = charts_.results ? shownObservations(*charts_.results) : 0;
     if (auto* cells = dynamic_cast<TextCellsRow*>(content.viewWithTag(kTagRow))) {
         content.bringSubviewToFront(cells);
         cells->setTexts(
@@ -1029,8 +1036,43 @@ void VariableDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableV
     const auto types = Model::variableTypesForColumn(*column_);
     if (size_t(indexPath.row) >= types.size())
         return;
-    model_->changeColumn(*column_, storedCode(types[size_t(indexPath.row)]));
-    dismissViewController(true);
+    const VariableType chosen = types[size_t(indexPath.row)];
+    // Once the chooser has gone: the question, where values would be left out, takes its place.
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    dismissViewController(true, [weak, chosen] {
+        if (auto page = std::static_pointer_cast<VariableDetailViewController>(weak.lock()))
+            page->askToChangeType(chosen);
+    });
+}
+
+void VariableDetailViewController::askToChangeType(VariableType type) {
+    if (!column_ || !model_)
+        return;
+    const Model::UnreadableValues unread = type == column_->variableType()
+                                               ? Model::UnreadableValues{}
+                                               : model_->unreadableValuesForType(*column_, type);
+    if (unread.count == 0) {
+        changeType(type);
+        return;
+    }
+    auto alert = std::make_shared<ui::AlertController>(
+        formatText(tr("Change “%@” to %@?"), {column_->name(), tr(nameOf(type))}),
+        unreadable::typeChangeMessage(unread.count, unread.values, unread.first, type,
+                                      model_->readDecimal().decimalSeparator()),
+        ui::AlertControllerStyle::Alert);
+    alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    alert->addAction({tr("Change"), ui::AlertActionStyle::Default, [weak, type](const ui::AlertAction&) {
+                          if (auto page = std::static_pointer_cast<VariableDetailViewController>(weak.lock()))
+                              page->changeType(type);
+                      }});
+    presentViewController(alert, true);
+}
+
+void VariableDetailViewController::changeType(VariableType type) {
+    if (!column_ || !model_)
+        return;
+    model_->changeColumn(*column_, storedCode(type));
     viewWillAppear(true);
 }
 
@@ -1282,8 +1324,7 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.writeLineOfFields({Field(tr("Type")), Field(tr(nameOf(t)))});
     const VariableDetailResult empty;
     const VariableDetailResult& r = charts_.results ? *charts_.results : empty;
-    // The count the page shows: of a number or date variable, the cells that gave a value.
-    const int64_t shownObs = r.obsNumeric.value_or(r.obsDate.value_or(r.obs.value_or(0)));
+    const int64_t shownObs = shownObservations(r);
     writer.writeLineOfFields({Field(tr("Observations")), Field(shownObs)});
     writer.writeLineOfFields({Field(tr("Unique Values")), Field(r.levels.value_or(0))});
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
@@ -1309,11 +1350,10 @@ void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {
     writer.finishLine();
     writer.writeLineOfFields(
         {Field(tr("Value")), Field(tr("Observations")), Field(tr("%")), Field(tr("cum. %"))});
-    const int64_t obs = r.obs.value_or(0);
     for (size_t i = 0; i < frequencies_.levels.size(); ++i) {
         const int64_t count = i < frequencies_.counts.size() ? frequencies_.counts[i] : 0;
         writer.writeLineOfFields({Field(frequencies_.levels[i]), Field(count),
-                                  obs > 0 ? Field(double(count) / double(obs)) : Field(),
+                                  shownObs > 0 ? Field(double(count) / double(shownObs)) : Field(),
                                   Field(valueAt(frequencies_.shares, i))});
     }
 }

@@ -79,6 +79,10 @@ class VariableDetailViewController : public ui::ViewController,
 
     // --- Actions
     void actionChangeType(ui::View& sender);
+    // The type chosen: changed at once where it reads every value, else after a question that says how
+    // many it cannot read (Cancel keeps the type).
+    void askToChangeType(VariableType type);
+    void changeType(VariableType type);
     void actionChangeFilter();
     void glossary(ui::BarButtonItem& sender);
     void share(ui::BarButtonItem& sender);

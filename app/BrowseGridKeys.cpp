@@ -374,6 +374,10 @@ bool BrowseViewController::pasteText(const std::string& text) {
         refresh(false);
     }
     std::vector<std::string> refusedNames;
+    // The values the variables' types cannot read: how many, and the first with its column.
+    size_t unread = 0;
+    std::string firstUnread;
+    const Column* firstUnreadColumn = nullptr;
     for (size_t i = 0; i < lines.size(); ++i)
         for (size_t j = 0; j < lines[i].size(); ++j) {
             const IndexPath ip{from.section + int(i), from.row + int(j)};
@@ -385,9 +389,14 @@ bool BrowseViewController::pasteText(const std::string& text) {
             }
             if (!isSelectableCell(ip))
                 continue;
-            if (auto stored =
-                    fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1)))
-                noteEdit(*stored, value);
+            auto stored =
+                fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1));
+            if (!stored || !noteEdit(*stored, value))
+                continue;
+            if (const Column* column = unreadingColumn(*stored, value); column && unread++ == 0) {
+                firstUnread = value;
+                firstUnreadColumn = column;
+            }
         }
     saveEdits();
     collectionView_->reloadData();
@@ -395,9 +404,14 @@ bool BrowseViewController::pasteText(const std::string& text) {
     selectCell(from, false);
     extent_ = IndexPath{from.section + int(lines.size()) - 1, from.row + int(widest) - 1};
     updateSelectionDisplay();
-    if (!refusedNames.empty())
-        showPasteRefusal(formatText(tr("A variable's name must be new and not empty. Not taken: %@"),
-                                    {quotedList(refusedNames)}));
+    const std::string refusal =
+        refusedNames.empty() ? std::string()
+                             : formatText(tr("A variable's name must be new and not empty. Not taken: %@"),
+                                          {quotedList(refusedNames)});
+    if (firstUnreadColumn)
+        tellUnreadable(unread, firstUnread, *firstUnreadColumn, true, refusal);
+    else if (!refusal.empty())
+        showPasteRefusal(refusal);
     return true;
 }
 

@@ -512,8 +512,11 @@ void BrowseViewController::editData(ui::TextField& field) {
     auto stored = fetchedResultsController_->objectAt<Cell>(size_t(at.row), size_t(at.section));
     // Each edit is saved as it is made: a crash loses at most the field being typed in, and the file is
     // never held locked while the user types.
-    if (stored && noteEdit(*stored, field.text()))
-        saveEdits();
+    if (!stored || !noteEdit(*stored, field.text()))
+        return;
+    saveEdits();
+    if (const Column* column = unreadingColumn(*stored, field.text()))
+        tellUnreadable(1, field.text(), *column, false);
 }
 
 bool BrowseViewController::noteEdit(const Cell& stored, const std::string& text) {

@@ -230,6 +230,12 @@ class BrowseViewController : public ui::ViewController,
     void saveEdits();
     // Notes a new text for a cell as an edit to save (false: it reads so already).
     bool noteEdit(const Cell& stored, const std::string& text);
+    // The cell's number or date column when its type cannot read the text (never for an empty one).
+    const Column* unreadingColumn(const Cell& stored, const std::string& text) const;
+    // Tells that `count` entered values, the first `first` in `column`, are kept as texts that statistics
+    // leave out; `more` follows in the same alert.
+    void tellUnreadable(size_t count, const std::string& first, const Column& column, bool pasted,
+                        const std::string& more = {});
     void finishEditing(bool animated);
     // The export itself, into `path` (for a save, a hidden file beside saveTarget_).
     void startExport(ExportMode mode, bool filtered, const std::string& path);

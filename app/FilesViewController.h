@@ -102,8 +102,9 @@ class FilesViewController : public ui::ViewController,
         std::string limit;     // the completion's "limit": "rows", "columns", "columns,rows" or nothing
         std::string url;       // the file the worker wrote
         std::string message{}; // the completion's own message (an unreadable file's names it)
-        std::uint64_t extraFields = 0; // rows whose extra fields were dropped
-        int writeError = 0;            // with codeStoreFailure: the errno of the failed write
+        std::uint64_t extraFields = 0;          // rows whose extra fields were dropped
+        std::uint64_t formulasWithoutValue = 0; // formula cells stored empty: the file held no value
+        int writeError = 0;                     // with codeStoreFailure: the errno of the failed write
     };
 
     // Offers the file for import on the create-workspace sheet (a file handed over by another app).

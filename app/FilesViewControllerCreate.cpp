@@ -384,6 +384,8 @@ void FilesViewController::finishImport(Model& model, const ImportError& error) {
     outcome.url = model.currentStore().value_or("");
     outcome.message = error.message;
     outcome.extraFields = info("extraFields").empty() ? 0 : std::stoull(info("extraFields"));
+    outcome.formulasWithoutValue =
+        info("formulasWithoutValue").empty() ? 0 : std::stoull(info("formulasWithoutValue"));
     // A write that failed at any point, the last save included, fails the import: the file lacks it.
     if (model.storeFailure()) {
         outcome.code = FileImporter::codeStoreFailure;
@@ -447,20 +449,32 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
         title = tr("Error While Importing");
         message = tr("Some rows and columns may be missing, or wrong delimiter may have been used.");
     }
-    if (stored && outcome.extraFields > 0) {
-        const std::string extra =
-            outcome.extraFields == 1
-                ? tr("1 row had more fields than the header: its extra fields were not imported.")
-                : formatText(
-                      tr("%u rows had more fields than the header: their extra fields were not imported."),
-                      {std::to_string(outcome.extraFields)});
+    // What the new workspace lacks of the file is told, after whatever else the alert says.
+    auto tell = [&](const std::string& titleAlone, const std::string& what) {
         if (title.empty()) {
-            title = tr("Some Fields Not Imported");
-            message = tr("Successfully created new workspace.") + " " + extra;
+            title = titleAlone;
+            message = tr("Successfully created new workspace.") + " " + what;
         } else {
-            message += " " + extra;
+            message += " " + what;
         }
-    }
+    };
+    if (stored && outcome.extraFields > 0)
+        tell(tr("Some Fields Not Imported"),
+             outcome.extraFields == 1
+                 ? tr("1 row had more fields than the header: its extra fields were not imported.")
+                 : formatText(
+                       tr("%u rows had more fields than the header: their extra fields were not imported."),
+                       {std::to_string(outcome.extraFields)}));
+    if (stored && outcome.formulasWithoutValue > 0)
+        tell(tr("Some Formulas Without Values"),
+             (outcome.formulasWithoutValue == 1
+                  ? tr("1 formula cell had no value stored in the file: it was imported empty.")
+                  : formatText(tr("%u formula cells had no values stored in the file: they were imported "
+                                  "empty."),
+                               {std::to_string(outcome.formulasWithoutValue)})) +
+                 " " +
+                 tr("Open and save the workbook in a spreadsheet program to store the values of its "
+                    "formulas, then import it again."));
 
     bool opened = false, placed = false;
     if (stored && !outcome.url.empty() && !urlOut.empty()) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace fs = std::filesystem;
 using foundation::tr;
@@ -41,24 +42,28 @@ std::shared_ptr<ui::Label> makeSheetLabel(const char* identifier, gfx::Font font
 // Reports the inspection to the sheet on the main thread, unless the sheet has gone or was closed.
 class InspectionHop final : public FileImporterDelegate {
   public:
-    InspectionHop(std::weak_ptr<ui::ViewController> sheet, std::optional<std::size_t> delimiter)
-        : sheet_(std::move(sheet)), delimiter_(delimiter) {}
+    InspectionHop(std::weak_ptr<ui::ViewController> sheet, std::optional<std::size_t> delimiter,
+                  bool decimalComma)
+        : sheet_(std::move(sheet)), delimiter_(delimiter), decimalComma_(decimalComma) {}
     void importerDidInspectURL(FileImporter&, const std::string&,
                                const std::optional<std::vector<WorkbookSheet>>& sheets) override {
         dispatch::mainQueue().sync([this, &sheets] {
             // Locked on the main thread only, so that the sheet is never freed on this one.
             if (auto sheet = std::static_pointer_cast<NewFileViewController>(sheet_.lock()))
-                sheet->didInspectURL(sheets, delimiter_);
+                sheet->didInspectURL(sheets, delimiter_, decimalComma_);
         });
     }
 
   private:
     std::weak_ptr<ui::ViewController> sheet_;
     std::optional<std::size_t> delimiter_;
+    bool decimalComma_;
 };
 
-// The delimiter index the first lines of a text file propose, the extension's own tried first.
-std::optional<std::size_t> proposedDelimiterIndex(const std::string& path, std::size_t extensionsOwn) {
+// What the first lines of a text file propose: a delimiter index, the extension's own tried first, and
+// whether their numbers have decimal commas.
+std::pair<std::optional<std::size_t>, bool> proposedTextOptions(const std::string& path,
+                                                                std::size_t extensionsOwn) {
     std::vector<std::size_t> order{extensionsOwn};
     for (std::size_t index = 0; index < NewFileViewController::delimiterCount; ++index)
         if (index != extensionsOwn)
@@ -67,13 +72,11 @@ std::optional<std::size_t> proposedDelimiterIndex(const std::string& path, std::
     candidates.reserve(order.size());
     for (const std::size_t index : order)
         candidates.push_back(NewFileViewController::delimiterForIndex(index));
-    const auto found = proposeDelimiter(path, candidates);
-    if (!found)
-        return std::nullopt;
+    const TextProposal proposal = proposeTextOptions(path, candidates);
     for (const std::size_t index : order)
-        if (NewFileViewController::delimiterForIndex(index) == *found)
-            return index;
-    return std::nullopt;
+        if (proposal.delimiter && NewFileViewController::delimiterForIndex(index) == *proposal.delimiter)
+            return {index, proposal.decimalComma};
+    return {std::nullopt, proposal.decimalComma};
 }
 
 } // namespace
@@ -277,7 +280,9 @@ void NewFileViewController::startInspection() {
     const bool text = !isWorkbook() && !isBlank_ && !isExample_;
     dispatch::globalQueue(dispatch::Priority::high)
         .async([weak = weak_from_this(), url = url_, text, own = indexDelim_] {
-            InspectionHop hop(weak, text ? proposedDelimiterIndex(url, own) : std::nullopt);
+            const auto [delimiter, decimalComma] =
+                text ? proposedTextOptions(url, own) : std::pair<std::optional<std::size_t>, bool>{};
+            InspectionHop hop(weak, delimiter, decimalComma);
             FileImporter importer;
             importer.setDelegate(&hop);
             importer.inspectURL(url);
@@ -285,12 +290,20 @@ void NewFileViewController::startInspection() {
 }
 
 void NewFileViewController::didInspectURL(const std::optional<std::vector<WorkbookSheet>>& sheets,
-                                          std::optional<std::size_t> delimiter) {
+                                          std::optional<std::size_t> delimiter, bool decimalComma) {
     if (closed_)
         return;
     sheets_ = sheets;
     if (delimiter)
         indexDelim_ = *delimiter;
+    // The proposal is shown where it can be changed.
+    if (decimalComma && !decimalChosen_) {
+        decimalSeparator_ = ",";
+        labelDecimalExplain_->setText(
+            tr("Set decimal point for this dataset. The numbers of this file are written with a decimal "
+               "comma."));
+        showAdvOptions();
+    }
     inspected_ = true;
     buttonAdvanced_->setEnabled(true);
     updateLabelAdvanced();
@@ -340,6 +353,7 @@ void NewFileViewController::toggleHeader() {
 }
 
 void NewFileViewController::changeDecimal() {
+    decimalChosen_ = true;
     decimalSeparator_ = segmentDecimal_->selectedSegmentIndex() == 1 ? "," : ".";
     updateLabelAdvanced();
 }

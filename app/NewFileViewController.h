@@ -93,9 +93,11 @@ class NewFileViewController : public ui::ViewController,
     void finish();
     void returnToFilesView();
     // The inspection's report, on the main thread: a workbook's sheets, and for a text file the delimiter
-    // its first lines propose (nothing keeps the extension's: comma for "csv", tab for any other).
+    // its first lines propose (nothing keeps the extension's: comma for "csv", tab for any other) and
+    // whether their numbers propose the decimal comma, which then shows the decimal option set to it
+    // (unless the user has chosen one already).
     void didInspectURL(const std::optional<std::vector<WorkbookSheet>>& sheets,
-                       std::optional<std::size_t> delimiter = std::nullopt);
+                       std::optional<std::size_t> delimiter = std::nullopt, bool decimalComma = false);
 
     // --- the chooser
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -123,6 +125,7 @@ class NewFileViewController : public ui::ViewController,
     std::optional<std::vector<WorkbookSheet>> sheets_;
     std::vector<std::string> delims_;
     std::string decimalSeparator_ = ".";
+    bool decimalChosen_ = false; // the user set the decimal point: no proposal replaces it
 
     std::shared_ptr<ui::Label> labelInput_, labelNameProblem_, labelDescribeSource_, labelPromptName_,
         labelOptions_, labelHeader_, labelDecimal_, labelDecimalExplain_;

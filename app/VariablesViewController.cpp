@@ -179,6 +179,7 @@ void VariablesViewController::loadView() {
     tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     tableView_->setDataSource(this);
     tableView_->setTableDelegate(this);
+    tableView_->setSelectsByKeys(true);
     tableView_->registerCellFactory("VariableCell",
                                     [](const std::string& id) { return std::make_shared<VariableCell>(id); });
     root.addSubview(labelFileInfo_);
@@ -222,6 +223,9 @@ void VariablesViewController::viewWillAppear(bool animated) {
 }
 
 void VariablesViewController::viewDidAppear(bool animated) {
+    // Back from a variable's page, the list takes the keys again at the variable it showed.
+    if (tableView_->indexPathForSelectedRow() && view().window())
+        tableView_->becomeFirstResponder();
     if (!addButton_->isEnabled() || Model::timesSeenHelpKey(kNewVariableHelpKey) > 1)
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
@@ -451,23 +455,50 @@ void VariablesViewController::startFigures(VariableCell& cell, const Column& col
     });
 }
 
-void VariablesViewController::commitEditingStyle(ui::TableView& tableView,
-                                                 ui::TableViewCellEditingStyle style,
+void VariablesViewController::commitEditingStyle(ui::TableView&, ui::TableViewCellEditingStyle style,
                                                  ui::IndexPath indexPath) {
     const auto row = static_cast<size_t>(indexPath.row);
     if (style != ui::TableViewCellEditingStyle::Delete || row >= searchColumns_.size())
         return;
-    model_->removeColumn(*searchColumns_[row]);
-    columns_ = model_->columns();
-    filterColumnsForString(search_->searchBar().text());
-    tableView.deleteRowsAtIndexPaths({indexPath}, true);
-    updateAddButton();
+    askToDelete(searchColumns_[row]);
 }
 
-void VariablesViewController::didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath) {
+void VariablesViewController::askToDelete(const std::shared_ptr<Column>& column) {
+    auto alert = std::make_shared<ui::AlertController>(
+        formatText(tr("Delete “%@”?"), {column->name()}),
+        tr("The variable and all its values will be removed from the workspace, with its filter, and from "
+           "the analyses that use it. This cannot be undone."),
+        ui::AlertControllerStyle::Alert);
+    alert->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, {}});
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    alert->addAction(
+        {tr("Delete"), ui::AlertActionStyle::Destructive, [weak, column](const ui::AlertAction&) {
+             if (auto self = std::static_pointer_cast<VariablesViewController>(weak.lock()))
+                 self->deleteColumn(*column);
+         }});
+    presentViewController(alert, true);
+}
+
+void VariablesViewController::deleteColumn(Column& column) {
+    // The row it had, as the list stood when the question was asked.
+    std::optional<ui::IndexPath> shown;
+    for (size_t i = 0; i < searchColumns_.size(); ++i)
+        if (searchColumns_[i]->objectID() == column.objectID())
+            shown = ui::IndexPath{0, static_cast<int>(i)};
+    model_->removeColumn(column);
+    columns_ = model_->columns();
+    filterColumnsForString(search_->searchBar().text());
+    if (shown)
+        tableView_->deleteRowsAtIndexPaths({*shown}, true);
+    else
+        tableView_->reloadData();
+    updateAddButton();
+    labelFileInfo_->setText(model_->statusLine());
+}
+
+void VariablesViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+    // The row stays selected: back on the list, the keys go on from it.
     performSegueWithIdentifier("detail");
-    if (auto selected = tableView.indexPathForSelectedRow())
-        tableView.deselectRowAtIndexPath(*selected, false);
 }
 
 void VariablesViewController::prepareForSegue(const std::string& identifier,

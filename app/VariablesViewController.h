@@ -120,6 +120,9 @@ class VariablesViewController : public ui::ViewController,
     }
 
   private:
+    // Deleting asks first, naming the variable; Delete removes it and its values, Cancel keeps it.
+    void askToDelete(const std::shared_ptr<Column>& column);
+    void deleteColumn(Column& column);
     // Shows the tip when the Add button is on screen; false when it is not there yet.
     bool presentTip(bool animated);
     void configure(VariableCell& cell, Column& column);

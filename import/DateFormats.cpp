@@ -2,79 +2,19 @@
 #include "import/DateFormats.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 
 namespace workbook {
 namespace {
 
-// Format strings that spreadsheet writers use for dates and times; a custom format equal to one of
-// them marks its cells as dates.
-constexpr std::array<std::string_view, 65> kDateCodes = {"mmm d, yyyy",
-                                                         "m/d",
-                                                         "mmm d",
-                                                         "m/d/yy",
-                                                         "mm/dd/yy",
-                                                         "m/d/yyyy",
-                                                         "m/d/yy h:mm",
-                                                         "d-mmm-yy",
-                                                         "d-mmm",
-                                                         "mmm-yy",
-                                                         "ddmmmyy",
-                                                         "ddmmmyyyy:hh:mm:ss",
-                                                         "dd",
-                                                         "dd/mm/yy",
-                                                         "dddd",
-                                                         "mm:ss",
-                                                         "mm yy",
-                                                         "mm yyyy",
-                                                         "mm:yy",
-                                                         "mm:yyyy",
-                                                         "mm-yy",
-                                                         "mm-yyyy",
-                                                         "mmyy",
-                                                         "mmyyyy",
-                                                         "mm.yy",
-                                                         "mm.yyyy",
-                                                         "mm/yy",
-                                                         "mm/yyyy",
-                                                         "mmmm",
-                                                         "m",
-                                                         "mmmyy",
-                                                         "mmmyyyy",
-                                                         "dddd, mmmm dd, yyyy",
-                                                         "dddd, dd mmmm yyyy",
-                                                         "mmmm dd, yyyy",
-                                                         "dd mmmm yyyy",
-                                                         "yy",
-                                                         "yyyy",
-                                                         "yy mm",
-                                                         "yyyy mm",
-                                                         "yy:mm",
-                                                         "yyyy:mm",
-                                                         "yy-mm",
-                                                         "yyyy-mm",
-                                                         "yymm",
-                                                         "yyyymm",
-                                                         "yy.mm",
-                                                         "yyyy.mm",
-                                                         "yy/mm",
-                                                         "yyyy/mm",
-                                                         "yy-mm-dd",
-                                                         "yymmm",
-                                                         "yyyymmm",
-                                                         "h:mm AM/PM",
-                                                         "h:mm:ss AM/PM",
-                                                         "h:mm",
-                                                         "hh:mm",
-                                                         "h:mm:ss",
-                                                         "hh:mm:ss",
-                                                         "m/d;@",
-                                                         "m/d/yy;@",
-                                                         "mm/dd/yy;@",
-                                                         "m/d/yyyy;@",
-                                                         "m/d/yy h:mm;@",
-                                                         "mmm d"};
+// The text inside brackets that counts elapsed hours, minutes or seconds: one letter, repeated.
+bool isElapsedTime(std::string_view inside) {
+    if (inside.empty())
+        return false;
+    const char unit = static_cast<char>(inside.front() | 0x20);
+    if (unit != 'h' && unit != 'm' && unit != 's')
+        return false;
+    return std::all_of(inside.begin(), inside.end(), [unit](char c) { return (c | 0x20) == unit; });
+}
 
 } // namespace
 
@@ -83,7 +23,39 @@ bool isBuiltInDateFormatId(int id) {
 }
 
 bool isDateFormatCode(std::string_view code) {
-    return std::find(kDateCodes.begin(), kDateCodes.end(), code) != kDateCodes.end();
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        switch (code[i]) {
+        case '"': // a literal text, to its closing quote
+            i = std::min(code.find('"', i + 1), code.size());
+            break;
+        case '[': { // a colour, a condition, a locale, or an elapsed time ("[h]", "[mm]", "[ss]")
+            const std::size_t close = std::min(code.find(']', i + 1), code.size());
+            if (isElapsedTime(code.substr(i + 1, close - i - 1)))
+                return true;
+            i = close;
+            break;
+        }
+        case '\\': // the next character is literal
+        case '_':  // a space as wide as the next character
+        case '*':  // the next character repeated to fill the cell
+            ++i;
+            break;
+        case 'y':
+        case 'Y':
+        case 'm':
+        case 'M':
+        case 'd':
+        case 'D':
+        case 'h':
+        case 'H':
+        case 's':
+        case 'S':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 std::optional<int> formatIdForStyle(std::size_t styleIndex, const std::vector<int>& formatIdOfStyle) {

@@ -12,7 +12,9 @@ namespace workbook {
 // Built-in number formats that show dates or times: ids 14-22, 27-36 and 50-58.
 bool isBuiltInDateFormatId(int id);
 
-// A workbook's own format string that shows a date or time (exact, case-sensitive comparison).
+// A workbook's own format string that shows a date or time: one with a date or time code (y, m, d, h, s in
+// either case, or an elapsed time such as "[h]") outside its quoted texts, its other bracketed parts and
+// the characters that escape, space or fill.
 bool isDateFormatCode(std::string_view code);
 
 // The number-format id behind a cell-format index, or nullopt when the index is outside the table.

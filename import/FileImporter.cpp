@@ -53,6 +53,7 @@ void FileImporter::createWorkspaceFromText(const std::string& path, bool withHea
     ending_ = false;
     completed_ = false;
     rowsWithExtraFields_ = 0;
+    formulasWithoutValue_ = 0;
     rowsWritten_ = false;
     // Compared exactly: a workbook extension in capitals is read as delimited text.
     const std::string extension = std::filesystem::path(path).extension().string();
@@ -308,7 +309,8 @@ void FileImporter::parserDidCompleteLine(QVXLSXParser& parser, const std::vector
         parser.cancelParsing();
 }
 
-void FileImporter::parserDidCompleteDocument(QVXLSXParser&, const std::string&) {
+void FileImporter::parserDidCompleteDocument(QVXLSXParser& parser, const std::string&) {
+    formulasWithoutValue_ = parser.formulasWithoutValue();
     foundation::log("Parser ended document: " + currentFile_);
     finishedCsv(currentFile_, importError(codeNormalEnd));
 }
@@ -878,6 +880,8 @@ void FileImporter::finishedCsv(const std::string& path, ImportError error) {
     }
     if (rowsWithExtraFields_ > 0)
         error.userInfo["extraFields"] = std::to_string(rowsWithExtraFields_);
+    if (formulasWithoutValue_ > 0)
+        error.userInfo["formulasWithoutValue"] = std::to_string(formulasWithoutValue_);
     columnsForImport_.clear();
     columnsStale_ = false;
     if (delegate_)

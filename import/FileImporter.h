@@ -3,7 +3,8 @@
 // column's cached statistics and guessed type. Completion is an error value: code -1 a normal end,
 // 3 a limit (user information "limit": "rows", "columns" or "columns,rows"), otherwise the reader's error
 // or one of the importer's failures below. Rows that had more fields than the first line are counted in
-// the user information's "extraFields" (absent when none).
+// the user information's "extraFields", and a workbook's formula cells stored empty because its file holds
+// no computed value for them in "formulasWithoutValue" (each absent when none).
 #pragma once
 
 #include "import/CHCSVParser.h"
@@ -93,6 +94,8 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool hasCompleted() const { return completed_; }
     // Stored rows whose line had more fields than the first line: their extra fields were dropped.
     std::uint64_t rowsWithExtraFields() const { return rowsWithExtraFields_; }
+    // Formula cells of the workbook stored empty: the file holds no computed value for them.
+    std::uint64_t formulasWithoutValue() const { return formulasWithoutValue_; }
 
     // Runs a whole import into the Model's open workspace; returns after importerDidCompleteDocument.
     // The format follows the path's extension, compared exactly: "xlsx", "xls", else delimited text.
@@ -185,6 +188,7 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool hitRowLimit_ = false;
     bool hitColLimit_ = false;
     std::uint64_t rowsWithExtraFields_ = 0;
+    std::uint64_t formulasWithoutValue_ = 0;
     // True once a write to the Model's workspace failed: reading stops at the next line.
     bool storeFailed();
     std::optional<ImportError> inspectionError_;

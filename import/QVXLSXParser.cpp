@@ -171,6 +171,9 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     enum class CellKind { Number, SharedString, InlineString, Other }; // from the cell's "t"
     CellKind cellKind = CellKind::Number;
     bool cellIsDate = false;
+    bool cellHasFormula = false;
+    // The columns of the row's formula cells whose file holds no computed value.
+    std::vector<int> formulasWithoutValue;
     bool inValue = false;
     bool inInline = false;
     bool inInlineText = false;
@@ -342,6 +345,8 @@ void QVXLSXParser::Pass::startSheetElement(const Name& name, Atts atts) {
     } else if (is(local, "v") && cellCol != 0) {
         inValue = true;
         text.clear();
+    } else if (is(local, "f") && cellCol != 0) {
+        cellHasFormula = true;
     } else if (is(local, "is") && cellCol != 0) {
         inInline = true;
         phonetic = 0;
@@ -363,6 +368,7 @@ void QVXLSXParser::Pass::startRow(Atts atts) {
     rowNumber = r && *r > 0 ? *r : rowNumber + 1;
     ++rowInternal;
     cells.clear();
+    formulasWithoutValue.clear();
     prevCol = 0;
 }
 
@@ -384,6 +390,7 @@ void QVXLSXParser::Pass::startCell(Atts atts) {
         prevCol = cellCol;
     cellKind = cellKindOf(type);
     cellIsDate = cellKind == CellKind::Number && hasDateStyle(style);
+    cellHasFormula = false;
     haveValue = false;
     value.clear();
     inlineText.clear();
@@ -507,6 +514,9 @@ void QVXLSXParser::Pass::end(const Name& name) {
             value = std::move(inlineText);
             haveValue = true;
         }
+        // A formula saved by a writer that does not compute it has no value, or an empty number.
+        if (cellHasFormula && (!haveValue || (value.empty() && cellKind == CellKind::Number)))
+            formulasWithoutValue.push_back(cellCol);
         if (haveValue && cellCol > 0 && cellCol <= QVXLSXParser::maxColumn)
             cells.emplace_back(cellCol, std::move(value));
         cellCol = 0;
@@ -534,6 +544,9 @@ void QVXLSXParser::Pass::endRow() {
         cells.clear();
         return;
     }
+    for (const int col : formulasWithoutValue)
+        if (col >= firstCol && col <= lastCol)
+            ++reader->formulasWithoutValue_;
     // The line's texts are emptied in place: what they held is kept for the next row's.
     line.resize(static_cast<std::size_t>(lastCol >= firstCol ? lastCol - firstCol + 1 : 0));
     for (auto& field : line)
@@ -870,6 +883,7 @@ bool QVXLSXParser::parseStyleFile() {
 
 bool QVXLSXParser::parseData(const std::string& partPath) {
     const workbook::SerialDateWriter dates(is1904_);
+    formulasWithoutValue_ = 0;
     const std::string file = partFile(partPath);
     std::string message;
     std::optional<PassResult> result;

@@ -64,6 +64,9 @@ class QVXLSXParser {
     const std::vector<XLSXSheet>& sheets() const { return sheets_; }
     bool inspected() const { return inspected_; }
     bool is1904() const { return is1904_; }
+    // The formula cells of the delivered rows and columns whose file holds no computed value: they were
+    // delivered empty.
+    std::uint64_t formulasWithoutValue() const { return formulasWithoutValue_; }
     // The folder the package was unpacked into; removed with the parser (and when a sheet ends).
     const std::string& pathExtract() const { return pathExtract_; }
 
@@ -105,6 +108,7 @@ class QVXLSXParser {
     std::vector<int> styles_;
     std::set<int> dateFormats_;
     bool is1904_ = false;
+    std::uint64_t formulasWithoutValue_ = 0;
     bool inspected_ = false;
     bool cancelled_ = false;
     bool scansLean_ = true;

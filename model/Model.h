@@ -327,6 +327,14 @@ class Model {
                                            const std::function<double(double, double, double)>& formula);
     bool nameIsValid(const std::string& name);
     void changeColumn(Column& column, int64_t type); // saves
+    // The column's non-empty cells that the type cannot read (numbers for Numeric, dates for Date / Time;
+    // every text serves the other types): how many of how many, and the first of them by row.
+    struct UnreadableValues {
+        int64_t count = 0;
+        int64_t values = 0;
+        std::string first;
+    };
+    UnreadableValues unreadableValuesForType(const Column& column, VariableType type);
 
     std::shared_ptr<Analysis> addAnalysis(const std::string& name); // saves
     // Both columns go into `columns`; the type follows the number of Numeric ones. Saves.

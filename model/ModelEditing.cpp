@@ -4,11 +4,13 @@
 
 #include "model/CellReading.h"
 #include "model/CellTexts.h"
+#include "model/ColumnValues.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Tr.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -294,6 +296,32 @@ bool Model::nameIsValid(const std::string& name) {
 void Model::changeColumn(Column& column, int64_t type) {
     column.setType(type);
     saveContext();
+}
+
+Model::UnreadableValues Model::unreadableValuesForType(const Column& column, VariableType type) {
+    UnreadableValues out;
+    if (type != VariableType::Numeric && type != VariableType::Date)
+        return out;
+    const auto numbers = columnvalues::numbers(*this, column.num(), type == VariableType::Date);
+    if (!numbers)
+        return out;
+    out.values = static_cast<int64_t>(numbers->values.size());
+    std::optional<int64_t> firstRow;
+    for (size_t i = 0; i < numbers->values.size(); ++i)
+        if (std::isnan(numbers->values[i])) {
+            ++out.count;
+            if (!firstRow)
+                firstRow = numbers->rows[i];
+        }
+    if (!firstRow)
+        return out;
+    // Its text, from the column's texts by row (both lists ascend).
+    if (const auto texts = columnvalues::levels(*this, column.num())) {
+        const auto at = std::lower_bound(texts->rows.begin(), texts->rows.end(), *firstRow);
+        if (at != texts->rows.end() && *at == *firstRow)
+            out.first = texts->texts[texts->codes[static_cast<size_t>(at - texts->rows.begin())]];
+    }
+    return out;
 }
 
 std::shared_ptr<Analysis> Model::addAnalysis(const std::string& name) {

@@ -22,8 +22,9 @@ struct Pass {
     int64_t levels = 0;
     std::vector<double> values; // in row order
     double min = NAN, max = NAN, mean = NAN, sd = NAN, pc25 = NAN, pc50 = NAN, pc75 = NAN;
-    // The non-empty texts of the cells and how many cells hold each, in no particular order.
-    std::vector<std::pair<std::string_view, int64_t>> counts;
+    // The non-empty texts of the cells and how many cells hold each, in no particular order; and those
+    // of them that gave a value, which the frequency table of a number or date variable counts.
+    std::vector<std::pair<std::string_view, int64_t>> counts, valuedCounts;
     // The value of the most frequent text among those that gave a value (ties by text, as the
     // frequency table orders them); NaN when none did.
     double mode = NAN;
@@ -93,8 +94,8 @@ std::vector<double> valuesOfCountedTexts(Model& model, const ColumnLevels& colum
     return valueOf;
 }
 
-// The levels are the texts the row set holds that gave a value; the mode is the value of the most frequent
-// of them (ties by text, as the frequency table orders them).
+// The levels are the texts the row set holds that gave a value, counted for the frequency table too; the
+// mode is the value of the most frequent of them (ties by text, as the frequency table orders them).
 void takeLevelsAndMode(const ColumnLevels& column, const std::vector<int64_t>& cellsOf,
                        const std::vector<double>& valueOf, Pass& out) {
     size_t mode = column.texts.size();
@@ -102,6 +103,7 @@ void takeLevelsAndMode(const ColumnLevels& column, const std::vector<int64_t>& c
         if (cellsOf[k] == 0 || column.texts[k].empty() || std::isnan(valueOf[k]))
             continue;
         ++out.levels;
+        out.valuedCounts.emplace_back(column.texts[k], cellsOf[k]);
         if (mode == column.texts.size() || cellsOf[k] > cellsOf[mode] ||
             (cellsOf[k] == cellsOf[mode] && column.texts[k] < column.texts[mode]))
             mode = k;
@@ -146,7 +148,8 @@ Pass readCells(Model& model, const ColumnLevels& column, const ColumnNumbers* nu
 }
 
 // The cached statistics in place of those of the pass, where the summary over every row takes them
-// from the cache it has just refreshed.
+// from the cache it has just refreshed. The levels of numbers and dates stay the pass's, the texts that
+// gave a value, as the frequency table beside them counts (the cache counts every text).
 void takeCache(const Column& c, VariableType type, Pass& pass) {
     pass.obs = c.obs().value_or(0);
     if (byText(type)) {
@@ -155,7 +158,6 @@ void takeCache(const Column& c, VariableType type, Pass& pass) {
     }
     auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
     if (type == VariableType::Numeric) {
-        pass.levels = c.levels().value_or(0);
         pass.min = cellreading::storedNumber(c.min()).value_or(NAN);
         pass.max = cellreading::storedNumber(c.max()).value_or(NAN);
         pass.mean = value(c.mean());
@@ -163,7 +165,6 @@ void takeCache(const Column& c, VariableType type, Pass& pass) {
         return;
     }
     if (type == VariableType::Date) {
-        pass.levels = c.levelsDate().value_or(0);
         pass.min = value(c.minDate());
         pass.max = value(c.maxDate());
         pass.mean = value(c.meanDate());
@@ -343,7 +344,6 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
                              ? columnvalues::numbers(*this, column, type == VariableType::Date)
                              : nullptr;
     Pass pass = levels ? readCells(*this, *levels, numbers.get(), type == VariableType::Date, rows) : Pass{};
-    const TopFrequencies top = textlevels::top(pass.counts, 20);
 
     // Over every row the statistics are the column's cached ones, refreshed first where they are stale.
     const bool fromCache = !rows && needCalcBasicStatsForColulmn(column);
@@ -352,14 +352,19 @@ VariableDetailResult Model::varDetailForColumn(Column& column,
         saveContext();
         takeCache(column, type, pass);
     }
+    const VariableType effective = summarisedAs(column, type);
+    // The frequency table counts what the statistics beside it count: of numbers and dates, the cells
+    // that gave one.
+    const bool byValues = effective == VariableType::Numeric || effective == VariableType::Date;
+    const TopFrequencies top = textlevels::top(byValues ? pass.valuedCounts : pass.counts, 20);
     std::vector<double> sorted = ascending(pass.values);
     takeQuartiles(functions(), sorted, fromCache ? &column : nullptr, type, pass);
 
     VariableDetailResult r;
     r.top = top;
     r.obs = pass.obs;
-    r.levels = pass.levels;
-    const VariableType effective = summarisedAs(column, type);
+    // As many as the frequency table has levels.
+    r.levels = byValues ? pass.levels : static_cast<int64_t>(pass.counts.size());
     if (byText(effective)) {
         describeLevels(functions(), pass, top, effective, r);
         return r;

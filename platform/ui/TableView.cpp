@@ -443,8 +443,57 @@ void TableView::touchesEnded(const Touches& touches, const Event& event) {
         return;
     }
     auto ip = indexPathForRowAtPoint(touches.front()->locationInView(this));
-    if (ip)
-        userTapped(*ip);
+    if (!ip)
+        return;
+    if (selectsByKeys_)
+        becomeFirstResponder();
+    userTapped(*ip);
+}
+
+bool TableView::keyDown(const KeyPress& press) {
+    if (!selectsByKeys_ || press.modifiers != ModifierNone)
+        return false;
+    const std::optional<IndexPath> at = indexPathForSelectedRow();
+    switch (press.key) {
+    case Key::Up:
+    case Key::Down: {
+        // The row before or after the selected one, across sections; with none selected, the first.
+        std::vector<IndexPath> all;
+        for (int s = 0; s < numberOfSections(); ++s)
+            for (int r = 0; r < numberOfRowsInSection(s); ++r)
+                all.push_back({s, r});
+        if (all.empty())
+            return true;
+        auto it = at ? std::find(all.begin(), all.end(), *at) : all.end();
+        IndexPath to = all.front();
+        if (it != all.end()) {
+            if (press.key == Key::Up && it != all.begin())
+                to = *std::prev(it);
+            else if (press.key == Key::Down && std::next(it) != all.end())
+                to = *std::next(it);
+            else
+                to = *it;
+        }
+        selectRowAtIndexPath(to, false, TableViewScrollPosition::None);
+        scrollToRowAtIndexPath(to, TableViewScrollPosition::None, false);
+        return true;
+    }
+    case Key::Return:
+        if (!at || !delegate_)
+            return false;
+        delegate_->didSelectRowAtIndexPath(*this, *at);
+        return true;
+    case Key::Delete:
+    case Key::Backspace:
+        if (!at || !dataSource_ || !dataSource_->canEditRowAtIndexPath(*this, *at) ||
+            (delegate_ &&
+             delegate_->editingStyleForRowAtIndexPath(*this, *at) != TableViewCellEditingStyle::Delete))
+            return false;
+        dataSource_->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, *at);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TableView::userTapped(IndexPath ip) {

@@ -114,6 +114,13 @@ class TableView : public ScrollView {
     void setAllowsMultipleSelectionDuringEditing(bool on) { allowsMultipleDuringEditing_ = on; }
     bool isEditing() const { return editing_; }
     void setEditing(bool editing, bool animated);
+    // A list the keyboard walks: it takes the focus (Tab, or a tap on a row); the arrows move the
+    // selection, Return chooses the selected row as a tap does, and Delete or Backspace asks the data
+    // source to delete it where a swipe would offer to. Off by default.
+    bool selectsByKeys() const { return selectsByKeys_; }
+    void setSelectsByKeys(bool on) { selectsByKeys_ = on; }
+    bool canBecomeFirstResponder() const override { return selectsByKeys_; }
+    bool keyDown(const KeyPress& press) override;
 
     // How a cell is made when none waits for reuse (default: a plain cell).
     void registerCellFactory(const std::string& reuseIdentifier, CellFactory factory);
@@ -174,6 +181,7 @@ class TableView : public ScrollView {
     std::shared_ptr<View> deleteButton_;
     std::shared_ptr<SwipeGestureRecognizer> swipe_;
     bool touchOnDeleteRow_ = false;
+    bool selectsByKeys_ = false;
 };
 
 } // namespace ui

@@ -375,19 +375,22 @@ bool Window::pressKey(const KeyPress& press) {
             command.action();
             return true;
         }
+    ViewController* front = root_ ? root_->frontmostPresentedViewController() : nullptr;
+    // A view under a sheet, alert or popover takes no keys while that is up: they are the front one's.
+    const bool responderInFront = !firstResponder_ || !front || !front->isViewLoaded() ||
+                                  firstResponder_->isDescendantOfView(&front->view());
     // The first responder, then each view it sits in.
-    for (View* v = firstResponder_; v; v = v->superview())
+    for (View* v = responderInFront ? firstResponder_ : nullptr; v; v = v->superview())
         if (v->keyDown(press))
             return true;
-    auto* input = dynamic_cast<KeyInput*>(firstResponder_);
+    auto* input = responderInFront ? dynamic_cast<KeyInput*>(firstResponder_) : nullptr;
     if (press.typesText())
-        return insertText(press.text);
+        return input && insertText(press.text);
     if (press.key == Key::Left && press.modifiers == ModifierAlt)
         return navigateBack();
-    ViewController* front = root_ ? root_->frontmostPresentedViewController() : nullptr;
     switch (press.key) {
     case Key::Backspace:
-        return deleteBackward();
+        return input && deleteBackward();
     case Key::Escape:
         if (auto cancel = front ? front->cancelKeyAction() : nullptr) {
             cancel();

@@ -5,6 +5,7 @@
 #include "analysis/TextCellsRow.h"
 #include "analysis/VariableDetailViewController.h"
 #include "platform/host/Services.h"
+#include "platform/ui/TableViewController.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
 #include "plot/graph/CPTXYPlotSpace.h"
 #include "tests/app/PrivateFolderFixture.h"
@@ -73,6 +74,17 @@ class VariableDetailTest : public PrivateFolderScreenTest {
         ASSERT_TRUE(runUntil([&] { return page->shareItem() && page->shareItem()->isEnabled(); }));
         waitForBackgroundWork();
         host->drain();
+    }
+
+    // The type chooser, as "Change Type" shows it over the page; null (a failure) when it does not.
+    ui::TableViewController* openTypeChooser() {
+        driver->tap(&page->buttonChangeType());
+        host->drain();
+        auto* nav = dynamic_cast<ui::NavigationController*>(page->presentedViewController());
+        auto* chooser = nav ? dynamic_cast<ui::TableViewController*>(nav->topViewController()) : nullptr;
+        if (!chooser)
+            ADD_FAILURE() << "no type chooser";
+        return chooser;
     }
 
     Lines left() { return linesOf(page->textViewLeft().text()); }

@@ -535,11 +535,7 @@ TEST_F(VariableDetailTest, ChangeTypeThroughTheChooserStoresAndReruns) {
     open({{"n", {"1", "2", "2", "3"}}});
     show("n");
     EXPECT_EQ(page->labelType().text(), "Type: Numeric");
-    driver->tap(&page->buttonChangeType());
-    host->drain();
-    auto* nav = dynamic_cast<ui::NavigationController*>(page->presentedViewController());
-    ASSERT_NE(nav, nullptr);
-    auto* chooser = dynamic_cast<ui::TableViewController*>(nav->topViewController());
+    auto* chooser = openTypeChooser();
     ASSERT_NE(chooser, nullptr);
     auto& table = chooser->tableView();
     EXPECT_EQ(table.tag(), 201);
@@ -561,6 +557,86 @@ TEST_F(VariableDetailTest, ChangeTypeThroughTheChooserStoresAndReruns) {
     EXPECT_EQ(page->labelType().text(), "Type: Categorical");
     EXPECT_EQ(left(), (Lines{"Observations: 4", "Unique Values: 3"}));
     EXPECT_TRUE(page->graphViewBox().isHidden());
+}
+
+// A type that cannot read every value asks first, counting them and showing one; Cancel keeps the type.
+// Once changed, the page counts the same values everywhere: the observations, the frequency table and its
+// shares are of the values that read, as the statistics are.
+TEST_F(VariableDetailTest, ChangingToATypeThatCannotReadEveryValueAsksFirst) {
+    struct Case {
+        ColumnSpec column;
+        const char* type;
+        const char* title; // "" for no question
+        const char* message;
+        Lines leftAfter; // the first lines of the left column afterwards (none: not checked)
+        std::vector<TableRow> tableAfter;
+    };
+    const Case cases[] = {
+        {{"sepal", {"5,1", "4,9", "5", "6", "5,4", "", "6"}, VariableType::Categorical},
+         "Numeric",
+         "Change “sepal” to Numeric?",
+         "3 of its 6 values cannot be read as numbers with the decimal point “.”, such as “5,1”. They stay "
+         "as "
+         "they are, but every statistic leaves them out.",
+         {"Observations: 3", "Unique Values: 2", "Mean: 5.666667"},
+         {{"6", "2 ", "67%", "67%"}, {"5", "1 ", "33%", "100%"}}},
+        {{"visit", {"2021-01-05", "soon", "2021-02-01"}, VariableType::Categorical},
+         "Date / Time",
+         "Change “visit” to Date / Time?",
+         "1 of its 3 values cannot be read as a date: “soon”. It stays as it is, but every statistic leaves "
+         "it out.",
+         {},
+         {{"2021-01-05", "1 ", "50%", "50%"}, {"2021-02-01", "1 ", "50%", "100%"}}},
+        {{"count", {"1", "2", "2"}, VariableType::Categorical},
+         "Numeric",
+         "",
+         "",
+         {},
+         {{"2", "2 ", "67%", "67%"}, {"1", "1 ", "33%", "100%"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column.name);
+        open({c.column});
+        model().setMetadataValue(".", "decimalSeparator");
+        show(c.column.name);
+        const std::string before = page->labelType().text();
+        for (const char* answer : {"Cancel", "Change"}) {
+            SCOPED_TRACE(answer);
+            ASSERT_NE(openTypeChooser(), nullptr);
+            ui::View* offered = driver->findByText(c.type);
+            ASSERT_NE(offered, nullptr);
+            driver->tap(offered);
+            host->drain();
+            if (*c.title) {
+                auto* alert = dynamic_cast<ui::AlertController*>(page->presentedViewController());
+                ASSERT_NE(alert, nullptr);
+                EXPECT_EQ(alert->title(), c.title);
+                EXPECT_EQ(alert->message(), c.message);
+                ASSERT_EQ(alert->actions().size(), 2u);
+                EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::Cancel);
+                ASSERT_TRUE(driver->tapText(answer));
+                host->drain();
+            }
+            waitShown();
+            EXPECT_EQ(page->presentedViewController(), nullptr);
+            if (*c.title && std::string(answer) == "Cancel") {
+                EXPECT_EQ(columnNamed(c.column.name)->variableType(), VariableType::Categorical);
+                EXPECT_EQ(page->labelType().text(), before);
+                continue;
+            }
+            EXPECT_EQ(page->labelType().text(), std::string("Type: ") + c.type);
+            const Lines shown = left();
+            if (!c.leftAfter.empty()) {
+                EXPECT_EQ(
+                    Lines(shown.begin(), shown.begin() + long(std::min(shown.size(), c.leftAfter.size()))),
+                    c.leftAfter);
+            }
+            EXPECT_EQ(tableRows(), c.tableAfter);
+            break;
+        }
+        // The values themselves are as they were.
+        EXPECT_EQ(texts(*columnNamed(c.column.name)), c.column.texts);
+    }
 }
 
 TEST_F(VariableDetailTest, FilterThroughTheEditorRerunsOverFewerRows) {

@@ -197,6 +197,95 @@ TEST_F(BrowseTest, ANameIsTakenUnlessEmptyOrAnyColumnsAndOnlyChangedValuesMarkTh
     EXPECT_EQ(textAt(1, 2), "m");
 }
 
+// A value typed or pasted into a number or date variable that its type cannot read is kept as entered, and
+// told at once: the statistics will leave it out. A text variable reads every value; an empty one is a
+// missing value.
+TEST_F(BrowseTest, AValueItsNumberOrDateVariableCannotReadIsToldAndKeptAsEntered) {
+    openWorkspace({{"Weight", {"70", "81.5"}, VariableType::Numeric},
+                   {"Visit", {"2021-03-01", "2021-03-05"}, VariableType::Date},
+                   {"Town", {"Ely", "Ware"}, VariableType::Categorical}});
+    model().setMetadataValue(".", "decimalSeparator");
+    show();
+    tapEdit();
+    struct Typed {
+        IndexPath at;
+        const char* text;
+        const char* message; // "" for no word
+    };
+    const Typed typed[] = {
+        {{1, 1},
+         "5,1",
+         "“5,1” in “Weight” cannot be read as a number with the decimal point “.”. It is kept as typed, but "
+         "every statistic leaves it out."},
+        {{1, 1}, "72.5", ""},
+        {{2, 2},
+         "soon",
+         "“soon” in “Visit” cannot be read as a date. It is kept as typed, but every statistic leaves it "
+         "out."},
+        {{2, 2}, "2021-04-01", ""},
+        {{1, 3}, "5,1", ""},
+        {{2, 1}, "", ""},
+    };
+    auto asked = [&]() {
+        return dynamic_cast<ui::AlertController*>(tabs->frontmostPresentedViewController());
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(std::string(t.text) + " at " + std::to_string(t.at.section) + "," +
+                     std::to_string(t.at.row));
+        retype(t.at.section, t.at.row, t.text);
+        host->window().endEditing(true);
+        host->drain();
+        auto* alert = asked();
+        if (!*t.message) {
+            EXPECT_EQ(alert, nullptr);
+        } else {
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->title(), "Value Kept as Text");
+            EXPECT_EQ(alert->message(), t.message);
+            ASSERT_TRUE(driver->tapText("OK"));
+            host->drain();
+        }
+        EXPECT_EQ(textAt(t.at.section, t.at.row), t.text);
+        const auto column = browse->columns()[size_t(t.at.row - 1)];
+        EXPECT_EQ(texts(*column)[size_t(t.at.section - 1)], t.text);
+    }
+
+    // A paste is told once, counting what its variables cannot read.
+    struct Pasted {
+        const char* text;
+        const char* title;
+        const char* message;
+    };
+    const Pasted pasted[] = {
+        {"abc\tlater\tx\n90\t2021-04-01\ty\n", "Values Kept as Text",
+         "2 pasted values cannot be read as the numbers or dates of their variables, such as “abc” in "
+         "“Weight”, which is not a number with the decimal point “.”. They are kept as pasted, but every "
+         "statistic leaves them out."},
+        {"65\tnever\n", "Value Kept as Text",
+         "“never” in “Visit” cannot be read as a date. It is kept as pasted, but every statistic leaves it "
+         "out."},
+        {"66\t2021-05-01\tz\n", "", ""},
+    };
+    for (const auto& p : pasted) {
+        SCOPED_TRACE(p.text);
+        browse->selectCell({1, 1}, false);
+        ASSERT_TRUE(browse->pasteText(p.text));
+        host->drain();
+        auto* alert = asked();
+        if (!*p.title) {
+            EXPECT_EQ(alert, nullptr);
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), p.title);
+        EXPECT_EQ(alert->message(), p.message);
+        ASSERT_TRUE(driver->tapText("OK"));
+        host->drain();
+    }
+    EXPECT_EQ(texts(*columnNamed("Weight")), (std::vector<std::string>{"66", "90"}));
+    EXPECT_EQ(texts(*columnNamed("Visit")), (std::vector<std::string>{"2021-05-01", "2021-04-01"}));
+}
+
 TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFieldsText) {
     openWorkspace({{"Age", {"34", "51", "27"}, VariableType::Numeric},
                    {"Town", {"Ely", "Ware", "Ely"}, VariableType::Categorical},
@@ -208,16 +297,29 @@ TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFi
     EXPECT_EQ(tabsEnabled(), (std::vector<bool>{false, true, false, false, false}));
     EXPECT_FALSE(browse->shareButton().isEnabled());
     EXPECT_EQ(driver->text("navigationTitle"), "Edit");
+    // Each word entered into the number variable is told as it is entered.
+    auto told = [&](const std::string& word) {
+        auto* alert = dynamic_cast<ui::AlertController*>(tabs->frontmostPresentedViewController());
+        ASSERT_NE(alert, nullptr) << word;
+        EXPECT_NE(alert->message().find("“" + word + "” in “Age”"), std::string::npos) << alert->message();
+        ASSERT_TRUE(driver->tapText("OK"));
+        host->drain();
+    };
     // Numbers become three different words; the last is typed and left open when Done is tapped.
     retype(1, 1, "young");
     host->window().endEditing(true);
+    told("young");
     retype(2, 1, "old");
     host->window().endEditing(true);
+    told("old");
     retype(3, 1, "middle");
+    host->window().endEditing(true);
+    told("middle");
     retype(1, 2, "Diss");
     host->window().endEditing(true);
     retype(2, 3, "20");
     tapDone();
+    EXPECT_EQ(tabs->frontmostPresentedViewController(), nullptr);
     EXPECT_EQ(shown, (std::vector<std::string>{"Processing Changed Variables", "Age", "Town", "n"}));
     EXPECT_EQ(browse->overlay(), nullptr);
     EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));

@@ -11,6 +11,7 @@
 #include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
 #include "tests/WorkersIdle.h"
+#include "tests/import/XlsxPackage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -530,6 +531,49 @@ TEST_F(NewWorkspaceImportTest, RowsLongerThanTheHeaderAreCountedInTheCompletionA
         tabs->setSelectedIndex(0);
         host->drain();
     }
+}
+
+// A workbook from a writer that computes no formula leaves its formula cells without values: they arrive
+// empty and the completion alert counts them, after any other news of the import. The workbook comes
+// from tests/fixtures/xlsx/make_dates_formulas.py.
+TEST_F(NewWorkspaceImportTest, FormulaCellsWithoutStoredValuesAreCountedInTheCompletionAlert) {
+    showRecording();
+    writeFile(doc("visits.xlsx"),
+              readAll(std::string(OVRIDA_SOURCE_DIR) + "/tests/fixtures/xlsx/openpyxl_dates_formulas.xlsx"));
+    runImport(doc("visits.ov"), doc("visits.xlsx"));
+    auto* shown = alert();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), "Some Formulas Without Values");
+    EXPECT_EQ(
+        shown->message(),
+        "Successfully created new workspace. 3 formula cells had no values stored in the file: they were "
+        "imported empty. Open and save the workbook in a spreadsheet program to store the values of its "
+        "formulas, then import it again.");
+    shown->choose(0);
+    host->advance(1);
+    ASSERT_NE(columnNamed("twice"), nullptr);
+    EXPECT_EQ(texts(*columnNamed("twice")), (std::vector<std::string>{"", "", ""}));
+    tabs->setSelectedIndex(0);
+    host->drain();
+
+    // One such cell, written without any value element, beside a formula whose value is stored.
+    const std::string sheet = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c>)"
+                              R"(<c r="B1" t="inlineStr"><is><t>b</t></is></c></row>)"
+                              R"(<row r="2"><c r="A2"><f>1+3</f><v>4</v></c><c r="B2"><f>A2*2</f></c></row>)";
+    xlsxpackage::writePackage(doc("one.xlsx"), xlsxpackage::oneSheet(xlsxpackage::sheetXml(sheet)));
+    runImport(doc("one.ov"), doc("one.xlsx"));
+    shown = alert();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), "Some Formulas Without Values");
+    EXPECT_EQ(
+        shown->message(),
+        "Successfully created new workspace. 1 formula cell had no value stored in the file: it was "
+        "imported empty. Open and save the workbook in a spreadsheet program to store the values of its "
+        "formulas, then import it again.");
+    shown->choose(0);
+    host->advance(1);
+    EXPECT_EQ(texts(*columnNamed("a")), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(texts(*columnNamed("b")), (std::vector<std::string>{""}));
 }
 
 // Files that give no workspace: each says why, naming the file, and the previous workspace stays open.

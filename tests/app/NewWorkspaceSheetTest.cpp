@@ -372,25 +372,37 @@ TEST_F(NewWorkspaceSheetTest, TheChooserListsDelimitersOrSheetsAndSetsTheChoice)
 }
 
 // The sheet proposes the delimiter that splits each of the file's first lines into the same number of
-// fields, above one, trying the extension's own first; with none, the extension's own stays.
-TEST_F(NewWorkspaceSheetTest, TheFirstLinesProposeTheDelimiter) {
+// fields, above one, trying the extension's own first; with none, the extension's own stays. Numbers
+// written with a decimal comma among the fields (and not as many with a point) propose the decimal comma
+// for any delimiter but the comma, and show the decimal option with it; the locale's "." stays otherwise.
+TEST_F(NewWorkspaceSheetTest, TheFirstLinesProposeTheDelimiterAndTheDecimalComma) {
     struct Case {
         const char* name;
         std::string text;
         const char* proposed;
+        const char* decimal;
     };
     const Case cases[] = {
-        {"semicolons.csv", "name;height;weight\nAda;1,62;55,5\nBo;1,80;80,25\n", "Delimiter: semicolon"},
-        {"commas.csv", "a,b,c\n1,2,3\n", "Delimiter: comma"},
-        {"tabs.tsv", "a\tb\n1,5\t2,5\n", "Delimiter: tab"},
-        {"spaced.txt", "x y\n1 2\n3 4\n", "Delimiter: space"},
-        {"commas.txt", "a,b\n1,2\n", "Delimiter: comma"},
+        {"semicolons.csv", "name;height;weight\nAda;1,62;55,5\nBo;1,80;80,25\n", "Delimiter: semicolon", ","},
+        {"commas.csv", "a,b,c\n1,2,3\n", "Delimiter: comma", "."},
+        {"tabs.tsv", "a\tb\n1,5\t2,5\n", "Delimiter: tab", ","},
+        {"spaced.txt", "x y\n1 2\n3 4\n", "Delimiter: space", "."},
+        {"commas.txt", "a,b\n1,2\n", "Delimiter: comma", "."},
         // A quoted field holding the other delimiter counts as one field.
-        {"quoted.csv", "\"a;b\",c\n\"1;2\",3\n", "Delimiter: comma"},
-        {"one column.csv", "a\n1\n2\n", "Delimiter: comma"},
-        {"one column.tsv", "a\n1\n2\n", "Delimiter: tab"},
-        {"uneven.txt", "a;b\n1;2;3\n", "Delimiter: tab"},
-        {"nothing.csv", "", "Delimiter: comma"},
+        {"quoted.csv", "\"a;b\",c\n\"1;2\",3\n", "Delimiter: comma", "."},
+        {"one column.csv", "a\n1\n2\n", "Delimiter: comma", "."},
+        {"one column.tsv", "a\n1\n2\n", "Delimiter: tab", "."},
+        {"uneven.txt", "a;b\n1;2;3\n", "Delimiter: tab", "."},
+        {"nothing.csv", "", "Delimiter: comma", "."},
+        {"points.csv", "a;b\n1.5;2.25\n-0.5;3\n", "Delimiter: semicolon", "."},
+        {"grouped.csv", "a;b\n1.234,5;2\n-0,5;3\n", "Delimiter: semicolon", ","},
+        {"quoted texts.csv", "\"a\";\"b\"\n1,5;\"x\"\n", "Delimiter: semicolon", ","},
+        // Whole numbers tell nothing; "1,234" may be a thousand, so more points than commas keep ".".
+        {"whole.csv", "a;b\n1;2\n", "Delimiter: semicolon", "."},
+        {"more points.csv", "a;b;c\n1.5;2.5;1,234\n", "Delimiter: semicolon", "."},
+        // Under the extension's own delimiter where none splits the lines evenly.
+        {"one column decimals.tsv", "x\n1,5\n2,25\n", "Delimiter: tab", ","},
+        {"one column decimals.csv", "x\n1,5\n2,25\n", "Delimiter: comma", "."},
     };
     show();
     for (const auto& c : cases) {
@@ -400,30 +412,79 @@ TEST_F(NewWorkspaceSheetTest, TheFirstLinesProposeTheDelimiter) {
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(waitInspected(*sheet));
         EXPECT_EQ(sheet->buttonAdvanced().currentTitle(), c.proposed);
+        EXPECT_EQ(sheet->decimalSeparator(), c.decimal);
+        const bool comma = std::string(c.decimal) == ",";
+        EXPECT_EQ(sheet->segmentDecimal().selectedSegmentIndex(), comma ? 1 : 0);
+        EXPECT_EQ(shown(sheet->segmentDecimal()), comma);
+        if (comma) {
+            EXPECT_EQ(
+                sheet->labelDecimalExplain().text(),
+                "Set decimal point for this dataset. The numbers of this file are written with a decimal "
+                "comma.");
+        }
         files->dismissViewController(false);
         host->drain();
     }
 }
 
-// A file written with semicolons and decimal commas, imported as the sheet proposes: every field in its
-// column, the numbers whole.
-TEST_F(NewWorkspaceSheetTest, ASemicolonFileImportsWithTheProposedDelimiter) {
-    writeFile(doc("measures.csv"), "name;height\nAda;1,62\nBo;1,80\n");
+// The usual European CSV (R's iris written by write.csv2: semicolons, decimal commas, quoted texts; made by
+// tests/fixtures/csv/iris-semicolon.R) imported as the sheet proposes: every field in its column, the
+// measurements numbers. The user can still choose the point, and then has texts.
+TEST_F(NewWorkspaceSheetTest, ASemicolonFileWithDecimalCommasImportsWithTheProposedOptions) {
+    struct Case {
+        const char* choice;
+        bool pointChosen;
+        const char* separator;
+        VariableType type;
+        std::optional<int64_t> numbers; // of the 150 values of Sepal.Length
+    };
+    const Case cases[] = {
+        // R: mean(iris$Sepal.Length) -> 5.84333333333333
+        {"as proposed", false, ",", VariableType::Numeric, 150},
+        // Only the 17 whole numbers, written without a comma, read as numbers: they are too few.
+        {"the point chosen", true, ".", VariableType::Categorical, 17},
+    };
+    copyFixture("csv/iris-semicolon.csv", "iris.csv");
     show();
-    auto* sheet = openSheet("import", doc("measures.csv"));
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitInspected(*sheet));
-    driver->tap(&sheet->buttonCreate());
-    ASSERT_TRUE(runUntil([&] {
-        return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr;
-    }));
-    ASSERT_TRUE(runUntil([&] { return !files->presentedViewController(); }));
-    host->advance(1);
-    EXPECT_EQ(alert(), nullptr);
-    ASSERT_EQ(model().countColumns(), 2u);
-    ASSERT_NE(columnNamed("height"), nullptr);
-    EXPECT_EQ(texts(*columnNamed("name")), (std::vector<std::string>{"Ada", "Bo"}));
-    EXPECT_EQ(texts(*columnNamed("height")), (std::vector<std::string>{"1,62", "1,80"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        auto* sheet = openSheet("import", doc("iris.csv"));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitInspected(*sheet));
+        EXPECT_EQ(sheet->buttonAdvanced().currentTitle(), "Delimiter: semicolon");
+        EXPECT_EQ(sheet->decimalSeparator(), ",");
+        if (c.pointChosen) {
+            ui::SegmentedControl& segment = sheet->segmentDecimal();
+            const ui::Rect point = segment.rectForSegment(0);
+            driver->tapAt(segment.convertPointToView({point.midX(), point.midY()}, nullptr));
+        }
+        driver->tap(&sheet->buttonCreate());
+        if (driver->findByText("Replace")) {
+            ASSERT_TRUE(driver->tapText("Replace"));
+        }
+        ASSERT_TRUE(runUntil([&] {
+            return dynamic_cast<FileImportViewController*>(files->presentedViewController()) != nullptr;
+        }));
+        ASSERT_TRUE(runUntil([&] { return !files->presentedViewController(); }));
+        host->advance(1);
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_EQ(model().metadataValueForKey("decimalSeparator"), c.separator);
+        ASSERT_EQ(model().countColumns(), 5u);
+        ASSERT_EQ(model().countRows(), 150u);
+        auto sepal = columnNamed("Sepal.Length");
+        ASSERT_NE(sepal, nullptr);
+        EXPECT_EQ(texts(*sepal).front(), "5,1");
+        EXPECT_EQ(sepal->variableType(), c.type);
+        EXPECT_EQ(sepal->obsNumeric(), c.numbers);
+        if (c.type == VariableType::Numeric) {
+            EXPECT_NEAR(sepal->mean().value_or(0), 5.84333333333333, 1e-13);
+            for (const char* name : {"Sepal.Width", "Petal.Length", "Petal.Width"})
+                EXPECT_EQ(columnNamed(name)->variableType(), VariableType::Numeric) << name;
+        }
+        EXPECT_EQ(texts(*columnNamed("Species")).front(), "setosa");
+        tabs->setSelectedIndex(0);
+        host->drain();
+    }
 }
 
 TEST_F(NewWorkspaceSheetTest, TheDelimiterIndexGivesItsCharacter) {

@@ -95,6 +95,13 @@ class VariablesTest : public ScreenTest {
         nav->popViewControllerAnimated(false);
         host->drain();
     }
+    // Deleting asks first: the answer to the question that names the variable.
+    void answerDelete(const std::string& answer) {
+        auto* asked = dynamic_cast<ui::AlertController*>(variables->presentedViewController());
+        ASSERT_NE(asked, nullptr) << "no question before deleting";
+        ASSERT_TRUE(driver->tapText(answer));
+        host->drain();
+    }
     void search(const std::string& text) {
         ASSERT_TRUE(driver->typeInto(driver->find("searchField"), text));
         host->drain();
@@ -300,6 +307,7 @@ TEST_F(VariablesTest, SearchIgnoresCaseAndAccentsAndSurvivesADeletion) {
     driver->swipe(cell(1), ui::SwipeLeft);
     ASSERT_TRUE(driver->tap("deleteConfirmation"));
     host->drain();
+    answerDelete("Delete");
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Age", "Âge"}));
     EXPECT_EQ(variables->columns().size(), 3u);
     EXPECT_EQ(columnNamed("Stage"), nullptr);
@@ -331,11 +339,117 @@ TEST_F(VariablesTest, AtTheLimitAddExplainsAndAfterADeletionItAddsAgain) {
     driver->swipe(cell(0), ui::SwipeLeft);
     ASSERT_TRUE(driver->tap("deleteConfirmation"));
     host->drain();
+    answerDelete("Delete");
     driver->tapText("Add Variable");
     host->drain();
     auto* editor = dynamic_cast<EditVariableViewController*>(nav->topViewController());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->model(), &model());
+}
+
+// Every way to delete a variable asks first, naming it: the confirmed swipe, edit mode's control, the
+// right-click menu and the Delete key on the selected row. Cancel keeps the variable and its values;
+// Delete removes them, and the status line counts the variables left.
+TEST_F(VariablesTest, DeletingAVariableAsksFirstAndTheStatusLineFollows) {
+    const std::string ways[] = {"swipe", "edit mode", "right-click", "Delete key"};
+    // The question about the variable at `row`, asked one way.
+    auto ask = [&](const std::string& way, int row) {
+        ui::TableView& table = variables->tableView();
+        if (way == "swipe") {
+            driver->swipe(cell(row), ui::SwipeLeft);
+            ASSERT_TRUE(driver->tap("deleteConfirmation"));
+        } else if (way == "edit mode") {
+            variables->setEditing(true, false);
+            host->drain();
+            driver->tap(cell(row)->viewWithIdentifier("editingDelete"));
+            ASSERT_TRUE(driver->tap("deleteConfirmation"));
+        } else if (way == "right-click") {
+            const ui::Rect r = table.rectForRowAtIndexPath({0, row});
+            const auto menu = table.contextMenuActions({r.midX(), r.midY()});
+            ASSERT_EQ(menu.size(), 1u);
+            EXPECT_EQ(menu[0].title, "Delete");
+            menu[0].handler();
+        } else {
+            ASSERT_TRUE(table.becomeFirstResponder());
+            table.selectRowAtIndexPath(std::nullopt, false, ui::TableViewScrollPosition::None);
+            // The arrows walk the list from its first row; the key asks for the selected one.
+            for (int i = 0; i <= row; ++i)
+                ASSERT_TRUE(host->window().pressKey(ui::KeyPress::named(ui::Key::Down)));
+            EXPECT_EQ(table.indexPathForSelectedRow(), (ui::IndexPath{0, row}));
+            ASSERT_TRUE(host->window().pressKey(ui::KeyPress::named(ui::Key::Delete)));
+        }
+        host->drain();
+    };
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        openWorkspace({{"Age", {"31", "45"}}, {"Weight", {"70", "81.5"}}, {"Group", {"a", "b"}}},
+                      way + ".ov");
+        show();
+        // The status line says how many variables the workspace has, in either idiom's words.
+        auto counts = [&](int n) {
+            const std::string line = driver->text("labelFileInfo");
+            return line == model().statusLine() &&
+                   (line.find("Variables: " + std::to_string(n)) != std::string::npos ||
+                    line.find(std::to_string(n) + " Variables") != std::string::npos);
+        };
+        EXPECT_TRUE(counts(3)) << driver->text("labelFileInfo");
+        for (const char* answer : {"Cancel", "Delete"}) {
+            SCOPED_TRACE(answer);
+            ASSERT_NO_FATAL_FAILURE(ask(way, 1));
+            auto* asked = dynamic_cast<ui::AlertController*>(variables->presentedViewController());
+            ASSERT_NE(asked, nullptr);
+            EXPECT_EQ(asked->title(), "Delete “Weight”?");
+            EXPECT_EQ(asked->message(), "The variable and all its values will be removed from the workspace, "
+                                        "with its filter, and from the analyses that use it. This cannot be "
+                                        "undone.");
+            ASSERT_EQ(asked->actions().size(), 2u);
+            EXPECT_EQ(asked->actions()[0].title, "Cancel");
+            EXPECT_EQ(asked->actions()[0].style, ui::AlertActionStyle::Cancel);
+            EXPECT_EQ(asked->actions()[1].title, "Delete");
+            EXPECT_EQ(asked->actions()[1].style, ui::AlertActionStyle::Destructive);
+            answerDelete(answer);
+            EXPECT_EQ(variables->presentedViewController(), nullptr);
+            if (std::string(answer) == "Cancel") {
+                EXPECT_EQ(shownNames(), (std::vector<std::string>{"Age", "Weight", "Group"}));
+                ASSERT_NE(columnNamed("Weight"), nullptr);
+                EXPECT_EQ(texts(*columnNamed("Weight")), (std::vector<std::string>{"70", "81.5"}));
+                variables->setEditing(false, false);
+                host->drain();
+            }
+        }
+        EXPECT_EQ(shownNames(), (std::vector<std::string>{"Age", "Group"}));
+        EXPECT_EQ(columnNamed("Weight"), nullptr);
+        EXPECT_EQ(model().countColumns(), 2u);
+        EXPECT_TRUE(counts(2)) << driver->text("labelFileInfo");
+    }
+}
+
+// Back from a variable's page the list keeps that variable selected and takes the keys: the arrows move
+// on, Return opens the selected variable's page.
+TEST_F(VariablesTest, TheListWalkedByKeys) {
+    openWorkspace({{"a", {"1"}}, {"b", {"x"}}, {"c", {"2"}}});
+    show();
+    driver->tap(cell(1));
+    host->drain();
+    ASSERT_NE(dynamic_cast<ui::PageViewController*>(nav->topViewController()), nullptr);
+    nav->popViewControllerAnimated(false);
+    host->drain();
+    ui::TableView& table = variables->tableView();
+    EXPECT_EQ(table.indexPathForSelectedRow(), (ui::IndexPath{0, 1}));
+    EXPECT_TRUE(table.isFirstResponder());
+    ASSERT_TRUE(host->window().pressKey(ui::KeyPress::named(ui::Key::Down)));
+    EXPECT_EQ(table.indexPathForSelectedRow(), (ui::IndexPath{0, 2}));
+    ASSERT_TRUE(host->window().pressKey(ui::KeyPress::named(ui::Key::Down))); // the last stays
+    EXPECT_EQ(table.indexPathForSelectedRow(), (ui::IndexPath{0, 2}));
+    ASSERT_TRUE(host->window().pressKey(ui::KeyPress::named(ui::Key::Up)));
+    EXPECT_EQ(table.indexPathForSelectedRow(), (ui::IndexPath{0, 1}));
+    ASSERT_TRUE(host->window().pressKey(ui::KeyPress::named(ui::Key::Return)));
+    host->drain();
+    auto* pages = dynamic_cast<ui::PageViewController*>(nav->topViewController());
+    ASSERT_NE(pages, nullptr);
+    auto* page = dynamic_cast<VariableDetailViewController*>(pages->viewControllers().front().get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->column()->name(), "b");
 }
 
 TEST_F(VariablesTest, WithoutAWorkspaceTheListIsEmptyAndAddDisabled) {
@@ -448,6 +562,7 @@ TEST_F(VariablesTest, TheStatusLineAndEditing) {
     driver->tap(variables->tableView().cellForRowAtIndexPath({0, 0})->viewWithIdentifier("editingDelete"));
     ASSERT_TRUE(driver->tap("deleteConfirmation"));
     host->drain();
+    answerDelete("Delete");
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"b"}));
     driver->tapText("Done");
     host->drain();

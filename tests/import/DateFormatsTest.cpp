@@ -16,11 +16,45 @@ TEST(DateFormats, BuiltInIds) {
     EXPECT_TRUE(workbook::isDateFormatId(164, {164, 170}));
 }
 
-TEST(DateFormats, CustomCodesFromBothLists) {
+// A workbook's own format is a date by its codes, whatever its writer spelled around them. The answers are
+// those of openpyxl 3.0.9's openpyxl.styles.numbers.is_date_format, but for the last four, which it
+// takes for dates: "_m" is a space as wide as an m, "*d" fills the cell with d's, and the letters of an
+// unclosed quote or bracket are no codes.
+TEST(DateFormats, CustomCodesAreDatesByTheirCodes) {
     const std::pair<const char*, bool> cases[] = {
-        {"mmm d, yyyy", true}, {"m/d/yyyy", true},      {"hh:mm:ss", true},   {"yy-mm-dd", true},
-        {"m/d;@", true},       {"m/d/yy h:mm;@", true}, {"mm/dd/yy;@", true}, {"M/D/YYYY", false},
-        {"yyyy-mm-dd", false}, {"0.00", false},         {"", false},          {"m/d/yyyy ", false}};
+        {"yyyy-mm-dd h:mm:ss", true}, // a common Python writer's format of date and time values
+        {"mmm d, yyyy", true},
+        {"m/d/yyyy", true},
+        {"M/D/YYYY", true},
+        {"dd.mm.yyyy", true},
+        {"hh:mm:ss", true},
+        {"h:mm AM/PM", true},
+        {"mm:ss.0", true},
+        {"[h]:mm:ss", true},
+        {"[ss]", true},
+        {"m/d;@", true},
+        {"[$-409]d-mmm-yyyy;@", true},
+        {"[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", true},
+        {"yyyy\"年\"m\"月\"d\"日\"", true},
+        {"0.00", false},
+        {"General", false},
+        {"0%", false},
+        {"@", false},
+        {"0.00E+00", false},
+        {"#,##0;[Red]-#,##0", false},
+        {"[Red]0.00", false},
+        {"#,##0.00 [$€-407]", false},
+        {"_(\"$\"* #,##0.00_)", false},
+        {"\"Week \"0", false},
+        {"0.00 \"days\"", false},
+        {"\"d\"0", false},
+        {"\\d0", false},
+        {"", false},
+        {"0.0_m", false},
+        {"*d0", false},
+        {"\"unclosed", false},
+        {"[unclosed", false},
+    };
     for (const auto& [code, date] : cases) {
         SCOPED_TRACE(code);
         EXPECT_EQ(workbook::isDateFormatCode(code), date);

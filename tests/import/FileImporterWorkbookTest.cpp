@@ -122,6 +122,51 @@ TEST_F(FileImporterWorkbook, AFormulasTextResultIsStoredAsItIs) {
     EXPECT_EQ(row(1), (Strings{"bool", "error", "text", ""}));
 }
 
+// Dates in custom number formats that no list of format strings held (a common Python writer's
+// "yyyy-mm-dd h:mm:ss", a European "dd.mm.yyyy") arrive as dates, not day numbers; a number with a quoted
+// unit stays a number; formula cells whose file stores no computed value arrive empty and are counted.
+// The workbooks and the cells openpyxl and xlrd read back come from make_dates_formulas.py and
+// make_xlwt_dates.py beside them.
+TEST_F(FileImporterWorkbook, CustomDateFormatsAreDatesAndFormulasWithoutValuesAreCounted) {
+    struct Case {
+        const char* file;
+        Strings names;
+        std::vector<Strings> rows;
+        const char* formulasWithoutValue; // "" when the completion does not count any
+        std::vector<VariableType> types;
+    };
+    const Case cases[] = {
+        {"tests/fixtures/xlsx/openpyxl_dates_formulas.xlsx",
+         {"id", "when", "day", "weight", "twice"},
+         {{"1", day(44962.4375, true), day(44962), "71.5", ""},
+          {"2", day(44963 + 1.0 / 3, true), day(44963), "80.25", ""},
+          {"3", day(45657.99998842592, true), day(36525), "64", ""}},
+         "3",
+         {VariableType::Numeric, VariableType::Date, VariableType::Date, VariableType::Numeric,
+          VariableType::Numeric}},
+        {"tests/fixtures/xls/xlwt_custom_dates.xls",
+         {"when", "day", "weight"},
+         {{day(44962.4375, true), day(44962), "71.5"}, {day(45657.99998842592, true), day(36525), "64"}},
+         "",
+         {VariableType::Date, VariableType::Date, VariableType::Numeric}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        import(c.file);
+        EXPECT_EQ(events->error.code, -1);
+        const auto counted = events->error.userInfo.find("formulasWithoutValue");
+        EXPECT_EQ(counted == events->error.userInfo.end() ? std::string() : counted->second,
+                  c.formulasWithoutValue);
+        EXPECT_EQ(names(), c.names);
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            EXPECT_EQ(row(r + 1), c.rows[r]) << "row " << r + 1;
+        std::vector<VariableType> types;
+        for (const auto& column : model->columns())
+            types.push_back(column->variableType());
+        EXPECT_EQ(types, c.types);
+    }
+}
+
 TEST_F(FileImporterWorkbook, EveryFailureEndsWithACode) {
     std::ofstream(path("text.xlsx")) << "a,b\n1,2\n";
     std::ofstream(path("text.xls")) << "a,b\n1,2\n";

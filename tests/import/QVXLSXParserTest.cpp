@@ -174,12 +174,6 @@ TEST_P(XLSXFixtures, CellsAsOpenpyxlReadThem) {
         ASSERT_EQ(reader.lines[r].size(), row.a.size()) << "row " << r + 1;
         for (std::size_t c = 0; c < row.a.size(); ++c) {
             const std::string got = reader.lines[r][c];
-            // LibreOffice writes its date-and-time format as "m/d/yy\ h:mm", which is not one of the date
-            // format strings both readers share: that cell stays its number, where openpyxl sees a date.
-            if (std::string(GetParam()) == "lo_formulas" && r == 2 && c == 4) {
-                EXPECT_EQ(got, "43831.5");
-                continue;
-            }
             if (row[c].kind == testjson::Value::Number) {
                 const auto number = workbook::SerialDateWriter::number(got);
                 ASSERT_TRUE(number) << got;
@@ -193,7 +187,8 @@ TEST_P(XLSXFixtures, CellsAsOpenpyxlReadThem) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, XLSXFixtures,
                          ::testing::Values("openpyxl_basic", "openpyxl_1904", "xlsxwriter_basic",
-                                           "xlsxwriter_constant_memory", "lo_formulas", "gnumeric_basic"));
+                                           "xlsxwriter_constant_memory", "lo_formulas", "gnumeric_basic",
+                                           "openpyxl_dates_formulas"));
 
 TEST(XLSXReader, FixtureDetailsBeyondTheJson) {
     // The custom "0.000" cell is its number and the error cell its literal.

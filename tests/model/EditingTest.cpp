@@ -422,3 +422,34 @@ TEST_F(EditingTest, ColoursAndTokens) {
     EXPECT_EQ(short_.pieces[2].text, " and ");
     EXPECT_FALSE(short_.pieces[3].token);
 }
+
+// What a type cannot read of a column: the non-empty values that give no number (under the workspace's
+// decimal separator) or no date, and the first of them by row, whatever order the rows were added in.
+TEST_F(EditingTest, ValuesATypeCannotRead) {
+    struct Case {
+        const char* name;
+        std::string separator;
+        VariableType type;
+        int64_t count, values;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"decimal commas in a point workspace", ".", VariableType::Numeric, 2, 4, "5,1"},
+        {"decimal points in a comma workspace", ",", VariableType::Numeric, 1, 4, "4.5"},
+        {"dates", ".", VariableType::Date, 4, 4, "5,1"},
+        {"texts read every value", ".", VariableType::Categorical, 0, 0, ""},
+        {"two levels too", ".", VariableType::Binary, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->openStore(path(std::string(c.name) + ".ov"));
+        // x by row: 5,1 | (empty) | 4.5 | 7 | 2,5; the rows come in another order than theirs.
+        workspace(
+            {{4, {"7", ""}}, {1, {"5,1", ""}}, {3, {"4.5", ""}}, {2, {"", ""}}, {5, {"2,5", "2021-01-05"}}},
+            c.separator);
+        const auto result = m->unreadableValuesForType(*m->columns()[0], c.type);
+        EXPECT_EQ(result.count, c.count);
+        EXPECT_EQ(result.values, c.values);
+        EXPECT_EQ(result.first, c.first);
+    }
+}

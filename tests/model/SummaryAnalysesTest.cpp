@@ -259,18 +259,22 @@ TEST_F(SummaryAnalysesTest, DetailEdgeCases) {
     EXPECT_TRUE(std::isnan(*flat.skew));
     EXPECT_TRUE(std::isnan(*flat.kurtosis));
 
-    // Over given rows the levels are the texts that gave numbers; "x" counts in top only.
+    // The levels and the frequency table are of the texts that gave numbers, as the statistics are: "x"
+    // counts among the non-empty cells only.
     const auto given = m->varDetailForColumn(*columns[1], rowRange(1, 4));
     EXPECT_EQ(given.obs, 4);
     EXPECT_EQ(given.obsNumeric, 3);
     EXPECT_EQ(given.levels, 2);
     EXPECT_EQ(given.mode, 3.0);
-    EXPECT_EQ(given.top->levels, (std::vector<std::string>{"3", "7", "x"}));
-    // Over every row with a stale cache, the refreshed cache gives the count of all texts.
+    EXPECT_EQ(given.top->levels, (std::vector<std::string>{"3", "7"}));
+    EXPECT_EQ(given.top->counts, (std::vector<int64_t>{2, 1}));
+    // Over every row with a stale cache the same, though the refreshed cache counts every text.
     columns[1]->setPc50(std::nullopt);
     m->saveContext();
     const auto whole = m->varDetailForColumn(*columns[1], std::nullopt);
-    EXPECT_EQ(whole.levels, 3);
+    EXPECT_EQ(whole.levels, 2);
+    EXPECT_EQ(whole.top->levels, (std::vector<std::string>{"3", "7"}));
+    EXPECT_EQ(columns[1]->levels(), 3);
     EXPECT_EQ(columns[1]->pc50(), 3.0); // refreshed and saved
     EXPECT_FALSE(m->managedObjectContext()->hasChanges());
 

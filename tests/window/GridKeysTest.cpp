@@ -149,6 +149,11 @@ TEST_F(GridKeys, CopyAndPasteBlocksOfCellsAsTabSeparatedText) {
     press(Qt::Key_Escape);
     QGuiApplication::clipboard()->setText("41\t\"a\tb\"\r\n55\t90\r\n");
     press(Qt::Key_V, Qt::ControlModifier);
+    // The text pasted into the number variable Weight is kept, and told.
+    auto* told = dynamic_cast<ui::AlertController*>(front());
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->title(), "Value Kept as Text");
+    press(Qt::Key_Return);
     EXPECT_EQ(front(), nullptr);
     // Pasted into a cell being edited, the block goes into the grid all the same.
     click(*cellAt(1, 2));

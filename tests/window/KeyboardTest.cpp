@@ -5,6 +5,7 @@
 #include "tests/window/AppWindow.h"
 
 #include "app/NewFileViewController.h"
+#include "app/VariablesViewController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchController.h"
 
@@ -107,6 +108,55 @@ TEST_F(Keyboard, APopoversSearchHasTheKeysAndEscapeClosesIt) {
     EXPECT_EQ(field->text(), "median");
     press(Qt::Key_Escape);
     EXPECT_EQ(front(), nullptr);
+}
+
+// The Variables list by keys: back from a variable's page it keeps that variable selected, the arrows
+// move the selection, and Delete asks about the selected variable, naming it: Escape keeps it, Return
+// never deletes, a click on Delete does; the status line then counts one variable less. The question is
+// drawn whole inside the window at 1024 x 768 and at 800 x 600.
+TEST_F(Keyboard, TheDeleteKeyAsksAboutTheSelectedVariable) {
+    start();
+    openWorkspace("vars.ov", {"Age", "Weight", "Group"}, {{"34", "70", "a"}, {"51", "81.5", "b"}});
+    openVariablePage("Age");
+    press(Qt::Key_Escape);
+    auto& list = dynamic_cast<VariablesViewController&>(
+        *dynamic_cast<ui::NavigationController&>(*tabs().viewControllers()[2]).viewControllers().front());
+    ASSERT_EQ(list.tableView().indexPathForSelectedRow(), (ui::IndexPath{0, 0}));
+    press(Qt::Key_Down);
+    EXPECT_EQ(list.tableView().indexPathForSelectedRow(), (ui::IndexPath{0, 1}));
+    shot("variables-selected.png");
+
+    press(Qt::Key_Delete);
+    auto* asked = dynamic_cast<ui::AlertController*>(front());
+    ASSERT_NE(asked, nullptr) << "Delete asked nothing";
+    EXPECT_EQ(asked->title(), "Delete “Weight”?");
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{800, 600}}) {
+        ASSERT_TRUE(resize(width, height));
+        settle();
+        shot("variables-delete-" + std::to_string(width) + ".png");
+        const ui::Rect panel = inWindow(asked->view());
+        EXPECT_GE(panel.minX(), 0);
+        EXPECT_GE(panel.minY(), 0);
+        EXPECT_LE(panel.maxX(), width);
+        EXPECT_LE(panel.maxY(), height);
+    }
+    // The list under the question has no keys: Return neither deletes nor opens the variable's page.
+    press(Qt::Key_Return);
+    EXPECT_EQ(front(), asked) << "Return chose to delete";
+    press(Qt::Key_Down);
+    EXPECT_EQ(list.tableView().indexPathForSelectedRow(), (ui::IndexPath{0, 1}));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(front(), nullptr);
+    EXPECT_EQ(list.navigationController()->viewControllers().size(), 1u) << "a page was opened";
+    EXPECT_NE(findText("Weight"), nullptr);
+
+    press(Qt::Key_Backspace);
+    ASSERT_NE(front(), nullptr);
+    click(*findText("Delete"));
+    ASSERT_TRUE(until([&] { return findText("Weight") == nullptr && front() == nullptr; }));
+    EXPECT_EQ(list.labelFileInfo().text(), "vars.ov, 2 Variables, 2 Observations");
+    stop();
+    EXPECT_EQ(columnNames(doc("vars.ov")), (std::vector<std::string>{"Age", "Group"}));
 }
 
 TEST_F(Keyboard, PageKeysHomeEndAndArrowsScrollTheViewUnderThePointer) {

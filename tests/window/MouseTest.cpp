@@ -71,6 +71,11 @@ TEST_F(Mouse, ARightClickOnAVariableDeletesItAsASwipeWould) {
     rightClick(*row);
     ASSERT_NE(dynamic_cast<ui::AlertController*>(front()), nullptr);
     click(*findText("Delete"));
+    // As every way to delete a variable, it asks first, naming it.
+    auto* asked = dynamic_cast<ui::AlertController*>(front());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->title(), "Delete “Group”?");
+    click(*findText("Delete"));
     ASSERT_TRUE(until([&] { return findText("Group") == nullptr && front() == nullptr; }));
     stop();
     EXPECT_EQ(columnNames(doc("vars.ov")), (std::vector<std::string>{"Age"}));
