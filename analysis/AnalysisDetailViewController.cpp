@@ -10,11 +10,13 @@
 #include "common/ShareAlerts.h"
 #include "common/TextFormat.h"
 #include "common/WheresViewController.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/host/PrintSheetViewController.h"
 #include "platform/ui/Environment.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -327,45 +329,62 @@ std::shared_ptr<AnalysisDetailViewController> AnalysisDetailViewController::make
     return output;
 }
 
-bool AnalysisDetailViewController::writePDF(ui::View& view, const std::string& path) {
+bool AnalysisDetailViewController::writePDF(ui::View& view, const std::string& path, std::error_code& ec) {
     QVPDFWriter writer;
-    return writer.pdfOfView(view, path);
+    return writer.pdfOfView(view, path, ec);
+}
+
+bool AnalysisDetailViewController::writePDFReport(const std::string& path, std::error_code& ec) {
+    auto output = makeOutputController();
+    return output && writePDF(output->view(), path, ec);
+}
+
+bool AnalysisDetailViewController::writeCSVReport(const std::string& path, std::error_code& ec) {
+    return reportfiles::writeCSV(
+        path, [this](CHCSVWriter& writer) { writeCSVLines(writer); }, ec);
 }
 
 bool AnalysisDetailViewController::writePDFOutputAtPath(const std::string& path) {
-    return reportfiles::writeFresh(path, [this](const std::string& fresh) {
-        auto output = makeOutputController();
-        return output && writePDF(output->view(), fresh);
-    });
+    std::error_code ec;
+    return reportfiles::writeReport(*this, true, path, ec);
 }
 
 bool AnalysisDetailViewController::writeCSVOutputAtPath(const std::string& path) {
-    return reportfiles::writeCSV(path, [this](CHCSVWriter& writer) { writeCSVLines(writer); });
+    std::error_code ec;
+    return reportfiles::writeReport(*this, false, path, ec);
 }
 
 std::optional<AnalysisDetailViewController::ExportedFiles> AnalysisDetailViewController::exportFiles() {
+    std::error_code ec;
+    return exportFiles(ec);
+}
+
+std::optional<AnalysisDetailViewController::ExportedFiles>
+AnalysisDetailViewController::exportFiles(std::error_code& ec) {
     const std::string folder = ui::Environment::shared().temporaryFolder;
-    if (folder.empty())
+    if (folder.empty()) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return std::nullopt;
+    }
     ExportedFiles files{(fs::path(folder) / "export.pdf").string(),
                         (fs::path(folder) / "results.csv").string()};
     foundation::log(formatText("Rendering PDF to: %@", {files.pdf}));
-    if (!writePDFOutputAtPath(files.pdf))
+    if (!reportfiles::writeReport(*this, true, files.pdf, ec))
         return std::nullopt;
     foundation::log(formatText("Writing CSV to: %@", {files.csv}));
-    if (!writeCSVOutputAtPath(files.csv))
+    if (!reportfiles::writeReport(*this, false, files.csv, ec))
         return std::nullopt;
     return files;
 }
 
 std::optional<std::string> AnalysisDetailViewController::dataForExport() {
-    return reportfiles::exportData("export.pdf", "Rendering PDF to: %@",
-                                   [this](const std::string& path) { return writePDFOutputAtPath(path); });
+    std::error_code ec;
+    return reportfiles::exportData(*this, true, "export.pdf", "Rendering PDF to: %@", ec);
 }
 
 std::optional<std::string> AnalysisDetailViewController::dataForCSVExport() {
-    return reportfiles::exportData("results.csv", "Writing CSV to: %@",
-                                   [this](const std::string& path) { return writeCSVOutputAtPath(path); });
+    std::error_code ec;
+    return reportfiles::exportData(*this, false, "results.csv", "Writing CSV to: %@", ec);
 }
 
 std::string AnalysisDetailViewController::safeFileName(const std::string& name) {
@@ -394,14 +413,6 @@ std::string AnalysisDetailViewController::safeFileName(const std::string& name) 
     return out;
 }
 
-void AnalysisDetailViewController::exportFailed() {
-    foundation::log("Export failed: the report could not be written");
-    auto alert = std::make_shared<ui::AlertController>(
-        tr("Export Failed"), tr("The report could not be written."), ui::AlertControllerStyle::Alert);
-    alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
-    presentViewController(alert, true);
-}
-
 // --- Share, mail and print
 
 void AnalysisDetailViewController::share(ui::BarButtonItem& sender) {
@@ -427,40 +438,33 @@ void AnalysisDetailViewController::share(ui::BarButtonItem& sender) {
     presentViewController(sheet, true);
 }
 
-savefiles::Writer AnalysisDetailViewController::reportWriter(bool pdf) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    return [weak, pdf](const std::string& path, std::error_code&) {
-        auto self = std::static_pointer_cast<AnalysisDetailViewController>(weak.lock());
-        return self && (pdf ? self->writePDFOutputAtPath(path) : self->writeCSVOutputAtPath(path));
-    };
-}
-
 void AnalysisDetailViewController::saveOutput() {
-    savefiles::saveWithDialog(*this, safeFileName(fileNameOutput()), tr("PDF report and CSV results"),
-                              {{"pdf", reportWriter(true)}, {"csv", reportWriter(false)}});
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    savefiles::saveWithDialog(
+        *this, safeFileName(fileNameOutput()), tr("PDF report and CSV results"),
+        {{"pdf", reportfiles::reportWriter(weak, true)}, {"csv", reportfiles::reportWriter(weak, false)}});
 }
 
 void AnalysisDetailViewController::mailOutput() {
-    auto files = exportFiles();
+    std::error_code ec;
+    auto files = exportFiles(ec);
     if (!files) {
-        exportFailed();
+        reportfiles::presentExportFailed(*this, ec);
         return;
     }
     // The mail service names attachments after their files: copies named after the report, in a
     // folder of their own so that two reports of one name never meet.
     std::string pattern = (fs::path(ui::Environment::shared().temporaryFolder) / "mail-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        exportFailed();
+        reportfiles::presentExportFailed(*this, {errno, std::generic_category()});
         return;
     }
     const std::string base = safeFileName(fileNameOutput());
     const std::string pdf = (fs::path(pattern) / (base + ".pdf")).string();
     const std::string csv = (fs::path(pattern) / (base + ".csv")).string();
-    std::error_code ec1, ec2;
-    fs::copy_file(files->pdf, pdf, fs::copy_options::overwrite_existing, ec1);
-    fs::copy_file(files->csv, csv, fs::copy_options::overwrite_existing, ec2);
-    if (ec1 || ec2) {
-        exportFailed();
+    if (!foundation::files::copyFile(files->pdf, pdf, ec, true, 0600) ||
+        !foundation::files::copyFile(files->csv, csv, ec, true, 0600)) {
+        reportfiles::presentExportFailed(*this, ec);
         return;
     }
     host::MailMessage message;
@@ -512,13 +516,14 @@ void AnalysisDetailViewController::printOutput() {
 
 void AnalysisDetailViewController::printTo(const std::string& printer, int copies) {
     printSheet_.reset();
-    if (!exportFiles()) {
-        exportFailed();
+    std::error_code ec;
+    if (!exportFiles(ec)) {
+        reportfiles::presentExportFailed(*this, ec);
         return;
     }
     auto output = makeOutputController();
     if (!output) {
-        exportFailed();
+        reportfiles::presentExportFailed(*this, {});
         return;
     }
     host::PrintJob job = reportfiles::printJob(output, printer, copies);
@@ -535,5 +540,5 @@ void AnalysisDetailViewController::printTo(const std::string& printer, int copie
 
 void AnalysisDetailViewController::savePDFOutput() {
     savefiles::saveWithDialog(*this, safeFileName(fileNameOutput()), tr("PDF report"),
-                              {{"pdf", reportWriter(true)}});
+                              {{"pdf", reportfiles::reportWriter(weak_from_this(), true)}});
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/AnalysisRunner.h"
+#include "analysis/ReportFiles.h"
 #include "common/ColumnPickerViewController.h"
 #include "common/PrintableResult.h"
 #include "common/SaveFiles.h"
@@ -34,6 +35,7 @@ struct AnalysisError {
 
 class AnalysisDetailViewController : public ui::ViewController,
                                      public PrintableResult,
+                                     public reportfiles::ReportSource,
                                      public ColumnPickerDelegate,
                                      public ui::PopoverPresentationControllerDelegate {
   public:
@@ -133,15 +135,20 @@ class AnalysisDetailViewController : public ui::ViewController,
                 uint64_t position) override;
 
     // --- Exports (main thread) ---
-    // Each writes a new file beside `path`, checks it and renames it onto the path; false (with the
-    // file at the path untouched) when anything failed.
+    // Each writes the whole file at `path`, in place only when whole; false (with the file at the path
+    // untouched) when anything failed.
     bool writePDFOutputAtPath(const std::string& path);
     bool writeCSVOutputAtPath(const std::string& path);
-    // "export.pdf" and "results.csv" in the temporary folder, written afresh; nothing when either failed.
+    // The report and the results straight into a new file's place (see reportfiles).
+    bool writePDFReport(const std::string& path, std::error_code& ec) override;
+    bool writeCSVReport(const std::string& path, std::error_code& ec) override;
+    // "export.pdf" and "results.csv" in the temporary folder, written afresh; nothing when either failed
+    // (with the cause in `ec`).
     struct ExportedFiles {
         std::string pdf, csv;
     };
     std::optional<ExportedFiles> exportFiles();
+    std::optional<ExportedFiles> exportFiles(std::error_code& ec);
     // The bytes of a fresh export; nothing when it failed.
     std::optional<std::string> dataForExport();
     std::optional<std::string> dataForCSVExport();
@@ -160,7 +167,7 @@ class AnalysisDetailViewController : public ui::ViewController,
     // Gives the page-layout controller this screen's results (a screen with results copies them).
     virtual void passResultsTo(AnalysisDetailViewController& output) const {}
     // Draws the page-layout controller's view into a PDF file; tests put a failing writer here.
-    virtual bool writePDF(ui::View& view, const std::string& path);
+    virtual bool writePDF(ui::View& view, const std::string& path, std::error_code& ec);
     // Starts the worker of a run; the base has no computation.
     virtual void startComputation(bool valid) {}
     AnalysisRunner& runner() { return runner_; }
@@ -177,9 +184,6 @@ class AnalysisDetailViewController : public ui::ViewController,
                         ui::BarButtonItem* item, bool rerunsOnClose);
 
   private:
-    // Writes the report (pdf) or the results (not pdf) at a path while the screen is there.
-    savefiles::Writer reportWriter(bool pdf);
-    void exportFailed();
     void printTo(const std::string& printer, int copies);
     void columnRemoved();
 

@@ -4,6 +4,7 @@
 #include "analysis/TextCellsRow.h"
 
 #include "controls/HorizontalTableView.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/graphics/Output.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -47,30 +48,17 @@ bool isVisible(const std::optional<gfx::Color>& color) {
     return color && color->alpha > 0;
 }
 
-// Writes every byte and closes; a short write or a failed close (a full disk) is a failure.
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
-    }
-    return ::close(fd) == 0;
-}
-
 } // namespace
 
 // ---- documents and pages
 
 bool QVPDFWriter::pdfOfView(ui::View& view, const std::string& path) {
+    std::error_code ec;
+    return pdfOfView(view, path, ec);
+}
+
+bool QVPDFWriter::pdfOfView(ui::View& view, const std::string& path, std::error_code& ec) {
+    ec.clear();
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     bool finished = false;
     {
@@ -78,7 +66,9 @@ bool QVPDFWriter::pdfOfView(ui::View& view, const std::string& path) {
         drawPages(view, *context);
         finished = context->finish();
     }
-    if (finished && !bytes->empty() && writeFile(path, *bytes))
+    if (finished && !bytes->empty() &&
+        foundation::files::writeAt(
+            path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), ec))
         return true;
     // Whatever is at the path now is a partial document or an earlier report: neither may pass for
     // this one. (unlink leaves a folder of that name alone.)

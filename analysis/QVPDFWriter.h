@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 
 namespace ui {
 class View;
@@ -32,6 +33,8 @@ class QVPDFWriter {
     // Writes the subviews of `view` (not the view itself) as a PDF at `path`, replacing the file.
     // False when no complete document was written; no file is then left at the path.
     bool pdfOfView(ui::View& view, const std::string& path);
+    // The same, with the cause of a failed write in `ec` (empty when the document could not be made).
+    bool pdfOfView(ui::View& view, const std::string& path, std::error_code& ec);
 
     // The same walk into a paged context that the caller owns and finishes (a printer): every page is
     // begun with a box of `paper` (the report page when it has no usable size), and the report page is

@@ -1,7 +1,9 @@
-// Writing a report's files: each is written afresh beside its path and moved onto the path only when
-// whole, so a failed export never leaves half a file where the last good one was.
+// Writing a report's files: a page writes its PDF report and CSV results straight into the place it is
+// given, and this road makes each a whole file (unnamed until whole, so a failed or killed export never
+// leaves half a file where the last good one was), with the cause of a failure for the message.
 #pragma once
 
+#include "common/SaveFiles.h"
 #include "import/CHCSVWriter.h"
 #include "platform/host/Services.h"
 #include "platform/ui/ViewController.h"
@@ -10,19 +12,33 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace reportfiles {
 
-// `write` fills the file it is given (the path with ".new" added); when it answers true and the file
-// holds something, the file replaces the one at `path`. False otherwise: the path is untouched and the
-// fresh file removed.
-bool writeFresh(const std::string& path, const std::function<bool(const std::string& fresh)>& write);
-// The lines `lines` writes, as a CSV file at `path` (afresh, as above); a failed write is logged.
-bool writeCSV(const std::string& path, const std::function<void(CHCSVWriter&)>& lines);
-// The file `name` in the temporary folder written by `write` (its path logged through `logFormat`, a
-// text with one %@), then read back; nothing when there is no temporary folder or anything failed.
-std::optional<std::string> exportData(const std::string& name, const std::string& logFormat,
-                                      const std::function<bool(const std::string& path)>& write);
+// A page that has a report: the PDF document and the CSV results, each written straight into `path`
+// (a new file's place); false with the cause in `ec` where one is known.
+class ReportSource {
+  public:
+    virtual ~ReportSource() = default;
+    virtual bool writePDFReport(const std::string& path, std::error_code& ec) = 0;
+    virtual bool writeCSVReport(const std::string& path, std::error_code& ec) = 0;
+};
+
+// The save dialog's writer of the page's report (pdf) or results (not pdf), asked of the page while it
+// is there.
+savefiles::Writer reportWriter(std::weak_ptr<ui::ViewController> page, bool pdf);
+// The page's report (pdf) or results as the whole file at `path`: in place only when whole, any file
+// there untouched otherwise; false with the cause in `ec`.
+bool writeReport(ReportSource& page, bool pdf, const std::string& path, std::error_code& ec);
+// The lines `lines` writes, as CSV straight into `path`; false with the cause of a failed write in `ec`.
+bool writeCSV(const std::string& path, const std::function<void(CHCSVWriter&)>& lines, std::error_code& ec);
+// The file `name` in the temporary folder written whole by the page (its path logged through
+// `logFormat`, a text with one %@), then read back; nothing, with the cause, when anything failed.
+std::optional<std::string> exportData(ReportSource& page, bool pdf, const std::string& name,
+                                      const std::string& logFormat, std::error_code& ec);
+// "Export Failed" over the presenter: the report could not be written, and why when that is known.
+void presentExportFailed(ui::ViewController& presenter, const std::error_code& ec);
 
 // The job that prints a report's page-layout controller on the printer (copies as given), each page
 // fitted to the printer's paper.

@@ -21,6 +21,7 @@
 #include "model/CellReading.h"
 #include "model/Codes.h"
 #include "platform/foundation/DisplayFormatters.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -44,9 +45,9 @@
 #include "plot/graph/CPTXYPlotSpace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -1163,25 +1164,20 @@ std::string VariableDetailViewController::fileNameOutput() const {
 }
 
 void VariableDetailViewController::mailOutput() {
-    auto failed = [this] {
-        foundation::log("Export failed: the report could not be written");
-        auto alert = std::make_shared<ui::AlertController>(
-            tr("Export Failed"), tr("The report could not be written."), ui::AlertControllerStyle::Alert);
-        alert->addAction({tr("OK"), ui::AlertActionStyle::Default, {}});
-        presentViewController(alert, true);
-    };
     const std::string folder = ui::Environment::shared().temporaryFolder;
-    auto pdf = dataForExport();
-    auto csv = pdf ? dataForCSVExport() : std::nullopt;
-    if (!pdf || !csv || folder.empty()) {
-        failed();
+    std::error_code ec;
+    auto pdf = reportfiles::exportData(*this, true, "export.pdf", "Rendering PDF to: %@", ec);
+    auto csv =
+        pdf ? reportfiles::exportData(*this, false, "results.csv", "Writing CSV to: %@", ec) : std::nullopt;
+    if (!pdf || !csv) {
+        reportfiles::presentExportFailed(*this, ec);
         return;
     }
     // The mail service names attachments after their files: copies named after the summary, in a
     // folder of their own so that two summaries of one name never meet.
     std::string pattern = (fs::path(folder) / "mail-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        failed();
+        reportfiles::presentExportFailed(*this, {errno, std::generic_category()});
         return;
     }
     const std::string base = AnalysisDetailViewController::safeFileName(fileNameOutput());
@@ -1189,11 +1185,8 @@ void VariableDetailViewController::mailOutput() {
     message.subject = fileNameOutput();
     for (const auto& [bytes, ending] : {std::pair{&*pdf, ".pdf"}, std::pair{&*csv, ".csv"}}) {
         const std::string file = (fs::path(pattern) / (base + ending)).string();
-        std::ofstream out(file, std::ios::binary);
-        out << *bytes;
-        out.close();
-        if (!out) {
-            failed();
+        if (!foundation::files::writeFile(file, *bytes, ec, true, 0600)) {
+            reportfiles::presentExportFailed(*this, ec);
             return;
         }
         message.attachments.push_back(file);
@@ -1253,23 +1246,16 @@ void VariableDetailViewController::printTo(const std::string& printer, int copie
     });
 }
 
-savefiles::Writer VariableDetailViewController::reportWriter(bool pdf) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    return [weak, pdf](const std::string& path, std::error_code&) {
-        auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock());
-        return self && (pdf ? self->writePDFOutputAtPath(path) : self->writeCSVOutputAtPath(path));
-    };
-}
-
 void VariableDetailViewController::saveOutput() {
-    savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
-                              tr("PDF report and CSV results"),
-                              {{"pdf", reportWriter(true)}, {"csv", reportWriter(false)}});
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    savefiles::saveWithDialog(
+        *this, AnalysisDetailViewController::safeFileName(fileNameOutput()), tr("PDF report and CSV results"),
+        {{"pdf", reportfiles::reportWriter(weak, true)}, {"csv", reportfiles::reportWriter(weak, false)}});
 }
 
 void VariableDetailViewController::savePDFOutput() {
     savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
-                              tr("PDF report"), {{"pdf", reportWriter(true)}});
+                              tr("PDF report"), {{"pdf", reportfiles::reportWriter(weak_from_this(), true)}});
 }
 
 // --- Exports
@@ -1292,26 +1278,34 @@ std::shared_ptr<VariableDetailViewController> VariableDetailViewController::make
     return output;
 }
 
+bool VariableDetailViewController::writePDFReport(const std::string& path, std::error_code& ec) {
+    auto output = makeOutputController();
+    return QVPDFWriter().pdfOfView(output->view(), path, ec);
+}
+
+bool VariableDetailViewController::writeCSVReport(const std::string& path, std::error_code& ec) {
+    return reportfiles::writeCSV(
+        path, [this](CHCSVWriter& writer) { writeCSVLines(writer); }, ec);
+}
+
 bool VariableDetailViewController::writePDFOutputAtPath(const std::string& path) {
-    return reportfiles::writeFresh(path, [this](const std::string& fresh) {
-        auto output = makeOutputController();
-        QVPDFWriter writer;
-        return writer.pdfOfView(output->view(), fresh);
-    });
+    std::error_code ec;
+    return reportfiles::writeReport(*this, true, path, ec);
 }
 
 bool VariableDetailViewController::writeCSVOutputAtPath(const std::string& path) {
-    return reportfiles::writeCSV(path, [this](CHCSVWriter& writer) { writeCSVLines(writer); });
+    std::error_code ec;
+    return reportfiles::writeReport(*this, false, path, ec);
 }
 
 std::optional<std::string> VariableDetailViewController::dataForExport() {
-    return reportfiles::exportData("export.pdf", "Rendering PDF to: %@",
-                                   [this](const std::string& path) { return writePDFOutputAtPath(path); });
+    std::error_code ec;
+    return reportfiles::exportData(*this, true, "export.pdf", "Rendering PDF to: %@", ec);
 }
 
 std::optional<std::string> VariableDetailViewController::dataForCSVExport() {
-    return reportfiles::exportData("results.csv", "Writing CSV to: %@",
-                                   [this](const std::string& path) { return writeCSVOutputAtPath(path); });
+    std::error_code ec;
+    return reportfiles::exportData(*this, false, "results.csv", "Writing CSV to: %@", ec);
 }
 
 void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/AnalysisRunner.h"
+#include "analysis/ReportFiles.h"
 #include "common/PrintableResult.h"
 #include "common/SaveFiles.h"
 #include "common/VariableDetailPage.h"
@@ -34,6 +35,7 @@
 
 class VariableDetailViewController : public ui::ViewController,
                                      public PrintableResult,
+                                     public reportfiles::ReportSource,
                                      public VariableDetailPage,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
@@ -95,10 +97,13 @@ class VariableDetailViewController : public ui::ViewController,
     void savePDFOutput();
     static const std::vector<std::string>& glossaryTerms();
 
-    // --- Exports (main thread). Each writes a fresh file beside `path` and renames it onto the path;
-    // false (the path untouched) when anything failed.
+    // --- Exports (main thread). Each writes the whole file at `path`, in place only when whole; false
+    // (the path untouched) when anything failed.
     bool writePDFOutputAtPath(const std::string& path);
     bool writeCSVOutputAtPath(const std::string& path);
+    // The report and the results straight into a new file's place (see reportfiles).
+    bool writePDFReport(const std::string& path, std::error_code& ec) override;
+    bool writeCSVReport(const std::string& path, std::error_code& ec) override;
     std::optional<std::string> dataForExport();
     std::optional<std::string> dataForCSVExport();
     void writeCSVLines(CHCSVWriter& writer);
@@ -195,8 +200,6 @@ class VariableDetailViewController : public ui::ViewController,
     class BarSource;
     class PieSource;
     void printTo(const std::string& printer, int copies);
-    // Writes the report (pdf) or the results (not pdf) at a path while the page is there.
-    savefiles::Writer reportWriter(bool pdf);
     void layoutResults();
     // Once.
     void buildGraphs();

@@ -11,7 +11,9 @@
 #include "common/ShareAlerts.h"
 #include "common/TextFormat.h"
 #include "common/WhereColumnViewController.h"
+#include "import/CHCSVWriter.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
@@ -19,6 +21,8 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -542,29 +546,60 @@ const std::string& BrowseViewController::shownText(const Cell& cell) const {
 }
 
 void BrowseViewController::saveEdits() {
-    bool refused = false;
+    std::vector<std::pair<int64_t, int64_t>> refused;
     std::optional<store::Error> refusal, failure;
     for (auto it = unsavedEdits_.begin(); it != unsavedEdits_.end();) {
         const auto [colNum, rowNum] = it->first;
         auto result = model_->saveCellText(colNum, rowNum, it->second.read, it->second.typed);
+        // The file takes nothing more now: this edit and the ones after it wait, as typed.
         if (result.outcome == Model::CellSave::failed) {
             failure = result.error;
             break;
         }
         if (result.outcome == Model::CellSave::changedElsewhere) {
-            refused = true;
+            refused.push_back(it->first);
             refusal = result.error;
         }
         it = unsavedEdits_.erase(it);
     }
-    if (refused) {
-        // The other window's texts replace what was typed over them.
-        collectionView_->reloadData();
-        model_->reportStoreError(*refusal, StoreFailure::When::saving);
+    if (!failure && !refusal)
         return;
+    // The other window's texts replace what was typed over them.
+    if (refusal)
+        collectionView_->reloadData();
+    // One alert says every edit that was not saved, and why.
+    std::string detail;
+    if (failure) {
+        std::vector<std::pair<int64_t, int64_t>> waiting;
+        for (const auto& [place, edit] : unsavedEdits_)
+            waiting.push_back(place);
+        detail = formatText(tr("Still shown as typed, not saved: %@."), {describeCells(waiting)});
+        if (refusal)
+            detail += "\n" + formatText(tr("Not saved, changed in another window first: %@."),
+                                        {describeCells(refused)});
+    } else {
+        detail = formatText(tr("Not saved: %@."), {describeCells(refused)});
     }
-    if (failure)
-        model_->reportStoreError(*failure, StoreFailure::When::saving);
+    model_->reportStoreError(failure ? *failure : *refusal, StoreFailure::When::saving, detail);
+}
+
+std::string BrowseViewController::describeCells(const std::vector<std::pair<int64_t, int64_t>>& cells) const {
+    // A long list would hide the message: the first few, and how many more.
+    constexpr size_t kNamed = 5;
+    std::string out;
+    for (size_t i = 0; i < cells.size() && i < kNamed; ++i) {
+        const auto [colNum, rowNum] = cells[i];
+        std::string column = formatText(tr("column %d"), {std::to_string(colNum + 1)});
+        for (const auto& c : columns_)
+            if (c->num() == colNum)
+                column = "\u201c" + c->name() + "\u201d";
+        if (!out.empty())
+            out += ", ";
+        out += formatText(tr("%@ in row %d"), {column, std::to_string(rowNum)});
+    }
+    if (cells.size() > kNamed)
+        out += " " + formatText(tr("and %d more"), {std::to_string(cells.size() - kNamed)});
+    return out;
 }
 
 void BrowseViewController::editColumn(ui::TextField& field) {
@@ -921,26 +956,52 @@ void BrowseViewController::exportDataWithMode(ExportMode mode, bool filtered) {
                 auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
                 if (!self || paths.empty() || self->busy_ || !self->model_->currentStore())
                     return;
-                std::error_code ec;
-                const std::string temporary = savefiles::temporaryBeside(paths[0], ec);
-                self->saveTarget_ = paths[0];
-                if (temporary.empty()) {
-                    self->finishExport(ExportSave, "", savefiles::failureMessage(paths[0], ec));
-                    return;
-                }
-                self->startExport(ExportSave, filtered, temporary);
+                self->startExport(ExportSave, filtered, paths[0]);
             });
         return;
     }
-    const std::string folder = ui::Environment::shared().temporaryFolder;
-    if (folder.empty()) {
-        finishExport(mode, "", tr("There is no temporary folder to write the file in."));
+    const std::string name = workspaceBaseName() + ".csv";
+    if (mode == ExportMail) {
+        const std::string folder = ui::Environment::shared().temporaryFolder;
+        if (folder.empty()) {
+            presentViewController(exportFailedAlert(tr("There is no temporary folder to write the file in.")),
+                                  true);
+            return;
+        }
+        startExport(mode, filtered, (std::filesystem::path(folder) / name).string(), 0600);
         return;
     }
-    startExport(mode, filtered, (std::filesystem::path(folder) / (workspaceBaseName() + ".csv")).string());
+    // Each file opened in another program in a folder of its own: a program still reading an earlier one
+    // never sees it replaced.
+    const std::string folder = ui::Environment::shared().handOverFolder;
+    std::error_code ec;
+    std::string own = (std::filesystem::path(folder) / "open-XXXXXX").string();
+    if (!foundation::files::makePrivateFolder(folder, ec) || !::mkdtemp(own.data())) {
+        if (!ec)
+            ec = {errno, std::generic_category()};
+        presentViewController(exportFailedAlert(exportFailure(mode, folder, ec)), true);
+        return;
+    }
+    startExport(mode, filtered, (std::filesystem::path(own) / name).string(), 0600);
 }
 
-void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path) {
+std::string BrowseViewController::exportFailure(ExportMode mode, const std::string& path,
+                                                const std::error_code& ec) {
+    if (mode == ExportSave)
+        return savefiles::failureMessage(path, ec);
+    return formatText(tr("The data could not be written in %@: %@."),
+                      {"\u201c" + std::filesystem::path(path).parent_path().string() + "\u201d",
+                       foundation::files::reasonOf(ec)});
+}
+
+void BrowseViewController::startExport(ExportMode mode, bool filtered, const std::string& path,
+                                       std::optional<mode_t> fileMode) {
+    // Unnamed until whole: a kill while it is written leaves nothing, a failure nothing either.
+    auto file = std::make_shared<foundation::files::NewFile>(path, fileMode);
+    if (!file->isOpen()) {
+        finishExport(mode, file, exportFailure(mode, path, file->error()));
+        return;
+    }
     setBusy(true);
     showOverlay(tr("Exporting dataset..."), {17, 50, 200, 40}, 2);
 
@@ -950,7 +1011,7 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
         filter = wheres_;
     auto coordinator = model_->persistentStoreCoordinator();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    dispatch::globalQueue(dispatch::Priority::high).async([coordinator, filter, path, mode, weak] {
+    dispatch::globalQueue(dispatch::Priority::high).async([coordinator, filter, file, mode, weak] {
         TaskModel task(coordinator);
         // A workspace that cannot be read whole is told of by the export's own alert.
         task.model.setRaisesStoreErrors(false);
@@ -963,8 +1024,8 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
                 error = WorkspaceCSVFailure{std::move(failed), std::nullopt};
         }
         if (!error)
-            error =
-                writeWorkspaceCSV(task.model, path, std::move(rows), [&weak](int64_t lines, int64_t total) {
+            error = writeWorkspaceCSV(
+                task.model, file->writePath(), std::move(rows), [&weak](int64_t lines, int64_t total) {
                     dispatch::mainQueue().sync([&] {
                         if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
                             self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
@@ -972,49 +1033,43 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
                     });
                 });
         std::optional<std::string> failure;
-        const bool unreadable = error && error->reading;
-        if (error)
+        if (error && error->reading) {
+            // The damaged or unreadable workspace is named by its failure's own sentence.
             failure = error->message();
+        } else if (error) {
+            foundation::log("Export failed: " + error->message());
+            const int number = CHCSVWriter::errorNumberOf(*error->writing);
+            failure =
+                exportFailure(mode, file->path(),
+                              number ? std::error_code(number, std::generic_category()) : std::error_code());
+        }
         dispatch::mainQueue().sync([&] {
             if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
-                self->finishExport(mode, path, failure, unreadable);
-            else if (failure) {
-                std::error_code ec;
-                std::filesystem::remove(path, ec);
-            }
+                self->finishExport(mode, file, failure);
         });
     });
 }
 
-void BrowseViewController::finishExport(ExportMode mode, const std::string& path,
-                                        const std::optional<std::string>& failure, bool unreadable) {
+void BrowseViewController::finishExport(ExportMode mode,
+                                        const std::shared_ptr<foundation::files::NewFile>& file,
+                                        const std::optional<std::string>& failure) {
     removeOverlay();
     setBusy(false);
-    if (failure) {
-        // A file cut short is never handed on as if it were complete.
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove(path, ec);
-        // A save names the file it could not write; the one already there is left as it was. A workspace
-        // that could not be read is named by the failure itself.
-        const std::string target = std::exchange(saveTarget_, std::string());
-        presentViewController(exportFailedAlert(mode == ExportSave && !path.empty() && !unreadable
-                                                    ? savefiles::failureMessage(target, *failure)
-                                                    : *failure),
+    // A file cut short is never handed on as if it were complete, nor put where the user looks; a save
+    // leaves the file already there as it was.
+    std::error_code ec;
+    if (failure || !file->commit(true, ec)) {
+        presentViewController(exportFailedAlert(failure ? *failure : exportFailure(mode, file->path(), ec)),
                               true);
-        return;
-    }
-    if (mode == ExportSave) {
-        std::error_code ec;
-        const std::string target = std::exchange(saveTarget_, std::string());
-        if (!savefiles::moveIntoPlace(path, target, ec))
-            presentViewController(exportFailedAlert(savefiles::failureMessage(target, ec)), true);
+        // The folder made for a file to open in another program goes with it (it goes only when empty).
+        if (mode == ExportOpenIn)
+            std::filesystem::remove(std::filesystem::path(file->path()).parent_path(), ec);
         return;
     }
     if (mode == ExportMail)
-        mailOutput(path);
-    else
-        openIn(path);
+        mailOutput(file->path());
+    else if (mode == ExportOpenIn)
+        openIn(file->path());
 }
 
 void BrowseViewController::mailOutput(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "app/SpreadsheetLayout.h"
 #include "common/WhereColumnViewController.h"
 #include "model/Model.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/host/Services.h"
 #include "platform/store/FetchedResultsController.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class CMPopTipView;
@@ -116,7 +118,8 @@ class BrowseViewController : public ui::ViewController,
     // The filter editor's answer for one column.
     void where(const WhereClauseObj& clause) override;
     std::string filterDescription();
-    // Mail and Open In write into the temporary folder; Save asks where first (the save dialog).
+    // Mail writes into the temporary folder, Open In into a folder of its own in the hand-over folder
+    // (the other program may read it after the app has ended); Save asks where first (the save dialog).
     void exportDataWithMode(ExportMode mode, bool filtered);
     // The written file as a mail attachment, or to another app.
     void mailOutput(const std::string& path);
@@ -237,12 +240,14 @@ class BrowseViewController : public ui::ViewController,
     void tellUnreadable(size_t count, const std::string& first, const Column& column, bool pasted,
                         const std::string& more = {});
     void finishEditing(bool animated);
-    // The export itself, into `path` (for a save, a hidden file beside saveTarget_).
-    void startExport(ExportMode mode, bool filtered, const std::string& path);
-    // A failure is told in an alert and leaves no file; `unreadable`: the workspace could not be read
-    // whole, and the failure's message says so of it.
-    void finishExport(ExportMode mode, const std::string& path, const std::optional<std::string>& failure,
-                      bool unreadable = false);
+    // The export itself, as a new file that takes `path` once whole (with `fileMode` where given); a
+    // failure is told, naming its cause, and leaves nothing.
+    void startExport(ExportMode mode, bool filtered, const std::string& path,
+                     std::optional<mode_t> fileMode = std::nullopt);
+    void finishExport(ExportMode mode, const std::shared_ptr<foundation::files::NewFile>& file,
+                      const std::optional<std::string>& failure);
+    // Why the export to `path` failed, for its alert: the writer's cause in words.
+    static std::string exportFailure(ExportMode mode, const std::string& path, const std::error_code& ec);
     // Shows the tip when the edit button is on screen; false when it is not there yet.
     bool presentTip(bool animated);
     void dismissTip(bool animated);
@@ -255,7 +260,6 @@ class BrowseViewController : public ui::ViewController,
 
     host::Launcher& launcher_;
     host::MailService& mail_;
-    std::string saveTarget_; // where the running save puts its file
     Model* model_ = nullptr;
     std::vector<std::shared_ptr<Column>> columns_;
     std::vector<size_t> order_;
@@ -267,6 +271,8 @@ class BrowseViewController : public ui::ViewController,
         std::string read, typed;
     };
     std::map<std::pair<int64_t, int64_t>, UnsavedEdit> unsavedEdits_;
+    // Cells by (colNum, rowNum) as the user finds them: "“Age” in row 3, “Sex” in row 5".
+    std::string describeCells(const std::vector<std::pair<int64_t, int64_t>>& cells) const;
     std::map<int64_t, WhereClauseObj> wheres_;
     std::unique_ptr<store::FetchedResultsController> fetchedResultsController_;
     uint64_t widthCell_ = 0, heightCell_ = 0;

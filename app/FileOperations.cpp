@@ -2,6 +2,7 @@
 #include "app/FileOperations.h"
 
 #include "platform/foundation/FaultInjection.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 
 #include <fcntl.h>
@@ -36,31 +37,6 @@ struct Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
 };
 
-bool syncDescriptor(int fd, std::error_code& ec) {
-    if (foundation::faults::check(Kind::sync) != 0 || ::fsync(fd) != 0) {
-        ec = lastError();
-        return false;
-    }
-    return true;
-}
-
-// Writes all of the bytes; false with errno set when a write fails.
-bool writeAll(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        if (foundation::faults::check(Kind::write) != 0)
-            return false;
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Copies the bytes of `from` into a new file `to` and flushes it. The new file has the permission bits
 // of `from`, with reading and writing for the user (less the umask, as any new file).
 bool copyBytes(const std::string& from, const std::string& to, std::error_code& ec) {
@@ -76,19 +52,7 @@ bool copyBytes(const std::string& from, const std::string& to, std::error_code& 
         ec = lastError();
         return false;
     }
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || !writeAll(out.fd, buffer.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)))) {
-            ec = lastError();
-            return false;
-        }
-        if (got == 0)
-            break;
-    }
-    if (!syncDescriptor(out.fd, ec))
+    if (!foundation::files::copyContents(in.fd, out.fd, ec) || !foundation::files::sync(out.fd, ec))
         return false;
     if (::close(out.fd) != 0) {
         out.fd = -1;
@@ -189,7 +153,7 @@ bool FileOperations::syncItem(const std::string& path, std::error_code& ec) {
         ec = lastError();
         return false;
     }
-    return syncDescriptor(d.fd, ec);
+    return foundation::files::sync(d.fd, ec);
 }
 
 bool FileOperations::removeItem(const std::string& path, std::error_code& ec) {

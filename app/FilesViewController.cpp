@@ -5,6 +5,7 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/HelpTip.h"
+#include "app/InboxCopies.h"
 #include "app/NewFileViewController.h"
 #include "app/WorkspaceCell.h"
 #include "common/SaveFiles.h"
@@ -423,6 +424,13 @@ void FilesViewController::removeEmptyInbox() {
         files_.removeItem(inbox, ec);
 }
 
+void FilesViewController::discardHandOver(const std::string& url) {
+    if (!inInbox(url) || !inboxcopies::discard(url))
+        return;
+    foundation::log("Removed the copy of a hand-over given up: " + url);
+    removeEmptyInbox();
+}
+
 std::string FilesViewController::moveFromInbox(const std::string& url) {
     const fs::path file(url);
     if (!inInbox(url) || !files_.isDirectory(file.parent_path().string()))
@@ -430,8 +438,11 @@ std::string FilesViewController::moveFromInbox(const std::string& url) {
     const fs::path documents(applicationDocumentsDirectory());
     auto moveTo = [&](const fs::path& target) {
         std::error_code ec;
-        if (files_.moveItem(url, target.string(), ec))
+        if (files_.moveItem(url, target.string(), ec)) {
+            // Out of the Inbox: the user's file now, listed with the others.
+            inboxcopies::release(url);
             return target.string();
+        }
         foundation::log("Unable to move " + url + " to " + target.string() + ": " + ec.message());
         return url;
     };

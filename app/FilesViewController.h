@@ -79,6 +79,8 @@ class FilesViewController : public ui::ViewController,
     // Moves a file out of the Inbox into the documents folder ("name-1.ext" ... on a collision); answers
     // where the file now is, which is where it was when it could not be moved.
     std::string moveFromInbox(const std::string& url);
+    // A hand-over given up (its sheet cancelled): the copy this process made of it in the Inbox goes.
+    void discardHandOver(const std::string& url);
     // After a change of the open workspace: the Variables and Analysis tabs at their first screens, no
     // Browse filter.
     void refreshTabs();
@@ -104,6 +106,8 @@ class FilesViewController : public ui::ViewController,
         std::string message{}; // the completion's own message (an unreadable file's names it)
         std::uint64_t extraFields = 0;          // rows whose extra fields were dropped
         std::uint64_t formulasWithoutValue = 0; // formula cells stored empty: the file held no value
+        std::string line{};                     // with a delimiter error: the line the reader stopped at
+        bool fieldTooLong = false;              // that line's field was longer than the reader takes
         int writeError = 0;                     // with codeStoreFailure: the errno of the failed write
     };
 

@@ -4,12 +4,13 @@
 #include "app/BrowseViewController.h"
 #include "app/FileImportViewController.h"
 #include "app/FilesViewController.h"
-#include "app/TemporaryNames.h"
 #include "app/WriteFailure.h"
 #include "common/TextFormat.h"
+#include "import/CHCSVParser.h"
 #include "model/Model.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TemporaryNames.h"
 #include "platform/foundation/Tr.h"
 
 #include <atomic>
@@ -386,6 +387,8 @@ void FilesViewController::finishImport(Model& model, const ImportError& error) {
     outcome.extraFields = info("extraFields").empty() ? 0 : std::stoull(info("extraFields"));
     outcome.formulasWithoutValue =
         info("formulasWithoutValue").empty() ? 0 : std::stoull(info("formulasWithoutValue"));
+    outcome.line = info("line");
+    outcome.fieldTooLong = !info(CHCSVParser::fieldLimitKey).empty();
     // A write that failed at any point, the last save included, fails the import: the file lacks it.
     if (model.storeFailure()) {
         outcome.code = FileImporter::codeStoreFailure;
@@ -445,9 +448,20 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
         // The reader's message names the file and the reason.
         title = tr("Error While Importing");
         message = outcome.message;
+    } else if (outcome.code == 1 && outcome.fieldTooLong && !outcome.line.empty()) {
+        // Not the delimiter's fault: the line is one the reader cannot take.
+        static_assert(CHCSVParser::maxFieldLength == 1048576, "the message names the limit");
+        title = tr("Error While Importing");
+        message =
+            formatText(tr("The import stopped at line %@ of “%@”: a field there is longer than 1,048,576 "
+                          "characters. What came before that field was imported."),
+                       {outcome.line, fileNameOf(urlIn)});
     } else if (outcome.code != FileImporter::codeNormalEnd) {
         title = tr("Error While Importing");
         message = tr("Some rows and columns may be missing, or wrong delimiter may have been used.");
+        if (outcome.code == 1 && !outcome.line.empty())
+            message +=
+                " " + formatText(tr("The import stopped at line %@: %@"), {outcome.line, outcome.message});
     }
     // What the new workspace lacks of the file is told, after whatever else the alert says.
     auto tell = [&](const std::string& titleAlone, const std::string& what) {
@@ -519,14 +533,14 @@ void FilesViewController::endImport(const ImportOutcome& outcome) {
 // --- temporary files
 
 std::string FilesViewController::temporaryImportName(long pid, unsigned counter) {
-    return temporaryName(kTemporaryPrefix, pid, counter, ".ov");
+    return foundation::temporaryName(kTemporaryPrefix, pid, counter, ".ov");
 }
 
 void FilesViewController::removeStaleImports() {
     std::error_code ec;
     for (const auto& path : files_.contentsOfDirectory(applicationDocumentsDirectory(), ec)) {
-        const auto pid = temporaryPid(kTemporaryPrefix, fs::path(path).filename().string());
-        if (!pid || processRuns(*pid))
+        const auto pid = foundation::temporaryPid(kTemporaryPrefix, fs::path(path).filename().string());
+        if (!pid || foundation::processRuns(*pid))
             continue;
         std::error_code removal;
         if (!files_.removeItem(path, removal))

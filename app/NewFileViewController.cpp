@@ -436,6 +436,9 @@ void NewFileViewController::finish() {
 
 void NewFileViewController::cancel() {
     closed_ = true;
+    // A file handed over for this sheet was copied for it alone.
+    if (filesViewController_ && !isBlank_ && !isExample_)
+        filesViewController_->discardHandOver(url_);
     ui::ViewController* shown =
         navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     shown->dismissViewController(true);

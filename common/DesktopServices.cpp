@@ -15,7 +15,7 @@ host::Launcher& standardLauncher() {
 }
 
 host::MailService& standardMailService() {
-    static host::EmlMailService mail(ui::Environment::shared().temporaryFolder, standardLauncher());
+    static host::EmlMailService mail(ui::Environment::shared().handOverFolder, standardLauncher());
     return mail;
 }
 

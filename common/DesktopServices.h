@@ -1,6 +1,7 @@
 // The desktop's own services, for screens that were given none: icons from the resources folder,
-// xdg-open, mail as .eml files in the temporary folder handed to the mail program, and printing through
-// the desktop's print dialog. Each is made once, at its first use, and lives as long as the program.
+// xdg-open, mail as .eml files in the hand-over folder (which outlives the app) handed to the mail
+// program, and printing through the desktop's print dialog. Each is made once, at its first use, and lives
+// as long as the program.
 #pragma once
 
 #include "platform/host/Services.h"

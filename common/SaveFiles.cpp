@@ -1,8 +1,9 @@
-// The save dialog's road: the folder used last, the question before a replace, hidden temporary files
-// renamed into place, and the message of a save that failed.
+// The save dialog's road: the folder used last, the question before a replace, new files put in place
+// once all are whole, and the message of a save that failed.
 #include "common/SaveFiles.h"
 
 #include "common/TextFormat.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/HomeFolder.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
@@ -10,16 +11,11 @@
 #include "platform/host/FileDialogs.h"
 #include "platform/ui/Environment.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -37,26 +33,6 @@ std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return text;
-}
-
-// The mode a new file gets from this process: 0666 less the umask, read from the kernel's status
-// rather than set and reset (umask() would change it for every thread at once).
-mode_t newFileMode() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return mode_t(0666) & ~mode_t(std::strtol(line.c_str() + 6, nullptr, 8));
-    return 0644;
-}
-
-bool syncPath(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 void presentAlert(ui::ViewController& presenter, const std::string& title, const std::string& message) {
@@ -86,14 +62,7 @@ void rememberFolder(const char* key, const std::string& folder) {
 }
 
 std::string failureMessage(const std::string& path, const std::error_code& ec) {
-    std::string reason = ec ? ec.message() : tr("the file could not be written");
-    if (ec == std::errc::no_space_on_device)
-        reason = tr("the disk is full");
-    else if (ec == std::errc::read_only_file_system)
-        reason = tr("the disk is read-only");
-    else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
-        reason = tr("the folder cannot be written to");
-    return failureMessage(path, reason);
+    return failureMessage(path, foundation::files::reasonOf(ec));
 }
 
 std::string failureMessage(const std::string& path, const std::string& reason) {
@@ -102,82 +71,29 @@ std::string failureMessage(const std::string& path, const std::string& reason) {
                       {curlyQuoted(p.filename().string()), curlyQuoted(p.parent_path().string()), reason});
 }
 
-std::string temporaryBeside(const std::string& path, std::error_code& ec) {
-    const fs::path p(path);
-    std::string pattern = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        ec = std::error_code(errno, std::generic_category());
-        return {};
-    }
-    ::close(fd);
-    return pattern;
-}
-
-bool moveIntoPlace(const std::string& temporary, const std::string& path, std::error_code& ec) {
-    struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
-    bool moved = ::chmod(temporary.c_str(), mode) == 0 && syncPath(temporary, O_RDONLY);
-    if (!moved)
-        ec = std::error_code(errno, std::generic_category());
-    if (moved) {
-        fs::rename(temporary, path, ec);
-        moved = !ec;
-    }
-    if (!moved) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    syncPath(fs::path(path).parent_path().string(), O_RDONLY | O_DIRECTORY);
-    return true;
-}
-
 std::optional<std::string> writeAll(const std::vector<std::pair<std::string, Writer>>& files) {
-    std::vector<std::string> temporaries;
-    auto removeTemporaries = [&] {
-        std::error_code ignored;
-        for (const auto& t : temporaries)
-            fs::remove(t, ignored);
-    };
-    // Every temporary file first: a folder that takes no file, or a place taken by something that is
-    // not a file, fails before anything is written.
+    // Every new file first: a folder that takes no file, or a place taken by something that is not a
+    // file, fails before anything is written.
+    std::vector<std::unique_ptr<foundation::files::NewFile>> made;
     for (const auto& [path, write] : files) {
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(path, ec)) {
-            removeTemporaries();
+        if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(path, ec))
             return failureMessage(path,
                                   std::make_error_code(fs::is_directory(path, ec) ? std::errc::is_a_directory
                                                                                   : std::errc::file_exists));
-        }
-        std::string temporary = temporaryBeside(path, ec);
-        if (temporary.empty()) {
-            removeTemporaries();
-            return failureMessage(path, ec);
-        }
-        temporaries.push_back(std::move(temporary));
+        made.push_back(std::make_unique<foundation::files::NewFile>(path));
+        if (!made.back()->isOpen())
+            return failureMessage(path, made.back()->error());
     }
     for (size_t i = 0; i < files.size(); ++i) {
-        std::error_code ec, cause;
-        const bool written = files[i].second(temporaries[i], cause);
-        const auto size = fs::file_size(temporaries[i], ec);
-        if (!written || ec || size == 0) {
-            // A writer that cannot say why failed most likely for want of room.
-            const auto space = fs::space(fs::path(files[i].first).parent_path(), ec);
-            if (!cause && !ec && space.available == 0)
-                cause = std::make_error_code(std::errc::no_space_on_device);
-            removeTemporaries();
+        std::error_code cause;
+        if (!made[i]->isWritten(files[i].second(made[i]->writePath(), cause), cause))
             return failureMessage(files[i].first, cause);
-        }
     }
     for (size_t i = 0; i < files.size(); ++i) {
         std::error_code ec;
-        if (!moveIntoPlace(temporaries[i], files[i].first, ec)) {
-            temporaries.erase(temporaries.begin(), temporaries.begin() + long(i) + 1);
-            removeTemporaries();
+        if (!made[i]->commit(true, ec))
             return failureMessage(files[i].first, ec);
-        }
     }
     return std::nullopt;
 }

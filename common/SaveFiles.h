@@ -1,6 +1,6 @@
 // Saving where the user chooses: the save dialog in the folder saved into last, a question before
-// existing files are replaced, and every file written under a hidden name beside its place and renamed
-// onto it once whole, so that a failed save never leaves half a file where a good one was.
+// existing files are replaced, and every file written unnamed in its folder and put in its place once
+// whole (foundation::files), so that a failed or killed save never leaves half a file where the user looks.
 #pragma once
 
 #include "platform/ui/ViewController.h"
@@ -13,8 +13,8 @@
 
 namespace savefiles {
 
-// What writes one file whole at the path it is given; false when it could not, with the cause in `ec`
-// where the writer knows it.
+// What writes one file whole at the path it is given (a new file's place); false when it could not, with
+// the cause in `ec` where the writer knows it.
 using Writer = std::function<bool(const std::string& path, std::error_code& ec)>;
 
 struct FileToSave {
@@ -38,15 +38,8 @@ void chooseSaveLocation(ui::ViewController& presenter, const std::string& baseNa
                         const std::vector<std::string>& extensions, const std::string& filterName,
                         std::function<void(const std::vector<std::string>& paths)> chosen);
 
-// A new empty hidden file beside `path`, to be written and then moved onto it; empty (with `ec`) when
-// the folder takes no new file.
-std::string temporaryBeside(const std::string& path, std::error_code& ec);
-// Flushes the written temporary file to the disk and renames it onto `path` (keeping the mode of a file
-// it replaces); the temporary file is removed when that fails.
-bool moveIntoPlace(const std::string& temporary, const std::string& path, std::error_code& ec);
-
-// Writes every file (a path and its writer) under its temporary name, then moves them all into place.
-// On a failure no file is replaced, no temporary file is left, and the answer says which file and why.
+// Writes every file (a path and its writer) as a new unnamed file, then puts them all in place. On a
+// failure no file is replaced, nothing is left, and the answer says which file and why.
 std::optional<std::string> writeAll(const std::vector<std::pair<std::string, Writer>>& files);
 
 // chooseSaveLocation, then writeAll; a failure is told in an alert ("Not Saved") over the presenter.
@@ -56,7 +49,7 @@ void saveWithDialog(ui::ViewController& presenter, const std::string& baseName, 
                     std::function<void(const std::vector<std::string>&)> saved = {});
 
 // Why a file could not be saved, in the words the alerts use: "“name” could not be saved in “folder”:
-// reason." (the disk being full said as such).
+// reason." (a full disk, a read-only disk or folder, the disk's input/output error said as such).
 std::string failureMessage(const std::string& path, const std::error_code& ec);
 // The same with the reason in words (a writer's own message).
 std::string failureMessage(const std::string& path, const std::string& reason);

@@ -3,6 +3,7 @@
 
 #include "common/SaveFiles.h"
 #include "common/TextFormat.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 
@@ -30,8 +31,7 @@ std::function<void()> saveCopyOf(ui::ViewController& presenter, const std::strin
             extension.erase(0, 1);
         savefiles::saveWithDialog(*self, file.stem().string(), extension.empty() ? tr("File") : extension,
                                   {{extension, [path](const std::string& to, std::error_code& ec) {
-                                        return fs::copy_file(path, to, fs::copy_options::overwrite_existing,
-                                                             ec);
+                                        return foundation::files::copyAt(path, to, ec);
                                     }}});
     };
 }

@@ -245,6 +245,13 @@ void CHCSVParser::setError(int code, std::string message) {
     error_ = ImportError{errorDomain, code, std::move(message), {}};
 }
 
+void CHCSVParser::failFieldTooLong() {
+    if (error_)
+        return;
+    setError(errorCodeSyntax, foundation::tr("Field too long."));
+    error_->userInfo[fieldLimitKey] = std::to_string(maxFieldLength);
+}
+
 // ---- Input and decoding ----
 
 void CHCSVParser::detectEncoding() {
@@ -347,7 +354,7 @@ bool CHCSVParser::refill() {
     if (error_)
         return false;
     if (inField_ && fieldTooLong(next_)) {
-        setError(errorCodeSyntax, foundation::tr("Field too long."));
+        failFieldTooLong();
         return false;
     }
     compact();
@@ -770,7 +777,7 @@ bool CHCSVParser::readField() {
     if (ok && !error_)
         skipWhitespace(false);
     if (!ok || error_ || fieldTooLong(rawSpan_ || copying_ ? next_ : contentEnd_)) {
-        setError(errorCodeSyntax, foundation::tr("Field too long."));
+        failFieldTooLong();
         inField_ = false;
         return false;
     }
@@ -930,7 +937,7 @@ void CHCSVParser::readComment() {
             next_ += length;
     }
     if (error_ || fieldTooLong(next_)) {
-        setError(errorCodeSyntax, foundation::tr("Field too long."));
+        failFieldTooLong();
         inField_ = false;
         return;
     }

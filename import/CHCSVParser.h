@@ -42,6 +42,8 @@ class CHCSVParser {
     // The input could not be opened or read.
     static constexpr int errorCodeUnreadable = 4;
     static constexpr std::size_t maxFieldLength = 1048576;
+    // The key of a syntax error's information that a field was longer than maxFieldLength (its value).
+    static constexpr const char* fieldLimitKey = "maxFieldLength";
 
     // Opens the stream. With `usedEncoding` null or pointing to Unknown the encoding is detected (and
     // written back through the pointer); otherwise the given encoding is used without looking for a mark.
@@ -167,6 +169,7 @@ class CHCSVParser {
     }
     bool countFieldCharacters(std::size_t end);
     void setError(int code, std::string message);
+    void failFieldTooLong();
     void buildStopTables();
 
     bool wants(Callback callback) const { return delegate_ && (unanswered_ & callback) != 0; }

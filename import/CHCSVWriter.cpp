@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -100,6 +101,15 @@ void CHCSVWriter::fail(const std::string& message) {
                          errorCodeWriteFailed,
                          message.empty() ? std::string("The CSV output could not be written") : message,
                          {}};
+    if (const int number = stream_ ? stream_->errorNumber() : 0)
+        error_->userInfo[errnoKey] = std::to_string(number);
+}
+
+int CHCSVWriter::errorNumberOf(const ImportError& error) {
+    const auto found = error.userInfo.find(errnoKey);
+    if (error.domain != errorDomain || found == error.userInfo.end())
+        return 0;
+    return std::atoi(found->second.c_str());
 }
 
 // Whole encoded pieces, mark included; writeText drops the mark.

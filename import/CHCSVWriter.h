@@ -60,6 +60,10 @@ class CHCSVWriter {
     // Closes and lets the stream go; the first failure since the writer was made, if any.
     std::optional<ImportError> closeStream();
     const std::optional<ImportError>& streamError() const { return error_; }
+    // The errno behind a write failure of this writer, when the stream knew it (a full disk, failing
+    // media); 0 otherwise. It travels in the error's information under errnoKey.
+    static constexpr const char* errnoKey = "errno";
+    static int errorNumberOf(const ImportError& error);
 
   private:
     void writeText(std::string_view text);

@@ -321,6 +321,7 @@ void FileImporter::parserDidFailWithError(QVXLSXParser&, const ImportError& erro
 
 void FileImporter::importTxt(const std::string& path, char32_t delim) {
     linesStored_ = 0;
+    linesRead_ = 0;
     CSVChunkReader chunks(path, textChunkBytes_);
     if (model_ && readsTextInChunks_ && dispatch::threadCount() > 1 && chunks.open()) {
         importTxtInChunks(chunks, delim);
@@ -756,7 +757,11 @@ void FileImporter::endDocument() {
     finishedCsv(currentFile_, importError(codeNormalEnd));
 }
 
-void FileImporter::failDocument(const ImportError& error) {
+void FileImporter::failDocument(ImportError error) {
+    // The line the reader stopped at, whichever way it was read: the reader hands over the line of its
+    // error with the fields it read before the error, as the last line.
+    if (error.domain == CHCSVParser::errorDomain && error.code == CHCSVParser::errorCodeSyntax)
+        error.userInfo["line"] = std::to_string(std::max<std::uint64_t>({linesRead_, linesStored_, 1}));
     std::string info = "{";
     for (const auto& [key, value] : error.userInfo)
         info += key + " = " + value + "; ";
@@ -771,6 +776,7 @@ void FileImporter::parserDidCompleteLineNumber(CHCSVParser* sender, std::uint64_
 
 void FileImporter::completeLine(CHCSVParser* sender, std::uint64_t lineNumber,
                                 const std::vector<std::string>& line) {
+    linesRead_ = lineNumber;
     if (!model_)
         return;
     std::uint64_t r = 0;

@@ -150,7 +150,7 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool storeChunk(const CSVChunkPacker& chunk);
     // The end of a delimited-text document: normal, or the reader's error.
     void endDocument();
-    void failDocument(const ImportError& error);
+    void failDocument(ImportError error);
     // Ends a workbook import that could not be read: code 2 not a readable workbook, 4 an unreadable
     // file (the reason then names the file and is the message).
     void failWorkbook(int code, const std::string& reason);
@@ -184,6 +184,7 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     bool columnsStale_ = false;
     bool rowsWritten_ = false;      // rows were written since the last progress report
     std::uint64_t linesStored_ = 0; // lines (the header included) handed over so far, when read in chunks
+    std::uint64_t linesRead_ = 0;   // the last line read whole, when read in one go
     bool isInspecting_ = false;
     bool hitRowLimit_ = false;
     bool hitColLimit_ = false;

@@ -3,6 +3,7 @@
 
 #include "import/ZipCrypto.h"
 #include "import/xls/Text.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 
@@ -255,18 +256,10 @@ int readEntryRecord(unzFile zip, unz_file_info64& info, std::string& rawName) {
     return ret;
 }
 
-// Writes all of `size` bytes; 0, or the error that stopped the writing.
+// Writes all of `size` bytes (through the app's fault seam); 0, or the error that stopped the writing.
 int writeFully(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t w = ::write(fd, data, size);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return w < 0 ? errno : EIO;
-        data += w;
-        size -= static_cast<size_t>(w);
-    }
-    return 0;
+    std::error_code ec;
+    return foundation::files::writeAll(fd, data, size, ec) ? 0 : ec.value();
 }
 
 // The entry's date, and its mode where a Unix archiver recorded one.

@@ -1,6 +1,8 @@
 // File and memory byte streams over POSIX descriptors and stdio.
 #include "import/Streams.h"
 
+#include "platform/foundation/FileWriting.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -121,43 +123,54 @@ FileOutputStream::~FileOutputStream() {
 }
 
 void FileOutputStream::fail(const char* what, int errnum) {
-    if (error_.empty())
-        error_ = "The file \"" + path_ + "\" could not be " + what + ": " + errnoText(errnum);
+    if (!error_.empty())
+        return;
+    error_ = "The file \"" + path_ + "\" could not be " + what + ": " + errnoText(errnum);
+    errorNumber_ = errnum;
 }
 
 bool FileOutputStream::open() {
-    if (file_)
+    if (fd_ >= 0)
         return true;
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_)
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
         return true;
     fail("created", errno);
     return false;
 }
 
+bool FileOutputStream::flush() {
+    std::error_code ec;
+    const bool written = foundation::files::writeAll(fd_, buffer_.data(), buffer_.size(), ec);
+    buffer_.clear();
+    if (!written)
+        fail("written", ec.value());
+    return written;
+}
+
 bool FileOutputStream::write(const char* bytes, std::size_t length) {
-    if (!file_) {
+    if (fd_ < 0) {
         if (error_.empty())
             error_ = "The file \"" + path_ + "\" is not open";
         return false;
     }
-    if (std::fwrite(bytes, 1, length, file_) == length)
-        return true;
-    fail("written", errno);
-    return false;
+    // After a failure nothing more is tried: a full disk stays full.
+    if (!error_.empty())
+        return false;
+    constexpr std::size_t kBuffer = 1 << 16;
+    buffer_.append(bytes, length);
+    return buffer_.size() < kBuffer || flush();
 }
 
 bool FileOutputStream::close() {
-    if (!file_)
+    if (fd_ < 0)
         return true;
-    bool ok = std::fflush(file_) == 0;
-    if (!ok)
-        fail("written", errno);
-    if (std::fclose(file_) != 0 && ok) {
+    bool ok = error_.empty() && flush();
+    if (::close(fd_) != 0 && ok) {
         fail("closed", errno);
         ok = false;
     }
-    file_ = nullptr;
+    fd_ = -1;
     return ok;
 }
 

@@ -39,6 +39,8 @@ class OutputStream {
     // Flushes and closes; false when buffered bytes could not be written or the close failed.
     virtual bool close() = 0;
     virtual std::string errorMessage() const { return {}; }
+    // The errno of the first failure, 0 when there was none or the stream knows none.
+    virtual int errorNumber() const { return 0; }
 };
 
 class FileInputStream final : public InputStream {
@@ -73,23 +75,28 @@ class DataInputStream final : public InputStream {
     std::size_t offset_ = 0;
 };
 
+// Writes through the app's fault seam (foundation::files), a buffer at a time.
 class FileOutputStream final : public OutputStream {
   public:
     // Replaces any file at the path when opened.
     explicit FileOutputStream(std::string path);
     ~FileOutputStream() override;
     bool open() override;
-    bool isOpen() const override { return file_ != nullptr; }
+    bool isOpen() const override { return fd_ >= 0; }
     bool write(const char* bytes, std::size_t length) override;
     bool close() override;
     std::string errorMessage() const override { return error_; }
+    int errorNumber() const override { return errorNumber_; }
 
   private:
     void fail(const char* what, int errnum);
+    bool flush();
 
     std::string path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::string buffer_;
     std::string error_;
+    int errorNumber_ = 0;
 };
 
 // Appends to a string that the caller owns and that outlives the stream.

@@ -129,12 +129,12 @@ void Model::showCoreDataError() {
     raiseStoreErrorHook({});
 }
 
-void Model::reportStoreError(const store::Error& error, StoreFailure::When when) {
+void Model::reportStoreError(const store::Error& error, StoreFailure::When when, const std::string& detail) {
     foundation::log("Unresolved error " + error.description() + ", " + error.userInfo());
     if (!storeFailure_)
         storeFailure_ = error;
     if (raisesStoreErrors_)
-        raiseStoreErrorHook({error, when});
+        raiseStoreErrorHook({error, when, detail});
 }
 
 void Model::openStore(const std::string& path, bool create) {
@@ -153,7 +153,6 @@ void Model::openStore(const std::string& path, bool create) {
             if (auto again = coordinator_->addStore(*previous, false))
                 foundation::log("Unresolved error " + again->description() + ", " + again->userInfo());
     }
-    removeSibling(path);
     // A file that did not open is neither upgraded nor saved: one alert, and the file stays as it was.
     if (!error) {
         upgradeCellIndices();
@@ -180,17 +179,6 @@ void Model::postStoreChanged() {
     // Workers' Models open files of their own, which no screen shows.
     if (dispatch::isMainThread())
         foundation::NotificationCenter::defaultCenter().post(StoreChangedNotification, this);
-}
-
-void Model::removeSibling(const std::string& path) {
-    fs::path p(path);
-    fs::path sibling = p.parent_path() / (p.stem().string() + "~." +
-                                          (p.has_extension() ? p.extension().string().substr(1) : ""));
-    std::error_code ec;
-    if (!fs::exists(sibling, ec))
-        return;
-    if (!fs::remove(sibling, ec) || ec)
-        foundation::log("Unable to delete file: " + ec.message());
 }
 
 void Model::upgradeCellIndices() {

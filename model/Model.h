@@ -67,7 +67,8 @@ class Model {
     void showCoreDataError();
     // Logs the failure in its fixed wording and raises the hook with it and what was under way (after
     // a failed save its changes are kept, and still shown).
-    void reportStoreError(const store::Error& error, StoreFailure::When when = StoreFailure::When::reading);
+    void reportStoreError(const store::Error& error, StoreFailure::When when = StoreFailure::When::reading,
+                          const std::string& detail = {});
     // The one hook for store failures, set once by the host (tests set their own); called on the
     // thread that met the failure.
     static void setStoreErrorHandler(std::function<void(const StoreFailure&)> handler);
@@ -460,7 +461,6 @@ class Model {
     // --- End of variable detail, two-way tables and grouped summaries ---
 
   private:
-    void removeSibling(const std::string& path);
     // addRows's writes, with a store open and rows in the batch.
     void storeRows(RowBatch& batch);
     void postStoreChanged();

@@ -76,10 +76,13 @@ std::string StoreFailure::message() const {
         return withName(text, name);
     }
     case Cause::unknown:
-        return tr("Ovrida can't continue.\nPlease close Ovrida and start it again.");
+        text = tr("Ovrida can't continue.\nPlease close Ovrida and start it again.");
+        break;
     }
     text = withName(text, name);
-    if (when == When::saving && cause != Cause::changedElsewhere)
+    if (when == When::saving && cause != Cause::changedElsewhere && cause != Cause::unknown)
         text += "\n" + tr("Your last changes were not saved.");
+    if (!detail.empty())
+        text += "\n" + detail;
     return text;
 }

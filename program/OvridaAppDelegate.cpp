@@ -3,11 +3,12 @@
 
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"
-#include "app/TemporaryNames.h"
+#include "app/InboxCopies.h"
 #include "app/WriteFailure.h"
 #include "common/TextFormat.h"
 #include "model/Model.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TemporaryNames.h"
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Environment.h"
 
@@ -126,12 +127,16 @@ void OvridaAppDelegate::applicationWillTerminate() {
     if (BrowseViewController* browse = browseViewController())
         browse->prepareForTermination();
     Model::sharedModel().saveContext();
+    // The copies of hand-overs not yet done with (a sheet still up, a hand-over waiting) were made for
+    // this run alone.
+    inboxcopies::discardAll();
+    removeStaleCopies(ui::Environment::shared().documentsFolder, files_, true);
 }
 
 // --- hand-overs
 
 std::string OvridaAppDelegate::temporaryCopyName(long pid, unsigned counter) {
-    return temporaryName(kCopyPrefix, pid, counter, "");
+    return foundation::temporaryName(kCopyPrefix, pid, counter, "");
 }
 
 OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string& path,
@@ -180,16 +185,21 @@ OvridaAppDelegate::InboxCopy OvridaAppDelegate::copyIntoInbox(const std::string&
         removeInboxIfMine();
         return failed("Unable to copy " + path, ec);
     }
+    // Claimed before it takes a name a start could see, until the hand-over is done with it.
+    inboxcopies::claim(temporary);
     const std::string stem = file.stem().string(), extension = file.extension().string();
     for (int n = 0;; ++n) {
         const fs::path target = inbox / (n == 0 ? name : stem + "-" + std::to_string(n) + extension);
         if (files.fileExists(target.string()))
             continue;
-        if (files.moveItem(temporary, target.string(), ec))
+        if (files.moveItem(temporary, target.string(), ec)) {
+            inboxcopies::renamed(temporary, target.string());
             return {target.string(), {}};
+        }
         // Taken in the meantime: the next number.
         if (ec == std::errc::file_exists)
             continue;
+        inboxcopies::release(temporary);
         std::error_code ignored;
         files.removeItem(temporary, ignored);
         removeInboxIfMine();
@@ -205,8 +215,14 @@ void OvridaAppDelegate::removeStaleCopies(const std::string& documents, FileOper
     std::error_code ec;
     bool removed = false;
     for (const auto& path : files.contentsOfDirectory(inbox, ec)) {
-        const auto pid = temporaryPid(kCopyPrefix, fs::path(path).filename().string());
-        if (!pid || processRuns(*pid))
+        const std::string name = fs::path(path).filename().string();
+        const auto pid = foundation::temporaryPid(kCopyPrefix, name);
+        std::error_code kind;
+        // A whole copy that no hand-over claims any more: its sheet was cancelled, or its app killed.
+        const bool givenUp = !pid && name.front() != '.' &&
+                             fs::is_regular_file(fs::symlink_status(path, kind)) &&
+                             !inboxcopies::isInUse(path);
+        if (!givenUp && (!pid || foundation::processRuns(*pid)))
             continue;
         std::error_code removal;
         if (files.removeItem(path, removal))

@@ -83,8 +83,9 @@ class OvridaAppDelegate {
                                    FileOperations& files);
     // The hidden name of a copy into the Inbox that a process is making.
     static std::string temporaryCopyName(long pid, unsigned counter);
-    // Removes from the Inbox the copies that a process which no longer runs left unfinished, then the
-    // Inbox itself when they were all it held (or when it is empty and `emptyInboxToo`).
+    // Removes from the Inbox the copies that a process which no longer runs left unfinished and the whole
+    // copies no hand-over claims (see inboxcopies), then the Inbox itself when they were all it held (or
+    // when it is empty and `emptyInboxToo`).
     static void removeStaleCopies(const std::string& documents, FileOperations& files, bool emptyInboxToo);
 
   private:

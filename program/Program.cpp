@@ -3,6 +3,7 @@
 
 #include "model/Model.h"
 #include "platform/foundation/FaultInjection.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/SingleInstance.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr gfx::Size kPadSize{1024, 768}, kPhoneSize{375, 667};
 // The smallest window at which every screen is whole.
 constexpr gfx::Size kPadMinimum{800, 600}, kPhoneMinimum{375, 560};
+// How long files handed to other programs are kept.
+constexpr double kHandOverDays = 7;
 
 // --- ending on a signal: the handler only writes a byte; the loops read it.
 
@@ -179,6 +182,9 @@ bool setUpEnvironment(const ProgramOptions& options, const char* argv0) {
         return false;
     }
     env.documentsFolder = fs::absolute(documents).lexically_normal().string();
+    // Files handed to other programs stay a while after the app ends (a mail program may start slowly, a
+    // message no program took is named in an alert), then go at a later start.
+    foundation::files::removeOlderThan(env.handOverFolder, kHandOverDays * 24 * 3600.0);
     Model::sharedModel().setUserInterfaceIdiom(options.phone ? Model::Idiom::Phone : Model::Idiom::Pad);
     return true;
 }

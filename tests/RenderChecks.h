@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,10 @@
 
 namespace renderChecks {
 
-// A file in this process's scratch folder (ctest runs cases side by side, each in its own process).
+// A file in this process's scratch folder (ctest runs cases side by side, each in its own process), which
+// goes as the process ends.
 inline std::string scratchPath(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("ovrida-render-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    return scratchfolder::path(name);
 }
 
 // The path quoted for the shell.

@@ -3,6 +3,7 @@
 #include "platform/host/Services.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 
 #include <QPrinterInfo>
@@ -354,24 +355,30 @@ MailResult EmlMailService::write(const MailMessage& message) {
     std::string text = compose(message, result.error);
     if (!result.error.empty())
         return result;
-    // A new name each time, so an earlier message is never overwritten.
+    std::error_code ec;
+    auto failed = [&] {
+        foundation::log("mail: cannot write a message in " + folder_ + ": " + ec.message());
+        result.error = "The message could not be written in \u201c" + folder_ +
+                       "\u201d: " + foundation::files::reasonOf(ec) + ".";
+        return result;
+    };
+    if (!foundation::files::makePrivateFolder(folder_, ec))
+        return failed();
+    // A new name each time, so an earlier message is never overwritten; private, as the data it carries.
     for (int n = 1; n < 10000; ++n) {
         std::string path = folder_ + "/message-" + std::to_string(n) + ".eml";
         if (access(path.c_str(), F_OK) == 0)
             continue;
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        out.close();
-        if (!out) {
-            result.error = "cannot write " + path;
+        if (foundation::files::writeFile(path, text, ec, false, 0600)) {
+            result.written = true;
+            result.path = path;
             return result;
         }
-        result.written = true;
-        result.path = path;
-        break;
+        // Taken in the meantime: the next number.
+        if (ec != std::errc::file_exists)
+            return failed();
     }
-    if (!result.written && result.error.empty())
-        result.error = "no free message name in " + folder_;
+    result.error = "no free message name in " + folder_;
     return result;
 }
 

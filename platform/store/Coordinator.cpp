@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FaultInjection.h"
+#include "platform/foundation/TemporaryNames.h"
 #include "platform/store/Connection.h"
 #include "platform/store/FaultLayer.h"
 #include "platform/store/PackedTable.h"
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
@@ -27,6 +29,9 @@
 namespace store {
 
 namespace {
+
+// The hidden name of a workspace being rewritten in the current layout, beside it.
+constexpr const char* kConversionPrefix = ".ovrida-convert-";
 
 struct LinkTable {
     std::string name, left, right;
@@ -604,18 +609,55 @@ bool packEntities(sqlite3* db, const Schema& schema,
     return true;
 }
 
+// The folder of a path, with its slash ("./" for a bare name).
+std::string folderOf(const std::string& path) {
+    return path.find('/') == std::string::npos ? "./" : path.substr(0, path.rfind('/') + 1);
+}
+
+// A new empty file under a hidden name of this process beside `path`, with the mode of the file at
+// `path`: the conversion's new file, which takes the workspace's place when whole (no one may read it who
+// could not read the old one). Empty, with errno set, when the folder takes no new file.
+std::string newConversionFile(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    struct stat original {};
+    const mode_t mode = ::stat(path.c_str(), &original) == 0 ? (original.st_mode & 07777) : 0600;
+    for (;;) {
+        const std::string partial =
+            folderOf(path) + foundation::temporaryName(kConversionPrefix, ::getpid(), ++counter, ".ov");
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            // The mode as the original's, whatever the umask took away.
+            const bool moded = ::fchmod(fd, mode) == 0;
+            ::close(fd);
+            if (moded)
+                return partial;
+            const int error = errno;
+            std::remove(partial.c_str());
+            errno = error;
+            return {};
+        }
+        // A name left by an earlier process of this id: the next one.
+        if (errno != EEXIST)
+            return {};
+    }
+}
+
 // Rewrites a workspace whose packed entities are in an earlier layout (an ordinary table of one row per
 // object, or records in a table keyed by group and first position) into a new file beside it, then puts
 // that file in its place. The old file is only read until the new one is complete and on disk, so an
-// interruption leaves it as it was (and the half-written file is removed next time).
+// interruption leaves it as it was (and the hidden half-written file is removed at a later open).
 std::optional<Error> convertToPacked(const std::string& path, const Schema& schema,
                                      const std::map<std::string, std::set<std::string>>& tables) {
-    const std::string partial = path + "-packing";
-    std::remove(partial.c_str());
-    std::remove((partial + "-journal").c_str());
     Error error;
     error.path = path;
     error.message = "Cannot convert the workspace to the current layout";
+    const std::string partial = newConversionFile(path);
+    if (partial.empty()) {
+        error.code = SQLITE_CANTOPEN;
+        error.systemError = errno;
+        error.reason = std::strerror(errno);
+        return error;
+    }
     DatabaseHandle db;
     auto fail = [&](std::string reason) {
         if (db) {
@@ -633,9 +675,6 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
     };
     if (!openConversion(partial, path, db))
         return fail("");
-    // The new file takes the old one's place: no one may read it who could not read the old one.
-    if (struct stat old{}; ::stat(path.c_str(), &old) == 0)
-        ::chmod(partial.c_str(), old.st_mode & 07777);
     if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
         !copyUnpacked(db.get(), schema))
         return fail("");
@@ -647,14 +686,12 @@ std::optional<Error> convertToPacked(const std::string& path, const Schema& sche
         sqlite3_exec(db.get(), "DETACH DATABASE \"old\"", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("");
     db.reset();
-    const std::string folder =
-        path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
     if (!syncPath(partial, false))
         return fail(std::strerror(errno));
     if (foundation::faults::check(foundation::faults::Kind::rename) != 0 ||
         std::rename(partial.c_str(), path.c_str()) != 0)
         return fail(std::strerror(errno));
-    syncPath(folder, true);
+    syncPath(folderOf(path), true);
     return std::nullopt;
 }
 
@@ -841,6 +878,8 @@ std::optional<Error> runUpgrade(Connection& c, const std::vector<std::string>& s
 
 std::optional<Error> Coordinator::addStore(const std::string& path, bool create) {
     installFaultLayer();
+    // What a rewrite that a crash or a kill ended left beside the workspaces of this folder.
+    foundation::removeStaleTemporaries(folderOf(path), kConversionPrefix);
     bool missing = false;
     if (auto e = inspectPath(path, missing))
         return e;

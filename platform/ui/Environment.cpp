@@ -51,6 +51,16 @@ Environment& Environment::shared() {
             e.resourcesFolder = r;
         e.documentsFolder = defaultDocumentsFolder();
         e.temporaryFolder = defaultTemporaryFolder();
+        e.handOverFolder = defaultHandOverFolder();
+        // The folder made here goes when this process ends, whatever used it (the program also removes
+        // it as it ends; a test's process otherwise never would). Not a forked child's to remove.
+        static const std::string made = e.temporaryFolder;
+        static const pid_t maker = ::getpid();
+        std::atexit([] {
+            std::error_code ec;
+            if (!made.empty() && ::getpid() == maker)
+                std::filesystem::remove_all(made, ec);
+        });
         return e;
     }();
     return env;
@@ -70,6 +80,14 @@ std::string Environment::userDocumentsFolder() {
 std::string Environment::defaultDocumentsFolder() {
     const std::string user = userDocumentsFolder();
     return user.empty() ? user : user + "/Ovrida";
+}
+
+std::string Environment::defaultHandOverFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    // A relative value is to be ignored, as the base directory rules say.
+    if (cache && *cache == '/')
+        return std::string(cache) + "/ovrida";
+    return home().empty() ? std::string() : home() + "/.cache/ovrida";
 }
 
 std::string Environment::defaultTemporaryFolder() {

@@ -1,6 +1,6 @@
 // Where the app finds and keeps things: the resources folder, the documents folder (XDG documents
-// folder + "Ovrida", or --documents DIR), a per-process temporary folder, and the version; the app's
-// own images by name.
+// folder + "Ovrida", or --documents DIR), a per-process temporary folder, the folder of files handed to
+// other programs, and the version; the app's own images by name.
 #pragma once
 
 #include "platform/graphics/Image.h"
@@ -14,6 +14,9 @@ struct Environment {
     std::string resourcesFolder = "resources";
     std::string documentsFolder;
     std::string temporaryFolder;
+    // Where files handed to other programs are kept (a mail message, data opened in another program):
+    // they must outlive the process, so not in the temporary folder. Private to the user.
+    std::string handOverFolder;
     // The project's version, as the build configures it.
     std::string version;
     // Pixels per point of the screen: at 2 and above the "@2x" images are preferred.
@@ -26,6 +29,9 @@ struct Environment {
     static std::string userDocumentsFolder();
     // "Ovrida" inside the user's documents folder; empty when there is none.
     static std::string defaultDocumentsFolder();
+    // "ovrida" in the user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache;
+    // empty when there is no home.
+    static std::string defaultHandOverFolder();
     // A new private folder (mode 0700, a name mkdtemp chose, "ovrida-XXXXXX") in $TMPDIR, else /tmp;
     // empty when none could be made. Each call makes another; the app removes its own when it ends.
     static std::string defaultTemporaryFolder();

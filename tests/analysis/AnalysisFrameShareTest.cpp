@@ -3,13 +3,16 @@
 // report and CSV as a reader sees them, and pictures of the screen and its report.
 #include "tests/analysis/FrameFixture.h"
 
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Output.h"
 #include "platform/host/PrintSheetViewController.h"
 #include "platform/ui/TextField.h"
+#include "tests/DiskFaults.h"
 #include "tests/RenderChecks.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -306,7 +309,7 @@ TEST_F(FrameShareTest, SaveWritesTheReportAndItsCSVSideBySideAndAsksBeforeReplac
              fs::create_directory(reports + "/Folder.csv");
          },
          reports + "/Folder.pdf", true,
-         "\u201cFolder.csv\u201d could not be saved in \u201c" + reports + "\u201d: Is a directory."},
+         "\u201cFolder.csv\u201d could not be saved in \u201c" + reports + "\u201d: is a directory."},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
@@ -324,6 +327,53 @@ TEST_F(FrameShareTest, SaveWritesTheReportAndItsCSVSideBySideAndAsksBeforeReplac
         driver->tapText("OK");
         host->drain();
         EXPECT_EQ(namesIn(reports), before);
+    }
+}
+
+// A disk that refuses the report, at any step: the alert names the file and the cause in the words a
+// workspace's failure uses, the earlier report and results stay as they were and nothing else is left.
+TEST_F(FrameShareTest, AReportTheDiskRefusesIsToldWithItsCauseAndLeavesTheFolderAsItWas) {
+    openData();
+    setLeft("x");
+    show();
+    waitComputed(1);
+    const std::string reports = path("Reports");
+    fs::create_directories(reports);
+    std::ofstream(reports + "/Kept.pdf") << "the earlier report";
+    std::ofstream(reports + "/Kept.csv") << "the earlier results";
+    for (const auto& c : kDiskFaults) {
+        SCOPED_TRACE(c.name);
+        const auto before = namesIn(reports);
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, true);
+            shareBy("Save\u2026");
+            typePath(reports + "/Kept.pdf");
+            ASSERT_NE(driver->tapText("Replace"), nullptr);
+            host->drain();
+        }
+        auto* alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), "Not Saved");
+        EXPECT_EQ(alert->message(), "\u201cKept.pdf\u201d could not be saved in \u201c" + reports +
+                                        "\u201d: " + c.reason + ".");
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_EQ(namesIn(reports), before);
+        EXPECT_EQ(readFile(reports + "/Kept.pdf"), "the earlier report");
+        EXPECT_EQ(readFile(reports + "/Kept.csv"), "the earlier results");
+
+        // Mail and print export into the private folder first: the same cause stops them.
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, true);
+            shareBy("Email");
+        }
+        alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), "Export Failed");
+        EXPECT_EQ(alert->message(), std::string("The report could not be written: ") + c.reason + ".");
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_TRUE(mail.sent.empty());
     }
 }
 
@@ -478,12 +528,15 @@ TEST_F(FrameShareTest, AReportThatCannotBeWrittenIsNeverSent) {
     setLeft("x");
     show();
     waitComputed(1);
+    // The cause where it is known: the folder's, not the writer's, which says none.
     auto expectFailure = [&](const char* what) {
         SCOPED_TRACE(what);
         auto* alert = shownAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), "Export Failed");
-        EXPECT_EQ(alert->message(), "The report could not be written.");
+        EXPECT_EQ(alert->message(), std::string(what).ends_with("unwritable folder")
+                                        ? "The report could not be written: not a directory."
+                                        : "The report could not be written.");
         ASSERT_EQ(alert->actions().size(), 1u);
         EXPECT_EQ(alert->actions()[0].title, "OK");
         driver->tapText("OK");
@@ -522,7 +575,8 @@ TEST_F(FrameShareTest, AReportThatCannotBeWrittenIsNeverSent) {
     expectFailure("print, failing writer");
     EXPECT_TRUE(print.jobs.empty());
     EXPECT_FALSE(screen->dataForExport().has_value());
-    EXPECT_FALSE(fs::exists(temporary + "/export.pdf.new"));
+    for (const auto& name : namesIn(temporary))
+        EXPECT_NE(name.front(), '.') << "nothing of the failed export is left: " << name;
 }
 
 TEST_F(FrameShareTest, ExportsStayInThePrivateFolder) {

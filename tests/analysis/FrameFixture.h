@@ -226,10 +226,10 @@ class TestScreen : public AnalysisDetailScreen<TestResult> {
         };
     }
 
-    bool writePDF(ui::View& view, const std::string& path) override {
+    bool writePDF(ui::View& view, const std::string& path, std::error_code& ec) override {
         if (probe_->failWriter)
             return false;
-        return AnalysisDetailScreen::writePDF(view, path);
+        return AnalysisDetailScreen::writePDF(view, path, ec);
     }
 
     std::shared_ptr<Probe> probe_;

@@ -4,6 +4,7 @@
 #include "analysis/VariableDetailCharts.h"
 #include "common/GlossaryViewController.h"
 #include "common/WhereColumnViewController.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/ui/TextField.h"
 #include "plot/axes_plots/CPTPieChart.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
@@ -18,6 +19,7 @@
 #include "tests/analysis/VariableDetailFixture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <regex>
 
@@ -819,6 +821,54 @@ TEST_F(VariableDetailTest, SaveWritesTheSummaryAndItsCSVSideBySide) {
     EXPECT_EQ(bytes(folder + "/Summary of x.csv"), bytes(path("export.csv")));
     EXPECT_NE(renderChecks::pdfText(folder + "/Summary of x.pdf").find("Observations"), std::string::npos);
     EXPECT_EQ(page->presentedViewController(), nullptr);
+}
+
+// A disk that takes neither file: the alert says which and why, as a workspace's failure does, and
+// the folder holds what it held; mail says why it has nothing to send.
+TEST_F(VariableDetailTest, ASummaryTheDiskRefusesIsToldWithItsCause) {
+    open({kNumbers});
+    show("x");
+    const std::string folder = path("Saved");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/Summary of x.csv") << "kept";
+    auto share = [&](const char* action) {
+        driver->tap(page->shareItem()->view().get());
+        host->drain();
+        ASSERT_NE(driver->tapText(action), nullptr);
+        host->drain();
+    };
+    {
+        foundation::faults::Armed full(foundation::faults::Kind::write, 1, EIO, true);
+        share("Save\u2026");
+        ASSERT_TRUE(runUntil([&] {
+            auto* field = dynamic_cast<ui::TextField*>(driver->find("fieldPath"));
+            return field && field->isFirstResponder();
+        }));
+        ASSERT_TRUE(driver->type(folder + "/Summary of x.pdf"));
+        ASSERT_TRUE(driver->pressReturn());
+        host->drain();
+        ASSERT_NE(driver->tapText("Replace"), nullptr);
+        host->drain();
+        EXPECT_EQ(driver->text("alertTitle"), "Not Saved");
+        EXPECT_EQ(driver->text("alertMessage"), "\u201cSummary of x.pdf\u201d could not be saved in \u201c" +
+                                                    folder +
+                                                    "\u201d: the disk reported an input/output error.");
+        ASSERT_NE(driver->tapText("OK"), nullptr);
+        host->drain();
+        share("Email");
+        EXPECT_EQ(driver->text("alertTitle"), "Export Failed");
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "The report could not be written: the disk reported an input/output error.");
+        ASSERT_NE(driver->tapText("OK"), nullptr);
+        host->drain();
+    }
+    EXPECT_TRUE(mail.sent.empty());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Summary of x.csv"});
+    std::ifstream kept(folder + "/Summary of x.csv");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "kept");
 }
 
 TEST_F(VariableDetailTest, ColumnRemovedWhileShownSaysSo) {

@@ -4,10 +4,14 @@
 #include "BrowseFixture.h"
 
 #include "app/BrowseExport.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TextField.h"
+#include "tests/DiskFaults.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -78,9 +82,15 @@ TEST_F(BrowseExportTest, OpenInHandsOverTheFileAsAnOutsideCsvWriterWritesIt) {
     ASSERT_EQ(launcher.opened.size(), 1u);
     const fs::path file = launcher.opened[0];
     EXPECT_EQ(file.filename(), "people.csv");
-    EXPECT_EQ(file.parent_path(), fs::path(ui::Environment::shared().temporaryFolder));
-    // The folder is the process's private one.
-    EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    // In a folder of its own in the hand-over folder, which outlives the app: the other program may read
+    // it late. Private, as the data is.
+    const fs::path handOver = ui::Environment::shared().handOverFolder;
+    EXPECT_EQ(file.parent_path().parent_path(), handOver);
+    EXPECT_EQ(file.parent_path().filename().string().rfind("open-", 0), 0u);
+    for (const fs::path& folder : {handOver, file.parent_path()})
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readFile(file), readFile("tests/fixtures/csv/browse-export.csv"));
     EXPECT_TRUE(mail.sent.empty());
     EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
@@ -192,7 +202,7 @@ TEST_F(BrowseExportTest, AFailedWriteSendsNothingLeavesNoFileAndSaysWhy) {
 }
 
 // Save full or filtered data…: the save dialog proposes the workspace's name in the folder saved into
-// last; the CSV goes under a hidden name beside the chosen one and is renamed onto it; an existing file
+// last; the CSV is written unnamed in the chosen folder and takes its name once whole; an existing file
 // is asked about; a write that fails says which file and why, and leaves the file that was there.
 TEST_F(BrowseExportTest, SaveWritesTheDataWhereTheUserChoosesAndAsksBeforeReplacing) {
     openWorkspace({{"Region", {"North", "South", "East"}, VariableType::Categorical},
@@ -284,6 +294,69 @@ TEST_F(BrowseExportTest, SaveWritesTheDataWhereTheUserChoosesAndAsksBeforeReplac
     host->drain();
     EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
     EXPECT_TRUE(browse->shareButton().isEnabled());
+}
+
+// A disk that refuses the data at any step: the alert says which file and why, the file that was there
+// stays whole and nothing else is left, hidden or not; the same for a file to open in another program.
+TEST_F(BrowseExportTest, AnExportTheDiskRefusesSaysWhyAndLeavesNothing) {
+    openWorkspace({numbered("n", 400), numbered("m", 400)}, "big.ov");
+    show();
+    const std::string out = path("Out");
+    fs::create_directories(out);
+    const std::string csv = out + "/big.csv";
+    std::ofstream(csv) << "kept";
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (const auto& c : kDiskFaults) {
+        SCOPED_TRACE(c.name);
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, true);
+            openMenu();
+            ASSERT_NE(driver->tapText("Save full data\u2026"), nullptr);
+            ASSERT_TRUE(host->runUntil(
+                [&] {
+                    auto* f = dynamic_cast<ui::TextField*>(driver->find("fieldPath"));
+                    return f && f->isFirstResponder();
+                },
+                20));
+            ASSERT_TRUE(driver->type(csv));
+            ASSERT_TRUE(driver->pressReturn());
+            host->drain();
+            ASSERT_NE(driver->tapText("Replace"), nullptr);
+            ASSERT_TRUE(host->runUntil([&] { return !browse->isBusy(); }, 120));
+            host->drain();
+        }
+        EXPECT_EQ(driver->text("alertTitle"), "Export Failed");
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "\u201cbig.csv\u201d could not be saved in \u201c" + out + "\u201d: " + c.reason + ".");
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_EQ(readFile(csv), "kept");
+        EXPECT_EQ(names(out), std::vector<std::string>{"big.csv"});
+
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, true);
+            exportBy("Open full data in...");
+        }
+        EXPECT_EQ(driver->text("alertTitle"), "Export Failed");
+        const std::string message = driver->text("alertMessage");
+        EXPECT_EQ(message.rfind("The data could not be written in \u201c" +
+                                    ui::Environment::shared().handOverFolder + "/open-",
+                                0),
+                  0u)
+            << message;
+        EXPECT_TRUE(message.ends_with(std::string("\u201d: ") + c.reason + ".")) << message;
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_TRUE(launcher.opened.empty());
+        EXPECT_EQ(names(ui::Environment::shared().handOverFolder), std::vector<std::string>{});
+    }
+    EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
 }
 
 TEST_F(BrowseExportTest, TheExportIsNotBoundByTheGridsCellLimit) {

@@ -695,6 +695,27 @@ TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader
 
 } // namespace
 
+namespace {
+
+// Another window on the test's workspace "Test.ov": the app in a process of its own, in edit mode, retypes
+// the cell that shows `text` and is done.
+void otherWindowRetypes(const std::string& folder, const std::string& text, const std::string& typed) {
+    const std::filesystem::path at(folder);
+    std::filesystem::create_directories(at / "home");
+    std::filesystem::create_directories(at / "tmp");
+    std::ofstream(at / "other.txt") << "wait-idle\ntap Edit\nwait-idle\ntap " + text + "\ntap " + text +
+                                           "\ntype " + typed + "\nreturn\nwait-idle\ntap Done\nwait-idle\n";
+    programs::Child other({"--headless", "--documents", folder, "--script", (at / "other.txt").string(),
+                           (at / "Test.ov").string()},
+                          {{"HOME", (at / "home").string()},
+                           {"TMPDIR", (at / "tmp").string()},
+                           {"QT_QPA_PLATFORM", "offscreen"}},
+                          (at / "other-errors.txt").string());
+    ASSERT_EQ(other.wait(), 0) << other.errors;
+}
+
+} // namespace
+
 // Two windows on one workspace, this one and the app in a process of its own: a cell that the other
 // window changed after this one read it is not overwritten. The edit is refused with a message and the
 // grid shows what the other window saved; an edit of a cell the other left alone is saved.
@@ -710,17 +731,7 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     ASSERT_EQ(textAt(2, 1), "bob");
 
     // The other window edits "bob" and is done.
-    std::filesystem::create_directories(path("home"));
-    std::filesystem::create_directories(path("tmp"));
-    {
-        std::ofstream(path("other.txt"))
-            << "wait-idle\ntap Edit\nwait-idle\ntap bob\ntap bob\ntype bob-other\n"
-               "return\nwait-idle\ntap Done\nwait-idle\n";
-    }
-    programs::Child other({"--headless", "--documents", folder, "--script", path("other.txt"), file},
-                          {{"HOME", path("home")}, {"TMPDIR", path("tmp")}, {"QT_QPA_PLATFORM", "offscreen"}},
-                          path("other-errors.txt"));
-    ASSERT_EQ(other.wait(), 0) << other.errors;
+    otherWindowRetypes(folder, "bob", "bob-other");
     ASSERT_EQ(textAt(2, 1), "bob") << "this window still shows what it read";
 
     retype(2, 1, "bob-mine");
@@ -728,7 +739,7 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     host->drain();
     EXPECT_EQ(driver->text("alertMessage"),
               "Ovrida did not save your change to “Test.ov”: the cell was changed in "
-              "another window. It now shows what that window saved.");
+              "another window. It now shows what that window saved.\nNot saved: “Name” in row 2.");
     driver->tapText("OK");
     host->drain();
     EXPECT_EQ(textAt(2, 1), "bob-other");
@@ -757,16 +768,19 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
     struct Case {
         const char* name;
         int error;
-        const char* message;
+        std::string message;
     };
+    const std::string unsaved = "Still shown as typed, not saved: “Name” in row 1.";
     const Case cases[] = {
         {"full disk", ENOSPC,
-         "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved."},
+         "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.\n" + unsaved},
         {"read-only file", EROFS,
-         "Ovrida cannot save “Test.ov”: the file is read-only.\nYour last changes were not saved."},
+         "Ovrida cannot save “Test.ov”: the file is read-only.\nYour last changes were not saved.\n" +
+             unsaved},
         {"failing disk", EIO,
          "Ovrida cannot save “Test.ov”: the disk reported an input/output error.\nYour last changes were not "
-         "saved."},
+         "saved.\n" +
+             unsaved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -809,4 +823,60 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
         EXPECT_EQ(integrityOf(file), "ok");
         EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
     }
+}
+
+// Two problems in one save: an edit refused because another window changed its cell first, and a later
+// edit the full disk did not take. One alert tells both, naming each cell; the refused one shows what the
+// other window saved, the other stays as typed and is saved once the disk takes it.
+TEST_F(BrowseTest, ASaveTellsEveryEditItDidNotSaveWhateverTheCause) {
+    openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
+                   {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
+    const std::string file = path("Test.ov");
+    show();
+    OvridaAppDelegate delegate;
+    delegate.setWindow(&host->window());
+    delegate.installStoreErrorHandler();
+    tapEdit();
+    ASSERT_EQ(textAt(1, 1), "ann");
+    {
+        foundation::faults::Armed full(foundation::faults::Kind::write, 1, ENOSPC, true);
+        retype(2, 1, "bob-1");
+        host->window().endEditing(true);
+        host->drain();
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.\n"
+                  "Still shown as typed, not saved: “Name” in row 2.");
+        driver->tapText("OK");
+        host->drain();
+
+        // Meanwhile another window changes "ann", which this one then edits too.
+        otherWindowRetypes(folder, "ann", "ann-other");
+        const std::string before = fileBytes(file);
+        retype(1, 1, "ann-mine");
+        host->window().endEditing(true);
+        host->drain();
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "Ovrida cannot save “Test.ov”: the disk is full.\nYour last changes were not saved.\n"
+                  "Still shown as typed, not saved: “Name” in row 2.\n"
+                  "Not saved, changed in another window first: “Name” in row 1.");
+        driver->tapText("OK");
+        host->drain();
+        EXPECT_EQ(textAt(1, 1), "ann-other");
+        EXPECT_EQ(textAt(2, 1), "bob-1");
+        EXPECT_EQ(fileBytes(file), before);
+    }
+    retype(3, 2, "york-2");
+    host->window().endEditing(true);
+    host->drain();
+    EXPECT_EQ(driver->text("alertMessage"), "") << "no alert";
+    tapDone();
+    browse.reset();
+    nav.reset();
+    tabs.reset();
+    model().closeStores();
+    model().openStore(file);
+    EXPECT_EQ(texts(*columnNamed("Name")), (std::vector<std::string>{"ann-other", "bob-1", "cy"}));
+    EXPECT_EQ(texts(*columnNamed("Town")), (std::vector<std::string>{"ely", "ware", "york-2"}));
+    model().closeStores();
+    EXPECT_EQ(integrityOf(file), "ok");
 }

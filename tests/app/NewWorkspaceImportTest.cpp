@@ -9,6 +9,7 @@
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TextField.h"
+#include "tests/EndedProcess.h"
 #include "tests/RenderChecks.h"
 #include "tests/WorkersIdle.h"
 #include "tests/import/XlsxPackage.h"
@@ -192,8 +193,11 @@ TEST_F(NewWorkspaceImportTest, EachOutcomeHasItsAlertOnceTheStatusScreenHasGone)
     const std::string rowLimit =
         "Successfully created new workspace. Importing stopped after 100,000 rows so that "
         "we don't run out of memory.";
-    const std::string failure =
-        "Some rows and columns may be missing, or wrong delimiter may have been used.";
+    const std::string unclosed =
+        "Some rows and columns may be missing, or wrong delimiter may have been used. The import stopped at "
+        "line 3: Unexpected end of input inside a quoted field.";
+    const std::string tooLong = "The import stopped at line 3 of “long.csv”: a field there is longer than "
+                                "1,048,576 characters. What came before that field was imported.";
     const std::string success = "Successfully created new workspace.";
     auto data = [this](const std::string& name, const std::string& text) {
         return [this, name, text] {
@@ -206,7 +210,10 @@ TEST_F(NewWorkspaceImportTest, EachOutcomeHasItsAlertOnceTheStatusScreenHasGone)
         {"100,001 rows", data("over.csv", table(100001, 2)), success.c_str(), "Row Limit Reached",
          rowLimit.c_str(), 100000, 2},
         {"a delimiter error", data("broken.csv", "a,b\n1,2\n\"3,4\n5,6\n"), "Error While Importing",
-         "Error While Importing", failure.c_str(), 2, 2},
+         "Error While Importing", unclosed.c_str(), 2, 2},
+        // The reader's own limit, not the delimiter: the message says so, with the line.
+        {"a field too long", data("long.csv", "a,b\n1,2\n3," + std::string(1048577, 'x') + "\n5,6\n"),
+         "Error While Importing", "Error While Importing", tooLong.c_str(), 2, 2},
     };
     showRecording();
     for (const auto& c : cases) {
@@ -239,8 +246,9 @@ TEST_F(NewWorkspaceImportTest, EachOutcomeHasItsAlertOnceTheStatusScreenHasGone)
         tabs->setSelectedIndex(0);
         host->drain();
     }
-    // The rows before the delimiter error are kept.
-    EXPECT_EQ(texts(*columnNamed("a")), (std::vector<std::string>{"1", ""}));
+    // The rows before the error are kept, and the fields of its line read before it.
+    EXPECT_EQ(texts(*columnNamed("a")), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(texts(*columnNamed("b")), (std::vector<std::string>{"2", ""}));
 }
 
 TEST_F(NewWorkspaceImportTest, LimitsOfColumnsAndRowsAreNamedInTheirAlert) {
@@ -502,9 +510,9 @@ TEST_F(NewWorkspaceImportTest, RowsLongerThanTheHeaderAreCountedInTheCompletionA
         {"with a delimiter error after them",
          "a,b\n1,2,3\n\"4,5\n",
          "Error While Importing",
-         "Some rows and columns may be missing, or wrong delimiter may have been used. 1 row had more fields "
-         "than "
-         "the header: its extra fields were not imported.",
+         "Some rows and columns may be missing, or wrong delimiter may have been used. The import stopped at "
+         "line 3: Unexpected end of input inside a quoted field. 1 row had more fields than the header: its "
+         "extra fields were not imported.",
          // The line of the error is kept with the fields read before it: none.
          {"", ""}},
     };
@@ -664,11 +672,8 @@ TEST_F(NewWorkspaceImportTest, AReplacedWorkspaceIsGoneOnceTheWorkersAreDone) {
 }
 
 TEST_F(NewWorkspaceImportTest, TemporaryFilesOfEndedProcessesGoWhenTheScreenLoads) {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
+    const pid_t child = endedProcessId();
     ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
     const std::string ended = FilesViewController::temporaryImportName(child, 3);
     const std::string running = FilesViewController::temporaryImportName(::getpid(), 9);
     for (const std::string& name : {ended, ended + "-journal", running, std::string(".ovrida-import-x-1.ov")})
@@ -679,6 +684,36 @@ TEST_F(NewWorkspaceImportTest, TemporaryFilesOfEndedProcessesGoWhenTheScreenLoad
     EXPECT_TRUE(fs::exists(doc(running)));
     EXPECT_TRUE(fs::exists(doc(".ovrida-import-x-1.ov")));
     EXPECT_EQ(ended, ".ovrida-import-" + std::to_string(child) + "-3.ov");
+}
+
+// A workspace whose name is another's plus "~" is the user's as much as any: making and opening the
+// other one leaves it whole. Only the hidden files of a rewrite that a killed process left go.
+TEST_F(NewWorkspaceImportTest, OpeningAWorkspaceLeavesAnotherNamedLikeItPlusATildeAlone) {
+    writeFile(doc("small.csv"), table(3, 2));
+    showRecording();
+    importThroughSheet(doc("small.csv"), "small~");
+    ASSERT_EQ(model().currentStore(), doc("small~.ov"));
+    const pid_t child = endedProcessId();
+    ASSERT_GT(child, 0);
+    const std::string ended = ".ovrida-convert-" + std::to_string(child) + "-1.ov";
+    const std::string running = ".ovrida-convert-" + std::to_string(::getpid()) + "-1.ov";
+    writeFile(doc(ended), "half a rewrite");
+    writeFile(doc(running), "a rewrite under way");
+    writeFile(doc("small.ov-packing"), "the user's");
+
+    importThroughSheet(doc("small.csv"), "small");
+    ASSERT_EQ(model().currentStore(), doc("small.ov"));
+    EXPECT_EQ(model().countRows(), 3u);
+    EXPECT_FALSE(fs::exists(doc(ended)));
+    EXPECT_TRUE(fs::exists(doc(running)));
+    EXPECT_TRUE(fs::exists(doc("small.ov-packing")));
+    files->setUrlToOpen(doc("small~.ov"));
+    files->buttonOpen(nullptr);
+    ASSERT_EQ(model().currentStore(), doc("small~.ov"));
+    EXPECT_EQ(model().countRows(), 3u);
+    model().closeStores();
+    EXPECT_EQ(integrityOf(doc("small~.ov")), "ok");
+    EXPECT_EQ(integrityOf(doc("small.ov")), "ok");
 }
 
 TEST_F(NewWorkspaceImportTest, TheStatusScreenReadsStatusUntilTheImportReports) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/host/SingleInstance.h"
 #include "platform/store/FaultLayer.h"
+#include "tests/EndedProcess.h"
 #include "tests/ForeignListener.h"
 #include "tests/RenderChecks.h"
 #include "tests/app/FileBytes.h"
@@ -89,6 +90,7 @@ class ProgramTest : public ::testing::Test {
         env.emplace("HOME", path("home"));
         env.emplace("TMPDIR", path("tmp"));
         env.emplace("XDG_CONFIG_HOME", path("home/.config"));
+        env.emplace("XDG_CACHE_HOME", path("home/.cache"));
         env.emplace("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<Child>(arguments, env, path("errors.txt"));
     }
@@ -523,11 +525,8 @@ TEST_F(ProgramTest, AHandedOverFileThatCannotBeCopiedSaysWhyAndLeavesNothing) {
 // process is making stays.
 TEST_F(ProgramTest, PartialCopiesOfEndedProcessesLeaveTheInboxAtTheNextStart) {
     fs::create_directories(doc("Inbox"));
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
+    const pid_t ended = endedProcessId();
     ASSERT_GT(ended, 0);
-    ::waitpid(ended, nullptr, 0);
     const std::string partial = ".ovrida-copy-" + std::to_string(ended) + "-1";
     writeFile(doc("Inbox/" + partial), "half a fi");
     auto child = headless("wait-idle\n");
@@ -542,6 +541,109 @@ TEST_F(ProgramTest, PartialCopiesOfEndedProcessesLeaveTheInboxAtTheNextStart) {
     EXPECT_EQ(again->wait(), 0) << again->errors;
     EXPECT_FALSE(fs::exists(doc("Inbox/" + partial)));
     EXPECT_TRUE(fs::exists(doc("Inbox/" + running)));
+}
+
+// A hand-over given up leaves nothing: a cancel on its sheet removes the copy made for it, as does an end
+// by a signal while the sheet is up; a copy a kill left goes at the next start, unless the sheet of another
+// running process is using it.
+TEST_F(ProgramTest, AHandOverGivenUpLeavesNoCopyInTheInbox) {
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    const std::string ready =
+        "wait-idle\nexpect-text labelInput data.csv\ndump " + path("ready.txt") + "\nhold\n";
+    auto sheetUp = [&](const std::string& script) {
+        fs::remove(path("ready.txt"));
+        auto child = headless(script, {path("data.csv")});
+        EXPECT_TRUE(eventually([&] { return fs::exists(path("ready.txt")); }, 120))
+            << readAll(path("errors.txt"));
+        EXPECT_TRUE(fs::exists(doc("Inbox/data.csv")));
+        return child;
+    };
+
+    auto cancelled =
+        headless("wait-idle\nexpect-text labelInput data.csv\ntap Cancel\nwait-idle\n", {path("data.csv")});
+    EXPECT_EQ(cancelled->wait(), 0) << cancelled->errors;
+    EXPECT_TRUE(fs::is_empty(documents));
+
+    auto ended = sheetUp(ready);
+    ::kill(ended->pid, SIGTERM);
+    EXPECT_EQ(ended->wait(), 0) << ended->errors;
+    EXPECT_TRUE(fs::is_empty(documents));
+
+    auto killed = sheetUp(ready);
+    ::kill(killed->pid, SIGKILL);
+    killed->wait();
+    EXPECT_TRUE(fs::exists(doc("Inbox/data.csv")));
+    // The next start removes the copy the killed run left: its own copy takes the name again.
+    auto using_ = sheetUp(ready);
+    EXPECT_FALSE(fs::exists(doc("Inbox/data-1.csv")));
+    // A start while that sheet is up leaves the copy it uses.
+    auto next = headless("wait-idle\n");
+    EXPECT_EQ(next->wait(), 0) << next->errors;
+    EXPECT_TRUE(fs::exists(doc("Inbox/data.csv")));
+    ::kill(using_->pid, SIGTERM);
+    EXPECT_EQ(using_->wait(), 0) << using_->errors;
+    EXPECT_TRUE(fs::is_empty(documents));
+    EXPECT_EQ(readAll(path("data.csv")), "Name,Score\nAda,3\nBo,4\n");
+}
+
+// A kill while "Save full data…" writes leaves nothing in the folder chosen (the file has no name until
+// it is whole), and the file that was there stays as it was.
+TEST_F(ProgramTest, AKillWhileDataIsSavedLeavesNothingInTheFolder) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= 60000; ++r)
+        rows.push_back({std::to_string(r), "some words of text " + std::to_string(r * 7)});
+    makeWorkspaceFile(doc("w.ov"), {"n", "text"}, rows);
+    const std::string out = path("Out");
+    fs::create_directories(out);
+    writeFile(out + "/kept.txt", "the user's");
+    // Some 2.5 MB of CSV, written 64 KB at a time: the app is killed at its tenth write.
+    writeFile(path("script.txt"), "wait-idle\ntap Share\ntap Save full data\u2026\nwait-idle\ntype " + out +
+                                      "/w.csv\nreturn\nwait-idle\n");
+    auto saving = start({"--headless", "--documents", documents, "--script", path("script.txt"), doc("w.ov")},
+                        {{"OVRIDA_FAULTS", "write:10:KILL"}});
+    EXPECT_EQ(saving->wait(), -2) << "killed: " << saving->errors;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(readAll(out + "/kept.txt"), "the user's");
+}
+
+// What is handed to another program outlives the app: the message "Message Saved" names is where it
+// said, readable by the user alone, after the app has ended; what a week has passed over goes at a start.
+TEST_F(ProgramTest, FilesHandedToOtherProgramsOutliveTheAppForAWeek) {
+    const std::string bin = path("bin");
+    fs::create_directories(bin);
+    writeFile(bin + "/xdg-mime", "#!/bin/sh\nexit 0\n");
+    fs::permissions(bin + "/xdg-mime", fs::perms::owner_all);
+    const std::string cache = path("home/.cache/ovrida");
+    fs::create_directories(cache + "/open-old");
+    writeFile(cache + "/message-7.eml", "a week and a day old");
+    writeFile(cache + "/open-old/data.csv", "a week and a day old");
+    writeFile(cache + "/message-8.eml", "from yesterday");
+    const auto now = fs::file_time_type::clock::now();
+    for (const char* old : {"/message-7.eml", "/open-old"})
+        fs::last_write_time(cache + old, now - std::chrono::hours(24 * 8));
+    fs::last_write_time(cache + "/message-8.eml", now - std::chrono::hours(24));
+    writeFile(path("data.csv"), "Name,Score\nAda,3\nBo,4\n");
+    const char* pathBefore = std::getenv("PATH");
+    auto child =
+        headless("tap Create\nwait-idle\ntap Share\ntap Email full data\nwait-idle\n"
+                 "expect-text alertTitle Message Saved\ndump " +
+                     path("tree.txt") + "\n",
+                 {path("data.csv")}, {{"PATH", bin + ":" + (pathBefore ? pathBefore : "/usr/bin:/bin")}});
+    EXPECT_EQ(child->wait(), 0) << child->errors;
+    const std::string message = cache + "/message-1.eml";
+    EXPECT_NE(readAll(path("tree.txt")).find("It was saved as:\n" + message), std::string::npos)
+        << readAll(path("tree.txt"));
+    ASSERT_TRUE(fs::exists(message));
+    EXPECT_NE(readAll(message).find("Subject: Ovrida: data"), std::string::npos);
+    EXPECT_EQ(fs::status(message).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(cache).permissions(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(cache + "/message-7.eml"));
+    EXPECT_FALSE(fs::exists(cache + "/open-old"));
+    EXPECT_EQ(readAll(cache + "/message-8.eml"), "from yesterday");
+    EXPECT_TRUE(leftInTmp().empty());
 }
 
 // A documents folder deep in the tree, its path far past SQLite's own limit of 512 bytes: workspaces are

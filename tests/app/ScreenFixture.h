@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/ViewController.h"
 #include "tests/WorkersIdle.h"
 
@@ -49,6 +50,9 @@ class ScreenTest : public ::testing::Test {
         std::string pattern = (std::filesystem::temp_directory_path() / "ovrida-screen-XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
         foundation::UserDefaults::setStandardPath(path("defaults.json"));
+        // Files handed to other programs stay in the test's folder, never the user's cache.
+        savedHandOver = ui::Environment::shared().handOverFolder;
+        ui::Environment::shared().handOverFolder = path("cache/ovrida");
         foundation::setCurrentLocale("en_US");
         Model::setStoreErrorHandler([this] { ++storeErrors; });
         registerAnalysisScreens();
@@ -64,6 +68,7 @@ class ScreenTest : public ::testing::Test {
         model().managedObjectContext()->reset();
         Model::setStoreErrorHandler(nullptr);
         foundation::UserDefaults::setStandardPath("");
+        ui::Environment::shared().handOverFolder = savedHandOver;
         // A test that shows a screen in another idiom leaves the next test in this process as it found it.
         model().setUserInterfaceIdiom(idiomBefore);
         std::error_code ec;
@@ -147,7 +152,7 @@ class ScreenTest : public ::testing::Test {
     // the global queues has ended.
     void waitForBackgroundWork() { EXPECT_TRUE(workers::waitIdle(host.get(), 30)); }
 
-    std::string folder;
+    std::string folder, savedHandOver;
     int storeErrors = 0;
     Model::Idiom idiomBefore = Model::Idiom::Pad;
     std::unique_ptr<host::HeadlessHost> host;

@@ -3,6 +3,7 @@
 #include "import/DHxlsReader.h"
 #include "import/xls/Workbook.h"
 #include "platform/foundation/Log.h"
+#include "tests/ScratchFolder.h"
 #include "tests/import/JsonFixture.h"
 #include "tests/import/XlsWorkbook.h"
 
@@ -146,7 +147,7 @@ TEST(DHxlsReader, IteratesRowByRowAndEndsWithTheBlankCell) {
 // through its table (cells out of order or repeated): the same cells as looking each one up.
 TEST(DHxlsReader, IterationGivesTheCellsOfTheTableInOrder) {
     std::vector<std::string> files = fixtureWorkbooks();
-    const std::string dir = testing::TempDir();
+    const std::string dir = scratchfolder::processFolder() + "/";
     using namespace xlsbook;
     files.push_back(
         writeWorkbook(dir + "ordered.xls", rkCell(0, 0, 1) + labelCell(0, 1, "a") + rkCell(1, 0, 2)));
@@ -191,7 +192,7 @@ TEST(DHxlsReader, ACellFilledAgainHoldsOnlyTheNextCell) {
     // Formulas whose text never comes in a STRING record: each comes out with an empty text once the next
     // cell or the end of the sheet comes.
     files.push_back(
-        writeWorkbook(testing::TempDir() + "unanswered.xls", labelCell(0, 0, "text") + rkCell(0, 1, 5) +
+        writeWorkbook(scratchfolder::path("unanswered.xls"), labelCell(0, 0, "text") + rkCell(0, 1, 5) +
                                                                  formulaTextCell(0, 2, std::nullopt) +
                                                                  formulaTextCell(1, 0, std::nullopt)));
     // Every field; of the text its start and length (a text of 9,000 characters would drown the message).
@@ -222,7 +223,7 @@ TEST(DHxlsReader, ACellFilledAgainHoldsOnlyTheNextCell) {
             }
         }
     }
-    auto unanswered = DHxlsReader::xlsReaderFromFile(testing::TempDir() + "unanswered.xls");
+    auto unanswered = DHxlsReader::xlsReaderFromFile(scratchfolder::path("unanswered.xls"));
     ASSERT_TRUE(unanswered);
     std::vector<std::string> texts;
     for (const auto& cell : allCells(*unanswered, 0))

@@ -248,6 +248,37 @@ TEST_F(FileImporterChunksTest, TablesCutAtAwkwardPlacesStoreTheSame) {
     }
 }
 
+// A reader's error names the line of the file it stopped at (the header counted), whichever way the file
+// is read; a field longer than the reader takes says so apart.
+TEST_F(FileImporterChunksTest, AReadersErrorNamesItsLineEitherWay) {
+    struct Case {
+        const char* name;
+        std::string line; // line 3001 of the file
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"a field too long", "x," + std::string(CHCSVParser::maxFieldLength + 1, 'z'),
+         " line=3001 maxFieldLength=1048576"},
+        {"a line's first field too long", std::string(CHCSVParser::maxFieldLength + 1, 'z') + ",x",
+         " line=3001 maxFieldLength=1048576"},
+        {"a quote left open", "\"open,", " line=3001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        for (int r = 1; r <= 5000; ++r)
+            bytes += r == 3001 ? c.line + "\n" : std::to_string(r) + "," + std::to_string(r * 2) + "\n";
+        const std::string csv = write("t.csv", bytes);
+        for (std::optional<std::size_t> chunks :
+             {std::optional<std::size_t>(), std::optional<std::size_t>(4096)}) {
+            SCOPED_TRACE(chunks ? "in chunks" : "in one go");
+            const Outcome out = import(csv, true, chunks);
+            ASSERT_FALSE(out.transcript.empty());
+            EXPECT_TRUE(out.transcript.back().ends_with(c.ending)) << out.transcript.back();
+        }
+    }
+}
+
 // A write to the workspace that fails (a full disk), from the start or some saves into the import, ends
 // it either way at the next save as a failure, without the column analysis, and stops the reading there
 // instead of going on to the end.

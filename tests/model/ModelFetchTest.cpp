@@ -212,12 +212,10 @@ TEST_F(StoreTest, OpeningAnotherWorkspaceDetachesTheFirstOnesObjects) {
     m->openStore(path("One.ov"));
     fill(*m, 1);
     auto column = m->columnNumber(0);
-    std::ofstream(path("Two~.ov")) << "leftover";
     m->openStore(path("Two.ov"));
     EXPECT_TRUE(column->isDetached());
     EXPECT_EQ(m->currentStore(), path("Two.ov"));
     EXPECT_EQ(m->countColumns(), 0u);
-    EXPECT_FALSE(fs::exists(path("Two~.ov")));
     EXPECT_EQ(alerts, 0);
 }
 

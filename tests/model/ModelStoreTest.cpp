@@ -318,7 +318,8 @@ TEST_F(StoreTest, FilesThatAreNotWorkspacesRaiseOneAlertAndStayUnchanged) {
         SCOPED_TRACE(file);
         std::string before = readFile(file);
         std::string stem = fs::path(file).stem().string();
-        std::ofstream(path(stem + "~.ov")) << "leftover";
+        // A file beside it whose name differs by a "~" is the user's: it stays.
+        std::ofstream(path(stem + "~.ov")) << "the user's";
         alerts = 0;
         auto m = mainModel();
         foundation::LogCapture log;
@@ -332,7 +333,7 @@ TEST_F(StoreTest, FilesThatAreNotWorkspacesRaiseOneAlertAndStayUnchanged) {
         m->closeStores();
         EXPECT_EQ(alerts, 1);
         EXPECT_EQ(readFile(file), before);
-        EXPECT_FALSE(fs::exists(path(stem + "~.ov"))) << "the leftover sibling goes even so";
+        EXPECT_EQ(readFile(path(stem + "~.ov")), "the user's");
         EXPECT_FALSE(fs::exists(file + "-journal"));
     }
 }

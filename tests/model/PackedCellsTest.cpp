@@ -6,11 +6,15 @@
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/store/FetchedResultsController.h"
+#include "tests/EndedProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +47,15 @@ class PackedCellsTest : public StoreTest {
         std::vector<std::string> out;
         for (auto& c : m.cellsForColumn(*m.columnNumber(static_cast<uint64_t>(num)), {{"rowNum", true}}))
             out.push_back(std::to_string(*c->rowNum()) + ":" + c->data());
+        return out;
+    }
+
+    // The hidden files of the test's folder (a rewrite's leftovers).
+    std::vector<std::string> hiddenFiles() {
+        std::vector<std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(path("")))
+            if (entry.path().filename().string().front() == '.')
+                out.push_back(entry.path().filename().string());
         return out;
     }
 };
@@ -244,7 +257,6 @@ TEST_F(PackedCellsTest, AWorkspaceOfOneRowPerCellIsConvertedWithEverythingKept) 
     m->openStore(file);
     ASSERT_EQ(m->currentStore(), file);
     EXPECT_EQ(alerts, 0);
-    EXPECT_FALSE(fs::exists(file + "-packing"));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(rawInt(file, "PRAGMA user_version"), 3);
@@ -292,30 +304,36 @@ TEST_F(PackedCellsTest, RowsNoRecordHoldsAreConvertedIntoTheLooseTable) {
               (std::vector<std::string>{"61", "62", "63"}));
 }
 
-TEST_F(PackedCellsTest, AConversionThatCannotWriteLeavesTheOldFileAsItWas) {
+// The rewrite is made under a hidden name of its own beside the workspace and renamed onto it: the old
+// layout's file stays as it was until then. What a killed rewrite left under such a name goes at the next
+// open; a file of the user's named like the workspace stays.
+TEST_F(PackedCellsTest, AConversionWritesUnderAHiddenNameAndItsLeftoversGoAtTheNextOpen) {
     const std::string file = path("Present.ov");
     fs::copy_file("tests/fixtures/workspace/present-layout.ov", file);
-    const std::string bytes = readFile(file);
-    // The new file's place is taken by a folder with something in it.
-    fs::create_directories(file + "-packing/inside");
-    auto m = mainModel();
-    m->openStore(file);
-    EXPECT_FALSE(m->currentStore());
-    EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(readFile(file), bytes);
-    fs::remove_all(file + "-packing");
-
-    // A half-written file left by an interrupted conversion is replaced.
+    fs::permissions(file, fs::perms(0640));
+    const pid_t child = endedProcessId();
+    ASSERT_GT(child, 0);
+    const std::string ended = path(".ovrida-convert-" + std::to_string(child) + "-1.ov");
     {
-        std::ofstream half(file + "-packing", std::ios::binary);
+        std::ofstream half(ended, std::ios::binary);
         half << "SQLite format 3" << std::string(200, '\0');
     }
-    auto again = mainModel();
-    again->openStore(file);
-    EXPECT_EQ(again->currentStore(), file);
-    EXPECT_EQ(again->countRows(), 10u);
-    EXPECT_FALSE(fs::exists(file + "-packing"));
-    EXPECT_EQ(alerts, 1);
+    std::ofstream(file + "-packing") << "the user's";
+
+    auto m = mainModel();
+    m->openStore(file);
+    EXPECT_EQ(m->currentStore(), file);
+    EXPECT_EQ(m->countRows(), 10u);
+    EXPECT_EQ(alerts, 0);
+    EXPECT_EQ(rawInt(file, "PRAGMA user_version"), 3);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640)) << "the rewrite keeps the file's mode";
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_EQ(readFile(file + "-packing"), "the user's");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Present.ov", "Present.ov-packing"}));
 }
 
 namespace {
@@ -371,7 +389,6 @@ TEST_F(PackedCellsTest, AWorkspaceOfKeyedRecordsIsRewrittenWithEveryCellInPlace)
     m->openStore(file);
     ASSERT_EQ(m->currentStore(), file);
     EXPECT_EQ(alerts, 0);
-    EXPECT_FALSE(fs::exists(file + "-packing"));
     EXPECT_EQ(rawInt(file, "PRAGMA user_version"), 3);
     EXPECT_EQ(recordsWithoutRowid(file), 0);
     for (size_t i = 0; i < std::size(dumps); ++i)
@@ -430,8 +447,7 @@ TEST_F(PackedCellsTest, ARewriteOfKeyedRecordsThatFailsLeavesTheOldFileAsItWas) 
         }
         EXPECT_EQ(alerts, alertsBefore + 1);
         EXPECT_EQ(readFile(file), bytes);
-        EXPECT_FALSE(fs::exists(file + "-packing"));
-        EXPECT_FALSE(fs::exists(file + "-packing-journal"));
+        EXPECT_EQ(hiddenFiles(), std::vector<std::string>{});
 
         auto m = mainModel();
         m->openStore(file);

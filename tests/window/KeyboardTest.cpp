@@ -35,6 +35,8 @@ TEST_F(Keyboard, EscapeCancelsTheNewWorkspaceSheetAndReturnCreates) {
     press(Qt::Key_Escape);
     EXPECT_EQ(front(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(doc("survey.ov")));
+    // The copy made for the sheet went with it.
+    EXPECT_FALSE(std::filesystem::exists(doc("Inbox")));
 
     delegate().handOver(table, "drop");
     ASSERT_TRUE(until([&] { return sheetShown(*this); }, 30));
@@ -42,8 +44,7 @@ TEST_F(Keyboard, EscapeCancelsTheNewWorkspaceSheetAndReturnCreates) {
     press(Qt::Key_Return);
     ASSERT_TRUE(until([&] { return tabs().selectedIndex() == 1 && front() == nullptr; }, 60));
     stop();
-    // The first copy handed over still waits in the Inbox, so the second one came in as "survey-1".
-    EXPECT_EQ(columnTexts(doc("survey-1.ov"), "Age"), (std::vector<std::string>{"34", "51", "28"}));
+    EXPECT_EQ(columnTexts(doc("survey.ov"), "Age"), (std::vector<std::string>{"34", "51", "28"}));
 }
 
 TEST_F(Keyboard, TabWalksTheSheetsFieldsAndButtonsAndReturnPressesTheOneFocused) {

@@ -12,6 +12,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "tests/RenderChecks.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -558,7 +559,7 @@ TEST_F(Form, ScreenshotMatchesTheGoldenWithinATolerance) {
     ASSERT_TRUE(expected);
     EXPECT_GT(renderChecks::compareImages(driver.screenshot(), *expected).share(), 0.005);
     // A saved screenshot reads back as a PNG of the window's size.
-    const std::string path = testing::TempDir() + "/form-shot.png";
+    const std::string path = scratchfolder::path("form-shot.png");
     ASSERT_TRUE(driver.saveScreenshot(path));
     auto back = gfx::Image::loadPNG(path);
     ASSERT_TRUE(back);

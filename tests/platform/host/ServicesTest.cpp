@@ -2,13 +2,16 @@
 // first, the launcher's answer waited for), and printing that fails plainly without a printer.
 #include "platform/host/Services.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
+#include "tests/DiskFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +102,34 @@ TEST_F(Mail, AMissingAttachmentIsAnErrorAndWritesNothing) {
     EXPECT_TRUE(launcher.opened.empty());
     // Only the attachment fixture is in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The message goes into a private folder made for it (the user's cache may not have one yet), readable
+// by the user alone; a disk that takes no message says why, and leaves no part of it.
+TEST_F(Mail, TheMessageIsPrivateAndAFailedWriteSaysWhyAndLeavesNothing) {
+    host::RecordingLauncher launcher;
+    const fs::path cache = folder / "cache" / "ovrida";
+    host::EmlMailService mail(cache.string(), launcher);
+    auto result = sendNow(mail, {"S", {"a@b.c"}, "", {attachment.string()}});
+    ASSERT_TRUE(result.written) << result.error;
+    EXPECT_EQ(fs::status(cache).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(result.path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    for (const auto& c : kDiskFaults) {
+        SCOPED_TRACE(c.name);
+        launcher.opened.clear();
+        host::MailResult failed;
+        {
+            foundation::faults::Armed armed(c.kind, 1, c.error, true);
+            failed = sendNow(mail, {"S", {"a@b.c"}, "", {attachment.string()}});
+        }
+        EXPECT_FALSE(failed.written);
+        EXPECT_EQ(failed.error, "The message could not be written in \u201c" + cache.string() +
+                                    "\u201d: " + c.reason + ".");
+        EXPECT_TRUE(launcher.opened.empty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1)
+            << "the first only";
+    }
 }
 
 // The launcher on a PATH of fake xdg-mime and xdg-open scripts that log how they were called.

@@ -5,6 +5,7 @@
 #include "platform/graphics/Output.h"
 #include "platform/graphics/Recorder.h"
 #include "platform/graphics/Screen.h"
+#include "tests/ScratchFolder.h"
 #include "tests/plot/SpecialNumbers.h"
 
 #include <cstdint>
@@ -27,12 +28,7 @@ gfx::Image solid(int w, int h, gfx::Color c) {
 
 // A folder of this process for the files a case writes.
 std::string folder() {
-    static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("ovrida-cptimage-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir.string();
-    }();
-    return path;
+    return scratchfolder::processFolder();
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {

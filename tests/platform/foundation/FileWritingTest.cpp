@@ -1,0 +1,202 @@
+// The app's file road: whole files or nothing under every failure the fault seam makes (the file that was
+// there kept, no hidden file left), the modes a finished file gets, private folders, the clearing of old
+// hand-over files, and the words for each cause.
+#include "platform/foundation/FileWriting.h"
+#include "platform/foundation/FaultInjection.h"
+#include "tests/DiskFaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace files = foundation::files;
+using foundation::faults::Kind;
+
+class FileWritingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(OVRIDA_BUILD_DIR) / "file-writing-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        foundation::faults::disarm();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::string path(const std::string& name) const { return (fs::path(folder) / name).string(); }
+    static std::string read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void write(const std::string& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    // Every name in the folder, hidden ones included.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static unsigned modeOf(const std::string& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    std::string folder;
+};
+
+// Each way of writing, under each failure: false with the cause, and the folder as it was.
+TEST_F(FileWritingTest, AFailureAnywhereLeavesTheOldFileAndNothingElse) {
+    struct Road {
+        const char* name;
+        std::function<bool(const std::string& to, std::error_code&)> write;
+    };
+    const std::string big(200000, 'n');
+    const Road roads[] = {
+        {"bytes", [&](const std::string& to, std::error_code& ec) { return files::writeFile(to, big, ec); }},
+        {"a copy",
+         [&](const std::string& to, std::error_code& ec) { return files::copyFile(path("source"), to, ec); }},
+        {"a writer given a path",
+         [&](const std::string& to, std::error_code& ec) {
+             return files::writeWhole(
+                 to,
+                 [&](const std::string& place, std::error_code& e) { return files::writeAt(place, big, e); },
+                 ec);
+         }},
+    };
+    write(path("source"), big);
+    for (const auto& road : roads)
+        for (const auto& f : kDiskFaults) {
+            SCOPED_TRACE(std::string(road.name) + ", " + f.name);
+            write(path("out.csv"), "old");
+            const auto before = names();
+            std::error_code ec;
+            {
+                foundation::faults::Armed armed(f.kind, 1, f.error, true);
+                EXPECT_FALSE(road.write(path("out.csv"), ec));
+            }
+            EXPECT_EQ(ec, std::error_code(f.error, std::generic_category()));
+            EXPECT_EQ(read(path("out.csv")), "old");
+            EXPECT_EQ(names(), before);
+
+            EXPECT_TRUE(road.write(path("out.csv"), ec)) << ec.message();
+            EXPECT_EQ(read(path("out.csv")), big);
+            EXPECT_EQ(names(), before);
+        }
+}
+
+// A finished file keeps the mode of the one it replaces, takes the one asked for, or the usual mode of a
+// new file; one that may not replace finds the name taken and leaves it.
+TEST_F(FileWritingTest, ModesAndNamesTaken) {
+    std::error_code ec;
+    write(path("kept.txt"), "old");
+    ::chmod(path("kept.txt").c_str(), 0640);
+    ASSERT_TRUE(files::writeFile(path("kept.txt"), "new", ec));
+    EXPECT_EQ(modeOf(path("kept.txt")), 0640u);
+    ASSERT_TRUE(files::writeFile(path("private.eml"), "x", ec, true, 0600));
+    EXPECT_EQ(modeOf(path("private.eml")), 0600u);
+    ASSERT_TRUE(files::writeFile(path("plain.txt"), "x", ec));
+    EXPECT_EQ(modeOf(path("plain.txt")), unsigned(files::newFileMode()));
+
+    EXPECT_FALSE(files::writeFile(path("kept.txt"), "other", ec, false));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(read(path("kept.txt")), "new");
+    EXPECT_EQ(names(), (std::vector<std::string>{"kept.txt", "plain.txt", "private.eml"}));
+
+    // A writer that writes nothing made no file, whatever it answers.
+    EXPECT_FALSE(files::writeWhole(
+        path("empty.pdf"), [](const std::string&, std::error_code&) { return true; }, ec));
+    EXPECT_FALSE(fs::exists(path("empty.pdf")));
+}
+
+// A process killed while it writes a file leaves nothing of it; the hidden stand-in names a killed
+// process left are removed by the next new file in that folder.
+TEST_F(FileWritingTest, AKillWhileWritingLeavesNothing) {
+    write(path("data.csv"), "old");
+    const std::string source = path("../") + fs::path(folder).filename().string() + "-source";
+    write(source, std::string(3 << 20, 'k'));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Killed at the tenth write of 64 KB, a good way into the copy.
+        foundation::faults::arm(Kind::write, 10, foundation::faults::kill);
+        std::error_code ec;
+        files::copyFile(source, path("data.csv"), ec);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::remove(source);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(read(path("data.csv")), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"data.csv"});
+
+    const std::string left = ".ovrida-new-" + std::to_string(child) + "-1";
+    write(path(left), "half");
+    std::error_code ec;
+    ASSERT_TRUE(files::writeFile(path("other.csv"), "x", ec));
+    EXPECT_EQ(names(), (std::vector<std::string>{"data.csv", "other.csv"}));
+}
+
+TEST_F(FileWritingTest, APrivateFolderIsMadeWithItsPartsAndAnythingElseRefused) {
+    std::error_code ec;
+    const std::string cache = path("home/.cache/ovrida");
+    ASSERT_TRUE(files::makePrivateFolder(cache, ec)) << ec.message();
+    EXPECT_EQ(modeOf(cache), 0700u);
+    EXPECT_EQ(modeOf(path("home/.cache")), 0700u);
+    ::chmod(cache.c_str(), 0755);
+    ASSERT_TRUE(files::makePrivateFolder(cache, ec));
+    EXPECT_EQ(modeOf(cache), 0700u);
+
+    // A link in its place could lead anywhere; a file is no folder.
+    fs::create_directory(path("elsewhere"));
+    fs::create_directory_symlink(path("elsewhere"), path("linked"));
+    EXPECT_FALSE(files::makePrivateFolder(path("linked"), ec));
+    write(path("plain"), "x");
+    EXPECT_FALSE(files::makePrivateFolder(path("plain"), ec));
+}
+
+TEST_F(FileWritingTest, OnlyWhatIsOlderThanTheLimitGoes) {
+    write(path("old.eml"), "x");
+    fs::create_directories(path("open-old/inside"));
+    write(path("fresh.eml"), "x");
+    const auto weekAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 8);
+    fs::last_write_time(path("old.eml"), weekAgo);
+    fs::last_write_time(path("open-old"), weekAgo);
+    files::removeOlderThan(folder, 7 * 24 * 3600.0);
+    EXPECT_EQ(names(), std::vector<std::string>{"fresh.eml"});
+    files::removeOlderThan(path("missing"), 1);
+}
+
+TEST(FileWritingReasons, EachCauseInWords) {
+    const std::pair<int, const char*> cases[] = {
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "the disk is full"},
+        {EROFS, "the disk is read-only"},
+        {EACCES, "the folder cannot be written to"},
+        {EIO, "the disk reported an input/output error"},
+        {ENAMETOOLONG, "file name too long"},
+    };
+    for (const auto& [error, words] : cases)
+        EXPECT_EQ(files::reasonOf({error, std::generic_category()}), words) << error;
+    EXPECT_EQ(files::reasonOf({}), "the file could not be written");
+}
+
+} // namespace
