@@ -1,6 +1,7 @@
 // The program's arguments, set-up, run and end, in the desktop window or headless.
 #include "program/Program.h"
 
+#include "common/SaveFiles.h"
 #include "model/Model.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/FileWriting.h"
@@ -185,6 +186,9 @@ bool setUpEnvironment(const ProgramOptions& options, const char* argv0) {
     // Files handed to other programs stay a while after the app ends (a mail program may start slowly, a
     // message no program took is named in an alert), then go at a later start.
     foundation::files::removeOlderThan(env.handOverFolder, kHandOverDays * 24 * 3600.0);
+    // What a save that a kill ended left where saves go (a new file's place is swept at each save too).
+    for (const std::string& folder : {env.documentsFolder, savefiles::startFolder(savefiles::kSaveFolderKey)})
+        foundation::files::removeLeftovers(folder);
     Model::sharedModel().setUserInterfaceIdiom(options.phone ? Model::Idiom::Phone : Model::Idiom::Pad);
     return true;
 }

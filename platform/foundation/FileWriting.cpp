@@ -153,8 +153,7 @@ mode_t newFileMode() {
 
 NewFile::NewFile(std::string path, std::optional<mode_t> mode) : path_(std::move(path)), mode_(mode) {
     const std::string folder = folderOf(path_);
-    // What an earlier process left under the stand-in names of this folder when it died.
-    removeStaleTemporaries(folder, kNewPrefix);
+    removeLeftovers(folder);
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
         writePath_ = "/proc/self/fd/" + std::to_string(fd_);
@@ -311,6 +310,10 @@ bool copyFile(const std::string& from, const std::string& to, std::error_code& e
 }
 
 // ---- folders
+
+void removeLeftovers(const std::string& folder) {
+    removeStaleTemporaries(folder, kNewPrefix);
+}
 
 bool makePrivateFolder(const std::string& path, std::error_code& ec) {
     ec.clear();

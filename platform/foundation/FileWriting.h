@@ -84,6 +84,10 @@ bool writeFile(const std::string& path, std::string_view bytes, std::error_code&
 bool copyFile(const std::string& from, const std::string& to, std::error_code& ec, bool replace = true,
               std::optional<mode_t> mode = std::nullopt);
 
+// Removes from `folder` what a process that died while writing a file there left under the stand-in
+// names of new files (where the folder has no unnamed files, or on the way over an existing file).
+void removeLeftovers(const std::string& folder);
+
 // A folder only this user enters (mode 0700), made with its parents when missing; false with `ec` when it
 // cannot be made or what is there is not a folder of this user's.
 bool makePrivateFolder(const std::string& path, std::error_code& ec);

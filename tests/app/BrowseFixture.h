@@ -79,6 +79,14 @@ class BrowseTest : public ScreenTest {
         ASSERT_TRUE(runUntil([&] { return !browse->isBusy(); }));
         host->drain();
     }
+    // The screen let go and the workspace opened again from its file, as a later start would read it.
+    void reopen(const std::string& file) {
+        browse.reset();
+        nav.reset();
+        tabs.reset();
+        model().closeStores();
+        model().openStore(file);
+    }
     std::vector<bool> tabsEnabled() {
         std::vector<bool> out;
         for (const auto& c : tabs->viewControllers())

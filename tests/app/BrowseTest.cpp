@@ -330,11 +330,7 @@ TEST_F(BrowseTest, DoneRecomputesTheEditedColumnsInTheBackgroundAndKeepsAnOpenFi
     EXPECT_EQ(textAt(2, 3), "20");
 
     // What the file holds once reopened.
-    browse.reset();
-    nav.reset();
-    tabs.reset();
-    model().closeStores();
-    model().openStore(path("Test.ov"));
+    reopen(path("Test.ov"));
     auto age = columnNamed("Age");
     ASSERT_NE(age, nullptr);
     EXPECT_EQ(texts(*age), (std::vector<std::string>{"young", "old", "middle"}));
@@ -750,11 +746,7 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     EXPECT_EQ(driver->text("alertMessage"), "") << "no alert";
     tapDone();
 
-    browse.reset();
-    nav.reset();
-    tabs.reset();
-    model().closeStores();
-    model().openStore(file);
+    reopen(file);
     EXPECT_EQ(texts(*columnNamed("Name")), (std::vector<std::string>{"ann-mine", "bob-other", "cy"}));
     EXPECT_EQ(texts(*columnNamed("Town")), (std::vector<std::string>{"ely", "ware", "york"}));
     model().closeStores();
@@ -812,11 +804,7 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
         host->drain();
         EXPECT_EQ(driver->text("alertMessage"), "") << "no alert";
         tapDone();
-        browse.reset();
-        nav.reset();
-        tabs.reset();
-        model().closeStores();
-        model().openStore(file);
+        reopen(file);
         EXPECT_EQ(texts(*columnNamed("Name")), (std::vector<std::string>{"ann-1", "bob", "cy"}));
         EXPECT_EQ(texts(*columnNamed("Town")), (std::vector<std::string>{"ely", "ware-2", "york"}));
         model().closeStores();
@@ -870,11 +858,7 @@ TEST_F(BrowseTest, ASaveTellsEveryEditItDidNotSaveWhateverTheCause) {
     host->drain();
     EXPECT_EQ(driver->text("alertMessage"), "") << "no alert";
     tapDone();
-    browse.reset();
-    nav.reset();
-    tabs.reset();
-    model().closeStores();
-    model().openStore(file);
+    reopen(file);
     EXPECT_EQ(texts(*columnNamed("Name")), (std::vector<std::string>{"ann-other", "bob-1", "cy"}));
     EXPECT_EQ(texts(*columnNamed("Town")), (std::vector<std::string>{"ely", "ware", "york-2"}));
     model().closeStores();

@@ -607,6 +607,16 @@ TEST_F(ProgramTest, AKillWhileDataIsSavedLeavesNothingInTheFolder) {
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"kept.txt"});
     EXPECT_EQ(readAll(out + "/kept.txt"), "the user's");
+
+    // Where the folder takes no unnamed file, or at the instant a whole one replaces another, it has a
+    // hidden name of the app's own: what a kill left under one goes at the next start.
+    const std::string left = out + "/.ovrida-new-" + std::to_string(endedProcessId()) + "-1";
+    writeFile(left, "half a save");
+    writeFile(path("script.txt"), "wait-idle\n");
+    auto next = start({"--headless", "--documents", documents, "--script", path("script.txt")});
+    EXPECT_EQ(next->wait(), 0) << next->errors;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(readAll(out + "/kept.txt"), "the user's");
 }
 
 // What is handed to another program outlives the app: the message "Message Saved" names is where it
