@@ -6,6 +6,7 @@
 #include "common/DesktopServices.h"
 #include "common/FilterNavigationController.h"
 #include "common/GlossaryViewController.h"
+#include "common/Presentation.h"
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
 #include "common/TextFormat.h"
@@ -16,7 +17,9 @@
 #include "platform/host/PrintSheetViewController.h"
 #include "platform/ui/Environment.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -38,7 +41,26 @@ std::shared_ptr<ui::Label> makeLabel(const char* identifier, ui::Rect frame, dou
 
 AnalysisDetailViewController::AnalysisDetailViewController() : model_(&Model::sharedModel()) {}
 
-AnalysisDetailViewController::~AnalysisDetailViewController() = default;
+// The screen's root: a change of its size lays the chooser pair out again, while the screen is there
+// (a report's writer may hold the view longer).
+class AnalysisDetailViewController::RootView : public ui::View {
+  public:
+    explicit RootView(AnalysisDetailViewController& owner) : View(ui::Rect{0, 0, 320, 480}), owner_(&owner) {}
+    void layoutSubviews() override {
+        View::layoutSubviews();
+        if (owner_)
+            owner_->layoutChooserPair();
+    }
+    void forgetOwner() { owner_ = nullptr; }
+
+  private:
+    AnalysisDetailViewController* owner_;
+};
+
+AnalysisDetailViewController::~AnalysisDetailViewController() {
+    if (auto* root = isViewLoaded() ? dynamic_cast<RootView*>(&view()) : nullptr)
+        root->forgetOwner();
+}
 
 VariableType AnalysisDetailViewController::leftType() const {
     auto left = analysis() ? analysis()->left() : nullptr;
@@ -53,7 +75,7 @@ VariableType AnalysisDetailViewController::rightType() const {
 // --- Views and life cycle
 
 void AnalysisDetailViewController::loadView() {
-    ui::ViewController::loadView();
+    setView(std::make_shared<RootView>(*this));
     auto& root = view();
     if (forOutput_)
         root.setFrame({0, 0, QVPDFWriter::kPageWidth, QVPDFWriter::kPageHeight});
@@ -200,21 +222,44 @@ std::shared_ptr<ui::Button> AnalysisDetailViewController::addVariableChooser(con
 
 void AnalysisDetailViewController::addChooserPair(std::shared_ptr<ui::Button>& left,
                                                   std::shared_ptr<ui::Button>& right, double between) {
-    constexpr double margin = 20, top = 96, height = 28;
-    const double width = std::min(240.0, (view().bounds().width() - 2 * margin - 48) / 2);
-    left = addVariableChooser("buttonLeft", PickerPositionLeft, {margin, top, width, height});
-    right = addVariableChooser("buttonRight", PickerPositionRight, {margin + width + 48, top, width, height});
-    labelRightVar()->setFrame({margin + width + (48 - between) / 2, top, between, height});
+    left = addVariableChooser("buttonLeft", PickerPositionLeft, {});
+    right = addVariableChooser("buttonRight", PickerPositionRight, {});
+    chooserLeft_ = left;
+    chooserRight_ = right;
+    chooserBetween_ = between;
     labelRightVar()->setAutoresizingMask(0);
     labelRightVar()->setTextAlignment(gfx::TextAlignment::Center);
     labelRightVar()->setHidden(isForOutput());
+    layoutChooserPair();
 }
 
-void AnalysisDetailViewController::titleChooserPair(ui::Button& left, ui::Button& right) const {
+void AnalysisDetailViewController::layoutChooserPair() {
+    auto left = chooserLeft_.lock(), right = chooserRight_.lock();
+    if (!left || !right)
+        return;
+    constexpr double margin = 20, top = 96, height = 28, gap = 4;
+    const double room = std::max(0.0, view().bounds().width() - 2 * margin - chooserBetween_ - 2 * gap);
+    double wl = std::ceil(left->sizeThatFits({}).width), wr = std::ceil(right->sizeThatFits({}).width);
+    if (wl + wr > room) {
+        const double half = room / 2;
+        if (wl <= half)
+            wr = room - wl;
+        else if (wr <= half)
+            wl = room - wr;
+        else
+            wl = wr = half;
+    }
+    left->setFrame({margin, top, wl, height});
+    labelRightVar()->setFrame({margin + wl + gap, top, chooserBetween_, height});
+    right->setFrame({margin + wl + gap + chooserBetween_ + gap, top, wr, height});
+}
+
+void AnalysisDetailViewController::titleChooserPair(ui::Button& left, ui::Button& right) {
     if (auto column = analysis_ ? analysis_->left() : nullptr)
         left.setTitle(column->name());
     if (auto column = analysis_ ? analysis_->right() : nullptr)
         right.setTitle(column->name());
+    layoutChooserPair();
 }
 
 std::string AnalysisDetailViewController::leftName() const {
@@ -245,7 +290,7 @@ void AnalysisDetailViewController::chooseVariable(ui::View& sender) {
         ui::TableViewStyle::Plain, model_->columnsToAddToAnalysis(*analysis_, position), preselected,
         static_cast<uint64_t>(position));
     picker->setDelegate(this);
-    picker->setPreferredContentSize({400, 200});
+    picker->setPreferredContentSize(listPopoverSize(*picker, 400, 200));
     presentPopover(picker, &sender, nullptr, false);
 }
 

@@ -110,11 +110,12 @@ class AnalysisDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> addVariableChooser(const char* identifier, int position,
                                                    const ui::Rect& frame);
     // The two choosers of a pair of variables on the caption line, `labelRightVar` (`between` wide)
-    // centred between them.
+    // between them. Each is as wide as its title where the line has room (layoutChooserPair).
     void addChooserPair(std::shared_ptr<ui::Button>& left, std::shared_ptr<ui::Button>& right,
                         double between);
-    // Titles the pair's choosers with the chosen variables' names; an unchosen one keeps its title.
-    void titleChooserPair(ui::Button& left, ui::Button& right) const;
+    // Titles the pair's choosers with the chosen variables' names (an unchosen one keeps its title) and
+    // lays them out for their titles.
+    void titleChooserPair(ui::Button& left, ui::Button& right);
     // The names of the chosen first and second variables, empty when unchosen.
     std::string leftName() const;
     std::string rightName() const;
@@ -184,6 +185,10 @@ class AnalysisDetailViewController : public ui::ViewController,
                         ui::BarButtonItem* item, bool rerunsOnClose);
 
   private:
+    class RootView;
+    // The pair's frames for their titles and the root's width: each title whole when both fit, otherwise
+    // the line shared so that a short title stays whole and a long one is cut in its middle.
+    void layoutChooserPair();
     void printTo(const std::string& printer, int copies);
     void columnRemoved();
 
@@ -195,6 +200,8 @@ class AnalysisDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> labelType_, labelRightVar_, labelWhere_, labelSingleTitle_,
         labelWhereWithPrompt_;
     std::shared_ptr<ui::Button> buttonWhere_;
+    std::weak_ptr<ui::Button> chooserLeft_, chooserRight_;
+    double chooserBetween_ = 0;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     bool forOutput_ = false;
     bool showing_ = false;

@@ -714,8 +714,12 @@ void HypothesisTestViewController::layoutViews() {
     if (!report) {
         const double labelWidth = wide ? 190 : cw, controlX = wide ? kMargin + 195 : kMargin;
         const double controlWidth = wide ? std::min(380.0, cw - 195) : cw;
+        // A variable's chooser grows with a long name, as far as its line goes.
+        auto chooserWidth = [&](ui::Button& chooser) {
+            const double title = std::ceil(chooser.sizeThatFits({}).width);
+            return std::max(controlWidth, std::min(title, wide ? cw - 195 : cw));
+        };
         const double line = 32, gap = 8;
-        // A label and its control: side by side when wide, else the label above.
         // A label and its control: side by side when wide, else the label above. A hidden control takes
         // no room.
         auto row = [&](ui::View* label, ui::View* control, double width) {
@@ -725,12 +729,12 @@ void HypothesisTestViewController::layoutViews() {
                 label->setFrame({kMargin, y, labelWidth, wide ? line : 20});
             if (!wide && label)
                 y += 22;
-            control->setFrame({controlX, y, std::min(width, controlWidth), line});
+            control->setFrame({controlX, y, width, line});
             y += line + gap;
         };
         segmentDistribution_->setFrame({kMargin, y, std::min(cw, 420.0), line});
         y += line + gap;
-        row(labelLeftVar_.get(), buttonLeft_.get(), controlWidth);
+        row(labelLeftVar_.get(), buttonLeft_.get(), chooserWidth(*buttonLeft_));
         // The level controls, when shown, follow their variable.
         auto levels = [&](ui::Label& label, ui::Button& button) {
             if (button.isHidden())
@@ -746,7 +750,7 @@ void HypothesisTestViewController::layoutViews() {
         row(labelRightVar(), fieldExpected_.get(), std::min(controlWidth, 220.0));
         if (fieldExpected_->isHidden()) {
             y = rightY;
-            row(labelRightVar(), buttonRight_.get(), controlWidth);
+            row(labelRightVar(), buttonRight_.get(), chooserWidth(*buttonRight_));
         }
         levels(*labelLevel1Right_, *buttonLevel1Right_);
         if (!buttonWhereY_->isHidden()) {

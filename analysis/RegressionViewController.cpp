@@ -396,8 +396,14 @@ void RegressionViewController::layoutResults() {
         for (auto* label : {labelLeftVar_.get(), labelLevel1_.get(), labelRightVar()})
             label->setFont(gfx::Font::system(narrow ? 13 : 14));
         labelLeftVar_->setFrame({kMargin, top, labelWidth, 28});
-        buttonLeft_->setFrame({kMargin + labelWidth, top, std::min(240.0, cw - labelWidth), 28});
-        double levelX = kMargin + labelWidth + std::min(240.0, cw - labelWidth) + 12;
+        // The dependent's chooser as wide as its name, from 240 up to what the line leaves beside the
+        // level's label and chooser (a logistic model's, on the same line when the screen is wide).
+        const double besideLevel = narrow || labelLevel1_->isHidden() ? 0 : 12 + 104 + 140;
+        const double room = std::max(0.0, cw - labelWidth - besideLevel);
+        const double leftWidth =
+            std::min(room, std::max(240.0, std::ceil(buttonLeft_->sizeThatFits({}).width)));
+        buttonLeft_->setFrame({kMargin + labelWidth, top, leftWidth, 28});
+        double levelX = kMargin + labelWidth + leftWidth + 12;
         if (narrow) {
             top += rowHeight;
             levelX = kMargin;

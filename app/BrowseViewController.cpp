@@ -835,7 +835,7 @@ bool BrowseViewController::presentTip(bool animated) {
     ptv_ = CMPopTipView::initWithMessage(
         pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
     styleHelpTip(*ptv_);
-    ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
+    presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
     Model::incrementTimesSeenHelpKey(kBrowseHelpKey);
     return true;
 }

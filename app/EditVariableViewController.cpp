@@ -4,6 +4,7 @@
 
 #include "app/TransformEquations.h"
 #include "common/LayoutView.h"
+#include "common/Presentation.h"
 #include "common/TextFormat.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
@@ -344,7 +345,7 @@ void EditVariableViewController::chooseVariable(ui::Control& sender) {
     table.setTableDelegate(this);
     table.setTag(sender.tag());
     chooser->setTitle(tr("Choose Variable:"));
-    chooser->setPreferredContentSize({400, 200});
+    chooser->setPreferredContentSize(listPopoverSize(*chooser, 400, 200));
     chooser->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
     chooser->popoverPresentationController().sourceView = &sender;
     if (traitCollection().idiom == ui::UserInterfaceIdiom::Pad) {

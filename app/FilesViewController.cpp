@@ -128,7 +128,7 @@ std::vector<std::string> FilesViewController::lsDocumentsOfType(const std::strin
     }
     // Names that differ only in case compare equal in the locale: their bytes then fix the order.
     std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
-        const int order = foundation::localizedCaseInsensitiveCompare(a, b);
+        const int order = foundation::localizedStandardCompare(a, b);
         return order != 0 ? order < 0 : a < b;
     });
     return kept;
@@ -652,9 +652,9 @@ void FilesViewController::displayHelp() {
     dismissTips(false);
     ptExample_ = CMPopTipView::initWithMessage(tr("Get started with these sample data and analyses"));
     styleHelpTip(*ptExample_);
-    ptExample_->setPreferredPointDirection(1);
     ptExample_->setTextFont(gfx::Font::system(12));
-    ptExample_->presentPointingAtView(*buttonExample_, view(), true);
+    // Beside the example's icon, where the screen is free, before below it.
+    presentHelpTip(*ptExample_, *buttonExample_, view(), true, {3, 1, 2, 4});
 
     ptv_ = CMPopTipView::initWithTitle(
         tr("How to import data"),
@@ -665,21 +665,8 @@ void FilesViewController::displayHelp() {
     ptv_->setMaxWidth(280);
     ptv_->setTextFont(gfx::Font::system(12));
     ptv_->setTitleFont(gfx::Font::boldSystem(14));
-    ptv_->presentPointingAtView(*buttonHowToImport_, view(), true);
-    // On a small screen the import tip, above its control, can cover the example tip: it then goes below
-    // its control, where there is room for it.
-    if (!ptv_->frame().intersects(ptExample_->frame()))
-        return;
-    ptv_->dismissAnimated(false);
-    ptv_->setPreferredPointDirection(1);
-    ptv_->presentPointingAtView(*buttonHowToImport_, view(), false);
-    const ui::Rect below = ptv_->frame();
-    if (!below.intersects(ptExample_->frame()) && below.maxY() <= view().bounds().maxY())
-        return;
-    // No room below either: back above, where it covers the least.
-    ptv_->dismissAnimated(false);
-    ptv_->setPreferredPointDirection(0);
-    ptv_->presentPointingAtView(*buttonHowToImport_, view(), false);
+    // The example tip counts among what the import tip must not cover.
+    presentHelpTip(*ptv_, *buttonHowToImport_, view(), true, {3, 2, 1, 4});
 }
 
 void FilesViewController::showHelp(ui::Control*) {

@@ -204,7 +204,7 @@ void VariablesViewController::viewDidLoad() {
     search_ = std::make_unique<ui::SearchController>();
     search_->obscuresBackgroundDuringPresentation = false;
     search_->setSearchResultsUpdater(this);
-    search_->searchBar().setPlaceholder(tr("Search help terms"));
+    search_->searchBar().setPlaceholder(tr("Search variables"));
     tableView_->setTableHeaderView(search_->searchBarPtr());
 
     rowHeight_ = traitCollection().horizontalSizeClass == ui::SizeClass::Compact ? 200 : 100;
@@ -250,7 +250,7 @@ bool VariablesViewController::presentTip(bool animated) {
     ptv_ = CMPopTipView::initWithMessage(
         pointerWording(*this, "Click to create a new variable", "Tap to create a new variable"));
     styleHelpTip(*ptv_);
-    ptv_->presentPointingAtView(*target, *window->subviews().front(), animated);
+    presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
     Model::incrementTimesSeenHelpKey(kNewVariableHelpKey);
     return true;
 }

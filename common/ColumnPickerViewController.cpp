@@ -30,8 +30,7 @@ void ColumnPickerViewController::viewDidLoad() {
     // The bar tells its controller of each change; the cancel button reaches the picker as well.
     bar.cancelButton().addTarget(
         ui::TouchUpInside, [this](ui::Control&) { searchBarCancelButtonClicked(search_->searchBar()); });
-    // Kept as written: the placeholder came with the search from the glossary.
-    bar.setPlaceholder(foundation::tr("Search help terms"));
+    bar.setPlaceholder(foundation::tr("Search variables"));
     tableView().setTableHeaderView(search_->searchBarPtr());
     if (position_ != PickerPositionFurther)
         return;

@@ -5,6 +5,7 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
 
 using ui::AffineTransform;
@@ -130,6 +131,8 @@ gfx::TextStyle CMPopTipView::messageStyle() const {
 // ---- geometry
 
 Rect CMPopTipView::bubbleFrame() const {
+    if (pointsSideways())
+        return {pointDirection_ == 3 ? pointerSize_ : 0, 0, bubbleSize_.width, bubbleSize_.height};
     double y = pointDirection_ == 1 ? targetPoint_.y + pointerSize_
                                     : targetPoint_.y - pointerSize_ - bubbleSize_.height;
     return {sidePadding_, y, bubbleSize_.width, bubbleSize_.height};
@@ -163,9 +166,13 @@ void CMPopTipView::presentPointingAtView(ui::View& targetView, ui::View& contain
     containerView.addSubview(shared_from_this());
 
     measureBubble(textWidth(containerView));
-    const double pointerY = choosePointDirection(targetView, containerView);
-    const Across across = placeAcross(targetView, containerView);
-    const Rect finalFrame = frameAround(across, pointerY);
+    Rect finalFrame;
+    if (preferredDirection_ == 3 || preferredDirection_ == 4) {
+        finalFrame = frameBeside(targetView, containerView);
+    } else {
+        const double pointerY = choosePointDirection(targetView, containerView);
+        finalFrame = frameAround(placeAcross(targetView, containerView), pointerY);
+    }
     setTransform(AffineTransform::identity());
     appear(finalFrame, animated);
     setNeedsLayout();
@@ -274,6 +281,21 @@ Rect CMPopTipView::frameAround(Across across, double pointerY) {
         .integral();
 }
 
+Rect CMPopTipView::frameBeside(ui::View& targetView, ui::View& containerView) {
+    pointDirection_ = preferredDirection_;
+    const Rect target = targetView.convertRectToView(targetView.bounds(), &containerView);
+    const double bh = bubbleSize_.height, width = bubbleSize_.width + pointerSize_;
+    const double x =
+        std::round(pointDirection_ == 3 ? target.maxX() + topMargin_ : target.minX() - topMargin_ - width);
+    const double room = containerView.bounds().size.height;
+    const double y = std::round(std::clamp(target.midY() - bh / 2, 0.0, std::max(0.0, room - bh)));
+    // The tip at the target's middle, clear of the rounded corners.
+    const double low = cornerRadius_ + pointerSize_;
+    const double tipY = std::clamp(target.midY() - y, low, std::max(low, bh - low));
+    targetPoint_ = {pointDirection_ == 3 ? 0 : width, tipY};
+    return Rect{x, y, width, bh};
+}
+
 void CMPopTipView::appear(const Rect& finalFrame, bool animated) {
     if (!animated) {
         setNeedsDisplay();
@@ -352,10 +374,24 @@ void CMPopTipView::buildBubblePath(gfx::Context& ctx) const {
     Rect b = bubbleFrame();
     double bx = b.origin.x, by = b.origin.y, bw = b.size.width, bh = b.size.height;
     double p = pointerSize_, r = cornerRadius_;
-    Point t{targetPoint_.x + sidePadding_, targetPoint_.y};
+    Point t{targetPoint_.x + (pointsSideways() ? 0 : sidePadding_), targetPoint_.y};
     ctx.beginPath();
     ctx.moveToPoint(t.x, t.y);
-    if (pointDirection_ == 1) {
+    if (pointDirection_ == 3) {
+        ctx.addLineToPoint(bx, t.y - p);
+        ctx.addArcToPoint(bx, by, bx + r, by, r);
+        ctx.addArcToPoint(bx + bw, by, bx + bw, by + r, r);
+        ctx.addArcToPoint(bx + bw, by + bh, bx + bw - r, by + bh, r);
+        ctx.addArcToPoint(bx, by + bh, bx, by + bh - r, r);
+        ctx.addLineToPoint(bx, t.y + p);
+    } else if (pointDirection_ == 4) {
+        ctx.addLineToPoint(bx + bw, t.y + p);
+        ctx.addArcToPoint(bx + bw, by + bh, bx + bw - r, by + bh, r);
+        ctx.addArcToPoint(bx, by + bh, bx, by + bh - r, r);
+        ctx.addArcToPoint(bx, by, bx + r, by, r);
+        ctx.addArcToPoint(bx + bw, by, bx + bw, by + r, r);
+        ctx.addLineToPoint(bx + bw, t.y - p);
+    } else if (pointDirection_ == 1) {
         ctx.addLineToPoint(t.x + p, t.y + p);
         ctx.addArcToPoint(bx + bw, by, bx + bw, by + r, r);
         ctx.addArcToPoint(bx + bw, by + bh, bx + bw - r, by + bh, r);

@@ -78,7 +78,9 @@ class CMPopTipView : public ui::View {
     // 0 slide, 1 pop, 2 fade (others present like the slide).
     int animation() const { return animation_; }
     void setAnimation(int a) { animation_ = a; }
-    // 0 any, 1 up (bubble below the target), 2 down (bubble above it).
+    // 0 any, 1 up (bubble below the target), 2 down (bubble above it), 3 left (bubble to the target's
+    // right), 4 right (bubble to its left). Beside the target, the bubble is centred on it as far as the
+    // container's height allows, `topMargin` off its side.
     int preferredPointDirection() const { return preferredDirection_; }
     void setPreferredPointDirection(int d) { preferredDirection_ = d; }
     bool showFromCenter() const { return showFromCenter_; }
@@ -126,7 +128,7 @@ class CMPopTipView : public ui::View {
     // --- geometry of the last presentation (view coordinates)
     ui::Rect bubbleFrame() const;
     ui::Rect contentFrame() const;
-    // The pointer's tip: x from the bubble's left end, y in the view.
+    // The pointer's tip: x from the bubble's left end, y in the view (beside the target: both in the view).
     ui::Point targetPoint() const { return targetPoint_; }
     ui::Size bubbleSize() const { return bubbleSize_; }
     // Set while a tap dismisses the tip: the gradient draws brighter.
@@ -161,6 +163,9 @@ class CMPopTipView : public ui::View {
     Across placeAcross(ui::View& targetView, ui::View& containerView) const;
     // The view's final frame, bubble and pointer together, and the pointer's place in it (targetPoint).
     ui::Rect frameAround(Across across, double pointerY);
+    // The same for a bubble beside the target, its pointer on its left (3) or right (4) side.
+    ui::Rect frameBeside(ui::View& targetView, ui::View& containerView);
+    bool pointsSideways() const { return pointDirection_ == 3 || pointDirection_ == 4; }
     // Shows the tip at its final frame: at once, or by the chosen animation.
     void appear(const ui::Rect& finalFrame, bool animated);
     void fadeIn(const ui::Rect& finalFrame);

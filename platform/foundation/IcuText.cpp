@@ -7,6 +7,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
@@ -67,7 +68,25 @@ std::string foldForSearch(std::string_view text) {
     return out;
 }
 
-int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
+namespace {
+
+// The locale whose collation sorts names: the POSIX variant's collation is the order of character codes
+// ("Zeta" before "alpha"), so that variant gives way to its language's own.
+std::string collationLocale(const std::string& locale) {
+    char variant[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getVariant(locale.c_str(), variant, ULOC_FULLNAME_CAPACITY, &status);
+    if (U_FAILURE(status) || std::string_view(variant) != "POSIX")
+        return locale;
+    char language[ULOC_FULLNAME_CAPACITY] = {};
+    status = U_ZERO_ERROR;
+    uloc_getLanguage(locale.c_str(), language, ULOC_FULLNAME_CAPACITY, &status);
+    return U_SUCCESS(status) ? language : "";
+}
+
+} // namespace
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
     // A collator is not safe to share between threads: each thread keeps its own, made again when the
     // locale changes.
     struct Closer {
@@ -78,11 +97,13 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
     if (!collator || generation != localeGeneration()) {
         generation = localeGeneration();
         UErrorCode status = U_ZERO_ERROR;
-        collator.reset(ucol_open(currentLocale().c_str(), &status));
-        if (U_FAILURE(status))
+        collator.reset(ucol_open(collationLocale(currentLocale()).c_str(), &status));
+        if (U_FAILURE(status)) {
             collator.reset();
-        else
+        } else {
             ucol_setStrength(collator.get(), UCOL_SECONDARY);
+            ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        }
     }
     if (!collator)
         return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);

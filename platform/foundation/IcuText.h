@@ -26,9 +26,11 @@ namespace foundation {
 // "ﬁ" -> "fi"). A title contains a search text when the fold of one contains the fold of the other.
 std::string foldForSearch(std::string_view text);
 
-// Orders two texts as the user's locale sorts them, ignoring case but not accents (a collator at
-// secondary strength): negative when `a` comes first, 0 when they compare equal, positive otherwise.
-int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+// Orders two names as people read them in the user's locale: case is ignored but accents are not (a
+// collator at secondary strength) and a run of digits counts as its number ("day9" before "day10").
+// The POSIX locale (LANG=C) sorts by the alphabet too, not by character code. Negative when `a` comes
+// first, 0 when they compare equal, positive otherwise.
+int localizedStandardCompare(std::string_view a, std::string_view b);
 
 // The text cut to its first `count` user-perceived characters followed by `ellipsis`, when it has more
 // than `count` of them; otherwise the text as it is. A cut never splits a character: a letter keeps its

@@ -18,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -32,8 +33,10 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace host {
 
@@ -49,6 +52,20 @@ class SteadyClock : public ui::HostClock {
 constexpr int kMouseFinger = 0;
 // Points scrolled per wheel notch.
 constexpr double kPointsPerNotch = 40;
+
+// The room the primary screen leaves a window, in points: the screen less the desktop's panels, at the
+// display's scale (a 1600 x 1200 screen at a scale of 2 leaves 800 x 600 less its panels).
+std::optional<gfx::Size> screenRoom() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->availableGeometry().isEmpty())
+        return std::nullopt;
+    const QRect free = screen->availableGeometry();
+    return gfx::Size{double(free.width()), double(free.height())};
+}
+
+gfx::Size within(gfx::Size size, gfx::Size room) {
+    return {std::min(size.width, room.width), std::min(size.height, room.height)};
+}
 
 // Images choose their high-resolution variant by the densest screen attached: the drawing's and the
 // named icons' (a bitmap of one pixel a point would be scaled up on a screen of two).
@@ -145,6 +162,14 @@ class RootWindow : public QRasterWindow {
         }
         // What follows the painting runs with the vector registers as it needs them.
         foundation::clearUpperVectorState();
+    }
+    void exposeEvent(QExposeEvent* e) override {
+        QRasterWindow::exposeEvent(e);
+        // The window manager's frame is known once the window is shown: the frame too goes on the screen.
+        if (isExposed() && !framed_) {
+            framed_ = true;
+            host_.keepFrameOnScreen();
+        }
     }
     void resizeEvent(QResizeEvent*) override {
         // A window manager keeps the window at its minimum; without one (or with one that does not) the
@@ -267,6 +292,7 @@ class RootWindow : public QRasterWindow {
   private:
     static gfx::Point point(QPointF p) { return {p.x(), p.y()}; }
     DesktopHost& host_;
+    bool framed_ = false;
 };
 
 struct GuiApplication::Impl {
@@ -311,6 +337,12 @@ DesktopHost::DesktopHost(DesktopOptions options)
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, [] { updateLargestScreenScale(); });
     QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, [] { updateLargestScreenScale(); });
     gfx::Size size = options_.phone ? gfx::Size{375, 667} : options_.size;
+    // The first window fits the screen, and so may every smaller size down to its least.
+    if (const auto room = screenRoom()) {
+        size = within(size, *room);
+        if (options_.minimumSize)
+            options_.minimumSize = within(*options_.minimumSize, *room);
+    }
     window_ = std::make_shared<ui::Window>(gfx::Rect{0, 0, size.width, size.height});
     window_->setBackgroundColor(gfx::Color::white());
     window_->setTraitCollection(ui::TraitCollection::forScreen(
@@ -368,6 +400,28 @@ void* DesktopHost::nativeWindow() const {
 
 void DesktopHost::show() {
     impl_->window->show();
+}
+
+void DesktopHost::keepFrameOnScreen() {
+    QWindow& native = *impl_->window;
+    const QScreen* screen = native.screen();
+    const QMargins frame = native.frameMargins();
+    if (!screen || frame.isNull())
+        return;
+    const QRect free = screen->availableGeometry();
+    const QSize room(free.width() - frame.left() - frame.right(),
+                     free.height() - frame.top() - frame.bottom());
+    if (room.isEmpty())
+        return;
+    const QSize fitted = native.size().boundedTo(room);
+    if (fitted != native.size()) {
+        const QSize least = native.minimumSize().boundedTo(room);
+        options_.minimumSize = gfx::Size{double(least.width()), double(least.height())};
+        native.setMinimumSize(least);
+        native.resize(fitted);
+    }
+    if (!free.contains(native.frameGeometry()))
+        native.setFramePosition(free.topLeft());
 }
 
 void DesktopHost::bringToFront() {

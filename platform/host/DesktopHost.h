@@ -18,7 +18,8 @@ struct DesktopOptions {
     gfx::Size size{1024, 768};
     bool phone = false; // the phone idiom (a phone-sized window)
     std::string title = "Ovrida";
-    // The window never shrinks below this (nothing: no limit).
+    // The window never shrinks below this (nothing: no limit). Both sizes are brought within the screen's
+    // free area.
     std::optional<gfx::Size> minimumSize;
 };
 
@@ -46,7 +47,11 @@ class DesktopHost : public ui::Host {
 
     ui::Window& window() { return *window_; }
     const DesktopOptions& options() const { return options_; }
+    // Shows the window; it comes within the screen's free area, its frame included.
     void show();
+    // Once the window manager has framed the window: the frame's size too goes within the screen's free
+    // area, and the frame onto it.
+    void keepFrameOnScreen();
     // Raises the window (and restores it when minimized) for a file that another start handed over.
     void bringToFront();
     // Runs Qt's event loop until the window closes or quit() is called; answers its exit code.

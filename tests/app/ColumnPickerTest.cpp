@@ -61,7 +61,7 @@ class ColumnPickerTest : public FilterScreenTest {
 TEST_F(ColumnPickerTest, OneTapHandsOverOneColumnAndThePickerStays) {
     openWorkspace({{"Age", {"1"}}, {"Stage", {"2"}}, {"Name", {"x"}}});
     showPicker(std::nullopt, PickerPositionFilterColumn);
-    EXPECT_EQ(picker->mySearchDisplayController().searchBar().placeholder(), "Search help terms");
+    EXPECT_EQ(picker->mySearchDisplayController().searchBar().placeholder(), "Search variables");
     EXPECT_EQ(table().tableHeaderView(), &picker->mySearchDisplayController().searchBar());
     EXPECT_FALSE(picker->mySearchDisplayController().obscuresBackgroundDuringPresentation);
     driver->tap(rowNamed("Stage"));

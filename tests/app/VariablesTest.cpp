@@ -296,7 +296,7 @@ TEST_F(VariablesTest, SearchIgnoresCaseAndAccentsAndSurvivesADeletion) {
                    {"Height", {"3"}, VariableType::Numeric},
                    {"Âge", {"4"}, VariableType::Numeric}});
     show();
-    EXPECT_EQ(variables->searchController().searchBar().placeholder(), "Search help terms");
+    EXPECT_EQ(variables->searchController().searchBar().placeholder(), "Search variables");
     search("age");
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Age", "Stage", "Âge"}));
     driver->tap("searchCancel");

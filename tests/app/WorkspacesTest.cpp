@@ -14,6 +14,7 @@
 #include "app/WorkspaceCell.h"
 #include "controls/CMPopTipView.h"
 #include "import/FileImporter.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
 #include "program/MainStoryboard.h"
@@ -45,19 +46,29 @@ TEST_F(WorkspacesTest, TheTabsComeInTheirOrderWithTheRegistrysAnalysisList) {
 
 // --- the listing
 
-TEST_F(WorkspacesTest, TheListingKeepsExactExtensionsInTheLocalesCaseBlindOrder) {
-    for (const char* name :
-         {"Report.csv", "apple.csv", "data.CSV", ".hidden.csv", "b.csv", "B.csv", "notes.txt", "sheet.xlsx",
-          "old.xls", "Zeta.ov", "alpha.ov", "beta.OV", "readme.md", "tabs.tsv"})
+TEST_F(WorkspacesTest, TheListingKeepsExactExtensionsInTheOrderPeopleReadNames) {
+    for (const char* name : {"Report.csv",  "apple.csv",     "data.CSV",    ".hidden.csv", "b.csv",
+                             "B.csv",       "notes.txt",     "sheet.xlsx",  "old.xls",     "Zeta.ov",
+                             "alpha.ov",    "beta.OV",       "readme.md",   "tabs.tsv",    "survey10.csv",
+                             "survey2.csv", "USArrests.csv", "big100k.csv", "run 10.ov",   "run 9.ov"})
         writeFile(doc(name));
     fs::create_directories(doc("Inbox"));
     writeFile(doc("Inbox/waiting.csv"));
-    show();
-    // Names that differ only in case come in byte order: "B" before "b".
-    const std::vector<std::string> texts = {"apple.csv", "B.csv",      "b.csv",      "notes.txt",
-                                            "old.xls",   "Report.csv", "sheet.xlsx", "tabs.tsv"};
-    EXPECT_EQ(shownNames(files->collectionTexts()), texts);
-    EXPECT_EQ(shownNames(files->collectionWorkspaces()), (std::vector<std::string>{"alpha.ov", "Zeta.ov"}));
+    // Case ignored, numbers by their value; names that differ only in case come in byte order ("B"
+    // before "b"). The POSIX locale (LANG=C) sorts names the same way, not by character code.
+    const std::vector<std::string> texts = {"apple.csv",   "B.csv",        "b.csv",      "big100k.csv",
+                                            "notes.txt",   "old.xls",      "Report.csv", "sheet.xlsx",
+                                            "survey2.csv", "survey10.csv", "tabs.tsv",   "USArrests.csv"};
+    const std::vector<std::string> workspaces = {"alpha.ov", "run 9.ov", "run 10.ov", "Zeta.ov"};
+    const std::string saved = foundation::currentLocale();
+    for (const char* locale : {"en_US", "en_US_POSIX", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        foundation::setCurrentLocale(locale);
+        show();
+        EXPECT_EQ(shownNames(files->collectionTexts()), texts);
+        EXPECT_EQ(shownNames(files->collectionWorkspaces()), workspaces);
+    }
+    foundation::setCurrentLocale(saved);
     // Whatever the folder holds now: the grids read it again.
     fs::remove(doc("apple.csv"));
     files->collectionTexts().reloadData();
@@ -471,8 +482,6 @@ TEST_F(WorkspacesTest, TheTipsShowOnTheFirstTwoVisitsAndTheHelpControlTogglesThe
     EXPECT_TRUE(shown(files->ptExample()));
     EXPECT_EQ(files->ptv()->title(), "How to import data");
     EXPECT_EQ(files->ptExample()->message(), "Get started with these sample data and analyses");
-    EXPECT_EQ(files->ptExample()->preferredPointDirection(), 1);
-    EXPECT_EQ(files->ptv()->maxWidth(), 280);
     visit();
     EXPECT_TRUE(shown(files->ptv()));
     visit();
@@ -502,6 +511,63 @@ TEST_F(WorkspacesTest, TheTipsShowOnTheFirstTwoVisitsAndTheHelpControlTogglesThe
             tip && tip->message() == files->ptExample()->message())
             ++exampleTips;
     EXPECT_EQ(exampleTips, 1);
+}
+
+// The dark pixels (texts, icons, outlines: anything darker than the screen's fills and borders) that the
+// screen draws inside the tip's bubble, read from the screen drawn without the tip.
+int inkUnder(ui::Driver& driver, CMPopTipView& tip) {
+    const ui::Rect bubble = tip.convertRectToView(tip.bubbleFrame(), nullptr).insetBy(1, 1);
+    tip.setHidden(true);
+    const gfx::Image shot = driver.screenshot();
+    tip.setHidden(false);
+    int ink = 0;
+    for (int y = int(std::ceil(bubble.minY())); y < int(bubble.maxY()); ++y)
+        for (int x = int(std::ceil(bubble.minX())); x < int(bubble.maxX()); ++x) {
+            const gfx::Color c = shot.pixel(x, y);
+            if (0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue < 0.6)
+                ++ink;
+        }
+    return ink;
+}
+
+TEST_F(WorkspacesTest, TheHelpTipsStandBesideTheirControlsOverNoText) {
+    // Data files to import but no workspace yet, as on a first start; then a workspace whose columns
+    // fill the grid's width, with long names.
+    for (const char* name : {"USArrests.csv", "big100k.csv", "survey 2.csv", "survey 10.csv", "weights.xlsx"})
+        writeFile(doc(name));
+    std::vector<std::string> columns;
+    for (int i = 1; i <= 9; ++i)
+        columns.push_back("Measurement number " + std::to_string(i) + " of the second season");
+    for (gfx::Size screen : {gfx::Size{1024, 768}, gfx::Size{800, 600}}) {
+        SCOPED_TRACE(std::to_string(int(screen.width)) + " x " + std::to_string(int(screen.height)));
+        fs::remove(doc("wide.ov"));
+        seenTips(0);
+        Model::resetTimesSeenHelp();
+        show(screen, ui::UserInterfaceIdiom::Pad, true);
+        host->advance(1);
+        ASSERT_TRUE(files->ptv() && files->ptExample());
+        for (CMPopTipView* tip : {files->ptv(), files->ptExample()})
+            EXPECT_EQ(inkUnder(*driver, *tip), 0) << (tip->title() ? *tip->title() : *tip->message());
+        EXPECT_FALSE(files->ptv()->frame().intersects(files->ptExample()->frame()));
+
+        makeWorkspaceFile(
+            doc("wide.ov"), columns,
+            std::vector<std::vector<std::string>>(30, std::vector<std::string>(columns.size(), "1234567")));
+        files->setUrlToOpen(doc("wide.ov"));
+        files->buttonOpen(nullptr);
+        host->advance(1);
+        auto* browse = dynamic_cast<BrowseViewController*>(navAt(1).viewControllers().front().get());
+        ASSERT_TRUE(browse && browse->ptv());
+        EXPECT_EQ(inkUnder(*driver, *browse->ptv()), 0) << "Browse";
+        tabs->setSelectedIndex(2);
+        host->advance(1);
+        auto* variables = dynamic_cast<VariablesViewController*>(navAt(2).viewControllers().front().get());
+        ASSERT_TRUE(variables && variables->ptv());
+        EXPECT_EQ(inkUnder(*driver, *variables->ptv()), 0) << "Variables";
+        ASSERT_TRUE(driver->saveScreenshot(
+            renderChecks::scratchPath("tip-variables-" + std::to_string(int(screen.width)) + ".png")));
+        model().closeStores();
+    }
 }
 
 // --- resources

@@ -144,6 +144,54 @@ TEST(CMPopTipView, PlacementForTargetsAroundTheContainer) {
     }
 }
 
+// Beside the target, with the fixed 100 x 40 content (a 120 x 60 bubble): the pointer on the side that
+// faces the target, at its middle, clear of the corners; the bubble centred on the target as far as the
+// container's height allows.
+TEST(CMPopTipView, PlacementBesideTheTarget) {
+    struct Case {
+        const char* name;
+        Rect target;
+        int direction;
+        Rect frame;
+        Point tip;
+    };
+    const Case cases[] = {
+        {"to the right", {500, 600, 40, 30}, 3, {542, 585, 132, 60}, {0, 30}},
+        {"to the left", {500, 600, 40, 30}, 4, {366, 585, 132, 60}, {132, 30}},
+        // At the top the bubble keeps inside; the tip stays clear of the rounded corner.
+        {"right, at the top", {500, 0, 40, 30}, 3, {542, 0, 132, 60}, {0, 22}},
+        {"left, at the bottom", {500, 748, 40, 20}, 4, {366, 708, 132, 60}, {132, 38}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::HeadlessHost host{{1024, 768}};
+        Driver driver{host.window(), host};
+        auto container = addView(host.window(), {0, 0, 1024, 768});
+        container->setBackgroundColor(Color::white());
+        auto target = addView(*container, c.target);
+        auto tip = fixedTip();
+        tip->setHasShadow(false);
+        tip->setPreferredPointDirection(c.direction);
+        tip->presentPointingAtView(*target, *container, false);
+        EXPECT_EQ(tip->getPointDirection(), c.direction);
+        EXPECT_EQ(tip->frame(), c.frame);
+        EXPECT_EQ(tip->targetPoint(), c.tip);
+        const Rect bubble = tip->bubbleFrame();
+        EXPECT_EQ(bubble.size, (Size{120, 60}));
+        host.drain();
+        EXPECT_EQ(tip->customView()->frame(), tip->contentFrame());
+        // Drawn: the pointer's middle and the bubble are filled, the corner beyond the pointer is clear.
+        const gfx::Image shot = driver.screenshot();
+        const double towards = c.direction == 3 ? 4 : -4;
+        const Point pointer{c.frame.minX() + c.tip.x + towards, c.frame.minY() + c.tip.y};
+        EXPECT_LT(shot.pixel(int(pointer.x), int(pointer.y)).red, 0.6);
+        EXPECT_LT(shot.pixel(int(c.frame.minX() + bubble.midX()), int(c.frame.minY() + bubble.midY())).red,
+                  0.6);
+        const double besideX = c.direction == 3 ? c.frame.minX() + 2 : c.frame.maxX() - 3;
+        EXPECT_EQ(shot.pixel(int(besideX), int(c.frame.minY() + 1)), Color::white());
+    }
+}
+
 TEST(CMPopTipView, PointingDownLeavesEightAboveAndPointingUpTenBelow) {
     host::HeadlessHost host;
     auto container = addView(host.window(), {0, 0, 1024, 768});
