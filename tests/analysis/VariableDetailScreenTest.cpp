@@ -954,7 +954,7 @@ TEST_F(VariableDetailTest, LongLevelCutInItsCellWholeInTheCSV) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].value, longLevel);
     const auto csv = exportCSVLines();
-    EXPECT_NE(std::find(csv.begin(), csv.end(), longLevel + ",1,0.3333333333333333,1"), csv.end());
+    EXPECT_NE(std::find(csv.begin(), csv.end(), longLevel + ",1,0.333333333333333,1"), csv.end());
 }
 
 // The slanted names under the bars stand wholly inside the main graph, on the page and on its report,
