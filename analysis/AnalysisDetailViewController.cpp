@@ -155,12 +155,20 @@ void AnalysisDetailViewController::runAnalysis() {
     // the texts are shown, so it computes while they are laid out (its result hops here only after).
     AnalysisError error;
     const bool valid = isValid(error);
+    if (shareItem_)
+        shareItem_->setEnabled(true);
     if (valid || computesWhenInvalid())
         startComputation(valid);
     else
         runner_.invalidate(); // whatever an earlier run finds is no longer what the screen asks for
     displayInitial();
     showMessage(valid ? tr("Calculating...") : error.message);
+}
+
+void AnalysisDetailViewController::showReadFailure(const StoreFailure& failure) {
+    if (shareItem_)
+        shareItem_->setEnabled(false);
+    showMessage(failure.message());
 }
 
 void AnalysisDetailViewController::columnRemoved() {

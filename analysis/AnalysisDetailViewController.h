@@ -83,6 +83,9 @@ class AnalysisDetailViewController : public ui::ViewController,
     virtual void showMessage(const std::string& text) {}
     // Validates and starts a run (screens call it from viewWillAppear); the base only validates.
     virtual void runAnalysis();
+    // A run whose reads failed: the message view says why, no result is shown, and the share and print
+    // items stay off until a run succeeds, so that no report is made of it.
+    void showReadFailure(const StoreFailure& failure);
     virtual std::shared_ptr<AnalysisDetailViewController> viewControllerForOutput() const;
     std::string fileNameOutput() const override;
     virtual void writeCSVLines(CHCSVWriter& writer);
@@ -219,7 +222,8 @@ class AnalysisDetailScreen : public AnalysisDetailViewController {
             return;
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         runner().template startAnalysis<Results>(
-            *model(), *analysis(), valid, computation(), [weak](Results&& results) {
+            *model(), *analysis(), valid, computation(),
+            [weak](Results&& results) {
                 auto self = std::dynamic_pointer_cast<AnalysisDetailScreen>(weak.lock());
                 // A screen gone, or whose analysis was deleted
                 // meanwhile, shows nothing.
@@ -229,6 +233,14 @@ class AnalysisDetailScreen : public AnalysisDetailViewController {
                 self->graphData_ = std::move(results.graphData);
                 self->arrayResults_ = std::move(results.arrayResults);
                 self->displayFinal();
+            },
+            [weak](const StoreFailure& failure) {
+                auto self = std::dynamic_pointer_cast<AnalysisDetailScreen>(weak.lock());
+                if (!self)
+                    return;
+                self->graphData_ = {};
+                self->arrayResults_ = {};
+                self->showReadFailure(failure);
             });
     }
 

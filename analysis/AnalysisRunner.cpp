@@ -73,7 +73,12 @@ struct AnalysisRunner::State {
 
 AnalysisRunner::Run::Run(std::shared_ptr<State> state, uint64_t number, Model* shared,
                          std::optional<std::string> store, uint64_t generation, Model& model)
-    : id_{std::move(state), number, shared, std::move(store), generation}, model_(model) {}
+    : id_{std::move(state), number, shared, std::move(store), generation}, model_(model),
+      failedReadsBefore_(model.failedReads()) {}
+
+std::optional<store::Error> AnalysisRunner::Run::readFailure() const {
+    return model_.readFailureSince(failedReadsBefore_);
+}
 
 bool AnalysisRunner::Run::Identity::isCurrent() const {
     const auto& coordinator = shared->persistentStoreCoordinator();
@@ -82,6 +87,8 @@ bool AnalysisRunner::Run::Identity::isCurrent() const {
 }
 
 void AnalysisRunner::Run::onMainLater(std::function<void()> block) {
+    if (readFailure())
+        return;
     // The main queue runs blocks in the order they came, so a later hop finds this one done.
     dispatch::mainQueue().async([run = id_, block = std::move(block)] {
         if (run.isCurrent())
@@ -90,6 +97,10 @@ void AnalysisRunner::Run::onMainLater(std::function<void()> block) {
 }
 
 bool AnalysisRunner::Run::onMain(const std::function<void()>& block) {
+    return !readFailure() && hop(block);
+}
+
+bool AnalysisRunner::Run::hop(const std::function<void()>& block) {
     bool ran = false;
     dispatch::mainQueue().sync([&] {
         if (!id_.isCurrent())
@@ -114,7 +125,7 @@ uint64_t AnalysisRunner::currentRun() const {
     return state_->latest;
 }
 
-void AnalysisRunner::begin(Model& shared, std::function<void(Run&)> work) {
+void AnalysisRunner::begin(Model& shared, std::function<void(Run&)> work, Failed failed) {
     const uint64_t number = invalidate();
     auto coordinator = shared.persistentStoreCoordinator();
     if (!coordinator)
@@ -122,8 +133,8 @@ void AnalysisRunner::begin(Model& shared, std::function<void(Run&)> work) {
     const uint64_t generation = coordinator->generation();
     auto store = shared.currentStore();
     Model* sharedModel = &shared;
-    State::enqueue(state_, [number, coordinator, generation, store, sharedModel,
-                            work = std::move(work)](const std::shared_ptr<State>& self) {
+    State::enqueue(state_, [number, coordinator, generation, store, sharedModel, work = std::move(work),
+                            failed = std::move(failed)](const std::shared_ptr<State>& self) {
         State& state = *self;
         if (!state.alive || state.latest != number)
             return;
@@ -138,6 +149,8 @@ void AnalysisRunner::begin(Model& shared, std::function<void(Run&)> work) {
         {
             Run run(self, number, sharedModel, store, generation, model);
             work(run);
+            if (auto error = run.readFailure(); error && failed)
+                run.hop([&] { failed(StoreFailure{*error, StoreFailure::When::reading}); });
         }
         // What the run left unsaved is rolled back, so that its write lock never outlives it.
         model.managedObjectContext()->reset();

@@ -26,18 +26,23 @@ class AnalysisRunner {
       public:
         Model& model() { return model_; }
         // Runs the block on the main thread and waits for it, when this run is still the latest of a
-        // live runner and the workspace it began on is still open; answers whether it ran. A run may
-        // hop more than once (a level set-up, then the result).
+        // live runner and the workspace it began on is still open, and none of the run's reads has
+        // failed (what it computed from them is not whole); answers whether it ran. A run may hop more
+        // than once (a level set-up, then the result).
         bool onMain(const std::function<void()>& block);
         // Queues the block on the main thread and goes on without waiting: it runs there before any
-        // later hop of this run, and only if this run is still the latest then (as onMain checks). For
-        // what the rest of the run does not need, such as showing a level set-up while the run computes.
+        // later hop of this run, and only if this run is still the latest then (as onMain checks; a read
+        // failure is checked as it is queued). For what the rest of the run does not need, such as
+        // showing a level set-up while the run computes.
         void onMainLater(std::function<void()> block);
+        // The error of the run's latest failed read, if one failed.
+        std::optional<store::Error> readFailure() const;
 
       private:
         friend class AnalysisRunner;
         Run(std::shared_ptr<State> state, uint64_t number, Model* shared, std::optional<std::string> store,
             uint64_t generation, Model& model);
+        bool hop(const std::function<void()>& block);
         // What tells a run from every other, kept by the blocks it queues for the main thread.
         struct Identity {
             std::shared_ptr<State> state;
@@ -49,6 +54,7 @@ class AnalysisRunner {
         };
         Identity id_;
         Model& model_;
+        uint64_t failedReadsBefore_;
     };
 
     AnalysisRunner();
@@ -66,26 +72,34 @@ class AnalysisRunner {
     // Starts `work` on the high-priority global queue, after the runner's earlier runs have ended, with
     // the worker Model over `shared`'s coordinator and the workspace open there now. A run whose
     // workspace was closed or replaced before it started ends without a word; the worker Model of an
-    // earlier workspace is dropped and a new one opened on the current one. Main thread.
-    void begin(Model& shared, std::function<void(Run&)> work);
+    // earlier workspace is dropped and a new one opened on the current one. A run one of whose reads
+    // failed shows nothing (its hops do nothing), the worker Model having reported the failure (the
+    // store-error alert); `failed`, when given, then runs on the main thread, if the run is still the
+    // latest, with the failure for the screen to say. Main thread.
+    using Failed = std::function<void(const StoreFailure&)>;
+    void begin(Model& shared, std::function<void(Run&)> work, Failed failed = {});
 
     // The analysis pattern: the worker fetches the analysis by the id taken here, takes the rows its
     // filters pass and computes; `show` gets the result on the main thread if the run is still the
-    // latest. A run whose analysis cannot be fetched (deleted, workspace closed) ends without a word.
+    // latest. A run whose analysis cannot be fetched (deleted, workspace closed) ends without a word; one
+    // whose reads failed goes to `failed` (see begin).
     template <class Result>
     void startAnalysis(
         Model& shared, const Analysis& analysis, bool valid,
         std::function<Result(Run&, Analysis&, const std::optional<std::vector<int64_t>>&, bool)> compute,
-        std::function<void(Result&&)> show) {
+        std::function<void(Result&&)> show, Failed failed = {}) {
         const store::ObjectId id = analysis.objectID();
-        begin(shared, [id, valid, compute = std::move(compute), show = std::move(show)](Run& run) {
-            auto fetched = run.model().managedObjectContext()->existingObject<Analysis>(id);
-            if (!fetched)
-                return;
-            const auto rows = run.model().rowsWhereAnalysis(*fetched);
-            Result result = compute(run, *fetched, rows, valid);
-            run.onMain([&] { show(std::move(result)); });
-        });
+        begin(
+            shared,
+            [id, valid, compute = std::move(compute), show = std::move(show)](Run& run) {
+                auto fetched = run.model().managedObjectContext()->existingObject<Analysis>(id);
+                if (!fetched)
+                    return;
+                const auto rows = run.model().rowsWhereAnalysis(*fetched);
+                Result result = compute(run, *fetched, rows, valid);
+                run.onMain([&] { show(std::move(result)); });
+            },
+            std::move(failed));
     }
 
   private:

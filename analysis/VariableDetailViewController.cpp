@@ -709,24 +709,45 @@ void VariableDetailViewController::startRun() {
     const std::vector<WhereClauseObj> clauses = whereClauses();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto page = [weak] { return std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()); };
-    runner_.begin(*model_, [id, clauses, page](AnalysisRunner::Run& run) {
-        auto column = run.model().managedObjectContext()->existingObject<Column>(id);
-        if (!column) {
-            run.onMain([&] {
+    runner_.begin(
+        *model_,
+        [id, clauses, page](AnalysisRunner::Run& run) {
+            auto column = run.model().managedObjectContext()->existingObject<Column>(id);
+            if (!column) {
+                run.onMain([&] {
+                    if (auto self = page())
+                        self->columnGone();
+                });
+                return;
+            }
+            const auto rows = run.model().rowsWhere(clauses);
+            // The result is handed over without the worker waiting for it: the main thread, once it has shown
+            // it, has no one to wake (waking the worker took it as long as a tenth of the page's display).
+            auto result =
+                std::make_shared<VariableDetailResult>(run.model().varDetailForColumn(*column, rows));
+            run.onMainLater([result, page] {
                 if (auto self = page())
-                    self->columnGone();
+                    self->runEnded(std::move(*result));
             });
-            return;
-        }
-        const auto rows = run.model().rowsWhere(clauses);
-        // The result is handed over without the worker waiting for it: the main thread, once it has shown
-        // it, has no one to wake (waking the worker took it as long as a tenth of the page's display).
-        auto result = std::make_shared<VariableDetailResult>(run.model().varDetailForColumn(*column, rows));
-        run.onMainLater([result, page] {
+        },
+        [page](const StoreFailure& failure) {
             if (auto self = page())
-                self->runEnded(std::move(*result));
+                self->showReadFailure(failure);
         });
-    });
+}
+
+void VariableDetailViewController::showReadFailure(const StoreFailure& failure) {
+    runBegunAtLoad_.reset();
+    charts_ = {};
+    frequencies_ = {};
+    pieDue_ = false;
+    if (!isViewLoaded())
+        return;
+    // Nothing worked out from part of the column is shown, and the page makes no report of it.
+    hideResults(true);
+    labelName_->setText(failure.message());
+    setBarItemsEnabled(false);
+    tableTopValues_->reloadData();
 }
 
 void VariableDetailViewController::runEnded(VariableDetailResult&& result) {

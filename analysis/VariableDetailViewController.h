@@ -198,6 +198,8 @@ class VariableDetailViewController : public ui::ViewController,
     void makeSpareCells();
     void startRun();
     void runEnded(VariableDetailResult&& result);
+    // A run whose reads failed: the page shows why in place of its results, and no report.
+    void showReadFailure(const StoreFailure& failure);
     void columnGone();
     void setBarItemsEnabled(bool enabled);
     VariableType type() const;

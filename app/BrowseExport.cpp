@@ -5,10 +5,21 @@
 
 #include <algorithm>
 
-std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& path,
-                                             std::optional<std::vector<int64_t>> rows,
-                                             const std::function<void(int64_t, int64_t)>& progress) {
+std::string WorkspaceCSVFailure::message() const {
+    if (reading)
+        return StoreFailure{*reading, StoreFailure::When::reading}.message();
+    return writing ? writing->description() : std::string();
+}
+
+std::optional<WorkspaceCSVFailure> writeWorkspaceCSV(Model& model, const std::string& path,
+                                                     std::optional<std::vector<int64_t>> rows,
+                                                     const std::function<void(int64_t, int64_t)>& progress) {
     CHCSVWriter writer(path);
+    auto readFailed = [&](store::Error error) {
+        writer.closeStream();
+        return WorkspaceCSVFailure{std::move(error), std::nullopt};
+    };
+    const uint64_t failedBefore = model.failedReads();
     const auto columns = model.columns();
     // The columns' numbers in ascending order, each with its place on the line: a row's cells come
     // sorted by colNum, so each finds its place by a search, and a cell of no column is left out.
@@ -30,6 +41,8 @@ std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& pa
         for (int64_t r = 1; r <= count; ++r)
             numbers.push_back(r);
     }
+    if (auto error = model.readFailureSince(failedBefore))
+        return readFailed(std::move(*error));
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     const auto total = static_cast<int64_t>(numbers.size());
     const auto& context = model.managedObjectContext();
@@ -65,7 +78,7 @@ std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& pa
         const auto count = static_cast<size_t>(batchEnd - batchBegin);
         arena.clear();
         spans.assign(count * width, {0, 0});
-        const bool straight = context->readPackedRun(
+        const auto straight = context->readPackedRun(
             Cell::entityName, *batchBegin, [&](int64_t colNum, const std::vector<store::PackedCell>& run) {
                 const auto k = place(colNum);
                 if (!k)
@@ -81,30 +94,37 @@ std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& pa
                         keep(static_cast<size_t>(row - batchBegin), *k, cell.text);
                 }
             });
-        if (!straight) {
+        if (straight.error)
+            return readFailed(std::move(*straight.error));
+        if (!straight.complete) {
             arena.clear();
             spans.assign(count * width, {0, 0});
             request.arguments[0] = store::Value(*batchBegin);
             request.arguments[1] = store::Value(*(batchEnd - 1));
-            context->execute("BEGIN");
+            // One snapshot for the batch (the read transaction ends with the reset below).
+            if (auto error = context->execute("BEGIN"))
+                return readFailed(std::move(*error));
             int64_t lastRow = -1;
             size_t line = 0;
             bool wanted = false;
-            context->scanRows(request, {"rowNum", "colNum", "data"}, [&](const store::ScannedRow& row) {
-                const int64_t rowNum = row.integer(0).value_or(-1);
-                if (rowNum != lastRow) {
-                    lastRow = rowNum;
-                    auto at = std::lower_bound(batchBegin, batchEnd, rowNum);
-                    wanted = at != batchEnd && *at == rowNum;
-                    line = static_cast<size_t>(at - batchBegin);
-                }
-                if (!wanted)
-                    return;
-                const auto text = row.text(2);
-                if (const auto k = place(row.integer(1).value_or(-1)); k && text)
-                    keep(line, *k, *text);
-            });
+            auto error =
+                context->scanRows(request, {"rowNum", "colNum", "data"}, [&](const store::ScannedRow& row) {
+                    const int64_t rowNum = row.integer(0).value_or(-1);
+                    if (rowNum != lastRow) {
+                        lastRow = rowNum;
+                        auto at = std::lower_bound(batchBegin, batchEnd, rowNum);
+                        wanted = at != batchEnd && *at == rowNum;
+                        line = static_cast<size_t>(at - batchBegin);
+                    }
+                    if (!wanted)
+                        return;
+                    const auto text = row.text(2);
+                    if (const auto k = place(row.integer(1).value_or(-1)); k && text)
+                        keep(line, *k, *text);
+                });
             context->reset();
+            if (error)
+                return readFailed(std::move(*error));
         }
         for (size_t l = 0; l < count; ++l) {
             for (size_t k = 0; k < width; ++k) {
@@ -118,5 +138,7 @@ std::optional<ImportError> writeWorkspaceCSV(Model& model, const std::string& pa
         }
         batchBegin = batchEnd;
     }
-    return writer.closeStream();
+    if (auto error = writer.closeStream())
+        return WorkspaceCSVFailure{std::nullopt, std::move(*error)};
+    return std::nullopt;
 }

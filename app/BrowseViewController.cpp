@@ -277,7 +277,11 @@ void BrowseViewController::loadRows() {
             rows = model_->rowsWhere(wheres_).value_or(std::vector<int64_t>{});
         } else {
             store::FetchRequest request{Row::entityName, "", {}, {{"num", true}}, 0};
-            for (const auto& num : model_->managedObjectContext()->fetchValues(request, "num", false))
+            std::vector<store::Value> nums;
+            const uint64_t failedBefore = model_->failedReads();
+            if (auto error = model_->managedObjectContext()->fetchValues(request, "num", false, nums))
+                readFailed(*error, model_->failedReads() == failedBefore);
+            for (const auto& num : nums)
                 if (auto n = store::asInt(num))
                     rows.push_back(*n);
         }
@@ -369,18 +373,21 @@ bool BrowseViewController::fetchBlock(GridRows& rows, const GridRows::Block& blo
     // No workspace open is an empty grid, not a failure.
     if (!model_->currentStore())
         return false;
+    const uint64_t failedBefore = model_->failedReads();
     auto error = rows.fetch(model_->managedObjectContext(), block, &rows == &gridRows_ ? this : nullptr);
     if (!error)
         return true;
-    readFailed(*error);
+    // A read that fails has been reported by the Model as it failed; any other failure is reported here.
+    readFailed(*error, model_->failedReads() == failedBefore);
     return false;
 }
 
-void BrowseViewController::readFailed(const store::Error& error) {
+void BrowseViewController::readFailed(const store::Error& error, bool report) {
     if (readFailed_)
         return;
     readFailed_ = true;
-    model_->reportStoreError(error);
+    if (report)
+        model_->reportStoreError(error);
     // The rows go once the grid's layout (which may have asked for the cell) is over.
     dispatch::mainQueue().async([weak = weak_from_this()] {
         auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
@@ -575,11 +582,17 @@ void BrowseViewController::recomputeChangedColumns(bool animated) {
                 continue;
             const store::ObjectId id = column->objectID();
             const std::string name = column->name();
+            const uint64_t failedBefore = background.failedReads();
             const BasicStats stats = background.dictBasicStatsForColumn(*column);
+            // Statistics of part of a column (a read failed, which the background Model has reported)
+            // are not kept: the column's stay cleared, to be computed at their next use.
+            const bool whole = background.failedReads() == failedBefore;
             dispatch::mainQueue().sync([&] {
                 if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
                     self->setOverlayText(name);
                 // The statistics are the workspace's, whether or not the screen is still there.
+                if (!whole)
+                    return;
                 if (auto stored = shared->managedObjectContext()->existingObject<Column>(id)) {
                     Model::applyBasicStats(stats, *stored);
                     stored->setVariableType(Model::guessTypeOfColumn(*stored));
@@ -1134,21 +1147,32 @@ void BrowseViewController::startExport(ExportMode mode, bool filtered, const std
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     dispatch::globalQueue(dispatch::Priority::high).async([coordinator, filter, file, mode, weak] {
         TaskModel task(coordinator);
+        // A workspace that cannot be read whole is told of by the export's own alert.
+        task.model.setRaisesStoreErrors(false);
         std::optional<std::vector<int64_t>> rows;
-        if (filter)
+        std::optional<WorkspaceCSVFailure> error;
+        if (filter) {
             rows = task.model.rowsWhere(*filter);
-        auto error = writeWorkspaceCSV(
-            task.model, file->writePath(), std::move(rows), [&weak](int64_t lines, int64_t total) {
-                dispatch::mainQueue().sync([&] {
-                    if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
-                        self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
-                                                        {std::to_string(lines), std::to_string(total)}));
+            // Rows found from part of the workspace are not the filter's rows.
+            if (auto failed = task.model.readFailureSince(0))
+                error = WorkspaceCSVFailure{std::move(failed), std::nullopt};
+        }
+        if (!error)
+            error = writeWorkspaceCSV(
+                task.model, file->writePath(), std::move(rows), [&weak](int64_t lines, int64_t total) {
+                    dispatch::mainQueue().sync([&] {
+                        if (auto self = std::static_pointer_cast<BrowseViewController>(weak.lock()))
+                            self->setOverlayText(formatText(tr("Exporting dataset...\nLine %d of %d"),
+                                                            {std::to_string(lines), std::to_string(total)}));
+                    });
                 });
-            });
         std::optional<std::string> failure;
-        if (error) {
-            foundation::log("Export failed: " + error->description());
-            const int number = CHCSVWriter::errorNumberOf(*error);
+        if (error && error->reading) {
+            // The damaged or unreadable workspace is named by its failure's own sentence.
+            failure = error->message();
+        } else if (error) {
+            foundation::log("Export failed: " + error->message());
+            const int number = CHCSVWriter::errorNumberOf(*error->writing);
             failure =
                 exportFailure(mode, file->path(),
                               number ? std::error_code(number, std::generic_category()) : std::error_code());

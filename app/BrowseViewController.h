@@ -236,9 +236,9 @@ class BrowseViewController : public ui::ViewController,
     // Whether the cell is held, its block fetched first when it is not.
     bool holdCell(size_t row, size_t column, const std::optional<GridRows::Block>& around);
     bool fetchBlock(GridRows& rows, const GridRows::Block& block);
-    // A read that failed is told once; the grid then shows no rows until the next refresh, never some
-    // of a row's cells.
-    void readFailed(const store::Error& error);
+    // A read that failed is told once (`report`: unless the Model told it as it failed); the grid then
+    // shows no rows until the next refresh, never some of a row's cells.
+    void readFailed(const store::Error& error, bool report);
     void reloadPresentations();
     // While a task works on the workspace in the background (the statistics of changed variables, an
     // export), the grid takes no touches and the tabs, Edit and the export button are off; after it, they

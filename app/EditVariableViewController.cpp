@@ -450,9 +450,15 @@ void EditVariableViewController::create(ui::Control&) {
         background.setPersistentStoreCoordinator(coordinator);
         background.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
         auto& context = *background.managedObjectContext();
+        // A read that fails (told by the store's alert) makes no variable: none is worked out from part
+        // of its input or of the input's statistics.
+        const uint64_t failedBefore = background.failedReads();
+        bool made = false;
         auto x = xId ? context.existingObject<Column>(*xId) : nullptr;
         auto y = yId ? context.existingObject<Column>(*yId) : nullptr;
-        if ((xId && !x) || (yId && !y)) {
+        if (background.failedReads() != failedBefore) {
+            foundation::log("The variables to transform could not be read; no new variable was made");
+        } else if ((xId && !x) || (yId && !y)) {
             foundation::log("The variable to transform is gone; no new variable was made");
         } else {
             XStatistics statistics;
@@ -464,16 +470,25 @@ void EditVariableViewController::create(ui::Control&) {
                 statistics = {s.mean.value_or(nan), s.sd.value_or(nan), s.min.value_or(nan),
                               s.max.value_or(nan)};
             }
-            if (auto column = background.addColumnNamed(name, x.get(), y.get(), c,
-                                                        formulaOfEquation(code, statistics))) {
+            auto column = background.failedReads() == failedBefore
+                              ? background.addColumnNamed(name, x.get(), y.get(), c,
+                                                          formulaOfEquation(code, statistics))
+                              : nullptr;
+            if (column) {
+                made = true;
+                // Statistics whose read fails are left to be computed at their next use.
+                const uint64_t statsFailedBefore = background.failedReads();
                 background.basicStatsForColumn(*column);
-                column->setVariableType(Model::guessTypeOfColumn(*column));
+                if (background.failedReads() == statsFailedBefore)
+                    column->setVariableType(Model::guessTypeOfColumn(*column));
                 background.saveContext();
             }
         }
-        // A save that failed (told by the store's alert) leaves no new variable: the editor stays with
-        // what the user chose, to create it again.
-        const bool saved = !background.managedObjectContext()->hasChanges();
+        // A save that failed, or a read (told by the store's alert), leaves no new variable: the editor
+        // stays with what the user chose, to create it again. A variable made whose statistics could not
+        // be read is made.
+        const bool saved = !background.managedObjectContext()->hasChanges() &&
+                           (background.failedReads() == failedBefore || made);
         dispatch::mainQueue().sync([weak, saved] {
             auto self = weak.lock();
             if (!self)

@@ -436,15 +436,20 @@ void VariablesViewController::startFigures(VariableCell& cell, const Column& col
         auto fetched = background.managedObjectContext()->existingObject<Column>(id);
         if (!fetched)
             return;
-        // The figures travel back as values, with the num of the column they belong to.
+        // The figures travel back as values, with the num of the column they belong to. Figures of part
+        // of the column (a read failed, which the background Model has reported) are not shown: the row
+        // keeps what the column's cache says.
+        const uint64_t failedBefore = background.failedReads();
         const VariableCell::Figures figures = figuresOf(background, *fetched, type);
+        const bool whole = background.failedReads() == failedBefore;
         if (hook)
             hook(num, false);
-        dispatch::mainQueue().sync([weakCell, num, figures] {
-            auto shown = weakCell.lock();
-            if (shown && shown->shownColumn() == num)
-                shown->apply(figures);
-        });
+        if (whole)
+            dispatch::mainQueue().sync([weakCell, num, figures] {
+                auto shown = weakCell.lock();
+                if (shown && shown->shownColumn() == num)
+                    shown->apply(figures);
+            });
         if (hook)
             hook(num, true);
     });

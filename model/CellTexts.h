@@ -1,5 +1,6 @@
 // A column's cells read as plain (row number, text) pairs, without making stored objects: the
-// filters and derived columns go over whole columns and need nothing else of a cell.
+// filters and derived columns go over whole columns and need nothing else of a cell. A read that fails
+// gives none of them; the context has counted the failure (see Context::failedReads).
 #pragma once
 
 #include "platform/store/Context.h"
@@ -21,11 +22,14 @@ inline CellTexts fetchedColumnCellTexts(store::Context& context, int64_t colNum)
                           {store::Value(colNum)},
                           {{"rowNum", true}, {"id", true}},
                           0};
+    std::vector<store::Value> rows, texts;
     for (int attempt = 0; attempt < 3; ++attempt) {
         CellTexts out;
-        for (auto& v : context.fetchValues(r, "rowNum", false))
+        if (context.fetchValues(r, "rowNum", false, rows) || context.fetchValues(r, "data", false, texts))
+            return {};
+        out.rows.reserve(rows.size());
+        for (auto& v : rows)
             out.rows.push_back(store::asInt(v).value_or(0));
-        auto texts = context.fetchValues(r, "data", false);
         // Another connection may have committed between the two reads; read again then.
         if (texts.size() != out.rows.size())
             continue;
@@ -40,7 +44,10 @@ inline CellTexts fetchedColumnCellTexts(store::Context& context, int64_t colNum)
 inline CellTexts columnCellTexts(store::Context& context, int64_t colNum) {
     // Straight from the column's records, when it has no cell kept otherwise.
     store::PackedGroupTexts read;
-    if (context.readPackedGroupTexts("Cell", colNum, true, read)) {
+    const auto straight = context.readPackedGroupTexts("Cell", colNum, true, read);
+    if (straight.error)
+        return {};
+    if (straight.complete) {
         CellTexts out;
         out.rows = std::move(read.positions);
         out.texts.assign(read.texts.begin(), read.texts.end());

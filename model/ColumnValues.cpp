@@ -48,14 +48,16 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t exp
             later.emplace_back(out.values.size(), text);
         out.values.push_back(v);
     };
-    const bool read = context.readPackedGroupRecords(
+    const auto read = context.readPackedGroupRecords(
         Cell::entityName, colNum,
         [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
             for (size_t i = 0; i < texts.size(); ++i)
                 add(rows[i], texts[i]);
         });
-    if (!read) {
-        // Cells kept outside the records (or a record that cannot be read): through SQL.
+    if (read.error)
+        return {}; // counted by the context: what is made of it is not answered (see Context::derived)
+    if (!read.complete) {
+        // Cells kept outside the records: through SQL.
         out = ColumnNumbers();
         later.clear();
         const CellTexts cells = fetchedColumnCellTexts(context, colNum);
@@ -102,7 +104,9 @@ std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool 
     };
     if (!readers) {
         size_t bytes = 0;
-        return make(bytes);
+        const uint64_t failedBefore = model.failedReads();
+        auto made = make(bytes);
+        return model.failedReads() == failedBefore ? made : nullptr;
     }
     return context->derived<ColumnNumbers>(
         (dates ? "dates " : "numbers ") + std::to_string(colNum) + " " + *readers, make);

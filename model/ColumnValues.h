@@ -30,7 +30,8 @@ struct ColumnLevels {
 
 namespace columnvalues {
 
-// The column's numbers (dates when asked), as the Model's readers read its texts; null without a store.
+// The column's numbers (dates when asked), as the Model's readers read its texts; null without a store,
+// and when a read of the column failed (see Model::failedReads).
 std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool dates);
 // The same, with the column's recorded count of cells as the size its values are first given (a read of
 // many columns then takes no more memory than they fill: read anew, that is all fresh memory).

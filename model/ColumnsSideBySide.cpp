@@ -26,15 +26,24 @@ basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, 
             Model reader;
             reader.setPersistentStoreCoordinator(coordinator);
             reader.setManagedObjectContext(std::make_shared<store::Context>(coordinator));
-            // Each page is read once: a page cache per worker would only add to the import's memory.
-            reader.managedObjectContext()->execute("PRAGMA cache_size = -256");
+            // A column whose read fails is left absent: the caller reads it again on its own Model, which
+            // tells of the failure.
+            reader.setRaisesStoreErrors(false);
+            // Each page is read once: a page cache per worker would only add to the import's memory (the
+            // default cache does as well, only with more memory).
+            static_cast<void>(reader.managedObjectContext()->execute("PRAGMA cache_size = -256"));
             std::size_t i = 0;
+            uint64_t failedBefore = 0;
             reader.dictBasicStatsForColumns(
                 [&]() -> std::optional<std::int64_t> {
                     i = next++;
+                    failedBefore = reader.failedReads();
                     return i < nums.size() ? std::optional(nums[i]) : std::nullopt;
                 },
-                [&](BasicStats s) { out[i] = std::move(s); });
+                [&](BasicStats s) {
+                    if (reader.failedReads() == failedBefore)
+                        out[i] = std::move(s);
+                });
         } catch (...) {
             // Nothing may leave a worker thread; its columns are read again one by one.
         }

@@ -77,14 +77,34 @@ Model& Model::sharedModel() {
     static Model* shared = [] {
         auto* m = new Model(); // lives for the process
         m->coordinator_ = std::make_shared<store::Coordinator>(workspaceSchema());
-        m->context_ = std::make_shared<store::Context>(m->coordinator_);
+        m->setManagedObjectContext(std::make_shared<store::Context>(m->coordinator_));
         return m;
     }();
     return *shared;
 }
 
 Model::Model() = default;
-Model::~Model() = default;
+
+Model::~Model() {
+    // The context may outlive this Model (a controller of fetched results holds it).
+    if (context_)
+        context_->setReadFailureHandler(nullptr);
+}
+
+void Model::setManagedObjectContext(std::shared_ptr<store::Context> context) {
+    if (context_)
+        context_->setReadFailureHandler(nullptr);
+    context_ = std::move(context);
+    if (context_)
+        context_->setReadFailureHandler(
+            [this](const store::Error& error) { reportStoreError(error, StoreFailure::When::reading); });
+}
+
+std::optional<store::Error> Model::readFailureSince(uint64_t failedReadsBefore) const {
+    if (failedReads() == failedReadsBefore)
+        return std::nullopt;
+    return context_->lastReadFailure();
+}
 
 QVStatistics& Model::functions() {
     if (!functions_)
@@ -203,18 +223,21 @@ void Model::flushWritesAhead() {
         coordinator_->flushAhead();
 }
 
+// A failed read has been reported (see setManagedObjectContext) and answers nothing.
 template <class T> std::vector<std::shared_ptr<T>> Model::fetch(store::FetchRequest request) {
-    if (!context_)
+    std::vector<std::shared_ptr<T>> out;
+    if (!context_ || context_->fetch<T>(std::move(request), out))
         return {};
-    return context_->fetch<T>(std::move(request));
+    return out;
 }
 
 int64_t Model::count(const char* entity) {
-    if (!context_)
-        return 0;
     store::FetchRequest r;
     r.entity = entity;
-    return context_->countForFetchRequest(r);
+    int64_t n = 0;
+    if (!context_ || context_->countForFetchRequest(r, n))
+        return 0;
+    return n;
 }
 
 std::shared_ptr<Metadata> Model::metadataForKey(const std::string& key) {
@@ -233,7 +256,11 @@ std::optional<std::string> Model::metadataValueForKey(const std::string& key) {
 void Model::setMetadataValue(const std::string& value, const std::string& key) {
     if (!context_)
         return;
+    const uint64_t failedBefore = failedReads();
     auto m = metadataForKey(key);
+    // An entry that could not be read is not made a second time.
+    if (failedReads() != failedBefore)
+        return;
     if (!m) {
         m = context_->insertNewObject<Metadata>();
         if (!m)

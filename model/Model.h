@@ -45,7 +45,8 @@ class Model {
 
     static std::shared_ptr<const store::Schema> managedObjectModel() { return workspaceSchema(); }
     const std::shared_ptr<store::Context>& managedObjectContext() const { return context_; }
-    void setManagedObjectContext(std::shared_ptr<store::Context> context) { context_ = std::move(context); }
+    // The context's read failures are this Model's store failures from then on (see failedReads).
+    void setManagedObjectContext(std::shared_ptr<store::Context> context);
     const std::shared_ptr<store::Coordinator>& persistentStoreCoordinator() const { return coordinator_; }
     void setPersistentStoreCoordinator(std::shared_ptr<store::Coordinator> c) { coordinator_ = std::move(c); }
     QVStatistics& functions();
@@ -79,6 +80,12 @@ class Model {
     // Whether this Model's store failures raise the hook (they are logged either way): off for a Model
     // whose caller tells the user itself, as an import that fails does.
     void setRaisesStoreErrors(bool on) { raisesStoreErrors_ = on; }
+    // How many reads of this Model's context have failed. Each failed read is reported as it fails
+    // (reportStoreError, when reading) and answers nothing or only part: whatever is worked out from
+    // reads (statistics, an analysis, a chart, a file) is shown, kept or written only when this count
+    // did not move while it was made. readFailureSince gives the error when it moved.
+    uint64_t failedReads() const { return context_ ? context_->failedReads() : 0; }
+    std::optional<store::Error> readFailureSince(uint64_t failedReadsBefore) const;
     // While set, saves do not wait for the disk and keep no journal file (a save cut short by the end of
     // the process may leave the file unreadable); clearing it flushes the file once, and a failed flush
     // is a store failure (when saving). For a workspace file that an import is creating: it is not the
@@ -99,7 +106,8 @@ class Model {
     void setUserInterfaceIdiom(Idiom idiom) { idiom_ = idiom; }
     Idiom userInterfaceIdiom() const { return idiom_; }
 
-    // --- Fetches (a failed fetch answers empty; a busy lock is waited out, never answered empty) ---
+    // --- Fetches (a failed fetch answers empty and is reported, see failedReads; a busy lock is waited
+    // out, never answered empty) ---
     std::vector<std::shared_ptr<Analysis>> analyses(); // by lastOpened, newest first
     std::vector<std::shared_ptr<Column>> columns();    // by order
     std::vector<std::shared_ptr<Row>> rows();          // by num
@@ -314,7 +322,7 @@ class Model {
     void removeColumn(Column& column);
     // A new column whose cell in each row is formula(x, y, c) of that row's cells of x and y (paired by
     // row number). A given input whose cell is empty or not a number gives "" without calling the
-    // formula; a result that is not finite gives "". Saves.
+    // formula; a result that is not finite gives "". Saves. Null, with nothing added, when a read fails.
     std::shared_ptr<Column> addColumnNamed(const std::string& name, const Column* x, const Column* y,
                                            double c,
                                            const std::function<double(double, double, double)>& formula);
@@ -459,8 +467,10 @@ class Model {
     void upgradeCellIndices();
     template <class T> std::vector<std::shared_ptr<T>> fetch(store::FetchRequest request);
     int64_t count(const char* entity);
-    int64_t nextColumnNum();
-    // A new column after the others, numbered after the highest number in use; null without a store.
+    // Nothing when the columns cannot be read.
+    std::optional<int64_t> nextColumnNum();
+    // A new column after the others, numbered after the highest number in use; null without a store or
+    // when the columns cannot be read.
     std::shared_ptr<Column> appendColumn();
     std::string decimalSeparatorForWriting();
 

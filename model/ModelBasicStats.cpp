@@ -281,24 +281,26 @@ std::vector<std::string_view> textsOf(const std::vector<store::Value>& values) {
 } // namespace
 
 // The cell texts of a column without making objects; unsaved changes are seen (they are the
-// context's open transaction).
+// context's open transaction). None when the read fails (the context counts it: see failedReads).
 static std::vector<store::Value> columnTexts(const std::shared_ptr<store::Context>& context, int64_t num) {
-    if (!context)
-        return {};
+    std::vector<store::Value> out;
     store::FetchRequest r{"Cell", "\"colNum\" = ?", {store::Value(num)}, {}, 0};
-    return context->fetchValues(r, "data", false);
+    if (!context || context->fetchValues(r, "data", false, out))
+        return {};
+    return out;
 }
 
 namespace {
 
 // A column's texts in the order of its own fetch, without objects: straight from its records, or,
-// for a column with cells kept otherwise, through a fetch of its values.
+// for a column with cells kept otherwise, through a fetch of its values. None when a read fails.
 class ColumnTextsRead {
   public:
     ColumnTextsRead(const std::shared_ptr<store::Context>& context, int64_t num) {
         if (!context)
             return;
-        if (context->readPackedGroupTexts(Cell::entityName, num, false, records_))
+        if (const auto straight = context->readPackedGroupTexts(Cell::entityName, num, false, records_);
+            straight.complete || straight.error)
             return;
         values_ = columnTexts(context, num);
         views_ = textsOf(values_);
@@ -443,22 +445,27 @@ BasicStats statsOfTexts(Model& model, const std::vector<std::string_view>& texts
 }
 
 // The statistics of a column's texts in the order of its own fetch: straight from its records as they
-// are read, one record at a time, or, for a column with cells kept otherwise (or a record that cannot be
-// read), through a fetch of its values.
+// are read, one record at a time, or, for a column with cells kept otherwise, through a fetch of its
+// values. Those of no cells when a read fails (the context counts it: see Model::failedReads).
 BasicStats statsOfColumn(Model& model, const std::shared_ptr<store::Context>& context, int64_t num,
                          ColumnScratch& scratch) {
     if (!context)
         return statsOfTexts(model, {}, scratch);
+    bool failed = false;
     {
         ColumnPass pass(model, scratch);
         pass.prepare();
-        if (context->readPackedGroupRecords(
-                Cell::entityName, num,
-                [&](const std::vector<int64_t>&, const std::vector<std::string_view>& texts) {
-                    pass.add(texts);
-                }))
+        const auto read = context->readPackedGroupRecords(
+            Cell::entityName, num,
+            [&](const std::vector<int64_t>&, const std::vector<std::string_view>& texts) {
+                pass.add(texts);
+            });
+        if (read.complete)
             return pass.finish();
+        failed = read.error.has_value();
     }
+    if (failed)
+        return statsOfTexts(model, {}, scratch);
     const std::vector<store::Value> values = columnTexts(context, num);
     return statsOfTexts(model, textsOf(values), scratch);
 }
@@ -481,7 +488,11 @@ void Model::basicStatsForColumn(Column& column, const std::vector<std::shared_pt
 }
 
 void Model::basicStatsForColumn(Column& column) {
-    applyBasicStats(dictBasicStatsForColumn(column), column);
+    const uint64_t failedBefore = failedReads();
+    const BasicStats stats = dictBasicStatsForColumn(column);
+    // Statistics of part of the column are never kept: the cache stays as it was.
+    if (failedReads() == failedBefore)
+        applyBasicStats(stats, column);
 }
 
 BasicStats Model::dictBasicStatsForColumn(const Column& column) {

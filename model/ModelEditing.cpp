@@ -62,11 +62,13 @@ std::vector<std::string> textsByRow(store::Context& context, const Column& colum
 
 } // namespace
 
-int64_t Model::nextColumnNum() {
+std::optional<int64_t> Model::nextColumnNum() {
     if (!context_)
         return 0;
     store::FetchRequest r{"Column", "\"num\" IS NOT NULL", {}, {{"num", false}}, 1};
-    auto values = context_->fetchValues(r, "num", false);
+    std::vector<store::Value> values;
+    if (context_->fetchValues(r, "num", false, values))
+        return std::nullopt;
     if (values.empty())
         return 0;
     return store::asInt(values.front()).value_or(-1) + 1;
@@ -86,8 +88,13 @@ Model::CellSaveResult Model::saveCellText(int64_t colNum, int64_t rowNum, const 
         return out;
     }
     const std::vector<store::Value> where{store::Value(colNum), store::Value(rowNum)};
-    // The cell as the file has it now, into its live object.
-    auto readAgain = [&] { context_->fetch<Cell>({"", "\"colNum\" = ? AND \"rowNum\" = ?", where, {}, 1}); };
+    // The cell as the file has it now, into its live object (a read that fails is reported as it fails,
+    // and the object keeps what it held).
+    auto readAgain = [&] {
+        std::vector<std::shared_ptr<Cell>> cell;
+        static_cast<void>(
+            context_->fetch<Cell>({"", "\"colNum\" = ? AND \"rowNum\" = ?", where, {}, 1}, cell));
+    };
     if (context_->hasChanges())
         if (auto error = context_->save()) {
             out.error = error;
@@ -134,22 +141,39 @@ Model::CellSaveResult Model::saveCellText(int64_t colNum, int64_t rowNum, const 
 }
 
 void Model::addEmptyRow() {
-    addRow(countRows() + 1, {}, columns());
+    const uint64_t failedBefore = failedReads();
+    const uint64_t rows = countRows();
+    const auto all = columns();
+    // A row numbered or filled from part of the workspace could take another's number or miss cells.
+    if (failedReads() != failedBefore)
+        return;
+    addRow(rows + 1, {}, all);
 }
 
 std::shared_ptr<Column> Model::appendColumn() {
     if (!context_)
         return nullptr;
-    const int64_t num = nextColumnNum();
+    const uint64_t failedBefore = failedReads();
+    const auto num = nextColumnNum();
+    const auto order = static_cast<int64_t>(countColumns());
+    if (!num || failedReads() != failedBefore)
+        return nullptr;
     auto column = context_->insertNewObject<Column>();
     if (!column)
         return nullptr;
-    column->setNum(num);
-    column->setOrder(static_cast<int64_t>(countColumns()) - 1); // the new column is counted
+    column->setNum(*num);
+    column->setOrder(order);
     return column;
 }
 
 std::shared_ptr<Column> Model::addEmptyColumn() {
+    if (!context_)
+        return nullptr;
+    // The rows first: a column is not added with cells in only some of them.
+    store::FetchRequest r{"Row", "", {}, {{"num", true}}, 0};
+    std::vector<store::Value> rowNums;
+    if (context_->fetchValues(r, "num", false, rowNums))
+        return nullptr;
     auto column = appendColumn();
     if (!column)
         return nullptr;
@@ -161,8 +185,7 @@ std::shared_ptr<Column> Model::addEmptyColumn() {
 
     static const std::vector<int> cellSlots{Cell::kData, Cell::kColNum, Cell::kRowNum};
     const int cellEntity = context_->schema().entityIndex(Cell::entityName);
-    store::FetchRequest r{"Row", "", {}, {{"num", true}}, 0};
-    for (const auto& rowNum : context_->fetchValues(r, "num", false))
+    for (const auto& rowNum : rowNums)
         context_->insertRow(cellEntity, cellSlots, {store::Value(std::string()), store::Value(num), rowNum});
     return column;
 }
@@ -193,15 +216,18 @@ void Model::removeColumn(Column& column) {
 std::shared_ptr<Column> Model::addColumnNamed(const std::string& name, const Column* x, const Column* y,
                                               double c,
                                               const std::function<double(double, double, double)>& formula) {
-    auto column = appendColumn();
-    if (!column)
+    if (!context_)
         return nullptr;
-    const int64_t num = column->num();
-    column->setName(name);
-
+    // Everything is read before the column is added: a column worked out from part of its inputs is
+    // never made.
+    const uint64_t failedBefore = failedReads();
     std::vector<int64_t> rows;
     store::FetchRequest r{"Row", "\"num\" IS NOT NULL", {}, {{"num", true}}, 0};
-    for (const auto& v : context_->fetchValues(r, "num", false))
+    std::vector<store::Value> rowNums;
+    if (context_->fetchValues(r, "num", false, rowNums))
+        return nullptr;
+    rows.reserve(rowNums.size());
+    for (const auto& v : rowNums)
         rows.push_back(store::asInt(v).value_or(0));
     // Pairing by row number: each input's cell of a row meets the other input's cell of the same row.
     std::vector<std::string> xs, ys;
@@ -209,6 +235,13 @@ std::shared_ptr<Column> Model::addColumnNamed(const std::string& name, const Col
         xs = textsByRow(*context_, *x, rows);
     if (y)
         ys = textsByRow(*context_, *y, rows);
+    if (failedReads() != failedBefore)
+        return nullptr;
+    auto column = appendColumn();
+    if (!column)
+        return nullptr;
+    const int64_t num = column->num();
+    column->setName(name);
     const std::string separator = decimalSeparatorForWriting();
     cellreading::NumberReader numbers(*this);
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -247,9 +280,11 @@ bool Model::nameIsValid(const std::string& name) {
         return false;
     if (!context_)
         return true;
-    // = compares bytes: another letter case is another name.
+    // = compares bytes: another letter case is another name. A name that cannot be looked up is not
+    // taken.
     store::FetchRequest r{"Column", "\"name\" = ?", {store::Value(name)}, {}, 0};
-    return context_->countForFetchRequest(r) == 0;
+    int64_t named = 0;
+    return !context_->countForFetchRequest(r, named) && named == 0;
 }
 
 void Model::changeColumn(Column& column, int64_t type) {

@@ -69,14 +69,20 @@ FrequencyDictionary Model::frequenciesOfCells(const std::vector<std::shared_ptr<
 FrequencyDictionary Model::frequenciesOfColumn(const Column& column) {
     if (!context_)
         return {};
+    // A read that fails counts nothing (the context counts the failure: see failedReads).
     {
         // Straight from the column's records, when it has no cell kept otherwise.
         store::PackedGroupTexts read;
-        if (context_->readPackedGroupTexts(Cell::entityName, column.num(), false, read))
+        const auto straight = context_->readPackedGroupTexts(Cell::entityName, column.num(), false, read);
+        if (straight.complete)
             return countTexts(read.texts);
+        if (straight.error)
+            return {};
     }
     store::FetchRequest r{"Cell", "\"colNum\" = ?", {store::Value(column.num())}, {}, 0};
-    const auto values = context_->fetchValues(r, "data", false);
+    std::vector<store::Value> values;
+    if (context_->fetchValues(r, "data", false, values))
+        return {};
     std::vector<std::string_view> texts;
     texts.reserve(values.size());
     for (const auto& v : values)

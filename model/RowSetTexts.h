@@ -1,5 +1,6 @@
 // A column's cell texts restricted to a row set, in ascending row number: the one read that the
-// analysis computations make of a column.
+// analysis computations make of a column. A read that fails gives no cells; the context has counted
+// the failure (see Context::failedReads).
 #pragma once
 
 #include "model/CellTexts.h"
@@ -58,7 +59,10 @@ class RowSetTextViews {
                     const std::optional<std::vector<int64_t>>& wanted, store::PackedGroupTexts& buffer) {
         if (wanted && wanted->empty())
             return;
-        if (context.readPackedGroupTexts("Cell", colNum, true, buffer)) {
+        const auto straight = context.readPackedGroupTexts("Cell", colNum, true, buffer);
+        if (straight.error)
+            return;
+        if (straight.complete) {
             if (!wanted) {
                 rows_ = &buffer.positions;
                 texts_ = &buffer.texts;

@@ -40,6 +40,13 @@ std::string StoreFailure::message() const {
     case Cause::readOnly:
         text = tr("Ovrida cannot save “%@”: the file is read-only.");
         break;
+    case Cause::moved:
+        text = tr("“%@” was moved or deleted while it was open.");
+        break;
+    case Cause::ioError:
+        text = when == When::saving ? tr("Ovrida cannot save “%@”: the disk reported an input/output error.")
+                                    : tr("“%@” cannot be read: the disk reported an input/output error.");
+        break;
     case Cause::interruptedReadOnly:
         text = tr("“%@” cannot be opened: its last save was interrupted and the file is read-only.");
         break;

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,7 +136,10 @@ int main() {
     auto fetchWindow = [&] {
         context->reset();
         store::FetchedResultsController controller(request, context, "rowNum");
-        controller.performFetch();
+        if (controller.performFetch()) {
+            std::fprintf(stderr, "The window's fetch failed\n");
+            std::exit(1);
+        }
         size_t bytes = 0;
         for (const auto& o : controller.fetchedObjects())
             bytes += std::static_pointer_cast<Cell>(o)->data().size();

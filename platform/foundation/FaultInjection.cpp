@@ -1,4 +1,4 @@
-// Armed failures of writes, renames and syncs, counted per kind across every thread of the process.
+// Armed failures of writes, renames, syncs and reads, counted per kind across every thread of the process.
 #include "platform/foundation/FaultInjection.h"
 
 #include <array>
@@ -24,7 +24,7 @@ struct Fault {
 };
 
 std::mutex mutex;
-std::array<Fault, 3> faults;
+std::array<Fault, 4> faults;
 // Read without the lock on every call: nothing armed is the common case.
 std::atomic<bool> anyArmed{false};
 
@@ -58,6 +58,11 @@ void disarm() {
     anyArmed.store(false);
 }
 
+std::uint64_t callsSinceArmed(Kind kind) {
+    std::lock_guard lock(mutex);
+    return faultOf(kind).seen;
+}
+
 int check(Kind kind) {
     if (!anyArmed.load(std::memory_order_relaxed))
         return 0;
@@ -80,7 +85,7 @@ int check(Kind kind) {
 
 bool armFromText(std::string_view text, std::string& problem) {
     static const std::pair<const char*, Kind> kinds[] = {
-        {"write", Kind::write}, {"rename", Kind::rename}, {"sync", Kind::sync}};
+        {"write", Kind::write}, {"rename", Kind::rename}, {"sync", Kind::sync}, {"read", Kind::read}};
     static const std::pair<const char*, int> errors[] = {
         {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"KILL", kill}};
     struct Parsed {
@@ -103,7 +108,7 @@ bool armFromText(std::string_view text, std::string& problem) {
                 known = true;
             }
         if (!known) {
-            problem = "unknown kind \"" + std::string(parts[0]) + "\" (write, rename or sync)";
+            problem = "unknown kind \"" + std::string(parts[0]) + "\" (write, rename, sync or read)";
             return false;
         }
         std::string_view count = parts[1];

@@ -180,7 +180,7 @@ sqlite3_stmt* Connection::prepare(const std::string& sql, Error& error) {
 }
 
 int Connection::step(sqlite3_stmt* statement) {
-    clearFailedWriteErrno();
+    clearFailedErrno();
     double since = 0;
     for (int attempt = 0;; ++attempt) {
         gaveUp_ = false;
@@ -196,7 +196,7 @@ int Connection::step(sqlite3_stmt* statement) {
 
 int Connection::exec(std::string_view sql) {
     std::string text(sql);
-    clearFailedWriteErrno();
+    clearFailedErrno();
     double since = 0;
     for (int attempt = 0;; ++attempt) {
         gaveUp_ = false;
@@ -296,8 +296,8 @@ Error Connection::error(std::string message) const {
         // SQLite records the errno of a failed open, not of a write that fails inside a commit.
         const int primary = e.code & 0xff;
         e.systemError = sqlite3_system_errno(db_.get());
-        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL) && lastFailedWriteErrno() != 0)
-            e.systemError = lastFailedWriteErrno();
+        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL) && lastFailedErrno() != 0)
+            e.systemError = lastFailedErrno();
     } else {
         e.code = SQLITE_NOMEM;
     }
@@ -422,6 +422,8 @@ Error::Cause Error::cause() const {
         return Cause::changedElsewhere;
     case SQLITE_READONLY_ROLLBACK:
         return Cause::interruptedReadOnly;
+    case SQLITE_READONLY_DBMOVED:
+        return Cause::moved;
     default:
         break;
     }
@@ -451,6 +453,8 @@ Error::Cause Error::cause() const {
     case EACCES:
     case EPERM:
         return Cause::readOnly;
+    case EIO:
+        return Cause::ioError;
     default:
         return Cause::unknown;
     }

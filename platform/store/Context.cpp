@@ -28,14 +28,17 @@ bool Context::hasStore() {
 
 Connection* Context::connection() {
     uint64_t g = coordinator_->generation();
-    if (g == generation_)
+    if (g == generation_ && (connection_ || !unreached_))
         return connection_.get();
-    // The coordinator's store changed: what this context held belongs to the old file.
-    dropState();
-    savedIds_.reset();
-    connection_.reset();
-    appliedSync_ = -1;
-    generation_ = g;
+    if (g != generation_) {
+        // The coordinator's store changed: what this context held belongs to the old file.
+        dropState();
+        savedIds_.reset();
+        connection_.reset();
+        appliedSync_ = -1;
+        generation_ = g;
+    }
+    unreached_ = false;
     auto path = coordinator_->firstStore();
     if (!path)
         return nullptr;
@@ -44,10 +47,18 @@ Connection* Context::connection() {
         return connection_.get();
     Error error;
     connection_ = Connection::open(*path, false, error);
-    if (!connection_)
-        foundation::log("Cannot open a connection to the workspace: " + error.description() + ", " +
-                        error.userInfo());
+    if (!connection_) {
+        // The open workspace cannot be reached: each use tries again, and each failure is told.
+        unreached_ = true;
+        readFailed(std::move(error));
+    }
     return connection_.get();
+}
+
+std::optional<Error> Context::unreachedError() const {
+    if (!unreached_)
+        return std::nullopt;
+    return lastReadFailure_;
 }
 
 void Context::clearLog() {
@@ -195,6 +206,8 @@ int64_t Context::nextId(int entity) {
         next = asInt(connection_->scalar("SELECT max(\"id\") FROM " + quotedIdentifier(e.name), error))
                    .value_or(0) +
                1;
+        if (error.code != 0)
+            readFailed(std::move(error));
     }
     nextIds_[entity] = next + 1;
     return next;
@@ -483,14 +496,21 @@ Context::derivedValue(const std::string& key, std::type_index type,
                       const std::function<std::shared_ptr<const void>(size_t&)>& make) {
     Connection* c = connection();
     size_t bytes = 0;
+    // A value made while a read failed was made from part of what it stands for: it is neither kept nor
+    // answered.
+    const uint64_t failedBefore = failedReads_;
+    auto madeWhole = [&]() -> std::shared_ptr<const void> {
+        auto made = make(bytes);
+        return failedReads_ == failedBefore ? made : nullptr;
+    };
     if (!c || hasChanges() || c->inTransaction())
-        return make(bytes);
+        return madeWhole();
     // Taken before the reads: a commit while the value is made leaves it kept under a stamp that no longer
     // holds.
     const Connection::DerivedStamp stamp = c->derivedStamp();
     if (auto kept = c->derived(key, type, stamp))
         return kept;
-    auto made = make(bytes);
+    auto made = madeWhole();
     c->keepDerived(key, type, made, bytes, stamp);
     return made;
 }
@@ -534,10 +554,22 @@ std::shared_ptr<ManagedObject> Context::materialize(int entity, sqlite3_stmt* st
     return object;
 }
 
-std::vector<std::shared_ptr<ManagedObject>> Context::executeFetchRequest(const FetchRequest& request) {
-    std::vector<std::shared_ptr<ManagedObject>> out;
-    fetchEach(request, [&](std::shared_ptr<ManagedObject>&& o) { out.push_back(std::move(o)); });
-    return out;
+Error Context::readFailed(Error error) {
+    foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
+    ++failedReads_;
+    lastReadFailure_ = error;
+    if (readFailureHandler_)
+        readFailureHandler_(error);
+    return error;
+}
+
+std::optional<Error> Context::executeFetchRequest(const FetchRequest& request,
+                                                  std::vector<std::shared_ptr<ManagedObject>>& out) {
+    out.clear();
+    auto error = fetchEach(request, [&](std::shared_ptr<ManagedObject>&& o) { out.push_back(std::move(o)); });
+    if (error)
+        out.clear();
+    return error;
 }
 
 std::optional<Error> Context::fetchEach(const FetchRequest& request,
@@ -547,54 +579,60 @@ std::optional<Error> Context::fetchEach(const FetchRequest& request,
         return Error{
             SQLITE_ERROR, "No entity named " + request.entity, coordinator_->firstStore().value_or(""), {}};
     if (!connection())
-        return Error{Error::noStore, "No workspace is open", {}, {}};
+        return unreachedError();
     const Entity& e = schema().entities[static_cast<size_t>(entity)];
     Error error;
     sqlite3_stmt* s = connection_->prepare(
         "SELECT " + selectColumns(e) + " FROM " + quotedIdentifier(e.name) + whereOrder(request, e), error);
-    if (!s) {
-        foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
-        return error;
-    }
+    if (!s)
+        return readFailed(std::move(error));
     for (size_t i = 0; i < request.arguments.size(); ++i)
         Connection::bind(s, static_cast<int>(i + 1), request.arguments[i]);
     int rc;
     while ((rc = connection_->step(s)) == SQLITE_ROW)
         each(materialize(entity, s));
     std::optional<Error> failed;
-    if (rc != SQLITE_DONE) {
-        failed = connection_->error("Fetch failed");
-        foundation::log("Fetch failed: " + failed->description() + ", " + failed->userInfo());
-    }
+    if (rc != SQLITE_DONE)
+        failed = readFailed(connection_->error("Fetch failed"));
     sqlite3_reset(s);
     return failed;
 }
 
-int64_t Context::countForFetchRequest(const FetchRequest& request) {
-    auto values = fetchValues(request, "count(*)", false);
-    return values.empty() ? 0 : asInt(values.front()).value_or(0);
+std::optional<Error> Context::countForFetchRequest(const FetchRequest& request, int64_t& count) {
+    std::vector<Value> values;
+    auto error = fetchValues(request, "count(*)", false, values);
+    count = values.empty() ? 0 : asInt(values.front()).value_or(0);
+    return error;
 }
 
-std::vector<Value> Context::fetchValues(const FetchRequest& request, std::string_view column, bool distinct) {
-    std::vector<Value> out;
+std::optional<Error> Context::fetchValues(const FetchRequest& request, std::string_view column, bool distinct,
+                                          std::vector<Value>& out) {
+    out.clear();
     const Entity* e = schema().entity(request.entity);
-    if (!e || !connection())
-        return out;
+    if (!e)
+        return Error{
+            SQLITE_ERROR, "No entity named " + request.entity, coordinator_->firstStore().value_or(""), {}};
+    if (!connection())
+        return unreachedError();
     std::string col = column == "count(*)" ? std::string(column) : quotedIdentifier(column);
     Error error;
     sqlite3_stmt* s = connection_->prepare(std::string("SELECT ") + (distinct ? "DISTINCT " : "") + col +
                                                " FROM " + quotedIdentifier(e->name) + whereOrder(request, *e),
                                            error);
-    if (!s) {
-        foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
-        return out;
-    }
+    if (!s)
+        return readFailed(std::move(error));
     for (size_t i = 0; i < request.arguments.size(); ++i)
         Connection::bind(s, static_cast<int>(i + 1), request.arguments[i]);
-    while (connection_->step(s) == SQLITE_ROW)
+    int rc;
+    while ((rc = connection_->step(s)) == SQLITE_ROW)
         out.push_back(Connection::column(s, 0));
+    std::optional<Error> failed;
+    if (rc != SQLITE_DONE) {
+        failed = readFailed(connection_->error("Fetch failed"));
+        out.clear();
+    }
     sqlite3_reset(s);
-    return out;
+    return failed;
 }
 
 std::optional<int64_t> ScannedRow::integer(int column) const {
@@ -622,11 +660,17 @@ std::optional<std::string_view> ScannedRow::text(int column) const {
     return p ? std::string_view(p, n) : std::string_view();
 }
 
-void Context::scanRows(const FetchRequest& request, const std::vector<std::string_view>& columns,
-                       const std::function<void(const ScannedRow&)>& each) {
+std::optional<Error> Context::scanRows(const FetchRequest& request,
+                                       const std::vector<std::string_view>& columns,
+                                       const std::function<void(const ScannedRow&)>& each) {
     const Entity* e = schema().entity(request.entity);
-    if (!e || columns.empty() || !connection())
-        return;
+    if (!e || columns.empty())
+        return Error{SQLITE_ERROR,
+                     "No entity named " + request.entity + ", or no columns to read",
+                     coordinator_->firstStore().value_or(""),
+                     {}};
+    if (!connection())
+        return unreachedError();
     std::string cols;
     for (auto column : columns)
         cols += (cols.empty() ? "" : ", ") + quotedIdentifier(column);
@@ -634,88 +678,90 @@ void Context::scanRows(const FetchRequest& request, const std::vector<std::strin
     sqlite3_stmt* s = connection_->prepare("SELECT " + cols + " FROM " + quotedIdentifier(e->name) +
                                                " NOT INDEXED" + whereOrder(request, *e),
                                            error);
-    if (!s) {
-        foundation::log("Fetch failed: " + error.description() + ", " + error.userInfo());
-        return;
-    }
+    if (!s)
+        return readFailed(std::move(error));
     for (size_t i = 0; i < request.arguments.size(); ++i)
         Connection::bind(s, static_cast<int>(i + 1), request.arguments[i]);
     const ScannedRow row(s);
     int rc;
     while ((rc = connection_->step(s)) == SQLITE_ROW)
         each(row);
+    std::optional<Error> failed;
     if (rc != SQLITE_DONE)
-        foundation::log("Fetch failed: " + connection_->error("").description() + ", " +
-                        connection_->error("").userInfo());
+        failed = readFailed(connection_->error("Fetch failed"));
     sqlite3_reset(s);
+    return failed;
 }
 
-namespace {
-
-// Whether a read of packed records handed out everything; a failure is logged.
-bool completeRead(const Entity& e, const PackedGroupRead& read) {
-    if (read.rc != SQLITE_OK)
-        foundation::log("Fetch failed: the records of " + e.name + " cannot be read (" +
-                        sqlite3_errstr(read.rc) + ")");
-    return read.complete;
+Context::RecordsRead Context::recordsRead(const Entity& e, const PackedGroupRead& read) {
+    RecordsRead out;
+    out.complete = read.complete;
+    if (read.rc != SQLITE_OK) {
+        out.complete = false;
+        Error error = connection_->error("Fetch failed: the records of " + e.name + " cannot be read");
+        // The records' own checks find damage without SQLite knowing of it.
+        if (error.code == SQLITE_OK || (error.code & 0xff) != (read.rc & 0xff)) {
+            error.code = read.rc;
+            error.reason = sqlite3_errstr(read.rc);
+        }
+        out.error = readFailed(std::move(error));
+    }
+    return out;
 }
 
-} // namespace
-
-bool Context::readPackedGroup(std::string_view entityName, int64_t group,
-                              const std::function<void(int64_t, std::optional<std::string_view>)>& each) {
+Context::RecordsRead
+Context::readPackedGroup(std::string_view entityName, int64_t group,
+                         const std::function<void(int64_t, std::optional<std::string_view>)>& each) {
     const Entity* e = schema().entity(entityName);
     if (!e || !e->packed || !connection())
-        return false;
-    const PackedGroupRead read = store::readPackedGroup(connection_->handle(), *e, group, each);
-    return completeRead(*e, read);
+        return {false, unreachedError()};
+    return recordsRead(*e, store::readPackedGroup(connection_->handle(), *e, group, each));
 }
 
-bool Context::readPackedGroupTexts(std::string_view entityName, int64_t group, bool withPositions,
-                                   PackedGroupTexts& out) {
+Context::RecordsRead Context::readPackedGroupTexts(std::string_view entityName, int64_t group,
+                                                   bool withPositions, PackedGroupTexts& out) {
     out.clear();
     const Entity* e = schema().entity(entityName);
     if (!e || !e->packed || !connection())
-        return false;
-    const PackedGroupRead read =
-        store::readPackedGroupTexts(connection_->handle(), *e, group, withPositions, out);
-    return completeRead(*e, read);
+        return {false, unreachedError()};
+    return recordsRead(*e, store::readPackedGroupTexts(connection_->handle(), *e, group, withPositions, out));
 }
 
-bool Context::readPackedGroupRecordTexts(std::string_view entityName, int64_t group, PackedGroupTexts& out) {
+Context::RecordsRead Context::readPackedGroupRecordTexts(std::string_view entityName, int64_t group,
+                                                         PackedGroupTexts& out) {
     out.clear();
     const Entity* e = schema().entity(entityName);
     if (!e || !e->packed || !connection())
-        return false;
-    return completeRead(*e, store::readPackedGroupRecordTexts(connection_->handle(), *e, group, out));
+        return {false, unreachedError()};
+    return recordsRead(*e, store::readPackedGroupRecordTexts(connection_->handle(), *e, group, out));
 }
 
-bool Context::readPackedGroupRecords(
+Context::RecordsRead Context::readPackedGroupRecords(
     std::string_view entityName, int64_t group,
     const std::function<void(const std::vector<int64_t>&, const std::vector<std::string_view>&)>& each) {
     const Entity* e = schema().entity(entityName);
     if (!e || !e->packed || !connection())
-        return false;
-    const PackedGroupRead read = store::readPackedGroupRecords(connection_->handle(), *e, group, each);
-    return completeRead(*e, read);
+        return {false, unreachedError()};
+    return recordsRead(*e, store::readPackedGroupRecords(connection_->handle(), *e, group, each));
 }
 
-bool Context::readPackedRun(std::string_view entityName, int64_t position,
-                            const std::function<void(int64_t, const std::vector<PackedCell>&)>& each) {
+Context::RecordsRead
+Context::readPackedRun(std::string_view entityName, int64_t position,
+                       const std::function<void(int64_t, const std::vector<PackedCell>&)>& each) {
     const Entity* e = schema().entity(entityName);
     if (!e || !e->packed || !connection())
-        return false;
-    const PackedGroupRead read = store::readPackedRun(connection_->handle(), *e, position, each);
-    return completeRead(*e, read);
+        return {false, unreachedError()};
+    return recordsRead(*e, store::readPackedRun(connection_->handle(), *e, position, each));
 }
 
-bool Context::readPackedRows(std::string_view entityName, const std::vector<int64_t>* positions, size_t limit,
-                             PackedRows& out, const PackedBounds& bounds) {
+Context::RecordsRead Context::readPackedRows(std::string_view entityName,
+                                             const std::vector<int64_t>* positions, size_t limit,
+                                             PackedRows& out, const PackedBounds& bounds) {
     out.clear();
     const Entity* e = schema().entity(entityName);
     if (!e || !e->packed || !connection())
-        return false;
-    return completeRead(*e, store::readPackedRows(connection_->handle(), *e, positions, limit, out, bounds));
+        return {false, unreachedError()};
+    return recordsRead(*e, store::readPackedRows(connection_->handle(), *e, positions, limit, out, bounds));
 }
 
 std::shared_ptr<ManagedObject> Context::existingObjectWithID(ObjectId id) {
@@ -728,8 +774,10 @@ std::shared_ptr<ManagedObject> Context::existingObjectWithID(ObjectId id) {
     r.entity = schema().entities[static_cast<size_t>(id.entity)].name;
     r.predicate = "\"id\" = ?";
     r.arguments = {Value(id.id)};
-    auto found = executeFetchRequest(r);
-    return found.empty() ? nullptr : found.front();
+    std::vector<std::shared_ptr<ManagedObject>> found;
+    if (executeFetchRequest(r, found) || found.empty())
+        return nullptr;
+    return found.front();
 }
 
 void Context::refreshLive(int entity) {
@@ -740,20 +788,31 @@ void Context::refreshLive(int entity) {
     Error error;
     sqlite3_stmt* s = connection_->prepare(
         "SELECT " + selectColumns(e) + " FROM " + quotedIdentifier(e.name) + " WHERE \"id\" = ?", error);
-    if (!s)
+    if (!s) {
+        readFailed(std::move(error));
         return;
+    }
     std::vector<ManagedObject*> gone;
+    std::optional<Error> failed;
     map.forEach([&](int64_t id, ManagedObject* object) {
+        if (failed)
+            return;
         sqlite3_reset(s);
         sqlite3_bind_int64(s, 1, id);
-        if (connection_->step(s) == SQLITE_ROW) {
+        const int rc = connection_->step(s);
+        if (rc == SQLITE_ROW) {
             for (int k = 0; k < e.slotCount(); ++k)
                 Connection::columnInto(s, k + 1, object->values_[static_cast<size_t>(k)]);
-        } else {
+        } else if (rc == SQLITE_DONE) {
             gone.push_back(object);
+        } else {
+            // An object whose row could not be read is not taken for deleted.
+            failed = connection_->error("Fetch failed");
         }
     });
     sqlite3_reset(s);
+    if (failed)
+        readFailed(std::move(*failed));
     for (auto* object : gone) {
         map.erase(object->id_, object);
         object->deleted_ = true;

@@ -91,62 +91,91 @@ class Context {
     // the unsaved changes; live objects of that entity are refreshed afterwards.
     void executeChange(std::string_view entity, const std::string& sql, std::vector<Value> arguments = {});
 
-    // Reading; a busy lock is waited out, so an empty answer means no match.
-    std::vector<std::shared_ptr<ManagedObject>> executeFetchRequest(const FetchRequest& request);
-    template <class T> std::vector<std::shared_ptr<T>> fetch(FetchRequest request) {
+    // Reading. A busy lock is waited out, and no store open answers nothing: an empty answer means no
+    // match. A read that could not run or stopped part-way (a damaged record, an input/output error)
+    // answers the store's error, is counted (failedReads) and handed to the read-failure handler; its
+    // `out` is then left empty, never a part of the answer.
+    [[nodiscard]] std::optional<Error> executeFetchRequest(const FetchRequest& request,
+                                                           std::vector<std::shared_ptr<ManagedObject>>& out);
+    template <class T>
+    [[nodiscard]] std::optional<Error> fetch(FetchRequest request, std::vector<std::shared_ptr<T>>& out) {
         request.entity = T::entityName;
-        std::vector<std::shared_ptr<T>> out;
-        fetchEach(request, [&](std::shared_ptr<ManagedObject>&& o) {
+        out.clear();
+        auto error = fetchEach(request, [&](std::shared_ptr<ManagedObject>&& o) {
             out.push_back(std::static_pointer_cast<T>(std::move(o)));
         });
-        return out;
+        if (error)
+            out.clear();
+        return error;
     }
-    // The store's error when the fetch could not run or stopped part-way (also logged); the objects
-    // met before a failure have been handed out.
-    std::optional<Error> fetchEach(const FetchRequest& request,
-                                   const std::function<void(std::shared_ptr<ManagedObject>&&)>& each);
-    int64_t countForFetchRequest(const FetchRequest& request);
+    // The same handing each object out as it is read: the objects met before a failure have been
+    // handed out (drop them).
+    [[nodiscard]] std::optional<Error>
+    fetchEach(const FetchRequest& request, const std::function<void(std::shared_ptr<ManagedObject>&&)>& each);
+    [[nodiscard]] std::optional<Error> countForFetchRequest(const FetchRequest& request, int64_t& count);
     // One column of the matching rows, without making objects (DISTINCT when asked).
-    std::vector<Value> fetchValues(const FetchRequest& request, std::string_view column, bool distinct);
+    [[nodiscard]] std::optional<Error> fetchValues(const FetchRequest& request, std::string_view column,
+                                                   bool distinct, std::vector<Value>& out);
     // Some columns of the matching rows in storage order, read in one pass over the table without an
     // index and without making objects or values: for reading much of a table at once, where an index
-    // would cost a seek per row.
-    void scanRows(const FetchRequest& request, const std::vector<std::string_view>& columns,
-                  const std::function<void(const ScannedRow&)>& each);
+    // would cost a seek per row. The rows met before a failure have been handed out (drop them).
+    [[nodiscard]] std::optional<Error> scanRows(const FetchRequest& request,
+                                                const std::vector<std::string_view>& columns,
+                                                const std::function<void(const ScannedRow&)>& each);
+
+    // What a read straight from a packed entity's records gave: every object (`complete`); none, without
+    // an error, when some are kept loose or no store is open (read them through a fetch then); or the
+    // store's error, when a record could not be read (counted and handed on as for any read).
+    struct [[nodiscard]] RecordsRead {
+        bool complete = false;
+        std::optional<Error> error;
+    };
     // The objects of one group of a packed entity (see PackedTable.h) in position order, read straight
     // from its records: no SQL row, value or object per object; this context's unsaved changes are
-    // seen. False, with nothing handed out, when the group has objects kept loose, no store is open or
-    // the records cannot be read: read the group through a fetch then.
-    bool
+    // seen. Nothing is handed out unless the read is complete.
+    RecordsRead
     readPackedGroup(std::string_view entity, int64_t group,
                     const std::function<void(int64_t position, std::optional<std::string_view> text)>& each);
     // The same read gathered into `out` for a pass over the whole group (see PackedGroupTexts): the
-    // texts in position order, their positions and null values too when asked. False as above, `out`
-    // then empty.
-    bool readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
-                              PackedGroupTexts& out);
+    // texts in position order, their positions and null values too when asked; `out` empty unless the
+    // read is complete.
+    RecordsRead readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
+                                     PackedGroupTexts& out);
     // The same read without a view of each object, for a pass a record at a time (see
     // readPackedGroupRecordTexts).
-    bool readPackedGroupRecordTexts(std::string_view entity, int64_t group, PackedGroupTexts& out);
+    RecordsRead readPackedGroupRecordTexts(std::string_view entity, int64_t group, PackedGroupTexts& out);
     // The same read handed out a record at a time (see readPackedGroupRecords): the positions and text
-    // views of one record's objects, holding during the call only, which must not use this context. False
-    // as above; when a record cannot be read, after the records before it were handed out (drop them).
-    bool readPackedGroupRecords(std::string_view entity, int64_t group,
-                                const std::function<void(const std::vector<int64_t>& positions,
-                                                         const std::vector<std::string_view>& texts)>& each);
+    // views of one record's objects, holding during the call only, which must not use this context. When
+    // a record cannot be read, the records before it have been handed out (drop them).
+    RecordsRead
+    readPackedGroupRecords(std::string_view entity, int64_t group,
+                           const std::function<void(const std::vector<int64_t>& positions,
+                                                    const std::vector<std::string_view>& texts)>& each);
     // The objects of every group at the run of positions holding `position` (see PackedTable.h), group
     // by group in group order, each group's (position, text) in position order, texts nullopt for null;
-    // the texts hold during the call only, which must not use this context. False, with nothing handed
-    // out, as for readPackedGroup (objects kept loose at those positions among the reasons).
-    bool readPackedRun(std::string_view entity, int64_t position,
-                       const std::function<void(int64_t group, const std::vector<PackedCell>& cells)>& each);
+    // the texts hold during the call only, which must not use this context. Nothing is handed out
+    // unless the read is complete (objects kept loose at those positions are among the reasons).
+    RecordsRead
+    readPackedRun(std::string_view entity, int64_t position,
+                  const std::function<void(int64_t group, const std::vector<PackedCell>& cells)>& each);
     // The objects of a packed entity in (position, group) order, every one or only those at the given
     // positions (sorted, without repeats), within `bounds`, at most `limit` (0: no limit): what a fetch
     // sorted by position then group reads, straight from the records (see store::readPackedRows), with no SQL
-    // row, value or object per object. False, `out` then empty, when objects kept loose could be
-    // among them, no store is open or the records cannot be read: fetch them then.
-    bool readPackedRows(std::string_view entity, const std::vector<int64_t>* positions, size_t limit,
-                        PackedRows& out, const PackedBounds& bounds = {});
+    // row, value or object per object. Not complete, `out` then empty, when objects kept loose could be
+    // among them (fetch them then), or on a failure.
+    RecordsRead readPackedRows(std::string_view entity, const std::vector<int64_t>* positions, size_t limit,
+                               PackedRows& out, const PackedBounds& bounds = {});
+
+    // How many reads of this context have failed: a computation over many reads compares the count
+    // before and after, and uses nothing it read when it moved. The latest failure's error.
+    uint64_t failedReads() const { return failedReads_; }
+    const std::optional<Error>& lastReadFailure() const { return lastReadFailure_; }
+    // Called with each read failure as it is met, on the context's thread (the Model that owns the
+    // context tells the user); none by default.
+    void setReadFailureHandler(std::function<void(const Error&)> handler) {
+        readFailureHandler_ = std::move(handler);
+    }
+
     // What this context's reads of an entity's objects may show: a mark taken after a read stays equal
     // while nothing could have changed them since (a change this context records to the entity, a
     // reset, a change of store, another connection's commit).
@@ -154,7 +183,8 @@ class Context {
     // on its connection under `key` for this context and those that use the connection after it, while the
     // file stays as it was when the value was made (see Connection::derived). `make` gives the value and its
     // size in bytes when none is kept. Nothing is kept while this context has unsaved changes (its reads then
-    // show what no other context sees) or no store is open.
+    // show what no other context sees) or no store is open; a value made while one of this context's reads
+    // failed is neither kept nor answered (null).
     template <class T>
     std::shared_ptr<const T> derived(const std::string& key,
                                      const std::function<std::shared_ptr<const T>(size_t&)>& make) {
@@ -185,6 +215,8 @@ class Context {
     // (deleted), or one read from a store that is no longer open.
     std::shared_ptr<ManagedObject> detachedObject(int entity, int64_t id, std::vector<Value> values,
                                                   bool deleted) const;
+    // The live object of the id, else the object read from the store; null when there is none (or its
+    // read failed, which is counted and handed on as for any read).
     std::shared_ptr<ManagedObject> existingObjectWithID(ObjectId id);
     template <class T> std::shared_ptr<T> existingObject(ObjectId id) {
         if (id.entity != schema().entityIndex(T::entityName))
@@ -207,18 +239,18 @@ class Context {
         int64_t rows = 0;
         std::optional<Error> error;
     };
-    GuardedChange applyGuardedChange(std::string_view entity, const std::string& sql,
-                                     std::vector<Value> arguments);
+    [[nodiscard]] GuardedChange applyGuardedChange(std::string_view entity, const std::string& sql,
+                                                   std::vector<Value> arguments);
     // Drops the unsaved changes; live objects keep the values they were given, so what is shown is
     // fetched again.
     void discardChanges();
 
     bool hasChanges() const { return !log_.empty(); }
-    std::optional<Error> save();
+    [[nodiscard]] std::optional<Error> save();
     // Drops the unsaved changes and forgets every object; objects still held elsewhere are detached.
     void reset();
     // Runs a statement outside the change log (a PRAGMA of this connection, say); for tests and tools.
-    std::optional<Error> execute(std::string_view sql);
+    [[nodiscard]] std::optional<Error> execute(std::string_view sql);
     size_t registeredObjectCount() const;
 
   private:
@@ -228,7 +260,11 @@ class Context {
         std::vector<Value> arguments;
     };
 
+    // The connection to the open workspace: null when none is open, or when the file cannot be opened
+    // (`unreached_`: counted and handed on as a failed read, and tried again at the next use).
     Connection* connection();
+    // The failure that left the workspace unreached, if it is.
+    std::optional<Error> unreachedError() const;
     void dropState();
     // Empties the log, keeping the memory of appended texts in spareTexts_.
     void clearLog();
@@ -257,6 +293,9 @@ class Context {
     // past the one before the next (objects inserted and then deleted leave gaps that SQLite would fill).
     // Such rows need no look for a taken id, much of an insert's work in a table of many.
     bool idsFollowLargest(int entity);
+    // Counts and hands on a failed read; its error.
+    Error readFailed(Error error);
+    RecordsRead recordsRead(const Entity& e, const PackedGroupRead& read);
     std::string selectColumns(const Entity& e) const;
     std::string whereOrder(const FetchRequest& request, const Entity& e) const;
     std::shared_ptr<ManagedObject> materialize(int entity, sqlite3_stmt* statement);
@@ -301,6 +340,10 @@ class Context {
     std::vector<IdMap> registry_;
     std::vector<uint64_t> changes_; // by entity, the changes recorded
     uint64_t resets_ = 0;
+    bool unreached_ = false;
+    uint64_t failedReads_ = 0;
+    std::optional<Error> lastReadFailure_;
+    std::function<void(const Error&)> readFailureHandler_;
     struct Observer {
         int id;
         int entity;

@@ -155,20 +155,24 @@ struct Contents {
 // reads the file as it lies (an interrupted save not rolled back), for a first look only.
 std::optional<Error> readContents(const std::string& path, bool immutable, Contents& out) {
     ReadOnlyFile ro;
+    // SQLite knows no errno of a read of the header, which is made here, nor of a failure of the file
+    // layer's.
+    clearFailedErrno();
+    const auto systemErrno = [&] {
+        return lastFailedErrno() ? lastFailedErrno() : ro.db ? sqlite3_system_errno(ro.db.get()) : 0;
+    };
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
-    if (openDatabase(immutable ? immutableUri(path).c_str() : path.c_str(), flags, ro.db) != SQLITE_OK) {
-        const int err = ro.db ? sqlite3_system_errno(ro.db.get()) : 0;
+    if (openDatabase(immutable ? immutableUri(path).c_str() : path.c_str(), flags, ro.db) != SQLITE_OK)
         return failure(path, ro.db ? sqlite3_extended_errcode(ro.db.get()) : SQLITE_CANTOPEN,
-                       "Cannot open the workspace file", ro.db ? sqlite3_errmsg(ro.db.get()) : "", err);
-    }
+                       "Cannot open the workspace file", ro.db ? sqlite3_errmsg(ro.db.get()) : "",
+                       systemErrno());
     // A save under way elsewhere ends soon; one that does not is another process's business.
     sqlite3_busy_timeout(ro.db.get(), kLookWaitMs);
     sqlite3_extended_result_codes(ro.db.get(), 1);
     unsigned char h[100] = {};
     sqlite3_int64 size = 0;
     if (int rc = ro.header(h, size); rc != SQLITE_OK)
-        return failure(path, rc, "Cannot read the workspace file", sqlite3_errstr(rc),
-                       sqlite3_system_errno(ro.db.get()));
+        return failure(path, rc, "Cannot read the workspace file", sqlite3_errstr(rc), systemErrno());
     if (size == 0) {
         out.empty = true;
         return std::nullopt;
@@ -177,7 +181,7 @@ std::optional<Error> readContents(const std::string& path, bool immutable, Conte
         return failure(path, Error::notAWorkspace, "The file is not a workspace", "no database header");
     auto readError = [&](const char* message) {
         return failure(path, sqlite3_extended_errcode(ro.db.get()), message, sqlite3_errmsg(ro.db.get()),
-                       sqlite3_system_errno(ro.db.get()));
+                       systemErrno());
     };
     if (sqlite3_exec(ro.db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return readError("Cannot read the workspace file");
@@ -415,7 +419,7 @@ std::optional<Error> recognise(const std::string& path, const Schema& schema) {
         if (auto e = checkWorkspace(path, schema, asItLies))
             return e;
     DatabaseHandle db;
-    clearFailedWriteErrno();
+    clearFailedErrno();
     int rc = openDatabase(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, db);
     if (rc == SQLITE_OK)
         sqlite3_busy_timeout(db.get(), kLookWaitMs);
@@ -426,9 +430,7 @@ std::optional<Error> recognise(const std::string& path, const Schema& schema) {
         rc = SQLITE_READONLY_ROLLBACK;
     Error e;
     if (rc != SQLITE_OK) {
-        const int err = lastFailedWriteErrno() ? lastFailedWriteErrno()
-                        : db                   ? sqlite3_system_errno(db.get())
-                                               : 0;
+        const int err = lastFailedErrno() ? lastFailedErrno() : db ? sqlite3_system_errno(db.get()) : 0;
         const bool readOnly = (rc & 0xff) == SQLITE_READONLY || err == EROFS || err == EACCES || err == EPERM;
         e = failure(path, readOnly ? SQLITE_READONLY_ROLLBACK : rc, "Cannot roll back an interrupted save",
                     db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc), err);
@@ -769,9 +771,12 @@ std::optional<Error> readTableColumns(Connection& c, TableColumns& tables) {
         if (!info)
             return error;
         sqlite3_bind_text(info, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        while (c.step(info) == SQLITE_ROW)
+        while ((rc = c.step(info)) == SQLITE_ROW)
             columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
         sqlite3_reset(info);
+        // Columns read in part would be taken for columns to add.
+        if (rc != SQLITE_DONE)
+            return c.error("Cannot read the workspace file");
     }
     return std::nullopt;
 }

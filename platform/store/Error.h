@@ -34,6 +34,8 @@ struct Error {
         newerWorkspace,
         diskFull,
         readOnly,
+        moved,               // the open file was moved, deleted or replaced, or its folder removed
+        ioError,             // the disk reported an input/output error
         interruptedReadOnly, // an interrupted save cannot be rolled back: the file cannot be written
         busy,                // another process holds the file's lock
         changedElsewhere,

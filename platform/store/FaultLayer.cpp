@@ -1,5 +1,5 @@
-// A SQLite file layer over the default one: each method forwards to the real file, writes and syncs
-// asking foundation::faults first. Failures are answered with the codes SQLite's own layer gives for
+// A SQLite file layer over the default one: each method forwards to the real file, reads, writes and
+// syncs asking foundation::faults first. Failures are answered with the codes SQLite's own layer gives for
 // that errno, so that the store sees exactly what a failing disk would show it. A workspace file's
 // writes that follow one another (a commit's pages, in order) are handed to the real file together.
 #include "platform/store/FaultLayer.h"
@@ -46,8 +46,9 @@ struct LayerFile {
 };
 
 sqlite3_vfs* realVfs = nullptr;
-// The errno of the last failed write or sync on this thread, made or real, since it was last cleared:
-// SQLite keeps none for a failure inside a commit (whose rollback may well write without a failure).
+// The errno of the last failed read, write or sync on this thread, made or real, since it was last
+// cleared: SQLite keeps none for a failure inside a commit (whose rollback may well write without a
+// failure), nor for one of ours.
 thread_local int failedErrno = 0;
 
 int answer(int rc) {
@@ -82,7 +83,13 @@ int layerClose(sqlite3_file* f) {
 int layerRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
     if (const int rc = handOver(f); rc != SQLITE_OK)
         return rc;
-    return real(f)->pMethods->xRead(real(f), p, n, o);
+    if (const int error = foundation::faults::check(Kind::read)) {
+        failedErrno = error;
+        return SQLITE_IOERR_READ;
+    }
+    const int rc = real(f)->pMethods->xRead(real(f), p, n, o);
+    // A short read is no failure: SQLite fills the rest with zeros, as at the end of a file.
+    return rc == SQLITE_IOERR_SHORT_READ ? rc : answer(rc);
 }
 int layerWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
     if (const int error = foundation::faults::check(Kind::write)) {
@@ -262,11 +269,11 @@ int layerFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
 
 } // namespace
 
-int lastFailedWriteErrno() {
+int lastFailedErrno() {
     return failedErrno;
 }
 
-void clearFailedWriteErrno() {
+void clearFailedErrno() {
     failedErrno = 0;
 }
 

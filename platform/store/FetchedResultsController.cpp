@@ -254,7 +254,8 @@ std::optional<PackedQuery> packedQuery(std::string_view predicate, const std::ve
 
 } // namespace
 
-bool FetchedResultsController::fetchPacked(const Entity& entity, int entityIndex) {
+bool FetchedResultsController::fetchPacked(const Entity& entity, int entityIndex,
+                                           std::optional<Error>& error) {
     if (!entity.packed)
         return false;
     const Packing& packing = *entity.packed;
@@ -269,8 +270,11 @@ bool FetchedResultsController::fetchPacked(const Entity& entity, int entityIndex
         return false;
     auto rows = std::make_unique<PackedRows>();
     const size_t limit = request_.fetchLimit > 0 ? size_t(request_.fetchLimit) : 0;
-    if (!context_->readPackedRows(entity.name, query->positions ? &*query->positions : nullptr, limit, *rows,
-                                  query->bounds))
+    const auto read = context_->readPackedRows(entity.name, query->positions ? &*query->positions : nullptr,
+                                               limit, *rows, query->bounds);
+    if (read.error)
+        error = read.error;
+    if (!read.complete)
         return false;
     mark_ = context_->readMark(entityIndex);
     entity_ = entityIndex;
@@ -315,14 +319,21 @@ void FetchedResultsController::makePacked(size_t index) const {
         r.predicate = "\"id\" = ? AND " + quotedIdentifier(packing.group) + " = ? AND " +
                       quotedIdentifier(packing.position) + " = ?";
         r.arguments = {Value(item.id), Value(item.group), Value(item.position)};
-        auto found = context_->executeFetchRequest(r);
-        if (found.empty()) {
+        std::vector<std::shared_ptr<ManagedObject>> found;
+        auto error = context_->executeFetchRequest(r, found);
+        if (!error && found.empty()) {
             r.predicate = "\"id\" = ?";
             r.arguments.resize(1);
-            found = context_->executeFetchRequest(r);
+            error = context_->executeFetchRequest(r, found);
         }
-        made_[index] = !found.empty() ? found.front()
-                                      : context_->detachedObject(entity_, item.id, packedValues(index), true);
+        // A read that failed (the context has counted it and handed it on) is not taken for a deletion:
+        // the object keeps the values read with the rows.
+        if (error)
+            made_[index] = context_->detachedObject(entity_, item.id, packedValues(index), false);
+        else
+            made_[index] = !found.empty()
+                               ? found.front()
+                               : context_->detachedObject(entity_, item.id, packedValues(index), true);
         return;
     }
     made_[index] = context_->detachedObject(entity_, item.id, packedValues(index), false);
@@ -365,8 +376,11 @@ std::optional<Error> FetchedResultsController::performFetch() {
     const int keySlot = entity && !sectionKey_.empty() ? entity->slot(sectionKey_) : -1;
     if (!sectionKey_.empty() && keySlot < 0)
         return Error{1, "No attribute " + sectionKey_ + " of " + request_.entity, {}, {}};
-    if (entity && fetchPacked(*entity, context_->schema().entityIndex(request_.entity)))
+    std::optional<Error> failed;
+    if (entity && fetchPacked(*entity, context_->schema().entityIndex(request_.entity), failed))
         return std::nullopt;
+    if (failed)
+        return failed;
     if (request_.fetchLimit > 0)
         objects_.reserve(size_t(request_.fetchLimit));
     static const Value none;

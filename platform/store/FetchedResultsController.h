@@ -83,8 +83,9 @@ class FetchedResultsController {
     void setDelegate(FetchedResultsControllerDelegate* d) { delegate_ = d; }
 
     // Fetches again (the context's unsaved inserts in, its deleted objects out). The store's error, if
-    // any; the sections are then empty.
-    std::optional<Error> performFetch();
+    // any; the sections are then empty. A read that fails is also counted and handed on by the context
+    // (see Context::failedReads).
+    [[nodiscard]] std::optional<Error> performFetch();
 
     size_t sectionCount() const { return sections_.size(); }
     // 0 for a section beyond the last.
@@ -122,8 +123,9 @@ class FetchedResultsController {
         Value key;
     };
     void contextChanged();
-    // The request read straight from the packed records when it can be (false: fetch it through SQL).
-    bool fetchPacked(const Entity& entity, int entityIndex);
+    // The request read straight from the packed records when it can be (false: fetch it through SQL,
+    // unless the records could not be read, which sets `error`).
+    bool fetchPacked(const Entity& entity, int entityIndex, std::optional<Error>& error);
     // Makes the object at `index` of those read from the records.
     void makePacked(size_t index) const;
     std::vector<Value> packedValues(size_t index) const;

@@ -86,7 +86,11 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(std::string_vi
     }
     request.arguments = {Value(id_)};
     request.sortDescriptors = {{"id", true}};
-    return context_->executeFetchRequest(request);
+    // A failed read (the context counts it and hands it on) answers none rather than some of them.
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    if (context_->executeFetchRequest(request, out))
+        return {};
+    return out;
 }
 
 bool ManagedObject::addToMany(std::string_view name, ManagedObject& target) {

@@ -47,7 +47,8 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
     bool setValue(int slot, Value v);
     bool setValue(std::string_view name, Value v);
 
-    // Relationships, resolved in the object's context (nothing when detached).
+    // Relationships, resolved in the object's context (nothing when detached). A read that fails answers
+    // nothing; the context counts it and hands it on (see Context::failedReads).
     std::shared_ptr<ManagedObject> toOne(int slot) const;
     bool setToOne(int slot, const ManagedObject* target);
     std::vector<std::shared_ptr<ManagedObject>> toMany(std::string_view name) const;

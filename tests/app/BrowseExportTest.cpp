@@ -395,8 +395,9 @@ TEST_F(BrowseExportTest, EachLineIsTheRowAsReadAloneWhateverRunsTheRowsFallIn) {
             Cell::entityName, "\"rowNum\" = ?", {store::Value(row)}, {{"colNum", true}}, 0};
         std::vector<std::string> fields(3);
         const auto& context = background.managedObjectContext();
-        const auto colNums = context->fetchValues(request, "colNum", false);
-        const auto texts = context->fetchValues(request, "data", false);
+        std::vector<store::Value> colNums, texts;
+        EXPECT_FALSE(context->fetchValues(request, "colNum", false, colNums));
+        EXPECT_FALSE(context->fetchValues(request, "data", false, texts));
         for (size_t i = 0; i < colNums.size(); ++i) {
             const auto k = static_cast<size_t>(store::asInt(colNums[i]).value_or(-1));
             if (k < fields.size() && std::get_if<std::string>(&texts[i]))

@@ -754,7 +754,7 @@ TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused)
     EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
 }
 
-// A save that fails (a full disk, a read-only file, an error of no known cause) is told with its cause,
+// A save that fails (a full disk, a read-only file, a failing disk) is told with its cause,
 // naming the file; the edit stays on screen and is saved by the next edit once the disk takes it.
 TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLater) {
     struct Case {
@@ -769,7 +769,10 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
         {"read-only file", EROFS,
          "Ovrida cannot save “Test.ov”: the file is read-only.\nYour last changes were not saved.\n" +
              unsaved},
-        {"failing disk", EIO, "Ovrida can't continue.\nPlease close Ovrida and start it again.\n" + unsaved},
+        {"failing disk", EIO,
+         "Ovrida cannot save “Test.ov”: the disk reported an input/output error.\nYour last changes were not "
+         "saved.\n" +
+             unsaved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1150,3 +1150,119 @@ TEST(ProgramEnd, AFailureNothingCatchesEndsWithALineThatSaysSo) {
         ::testing::ExitedWithCode(1),
         "^Ovrida has stopped on an error it cannot recover from: a broken promise.\n$");
 }
+
+// What a workspace file holds that no screen may change by reading it: its cells' records, as they lie,
+// and its columns with their statistics.
+std::vector<std::string> cellsAndColumnsOf(const std::string& file) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    for (const char* sql :
+         {"SELECT \"key\", \"first\", hex(\"ids\"), hex(\"texts\") FROM \"CellRecords\" ORDER BY 1, 2",
+          "SELECT \"num\", \"name\", \"type\", \"obs\", \"mean\", \"sd\" FROM \"Column\" ORDER BY 1"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            out.push_back(std::string("cannot read: ") + sqlite3_errmsg(db));
+            continue;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                row += std::string(c ? "|" : "") + (text ? text : "null");
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// A workspace with one damaged record of cells (the first rows of its first column), met where the
+// user meets it: the variable page, an analysis and "Save full data…" each say that the file is
+// damaged and show or write nothing worked out from the rest of it. The cells and the columns'
+// statistics are left as they were, and nothing is left beside the workspace or the export's target.
+TEST_F(ProgramTest, ADamagedWorkspaceIsToldOfAndNothingIsMadeFromPartOfIt) {
+    const std::string file = doc("w.ov");
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= 5000; ++r)
+        rows.push_back({std::to_string(r % 97) + ".5", std::string(1, char('a' + r % 3))});
+    makeWorkspaceFile(file, {"x", "g"}, rows);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "UPDATE \"CellRecords\" SET \"texts\" = substr(\"texts\", 1, length(\"texts\") - "
+                         "2) WHERE \"key\" = 0 AND \"first\" = 0",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto held = cellsAndColumnsOf(file);
+    const std::string damaged = "“w.ov” is damaged: some of its data cannot be read.";
+    const std::string target = path("export");
+    fs::create_directories(target);
+    struct Road {
+        const char* name;
+        std::string steps;
+        bool writesTheWorkspace; // an analysis is stored in the workspace as it is made
+    };
+    const Road roads[] = {
+        {"the variable page",
+         "tap Variables\nwait-idle\ntap x\nwait-idle\nexpect-text alertMessage " + damaged +
+             "\ntap OK\nwait-idle\nexpect-text labelName " + damaged + "\n",
+         false},
+        {"a test of means",
+         "tap Analysis\nwait-idle\ntap New Analysis\ntap Hypothesis Test of Means\nwait-idle\n"
+         "tap-id buttonLeft\nwait-idle\ntap x\nwait-idle\ntap-id fieldExpected\ntype 10\nreturn\nwait-idle\n"
+         "expect-text alertMessage " +
+             damaged + "\ntap OK\nwait-idle\nexpect-text textViewResults " + damaged + "\n",
+         true},
+        {"Save full data…",
+         "tap Share\ntap Save full data\u2026\nwait-idle\ntype " + target +
+             "/w.csv\nreturn\nwait-idle\nexpect-text alertTitle Export Failed\nexpect-text alertMessage " +
+             damaged + "\ntap OK\n",
+         false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string before = readAll(file);
+        // Browse shows the first rows as the workspace opens, which the damage at the record's end
+        // leaves whole.
+        auto child = headless("wait-idle\n" + road.steps + "wait-idle\n", {file});
+        EXPECT_EQ(child->wait(), 0) << readAll(path("errors.txt"));
+        EXPECT_TRUE(road.writesTheWorkspace || readAll(file) == before)
+            << "the workspace is left byte for byte";
+        EXPECT_EQ(cellsAndColumnsOf(file), held);
+        EXPECT_EQ(integrityOf(file), "ok");
+        EXPECT_FALSE(fs::exists(file + "-journal"));
+        std::vector<std::string> documentsHold, targetHolds;
+        for (const auto& e : fs::directory_iterator(documents))
+            documentsHold.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(target))
+            targetHolds.push_back(e.path().filename().string());
+        EXPECT_EQ(documentsHold, std::vector<std::string>{"w.ov"});
+        EXPECT_TRUE(targetHolds.empty()) << targetHolds.front();
+        EXPECT_TRUE(leftInTmp().empty());
+    }
+}
+
+// A disk that fails to read the workspace as it opens: the alert names the file and the cause, and the
+// file is left as it was.
+TEST_F(ProgramTest, AWorkspaceTheDiskCannotReadIsNamedWithTheCause) {
+    const std::string file = doc("w.ov");
+    makeWorkspaceFile(file, {"x"}, {{"1"}, {"2"}});
+    const std::string before = readAll(file);
+    auto child =
+        headless("wait-idle\nexpect-text alertTitle Error!\n"
+                 "expect-text alertMessage “w.ov” cannot be read: the disk reported an input/output error.\n",
+                 {file}, {{"OVRIDA_FAULTS", "read:1+:EIO"}});
+    EXPECT_EQ(child->wait(), 0) << readAll(path("errors.txt"));
+    EXPECT_TRUE(readAll(file) == before) << "the workspace is left byte for byte";
+    EXPECT_TRUE(leftInTmp().empty());
+}

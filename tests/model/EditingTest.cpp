@@ -208,8 +208,8 @@ TEST_F(EditingTest, RemovingAColumnTakesItsFiltersAndSlotsWithIt) {
     EXPECT_EQ(cols[2]->order(), 1);
     EXPECT_EQ(cols[3]->order(), 2);
     EXPECT_EQ(cols[3]->num(), 3);
-    EXPECT_EQ(ctx->countForFetchRequest({"Cell", "\"colNum\" = 1", {}, {}, 0}), 0);
-    EXPECT_EQ(ctx->countForFetchRequest({"WhereClause", "", {}, {}, 0}), 1);
+    EXPECT_EQ(fetchedCount(*ctx, {"Cell", "\"colNum\" = 1", {}, {}, 0}), 0);
+    EXPECT_EQ(fetchedCount(*ctx, {"WhereClause", "", {}, {}, 0}), 1);
     EXPECT_FALSE(a->left());
     ASSERT_TRUE(a->right());
     EXPECT_EQ(a->right()->name(), "c");
@@ -245,7 +245,7 @@ TEST_F(EditingTest, DropAllTakesTheFilters) {
     m->saveContext();
     m->dropAll();
     for (const char* entity : {"Cell", "Row", "Column", "Analysis", "WhereClause"})
-        EXPECT_EQ(m->managedObjectContext()->countForFetchRequest({entity, "", {}, {}, 0}), 0) << entity;
+        EXPECT_EQ(fetchedCount(*m->managedObjectContext(), {entity, "", {}, {}, 0}), 0) << entity;
 }
 
 TEST_F(EditingTest, NamesTypesAndAnalyses) {

@@ -11,9 +11,8 @@ TEST_F(StoreTest, MetadataKeysAreExactAndKeptOnce) {
     EXPECT_EQ(m->metadataValueForKey("decimalSeparator"), ".");
     EXPECT_FALSE(m->metadataValueForKey("DecimalSeparator"));
     EXPECT_FALSE(m->metadataForKey("decimalseparator"));
-    EXPECT_EQ(m->managedObjectContext()->countForFetchRequest(
-                  {"Metadata", "\"key\" = 'decimalSeparator'", {}, {}, 0}),
-              1);
+    EXPECT_EQ(
+        fetchedCount(*m->managedObjectContext(), {"Metadata", "\"key\" = 'decimalSeparator'", {}, {}, 0}), 1);
     EXPECT_FALSE(m->managedObjectContext()->hasChanges()) << "setMetadataValue saves";
 }
 
@@ -187,7 +186,7 @@ TEST_F(StoreTest, AnalysesSortAndRelationshipsFollowTheirRules) {
     ctx->deleteObject(*older);
     EXPECT_TRUE(w2->isDeleted());
     m->saveContext();
-    EXPECT_EQ(ctx->countForFetchRequest({"WhereClause", "", {}, {}, 0}), 0);
+    EXPECT_EQ(fetchedCount(*ctx, {"WhereClause", "", {}, {}, 0}), 0);
     EXPECT_EQ(rawInt(path("A.ov"), "SELECT count(*) FROM \"AnalysisColumns\""), 1);
 }
 

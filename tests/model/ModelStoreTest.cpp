@@ -84,8 +84,8 @@ TEST_F(StoreTest, OlderWorkspaceGetsCellIndicesOnceOnly) {
     m->openStore(file);
     EXPECT_EQ(m->columnNumber(0)->order(), 7);
     EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"Cell\" WHERE \"colNum\" IS NULL"), 2);
-    auto entries = m->managedObjectContext()->countForFetchRequest(
-        {"Metadata", "\"key\" = 'hasCellIndices'", {}, {}, 0});
+    auto entries =
+        fetchedCount(*m->managedObjectContext(), {"Metadata", "\"key\" = 'hasCellIndices'", {}, {}, 0});
     EXPECT_EQ(entries, 1);
     EXPECT_EQ(alerts, 0);
 }

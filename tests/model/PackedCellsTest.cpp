@@ -617,8 +617,16 @@ TEST_F(PackedCellsTest, ADamagedRecordIsAStoreErrorOnEveryRoadThatReadsIt) {
              [&] {
                  return fetchFails({"Cell", "\"id\" = 3", {}, {}, 0});
              }},
-            {"the column's texts", [&] { return !context.readPackedGroupTexts("Cell", 0, true, texts); }},
-            {"rows in order", [&] { return !context.readPackedRows("Cell", nullptr, 0, rows); }},
+            {"the column's texts",
+             [&] {
+                 const auto read = context.readPackedGroupTexts("Cell", 0, true, texts);
+                 return !read.complete && read.error && read.error->cause() == store::Error::Cause::damaged;
+             }},
+            {"rows in order",
+             [&] {
+                 const auto read = context.readPackedRows("Cell", nullptr, 0, rows);
+                 return !read.complete && read.error && read.error->cause() == store::Error::Cause::damaged;
+             }},
         };
         for (const auto& road : roads) {
             SCOPED_TRACE(road.name);

@@ -27,7 +27,7 @@ store::FetchRequest rowRequest(int64_t row) {
 // One row's texts in column order, read as values (not objects), as the CSV export reads them.
 std::vector<std::string> rowTexts(Model& m, int64_t row) {
     std::vector<std::string> out;
-    for (const auto& v : m.managedObjectContext()->fetchValues(rowRequest(row), "data", false))
+    for (const auto& v : fetchedValues(*m.managedObjectContext(), rowRequest(row), "data"))
         out.push_back(std::get_if<std::string>(&v) ? std::get<std::string>(v) : "∅");
     return out;
 }
@@ -83,7 +83,7 @@ TEST_F(PackedReadsTest, RowsReadOneByOneInAnyOrderGiveTheWrittenTexts) {
         EXPECT_TRUE(rowTexts(*m, kRows + 1).empty());
     }
     // The column numbers alone, then the texts, as the export asks them.
-    const auto numbers = m->managedObjectContext()->fetchValues(rowRequest(4096), "colNum", false);
+    const auto numbers = fetchedValues(*m->managedObjectContext(), rowRequest(4096), "colNum");
     ASSERT_EQ(numbers.size(), size_t(kColumns));
     for (int c = 0; c < kColumns; ++c)
         EXPECT_EQ(store::asInt(numbers[size_t(c)]), c);
@@ -350,15 +350,18 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
             const auto column = m->columnNumber(static_cast<uint64_t>(nums[k]));
             ASSERT_TRUE(column);
             std::vector<std::pair<int64_t, std::optional<std::string>>> each;
-            bool read = m->managedObjectContext()->readPackedGroup(
+            const auto straight = m->managedObjectContext()->readPackedGroup(
                 Cell::entityName, nums[k],
                 [&](int64_t row, std::optional<std::string_view> t) { each.emplace_back(row, t); });
+            const bool read = straight.complete;
+            EXPECT_FALSE(straight.error);
             EXPECT_EQ(read, nums[k] != 1 || c.fromRecords);
             // Gathered for a pass, the same cells in the same order, nulls told apart from empty texts.
             store::PackedGroupTexts gathered;
-            EXPECT_EQ(
-                m->managedObjectContext()->readPackedGroupTexts(Cell::entityName, nums[k], true, gathered),
-                read);
+            EXPECT_EQ(m->managedObjectContext()
+                          ->readPackedGroupTexts(Cell::entityName, nums[k], true, gathered)
+                          .complete,
+                      read);
             ASSERT_EQ(gathered.texts.size(), each.size());
             ASSERT_EQ(gathered.positions.size(), each.size());
             ASSERT_EQ(gathered.nulls.size(), each.size());
@@ -370,21 +373,25 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
             // Handed out a record at a time: the same cells in the same order.
             std::vector<int64_t> byRecordRows;
             std::vector<std::string> byRecordTexts;
-            EXPECT_EQ(m->managedObjectContext()->readPackedGroupRecords(
-                          Cell::entityName, nums[k],
-                          [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
-                              ASSERT_EQ(rows.size(), texts.size());
-                              byRecordRows.insert(byRecordRows.end(), rows.begin(), rows.end());
-                              byRecordTexts.insert(byRecordTexts.end(), texts.begin(), texts.end());
-                          }),
-                      read);
+            EXPECT_EQ(
+                m->managedObjectContext()
+                    ->readPackedGroupRecords(
+                        Cell::entityName, nums[k],
+                        [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+                            ASSERT_EQ(rows.size(), texts.size());
+                            byRecordRows.insert(byRecordRows.end(), rows.begin(), rows.end());
+                            byRecordTexts.insert(byRecordTexts.end(), texts.begin(), texts.end());
+                        })
+                    .complete,
+                read);
             EXPECT_EQ(byRecordRows, gathered.positions);
             EXPECT_EQ(byRecordTexts, std::vector<std::string>(gathered.texts.begin(), gathered.texts.end()));
             // Gathered without a view per cell, viewed a record at a time: the same texts in the same order.
             store::PackedGroupTexts byRecord;
-            EXPECT_EQ(
-                m->managedObjectContext()->readPackedGroupRecordTexts(Cell::entityName, nums[k], byRecord),
-                read);
+            EXPECT_EQ(m->managedObjectContext()
+                          ->readPackedGroupRecordTexts(Cell::entityName, nums[k], byRecord)
+                          .complete,
+                      read);
             EXPECT_TRUE(byRecord.texts.empty());
             std::vector<std::string> recordTexts;
             std::vector<std::string_view> views;
@@ -445,8 +452,9 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
     }
 }
 
-// A record whose blobs do not hold together is not read from: the column read hands out nothing
-// (and says so) rather than texts shifted to other rows; the other column's records still read.
+// A record whose blobs do not hold together is not read from: the column read hands out nothing and
+// answers the damage (counted, and told to the Model's user) rather than texts shifted to other rows;
+// the other column's records still read.
 TEST_F(PackedReadsTest, ADamagedRecordIsNotReadAsTexts) {
     struct Case {
         const char* name;
@@ -468,27 +476,36 @@ TEST_F(PackedReadsTest, ADamagedRecordIsNotReadAsTexts) {
         auto m = mainModel();
         m->openStore(path(file));
         const auto& context = m->managedObjectContext();
+        const int alertsBefore = alerts;
+        auto damaged = [](const store::Context::RecordsRead& read) {
+            return !read.complete && read.error && read.error->cause() == store::Error::Cause::damaged;
+        };
         store::PackedGroupTexts gathered;
         gathered.texts.emplace_back("left from before");
-        EXPECT_FALSE(context->readPackedGroupTexts(Cell::entityName, 0, true, gathered));
+        EXPECT_TRUE(damaged(context->readPackedGroupTexts(Cell::entityName, 0, true, gathered)));
         EXPECT_TRUE(gathered.texts.empty());
         EXPECT_TRUE(gathered.positions.empty());
         size_t handed = 0;
-        EXPECT_FALSE(context->readPackedGroup(Cell::entityName, 0,
-                                              [&](int64_t, std::optional<std::string_view>) { ++handed; }));
+        EXPECT_TRUE(damaged(context->readPackedGroup(
+            Cell::entityName, 0, [&](int64_t, std::optional<std::string_view>) { ++handed; })));
         EXPECT_EQ(handed, 0u);
-        EXPECT_FALSE(context->readPackedGroupRecords(
+        EXPECT_TRUE(damaged(context->readPackedGroupRecords(
             Cell::entityName, 0, [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>&) {
                 handed += rows.size();
-            }));
+            })));
         EXPECT_EQ(handed, 0u);
-        EXPECT_FALSE(context->readPackedGroupRecordTexts(Cell::entityName, 0, gathered));
+        EXPECT_TRUE(damaged(context->readPackedGroupRecordTexts(Cell::entityName, 0, gathered)));
         EXPECT_TRUE(gathered.records.empty());
         EXPECT_TRUE(gathered.bytes.empty());
-        ASSERT_TRUE(context->readPackedGroupTexts(Cell::entityName, 1, false, gathered));
+        EXPECT_EQ(m->failedReads(), 4u);
+        EXPECT_EQ(alerts, alertsBefore + 4);
+        ASSERT_TRUE(m->storeFailure());
+        EXPECT_EQ(StoreFailure{*m->storeFailure()}.message(),
+                  "“" + file + "” is damaged: some of its data cannot be read.");
+        ASSERT_TRUE(context->readPackedGroupTexts(Cell::entityName, 1, false, gathered).complete);
         ASSERT_EQ(gathered.texts.size(), 5000u);
         EXPECT_EQ(gathered.texts[4999], cellText(5000, 1));
-        ASSERT_TRUE(context->readPackedGroupRecordTexts(Cell::entityName, 1, gathered));
+        ASSERT_TRUE(context->readPackedGroupRecordTexts(Cell::entityName, 1, gathered).complete);
         ASSERT_FALSE(gathered.records.empty());
         std::vector<std::string_view> last;
         gathered.recordTexts(gathered.records.size() - 1, last);
@@ -788,12 +805,12 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
     // The connection's own cache size, asked through the store's fetch (a column of the workspace's
     // exists exactly when the predicate holds).
     auto hasCacheSize = [](Model& model, int64_t size) {
-        return model.managedObjectContext()->countForFetchRequest(
-                   {"Column",
-                    "(SELECT \"cache_size\" FROM pragma_cache_size) = ?",
-                    {store::Value(size)},
-                    {},
-                    0}) > 0;
+        return fetchedCount(*model.managedObjectContext(),
+                            {"Column",
+                             "(SELECT \"cache_size\" FROM pragma_cache_size) = ?",
+                             {store::Value(size)},
+                             {},
+                             0}) > 0;
     };
     const int64_t configured = -int64_t(store::Connection::cacheKiB);
     ASSERT_TRUE(hasCacheSize(*m, configured));
@@ -814,9 +831,10 @@ TEST_F(PackedReadsTest, AColumnReadAnewLeavesTheCacheAsItWasWhateverTheRecordedC
     // theirs) is given back as it was, in pages or in KiB.
     for (const int64_t size : {int64_t(-4096), int64_t(3000)}) {
         auto reader = backgroundModel(*m);
-        reader->managedObjectContext()->execute("PRAGMA cache_size = " + std::to_string(size));
+        ASSERT_FALSE(reader->managedObjectContext()->execute("PRAGMA cache_size = " + std::to_string(size)));
         store::PackedGroupTexts texts;
-        ASSERT_TRUE(reader->managedObjectContext()->readPackedGroupTexts(Cell::entityName, 0, false, texts));
+        ASSERT_TRUE(
+            reader->managedObjectContext()->readPackedGroupTexts(Cell::entityName, 0, false, texts).complete);
         EXPECT_EQ(texts.texts.size(), size_t(kRows));
         EXPECT_TRUE(hasCacheSize(*reader, size));
     }

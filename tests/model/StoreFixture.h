@@ -93,6 +93,19 @@ class StoreTest : public ::testing::Test {
     std::atomic<int> alerts{0};
 };
 
+// One column of the rows a request matches, and how many it matches; a read that fails fails the test.
+inline std::vector<store::Value> fetchedValues(store::Context& context, const store::FetchRequest& request,
+                                               std::string_view column) {
+    std::vector<store::Value> out;
+    EXPECT_FALSE(context.fetchValues(request, column, false, out));
+    return out;
+}
+inline int64_t fetchedCount(store::Context& context, const store::FetchRequest& request) {
+    int64_t count = -1;
+    EXPECT_FALSE(context.countForFetchRequest(request, count));
+    return count;
+}
+
 // Every row of a query on an open raw connection, each row its values joined by "|", null as "∅"; with
 // `quoted`, each value but null in single quotes, so that no text reads as parts of others. A query that
 // cannot run fails the test.

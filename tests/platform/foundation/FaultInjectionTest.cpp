@@ -73,28 +73,22 @@ TEST(FaultInjection, TextsArmOrSayWhatIsWrongWithThem) {
     struct Case {
         const char* text;
         const char* problem; // "" when it arms
-        std::vector<int> writes, renames;
+        std::vector<int> writes, renames, reads;
     };
+    const std::vector<int> none{0, 0, 0};
     const Case cases[] = {
-        {"write:2:ENOSPC", "", {0, ENOSPC, 0}, {0, 0, 0}},
-        {"write:1+:EIO,rename:2:EROFS", "", {EIO, EIO, EIO}, {0, EROFS, 0}},
-        {"rename:1:EACCES", "", {0, 0, 0}, {EACCES, 0, 0}},
-        {"write:2",
-         "\"write:2\" is not KIND:COUNT:ERROR (for example write:3+:ENOSPC)",
-         {0, 0, 0},
-         {0, 0, 0}},
-        {"read:1:EIO", "unknown kind \"read\" (write, rename or sync)", {0, 0, 0}, {0, 0, 0}},
-        {"write:0:EIO", "the count \"0\" is not a whole number from 1 on", {0, 0, 0}, {0, 0, 0}},
-        {"write:x:EIO", "the count \"x\" is not a whole number from 1 on", {0, 0, 0}, {0, 0, 0}},
-        {"write:1:ENOENT",
-         "unknown error \"ENOENT\" (ENOSPC, EIO, EROFS, EACCES or KILL)",
-         {0, 0, 0},
-         {0, 0, 0}},
+        {"write:2:ENOSPC", "", {0, ENOSPC, 0}, none, none},
+        {"write:1+:EIO,rename:2:EROFS", "", {EIO, EIO, EIO}, {0, EROFS, 0}, none},
+        {"rename:1:EACCES", "", none, {EACCES, 0, 0}, none},
+        {"read:2+:EIO", "", none, none, {0, EIO, EIO}},
+        {"write:2", "\"write:2\" is not KIND:COUNT:ERROR (for example write:3+:ENOSPC)", none, none, none},
+        {"open:1:EIO", "unknown kind \"open\" (write, rename, sync or read)", none, none, none},
+        {"write:0:EIO", "the count \"0\" is not a whole number from 1 on", none, none, none},
+        {"write:x:EIO", "the count \"x\" is not a whole number from 1 on", none, none, none},
+        {"write:1:ENOENT", "unknown error \"ENOENT\" (ENOSPC, EIO, EROFS, EACCES or KILL)", none, none, none},
         // One bad item arms none of the others.
-        {"rename:1:EIO,write:1:FULL",
-         "unknown error \"FULL\" (ENOSPC, EIO, EROFS, EACCES or KILL)",
-         {0, 0, 0},
-         {0, 0, 0}},
+        {"rename:1:EIO,write:1:FULL", "unknown error \"FULL\" (ENOSPC, EIO, EROFS, EACCES or KILL)", none,
+         none, none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,6 +97,7 @@ TEST(FaultInjection, TextsArmOrSayWhatIsWrongWithThem) {
         EXPECT_EQ(problem, c.problem);
         EXPECT_EQ(answers(Kind::write, 3), c.writes);
         EXPECT_EQ(answers(Kind::rename, 3), c.renames);
+        EXPECT_EQ(answers(Kind::read, 3), c.reads);
         faults::disarm();
     }
 }

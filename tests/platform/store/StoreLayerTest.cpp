@@ -27,6 +27,18 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Every object the request fetches; a read that fails fails the test.
+std::vector<std::shared_ptr<store::ManagedObject>> fetched(store::Context& context,
+                                                           const store::FetchRequest& request) {
+    std::vector<std::shared_ptr<store::ManagedObject>> out;
+    EXPECT_FALSE(context.executeFetchRequest(request, out));
+    return out;
+}
+
+} // namespace
+
 TEST(IdMap, AgreesWithAnOrderedMapUnderRandomPutsAndErases) {
     store::IdMap map;
     std::map<int64_t, store::ManagedObject*> reference;
@@ -215,7 +227,7 @@ TEST_F(CoordinatorTest, AddsMissingColumnsToAnOlderFileAndKeepsItsRows) {
     auto coordinator = std::make_shared<store::Coordinator>(schema);
     ASSERT_FALSE(coordinator->addStore(file));
     store::Context context(coordinator);
-    auto notes = context.executeFetchRequest({"Note", "", {}, {}, 0});
+    auto notes = fetched(context, {"Note", "", {}, {}, 0});
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(store::asText(notes[0]->value("text")), "kept");
     EXPECT_TRUE(store::isNull(notes[0]->value("n")));
@@ -239,7 +251,7 @@ TEST_F(CoordinatorTest, ContextWithoutStoreRefusesQuietly) {
     store::Context context(coordinator);
     EXPECT_FALSE(context.hasStore());
     EXPECT_FALSE(context.insertNewObject("Note"));
-    EXPECT_TRUE(context.executeFetchRequest({"Note", "", {}, {}, 0}).empty());
+    EXPECT_TRUE(fetched(context, {"Note", "", {}, {}, 0}).empty());
     EXPECT_FALSE(context.hasChanges());
     EXPECT_FALSE(context.save());
 }
@@ -258,7 +270,7 @@ TEST_F(CoordinatorTest, RowsWrittenWithTheSameSlotsInAnotherOrderKeepEachValueIn
     context.insertRows(0, {0, 1}, {store::Value(std::string("fifth")), store::Value(int64_t(5))});
     ASSERT_FALSE(context.save());
     std::map<std::string, int64_t> seen;
-    for (const auto& note : context.executeFetchRequest({"Note", "", {}, {}, 0}))
+    for (const auto& note : fetched(context, {"Note", "", {}, {}, 0}))
         seen[store::asText(note->value("text")).value_or("?")] = store::asInt(note->value("n")).value_or(-1);
     const std::map<std::string, int64_t> expected{
         {"first", 1}, {"second", 2}, {"third", 3}, {"fourth", 4}, {"fifth", 5}};
@@ -328,7 +340,7 @@ TEST_F(CoordinatorTest, AnEndedContextsConnectionIsKeptWithNothingUnderWay) {
     }
     EXPECT_TRUE(writesAtOnce(++n));
     store::Context next(coordinator);
-    for (const auto& note : next.executeFetchRequest({"Note", "", {}, {}, 0}))
+    for (const auto& note : fetched(next, {"Note", "", {}, {}, 0}))
         EXPECT_NE(store::asText(note->value("text")).value_or(""), "never saved");
 }
 
@@ -511,6 +523,6 @@ TEST_F(CoordinatorTest, AnArmedWriteOrSyncFailsTheSaveAndTheFileKeepsItsSavedSta
         EXPECT_EQ(savedTexts(file), std::vector<std::string>{"saved"});
 
         EXPECT_FALSE(context.save());
-        EXPECT_EQ(context.executeFetchRequest({"Note", "", {}, {}, 0}).size(), 2u);
+        EXPECT_EQ(fetched(context, {"Note", "", {}, {}, 0}).size(), 2u);
     }
 }
