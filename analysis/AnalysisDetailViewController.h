@@ -35,7 +35,7 @@ struct AnalysisError {
 
 class AnalysisDetailViewController : public ui::ViewController,
                                      public PrintableResult,
-                                     public reportfiles::ReportSource,
+                                     public reportfiles::SharedReport,
                                      public ColumnPickerDelegate,
                                      public ui::PopoverPresentationControllerDelegate {
   public:
@@ -50,10 +50,6 @@ class AnalysisDetailViewController : public ui::ViewController,
     const std::shared_ptr<Analysis>& analysis() const { return analysis_; }
     void setAnalysis(std::shared_ptr<Analysis> analysis) { analysis_ = std::move(analysis); }
 
-    // Where mail and print go: the desktop's services unless a test gives its own (not owned).
-    void setMailService(host::MailService* mail) { mail_ = mail; }
-    void setPrintService(host::PrintService* print) { print_ = print; }
-
     // Outlets, made by loadView; each carries its name as identifier.
     ui::Label* labelType() const { return labelType_.get(); }
     ui::Label* labelRightVar() const { return labelRightVar_.get(); }
@@ -61,10 +57,8 @@ class AnalysisDetailViewController : public ui::ViewController,
     ui::Label* labelSingleTitle() const { return labelSingleTitle_.get(); }
     ui::Label* labelWhereWithPrompt() const { return labelWhereWithPrompt_.get(); }
     ui::Button* buttonWhere() const { return buttonWhere_.get(); }
-    const std::shared_ptr<ui::BarButtonItem>& shareItem() const { return shareItem_; }
+    const std::shared_ptr<ui::BarButtonItem>& shareItem() const override { return shareItem_; }
     const std::shared_ptr<ui::BarButtonItem>& glossaryItem() const { return glossaryItem_; }
-    // The print sheet while it shows.
-    host::PrintSheetViewController* printInteraction() const { return printSheet_.get(); }
 
     // A page-layout controller: laid out for the report page rather than the window.
     bool isForOutput() const { return forOutput_; }
@@ -93,7 +87,7 @@ class AnalysisDetailViewController : public ui::ViewController,
     // items stay off until a run succeeds, so that no report is made of it.
     void showReadFailure(const StoreFailure& failure);
     virtual std::shared_ptr<AnalysisDetailViewController> viewControllerForOutput() const;
-    virtual std::string fileNameOutput() const;
+    std::string fileNameOutput() const override;
     virtual void writeCSVLines(CHCSVWriter& writer);
     // Table metrics, read by a screen's layout code; page-layout variants make them smaller.
     virtual double rowHeaderWidth() const { return 150; }
@@ -123,42 +117,27 @@ class AnalysisDetailViewController : public ui::ViewController,
     bool hasVariablePair(AnalysisError& error) const;
     void setWhere(ui::View& sender);
     void glossary(ui::BarButtonItem& sender);
-    void share(ui::BarButtonItem& sender);
-    void mailOutput();
-    void printOutput();
-    bool printResult() override;
-    // The PDF report and the CSV results side by side where the user chooses (the save dialog).
-    void saveOutput();
-    // The PDF report alone (the print sheet's file, or a print that failed).
-    void savePDFOutput();
+    bool printResult() override { return printWhenShareable(); }
     void popoverPresentationControllerDidDismissPopover(ui::ViewController& presented) override;
     void picker(ColumnPickerViewController& picker, const std::vector<std::shared_ptr<Column>>& pickedColumns,
                 uint64_t position) override;
 
-    // --- Exports (main thread) ---
-    // Each writes the whole file at `path`, in place only when whole; false (with the file at the path
-    // untouched) when anything failed.
-    bool writePDFOutputAtPath(const std::string& path);
-    bool writeCSVOutputAtPath(const std::string& path);
+    // --- Exports (main thread; the whole files and their bytes: reportfiles::ReportSource) ---
     // The report and the results straight into a new file's place (see reportfiles).
     bool writePDFReport(const std::string& path, std::error_code& ec) override;
     bool writeCSVReport(const std::string& path, std::error_code& ec) override;
     // "export.pdf" and "results.csv" in the temporary folder, written afresh; nothing when either failed
     // (with the cause in `ec`).
-    struct ExportedFiles {
-        std::string pdf, csv;
-    };
+    using ExportedFiles = reportfiles::ExportedFiles;
     std::optional<ExportedFiles> exportFiles();
-    std::optional<ExportedFiles> exportFiles(std::error_code& ec);
-    // The bytes of a fresh export; nothing when it failed.
-    std::optional<std::string> dataForExport();
-    std::optional<std::string> dataForCSVExport();
+    std::optional<ExportedFiles> exportFiles(std::error_code& ec) {
+        return reportfiles::exportFiles(*this, ec);
+    }
     // The page-layout controller of an export, given this screen's analysis, model and results, laid
     // out for the report page and filled (displayInitial, displayFinal), never appeared.
     std::shared_ptr<AnalysisDetailViewController> makeOutputController() const;
-    // An attachment's file name from a report name: "/", NUL and control characters become "-", and it
-    // is cut to 200 bytes on a character boundary.
-    static std::string safeFileName(const std::string& name);
+    // An attachment's file name from a report name (see reportfiles).
+    static std::string safeFileName(const std::string& name) { return reportfiles::safeFileName(name); }
     // Where the frame's views end and a screen's own begin.
     double contentTop() const { return contentTop_; }
 
@@ -169,6 +148,9 @@ class AnalysisDetailViewController : public ui::ViewController,
     virtual void passResultsTo(AnalysisDetailViewController& output) const {}
     // Draws the page-layout controller's view into a PDF file; tests put a failing writer here.
     virtual bool writePDF(ui::View& view, const std::string& path, std::error_code& ec);
+    std::shared_ptr<ui::ViewController> outputForPrint() const override { return makeOutputController(); }
+    // A report is printed only once its files could be written.
+    bool readyToPrint(std::error_code& ec) override { return exportFiles(ec).has_value(); }
     // Starts the worker of a run; the base has no computation.
     virtual void startComputation(bool valid) {}
     AnalysisRunner& runner() { return runner_; }
@@ -189,14 +171,10 @@ class AnalysisDetailViewController : public ui::ViewController,
     // The pair's frames for their titles and the root's width: each title whole when both fit, otherwise
     // the line shared so that a short title stays whole and a long one is cut in its middle.
     void layoutChooserPair();
-    void printTo(const std::string& printer, int copies);
     void columnRemoved();
 
     Model* model_ = nullptr;
     std::shared_ptr<Analysis> analysis_;
-    host::MailService* mail_ = nullptr;
-    host::PrintService* print_ = nullptr;
-    std::shared_ptr<host::PrintSheetViewController> printSheet_;
     std::shared_ptr<ui::Label> labelType_, labelRightVar_, labelWhere_, labelSingleTitle_,
         labelWhereWithPrompt_;
     std::shared_ptr<ui::Button> buttonWhere_;

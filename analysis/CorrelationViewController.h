@@ -107,11 +107,6 @@ class CorrelationViewController
     // Moves the header strip and every visible row to the sideways offset of whichever of them scrolled.
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
-    // Tags of the table's parts.
-    static constexpr int kTagRow = 66, kTagCellLabel = 67, kTagNoteLabel = 68, kTagNote = 102,
-                         kTagNoteMoving = 106, kTagInner = 104, kTagInnerMoving = 105, kTagResults = 200,
-                         kTagRowHeader = 201;
-
   protected:
     Computation computation() const override;
     // The page layout shows a dropped variable's note as a plain label (a report draws no scroll view).

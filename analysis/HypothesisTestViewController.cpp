@@ -3,6 +3,7 @@
 
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
+#include "analysis/QVPDFWriter.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
 #include "common/WheresViewController.h"
@@ -783,7 +784,8 @@ void HypothesisTestViewController::layoutViews() {
         textViewResults_->setFrame({kMargin, y, cw, 560});
         chartY = y + 560 + 16;
     } else {
-        textViewResults_->setFrame({kMargin, y, textWidth, report ? 792 - y - 16 : 4 * block});
+        textViewResults_->setFrame(
+            {kMargin, y, textWidth, report ? QVPDFWriter::kPageHeight - y - 16 : 4 * block});
     }
     ui::Label* legends[4][2] = {{labelLegendBoxSample1_.get(), labelLegendBoxSample2_.get()},
                                 {labelLegendDensitySample1_.get(), labelLegendDensitySample2_.get()},

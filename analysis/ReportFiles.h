@@ -1,6 +1,8 @@
-// Writing a report's files: a page writes its PDF report and CSV results straight into the place it is
-// given, and this road makes each a whole file (unnamed until whole, so a failed or killed export never
-// leaves half a file where the last good one was), with the cause of a failure for the message.
+// Writing and sharing a report's files: a page writes its PDF report and CSV results straight into the
+// place it is given, and this road makes each a whole file (unnamed until whole, so a failed or killed
+// export never leaves half a file where the last good one was), with the cause of a failure for the
+// message; a page that shares its report (an analysis screen, a variable's page) mails, prints and saves
+// it through SharedReport.
 #pragma once
 
 #include "common/SaveFiles.h"
@@ -14,6 +16,10 @@
 #include <string>
 #include <system_error>
 
+namespace host {
+class PrintSheetViewController;
+}
+
 namespace reportfiles {
 
 // A page that has a report: the PDF document and the CSV results, each written straight into `path`
@@ -23,7 +29,25 @@ class ReportSource {
     virtual ~ReportSource() = default;
     virtual bool writePDFReport(const std::string& path, std::error_code& ec) = 0;
     virtual bool writeCSVReport(const std::string& path, std::error_code& ec) = 0;
+
+    // Each writes the whole file at `path`, in place only when whole; false (with the file at the path
+    // untouched) when anything failed.
+    bool writePDFOutputAtPath(const std::string& path);
+    bool writeCSVOutputAtPath(const std::string& path);
+    // The bytes of a fresh export; nothing when it failed.
+    std::optional<std::string> dataForExport();
+    std::optional<std::string> dataForCSVExport();
 };
+
+// The report and the results written afresh as "export.pdf" and "results.csv" in the temporary folder.
+struct ExportedFiles {
+    std::string pdf, csv;
+};
+// Nothing (with the cause in `ec`) when either failed.
+std::optional<ExportedFiles> exportFiles(ReportSource& page, std::error_code& ec);
+// An attachment's file name from a report name: "/", NUL and control characters become "-", and it is
+// cut to 200 bytes on a character boundary.
+std::string safeFileName(const std::string& name);
 
 // The save dialog's writer of the page's report (pdf) or results (not pdf), asked of the page while it
 // is there.
@@ -43,5 +67,49 @@ void presentExportFailed(ui::ViewController& presenter, const std::error_code& e
 // The job that prints a report's page-layout controller on the printer (copies as given), each page
 // fitted to the printer's paper.
 host::PrintJob printJob(std::shared_ptr<ui::ViewController> output, const std::string& printer, int copies);
+
+// A page (a view controller) whose share item offers its report by mail, on paper and as files: the share
+// sheet, the mail with the report and the results named after the report, the print sheet and the
+// printing, the save dialogs. Mail and print go to the desktop's services unless a test gives its own.
+class SharedReport : public ReportSource {
+  public:
+    ~SharedReport() override;
+
+    void setMailService(host::MailService* mail) { mail_ = mail; }
+    void setPrintService(host::PrintService* print) { print_ = print; }
+
+    // The page's share item (the print sheet stands by it), and its report's name.
+    virtual const std::shared_ptr<ui::BarButtonItem>& shareItem() const = 0;
+    virtual std::string fileNameOutput() const = 0;
+
+    // "Share": Email, Print and Save..., each for the page while it is there.
+    void share(ui::BarButtonItem& sender);
+    void mailOutput();
+    void printOutput();
+    // The PDF report and the CSV results side by side where the user chooses (the save dialog).
+    void saveOutput();
+    // The PDF report alone (the print sheet's file, or a print that failed).
+    void savePDFOutput();
+    // The print sheet while it shows.
+    host::PrintSheetViewController* printInteraction() const { return printSheet_.get(); }
+
+  protected:
+    // The print sheet, where the share item is enabled; false otherwise.
+    bool printWhenShareable();
+    // Closes the print sheet (the page is leaving).
+    void closePrintSheet(bool animated);
+    // The report's page-layout controller to print; nothing when there is none.
+    virtual std::shared_ptr<ui::ViewController> outputForPrint() const = 0;
+    // Whether the report can be written before it is printed; false with the cause in `ec`.
+    virtual bool readyToPrint(std::error_code& ec) { return true; }
+
+  private:
+    ui::ViewController& page();
+    void printTo(const std::string& printer, int copies);
+
+    host::MailService* mail_ = nullptr;
+    host::PrintService* print_ = nullptr;
+    std::shared_ptr<host::PrintSheetViewController> printSheet_;
+};
 
 } // namespace reportfiles

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/AnalysisDetailViewController.h"
+#include "analysis/FitScreenParts.h"
 #include "controls/HorizontalTableView.h"
 #include "model/SummaryResults.h"
 #include "platform/ui/Control.h"
@@ -165,10 +166,12 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
     // Moves the header strip and every visible row to the sideways offset of whichever of them scrolled.
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
-    // Tags: every view of the grid, the compact table and its parts.
-    static constexpr int kTagGrid = 101, kTagHeaderInner = 102, kTagHeaderMoving = 103, kTagInner = 104,
-                         kTagInnerMoving = 105, kTagRow = 66, kTagCount = 67, kTagPercent = 68,
-                         kTagResults = 200, kTagRowHeader = 201;
+    // Tags: every view of the grid, the compact table and its parts; the parts it shares with the fitted
+    // models' coefficient table (its rows, their inner tables, the table, the row header) keep theirs.
+    static constexpr int kTagGrid = 101, kTagHeaderInner = 102, kTagHeaderMoving = 103,
+                         kTagInner = fitparts::kTagInner, kTagInnerMoving = fitparts::kTagInnerMoving,
+                         kTagRow = fitparts::kTagRow, kTagCount = 67, kTagPercent = 68,
+                         kTagResults = fitparts::kTagResults, kTagRowHeader = fitparts::kTagRowHeader;
 
   protected:
     Computation computation() const override;

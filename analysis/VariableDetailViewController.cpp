@@ -697,13 +697,7 @@ void VariableDetailViewController::viewWillAppear(bool animated) {
 
 void VariableDetailViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
-    if (auto sheet = std::move(printSheet_)) {
-        ui::ViewController* container = sheet.get();
-        while (container->parentViewController())
-            container = container->parentViewController();
-        if (ui::ViewController* presenter = container->presentingViewController())
-            presenter->dismissViewController(animated);
-    }
+    closePrintSheet(animated);
 }
 
 void VariableDetailViewController::startRun() {
@@ -1144,128 +1138,8 @@ void VariableDetailViewController::glossary(ui::BarButtonItem& sender) {
     GlossaryViewController::presentFromBarButtonItem(*this, sender, glossaryTerms());
 }
 
-void VariableDetailViewController::share(ui::BarButtonItem& sender) {
-    auto sheet =
-        std::make_shared<ui::AlertController>(tr("Share"), "", ui::AlertControllerStyle::ActionSheet);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()); };
-    sheet->addAction({tr("Cancel"), ui::AlertActionStyle::Cancel, [](const ui::AlertAction& action) {
-                          foundation::trace(foundation::formatText("Cancel: %@", {action.title}));
-                      }});
-    sheet->addAction({tr("Email"), ui::AlertActionStyle::Default, [self](const ui::AlertAction&) {
-                          if (auto page = self())
-                              page->mailOutput();
-                      }});
-    sheet->addAction({tr("Print"), ui::AlertActionStyle::Default, [self](const ui::AlertAction&) {
-                          if (auto page = self())
-                              page->printOutput();
-                      }});
-    sheet->addAction({tr("Save\u2026"), ui::AlertActionStyle::Default, [self](const ui::AlertAction&) {
-                          if (auto page = self())
-                              page->saveOutput();
-                      }});
-    sheet->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
-    sheet->popoverPresentationController().barButtonItem = &sender;
-    presentViewController(sheet, true);
-}
-
 std::string VariableDetailViewController::fileNameOutput() const {
     return foundation::formatText(tr("Summary of %@"), {column_ ? column_->name() : std::string()});
-}
-
-void VariableDetailViewController::mailOutput() {
-    const std::string folder = ui::Environment::shared().temporaryFolder;
-    std::error_code ec;
-    auto pdf = reportfiles::exportData(*this, true, "export.pdf", "Rendering PDF to: %@", ec);
-    auto csv =
-        pdf ? reportfiles::exportData(*this, false, "results.csv", "Writing CSV to: %@", ec) : std::nullopt;
-    if (!pdf || !csv) {
-        reportfiles::presentExportFailed(*this, ec);
-        return;
-    }
-    // The mail service names attachments after their files: copies named after the summary, in a
-    // folder of their own so that two summaries of one name never meet.
-    std::string pattern = (fs::path(folder) / "mail-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        reportfiles::presentExportFailed(*this, {errno, std::generic_category()});
-        return;
-    }
-    const std::string base = AnalysisDetailViewController::safeFileName(fileNameOutput());
-    host::MailMessage message;
-    message.subject = fileNameOutput();
-    for (const auto& [bytes, ending] : {std::pair{&*pdf, ".pdf"}, std::pair{&*csv, ".csv"}}) {
-        const std::string file = (fs::path(pattern) / (base + ending)).string();
-        if (!foundation::files::writeFile(file, *bytes, ec, true, 0600)) {
-            reportfiles::presentExportFailed(*this, ec);
-            return;
-        }
-        message.attachments.push_back(file);
-    }
-    host::MailService& mail = mail_ ? *mail_ : standardMailService();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    mail.send(message, mailResultPresenter(*this, [weak] {
-                  if (auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()))
-                      self->saveOutput();
-              }));
-}
-
-bool VariableDetailViewController::printResult() {
-    if (!shareItem_ || !shareItem_->isEnabled())
-        return false;
-    printOutput();
-    return true;
-}
-
-void VariableDetailViewController::printOutput() {
-    host::PrintService& service = print_ ? *print_ : standardPrintService();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto page = [weak] { return std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()); };
-    auto sheet = std::make_shared<host::PrintSheetViewController>(
-        service.printers(), service.defaultPrinter(),
-        [page](const std::string& printer, int copies) {
-            if (auto self = page())
-                self->printTo(printer, copies);
-        },
-        [page] {
-            if (auto self = page()) {
-                self->printSheet_.reset();
-                self->savePDFOutput();
-            }
-        });
-    auto nav = std::make_shared<ui::NavigationController>(sheet);
-    if (traitCollection().idiom == ui::UserInterfaceIdiom::Pad) {
-        nav->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
-        ui::Size size = sheet->preferredContentSize();
-        nav->setPreferredContentSize({size.width, size.height + ui::NavigationController::BarHeight});
-        nav->popoverPresentationController().barButtonItem = shareItem_.get();
-    }
-    printSheet_ = sheet;
-    presentViewController(nav, true);
-}
-
-void VariableDetailViewController::printTo(const std::string& printer, int copies) {
-    printSheet_.reset();
-    host::PrintService& service = print_ ? *print_ : standardPrintService();
-    if (service.print(reportfiles::printJob(makeOutputController(), printer, copies)))
-        return;
-    foundation::log("Error printing");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    presentPrintFailed(*this, printer, [weak] {
-        if (auto self = std::dynamic_pointer_cast<VariableDetailViewController>(weak.lock()))
-            self->savePDFOutput();
-    });
-}
-
-void VariableDetailViewController::saveOutput() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    savefiles::saveWithDialog(
-        *this, AnalysisDetailViewController::safeFileName(fileNameOutput()), tr("PDF report and CSV results"),
-        {{"pdf", reportfiles::reportWriter(weak, true)}, {"csv", reportfiles::reportWriter(weak, false)}});
-}
-
-void VariableDetailViewController::savePDFOutput() {
-    savefiles::saveWithDialog(*this, AnalysisDetailViewController::safeFileName(fileNameOutput()),
-                              tr("PDF report"), {{"pdf", reportfiles::reportWriter(weak_from_this(), true)}});
 }
 
 // --- Exports
@@ -1296,26 +1170,6 @@ bool VariableDetailViewController::writePDFReport(const std::string& path, std::
 bool VariableDetailViewController::writeCSVReport(const std::string& path, std::error_code& ec) {
     return reportfiles::writeCSV(
         path, [this](CHCSVWriter& writer) { writeCSVLines(writer); }, ec);
-}
-
-bool VariableDetailViewController::writePDFOutputAtPath(const std::string& path) {
-    std::error_code ec;
-    return reportfiles::writeReport(*this, true, path, ec);
-}
-
-bool VariableDetailViewController::writeCSVOutputAtPath(const std::string& path) {
-    std::error_code ec;
-    return reportfiles::writeReport(*this, false, path, ec);
-}
-
-std::optional<std::string> VariableDetailViewController::dataForExport() {
-    std::error_code ec;
-    return reportfiles::exportData(*this, true, "export.pdf", "Rendering PDF to: %@", ec);
-}
-
-std::optional<std::string> VariableDetailViewController::dataForCSVExport() {
-    std::error_code ec;
-    return reportfiles::exportData(*this, false, "results.csv", "Writing CSV to: %@", ec);
 }
 
 void VariableDetailViewController::writeCSVLines(CHCSVWriter& writer) {

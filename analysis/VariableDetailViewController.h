@@ -35,7 +35,7 @@
 
 class VariableDetailViewController : public ui::ViewController,
                                      public PrintableResult,
-                                     public reportfiles::ReportSource,
+                                     public reportfiles::SharedReport,
                                      public VariableDetailPage,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
@@ -53,9 +53,6 @@ class VariableDetailViewController : public ui::ViewController,
     store::ObjectId objectIDColumn() const { return objectIDColumn_; }
     bool hideLeftArrow() const { return hideLeftArrow_; }
     bool hideRightArrow() const { return hideRightArrow_; }
-    // Where mail and print go: the desktop's services unless a test gives its own (not owned).
-    void setMailService(host::MailService* mail) { mail_ = mail; }
-    void setPrintService(host::PrintService* print) { print_ = print; }
 
     // --- What the last run found (empty before it ends)
     const std::optional<VariableDetailResult>& results() const { return charts_.results; }
@@ -87,28 +84,16 @@ class VariableDetailViewController : public ui::ViewController,
     void changeType(VariableType type);
     void actionChangeFilter();
     void glossary(ui::BarButtonItem& sender);
-    void share(ui::BarButtonItem& sender);
-    void mailOutput();
-    void printOutput();
-    bool printResult() override;
-    // The PDF report and the CSV results side by side where the user chooses (the save dialog).
-    void saveOutput();
-    // The PDF report alone (the print sheet's file, or a print that failed).
-    void savePDFOutput();
+    bool printResult() override { return printWhenShareable(); }
     static const std::vector<std::string>& glossaryTerms();
 
-    // --- Exports (main thread). Each writes the whole file at `path`, in place only when whole; false
-    // (the path untouched) when anything failed.
-    bool writePDFOutputAtPath(const std::string& path);
-    bool writeCSVOutputAtPath(const std::string& path);
+    // --- Exports (main thread; the whole files and their bytes: reportfiles::ReportSource)
     // The report and the results straight into a new file's place (see reportfiles).
     bool writePDFReport(const std::string& path, std::error_code& ec) override;
     bool writeCSVReport(const std::string& path, std::error_code& ec) override;
-    std::optional<std::string> dataForExport();
-    std::optional<std::string> dataForCSVExport();
     void writeCSVLines(CHCSVWriter& writer);
     // "Summary of <name>": the mail's subject and the attachments' names.
-    std::string fileNameOutput() const;
+    std::string fileNameOutput() const override;
     // The report's page-layout controller, given this page's column, model, results and filters, laid
     // out and filled, never appeared.
     std::shared_ptr<VariableDetailViewController> makeOutputController() const;
@@ -165,7 +150,7 @@ class VariableDetailViewController : public ui::ViewController,
     CPTXYGraph& graphQQ();
     CPTXYGraph& graphBox() { return *graphBox_; }
     // The pager's items while this page shows: share first, then the glossary.
-    const std::shared_ptr<ui::BarButtonItem>& shareItem() const { return shareItem_; }
+    const std::shared_ptr<ui::BarButtonItem>& shareItem() const override { return shareItem_; }
     const std::shared_ptr<ui::BarButtonItem>& glossaryItem() const { return glossaryItem_; }
 
     // The statistic lines, each a whole line or "".
@@ -195,11 +180,11 @@ class VariableDetailViewController : public ui::ViewController,
     void passResultsTo(VariableDetailViewController& output) const;
     // Hides or shows the statistics, table and charts (a column that is gone shows only its message).
     void hideResults(bool hide);
+    std::shared_ptr<ui::ViewController> outputForPrint() const override { return makeOutputController(); }
 
   private:
     class BarSource;
     class PieSource;
-    void printTo(const std::string& printer, int copies);
     void layoutResults();
     // Once.
     void buildGraphs();
@@ -226,8 +211,6 @@ class VariableDetailViewController : public ui::ViewController,
     bool hideLeftArrow_ = false;
     bool hideRightArrow_ = false;
     std::shared_ptr<Column> column_;
-    host::MailService* mail_ = nullptr;
-    host::PrintService* print_ = nullptr;
 
     ChartData charts_;
     TopFrequencies frequencies_;
@@ -257,7 +240,6 @@ class VariableDetailViewController : public ui::ViewController,
     // The last result's pie is yet to be drawn.
     bool pieDue_ = false;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
-    std::shared_ptr<ui::ViewController> printSheet_;
     bool gone_ = false;
     // The column of the run begun as the views were made, until an appearance takes it or it ends.
     std::optional<store::ObjectId> runBegunAtLoad_;
