@@ -604,9 +604,13 @@ std::vector<std::string> HypothesisTestViewController::sortedLevels(std::vector<
 
 void HypothesisTestViewController::loadView() {
     AnalysisDetailViewController::loadView();
-    auto& root = view();
-    const bool report = isForOutput();
+    makeChoices();
+    makeResultViews();
+    placeViews();
+    layoutViews();
+}
 
+void HypothesisTestViewController::makeChoices() {
     auto button = [&](const char* id, int tag) {
         auto b = std::make_shared<ui::Button>(Rect{0, 0, 100, 30});
         b->setIdentifier(id);
@@ -633,7 +637,7 @@ void HypothesisTestViewController::loadView() {
     fieldExpected_->setIdentifier("fieldExpected");
     fieldExpected_->setBorderStyle(ui::TextBorderStyle::RoundedRect);
 
-    const double controlText = isPad() ? 15 : 13;
+    const double controlText = controlTextSize();
     labelLeftVar_ = makeLabel("labelLeftVar", controlText);
     labelSamples_ = makeLabel("labelSamples", controlText);
     labelTails_ = makeLabel("labelTails", controlText);
@@ -642,7 +646,10 @@ void HypothesisTestViewController::loadView() {
     labelLevel1Right_ = makeLabel("labelLevel1Right", controlText);
     labelWhereY_ = makeLabel("labelWhereY", controlText);
     labelWhereY_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+}
 
+void HypothesisTestViewController::makeResultViews() {
+    const bool report = isForOutput();
     textViewResults_ = std::make_shared<ui::TextView>(Rect{0, 0, 300, 300});
     textViewResults_->setIdentifier("textViewResults");
     textViewResults_->setEditable(false);
@@ -667,7 +674,11 @@ void HypothesisTestViewController::loadView() {
     labelPDFSample2_ = makeLabel("labelPDFSample2", 14);
     for (const auto& label : {labelPDFSample1_, labelPDFSample2_})
         label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+}
 
+void HypothesisTestViewController::placeViews() {
+    auto& root = view();
+    const bool report = isForOutput();
     // On screen everything below the frame's lines scrolls; the report, whose writer leaves scroll views
     // out, holds its views on the page directly.
     ui::View* parent = &root;
@@ -680,7 +691,7 @@ void HypothesisTestViewController::loadView() {
         // The frame's "to value" line belongs with the choices.
         labelRightVar()->removeFromSuperview();
         labelRightVar()->setAutoresizingMask(0);
-        labelRightVar()->setFont(gfx::Font::system(controlText));
+        labelRightVar()->setFont(gfx::Font::system(controlTextSize()));
         parent->addSubview(labelRightVar()->shared_from_this());
     } else {
         labelRightVar()->setHidden(true);
@@ -705,7 +716,6 @@ void HypothesisTestViewController::loadView() {
         parent->addSubview(label);
     labelPDFSample1_->setHidden(!report);
     labelPDFSample2_->setHidden(!report);
-    layoutViews();
 }
 
 // Frames for the width there is: on a wide screen the choices two to a line and the text beside the four

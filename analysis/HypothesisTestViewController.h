@@ -183,6 +183,14 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     static std::shared_ptr<CPTBarPlot> makeBars(const foundation::Value& id, double width, bool basesVary,
                                                 const std::shared_ptr<CPTPlotDataSource>& source);
     void layoutViews();
+    // The views loadView makes, in its steps: the choices (the variables, levels, samples, tails, test and
+    // the filter of the second sample), the results (the text, the four charts with their titles and
+    // legends), then each placed on the page or in the scroll view.
+    void makeChoices();
+    void makeResultViews();
+    void placeViews();
+    // The type size of the choices' labels.
+    double controlTextSize() const { return isPad() ? 15 : 13; }
     void applyLegends();
     void setReportLabels();
     // Sets the curves' ranges and the plots, then fits each graph to what it shows.
