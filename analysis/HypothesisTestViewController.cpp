@@ -509,6 +509,10 @@ bool HypothesisTestViewController::proportions() const {
     return analysis() && analysis()->distribution() == storedCode(Distribution::Proportions);
 }
 
+bool HypothesisTestViewController::marksExpected() const {
+    return samples() != 2 || (paired() && !proportions());
+}
+
 bool HypothesisTestViewController::isPad() const {
     return traitCollection().idiom == ui::UserInterfaceIdiom::Pad;
 }
@@ -1402,7 +1406,8 @@ void HypothesisTestViewController::displayFinal() {
     applyLegends();
     const auto& stored = graphData().result;
     if (!stored || !analysis()) {
-        // Nothing computed: the message stays.
+        // Nothing computed: the message stays, and no chart of an earlier run stands beside it.
+        clearCharts();
         return;
     }
     const HypothesisTestResult& r = *stored;
@@ -1440,19 +1445,31 @@ void HypothesisTestViewController::setPlots() {
         for (const auto& plot : plots)
             graph.addPlot(plot);
     };
-    const bool one = samples() != 2;
+    const bool marked = marksExpected();
     std::vector<std::shared_ptr<CPTPlot>> first = proportions() ? proportionPlots_ : boxPlots_;
-    if (one && !proportions())
+    if (marked && !proportions())
         first.push_back(expectedBox_);
     place(*graph_, first);
     std::vector<std::shared_ptr<CPTPlot>> densities{density1_};
     if (graphData().result && graphData().result->densityY)
         densities.push_back(density0_);
-    if (one)
+    if (marked)
         densities.push_back(expectedDensity_);
     place(*graphDensity_, densities);
     place(*graphTheoretical_, theoreticalPlots_);
     place(*graphTheoreticalDiff_, diffPlots_);
+}
+
+void HypothesisTestViewController::clearCharts() {
+    useCurrentAxisLabels();
+    for (const auto& graph : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_}) {
+        if (!graph)
+            continue;
+        for (const auto& plot : graph->allPlots())
+            graph->removePlot(plot);
+        // The axes of an empty chart, not those of the values gone.
+        fitGraph(*graph, false, {}, {}, std::nullopt);
+    }
 }
 
 void HypothesisTestViewController::showCharts() {
@@ -1468,8 +1485,8 @@ void HypothesisTestViewController::showCharts() {
     for (const auto& g : {graph_, graphDensity_, graphTheoretical_, graphTheoreticalDiff_})
         g->reloadData();
     const bool dates = type == VariableType::Date && !proportions();
-    fitSampleChart(one, expected, dates);
-    fitDensityChart(one, expected, dates);
+    fitSampleChart(marksExpected(), expected, dates);
+    fitDensityChart(marksExpected(), expected, dates);
     fitTheoreticalChart(dates);
     fitGraph(*graphTheoreticalDiff_, false, {}, {0.0}, std::nullopt);
 }
@@ -1572,12 +1589,12 @@ HypothesisTestViewController::fitGraph(CPTXYGraph& graph, bool barsOnX, const st
 }
 
 // Room beside the boxes (at 0 and 1) and the pairs of proportion bars (about 0 and 1).
-void HypothesisTestViewController::fitSampleChart(bool one, double expected, bool dates) {
+void HypothesisTestViewController::fitSampleChart(bool marked, double expected, bool dates) {
     if (proportions()) {
         fitGraph(*graph_, true, {-0.5, 1.3}, {}, std::pair{0.0, 1.0});
     } else {
         std::vector<double> boxExtra;
-        if (one)
+        if (marked)
             boxExtra.push_back(expected);
         fitGraph(*graph_, true, {-0.6, samples() == 2 && !paired() ? 1.6 : 0.6}, boxExtra, std::nullopt);
     }
@@ -1586,9 +1603,9 @@ void HypothesisTestViewController::fitSampleChart(bool one, double expected, boo
             timeFormatterFor(spaceOf(*graph_).yRange()->lengthDouble()));
 }
 
-void HypothesisTestViewController::fitDensityChart(bool one, double expected, bool dates) {
+void HypothesisTestViewController::fitDensityChart(bool marked, double expected, bool dates) {
     std::vector<double> densityExtra;
-    if (one)
+    if (marked)
         densityExtra.push_back(expected);
     const double densityWidth = fitGraph(*graphDensity_, false, densityExtra, {}, std::nullopt).first;
     if (dates)
@@ -1638,7 +1655,21 @@ void HypothesisTestViewController::enterExpected() {
 void HypothesisTestViewController::chooseDistribution(int index) {
     if (!analysis() || index < 0 || index > 2)
         return;
-    analysis()->setDistribution(index);
+    Analysis& a = *analysis();
+    const bool wereProportions = proportions();
+    a.setDistribution(index);
+    // Means and proportions test different variables: a mean's column of numbers has no two outcomes to
+    // count. The samples chosen, their levels and the result shown go when the kind of test changes.
+    if (proportions() != wereProportions) {
+        a.setLeft(nullptr);
+        a.setRight(nullptr);
+        a.setLeftLevel1(std::nullopt);
+        a.setRightLevel1(std::nullopt);
+        levelsLeft_.clear();
+        levelsRight_.clear();
+        setGraphData({});
+        clearCharts();
+    }
     storeAndRerun();
 }
 

@@ -187,6 +187,8 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     void setReportLabels();
     // Sets the curves' ranges and the plots, then fits each graph to what it shows.
     void showCharts();
+    // Takes every plot off the four graphs: no result, no chart.
+    void clearCharts();
     void setTheoreticalRanges(const HypothesisTestResult& r, bool one, double expected);
     void showWholeCounts(double n);
     void setPlots();
@@ -196,8 +198,8 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     std::pair<double, double> fitGraph(CPTXYGraph& graph, bool barsOnX, const std::vector<double>& extraX,
                                        const std::vector<double>& extraY,
                                        std::optional<std::pair<double, double>> fixedY);
-    void fitSampleChart(bool one, double expected, bool dates);
-    void fitDensityChart(bool one, double expected, bool dates);
+    void fitSampleChart(bool marked, double expected, bool dates);
+    void fitDensityChart(bool marked, double expected, bool dates);
     void fitTheoreticalChart(bool dates);
     void storeAndRerun();
     gfx::RichText resultText();
@@ -206,6 +208,9 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     void presentList(ui::View& sender, int tag, ui::Size size);
     int64_t samples() const;
     bool paired() const;
+    // Whether the box and density charts mark an expected value: a sample's, or the difference 0 that
+    // paired means are tested against (their legends name it "Expected").
+    bool marksExpected() const;
     bool proportions() const;
 
     std::shared_ptr<ChartSource> source_;

@@ -13,6 +13,7 @@
 #include "common/DesktopServices.h"
 #include "common/FilterNavigationController.h"
 #include "common/GlossaryViewController.h"
+#include "common/Presentation.h"
 #include "common/SaveFiles.h"
 #include "common/ShareAlerts.h"
 #include "common/TextFormat.h"
@@ -1082,11 +1083,11 @@ void VariableDetailViewController::actionChangeType(ui::View& sender) {
     table.setTag(kTagTypes);
     table.setDataSource(this);
     table.setTableDelegate(this);
-    table.reloadData();
-    chooser->setPreferredContentSize({200, 100});
+    const ui::Size size = listPopoverSize(*chooser, 200, 100);
+    chooser->setPreferredContentSize(size);
     auto nav = std::make_shared<ui::NavigationController>(chooser);
     nav->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
-    nav->setPreferredContentSize({200, 100 + ui::NavigationController::BarHeight});
+    nav->setPreferredContentSize({size.width, size.height + ui::NavigationController::BarHeight});
     nav->popoverPresentationController().sourceView = &sender;
     presentViewController(nav, true);
 }

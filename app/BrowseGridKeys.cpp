@@ -91,7 +91,7 @@ std::vector<std::vector<std::string>> BrowseViewController::parseTabSeparated(co
 // --- which cells there are
 
 int BrowseViewController::dataRowCount() const {
-    return fetchedResultsController_ ? int(fetchedResultsController_->sectionCount()) : 0;
+    return int(gridRows_.rowCount());
 }
 
 bool BrowseViewController::isSelectableCell(IndexPath ip) const {
@@ -99,9 +99,7 @@ bool BrowseViewController::isSelectableCell(IndexPath ip) const {
         return false;
     if (ip.section == 0)
         return ip.row <= int(columns_.size());
-    if (ip.section > dataRowCount())
-        return false;
-    return size_t(ip.row) <= fetchedResultsController_->objectCount(size_t(ip.section - 1));
+    return ip.section <= dataRowCount() && ip.row <= int(columns_.size());
 }
 
 BrowseViewController::CellBlock BrowseViewController::selectedBlock() const {
@@ -220,13 +218,10 @@ void BrowseViewController::endEditingCell(bool revert) {
     cell->field().resignFirstResponder();
 }
 
-std::string BrowseViewController::storedText(IndexPath ip) const {
+std::string BrowseViewController::storedText(IndexPath ip, const std::optional<GridRows::Block>& around) {
     if (ip.section == 0)
         return ip.row >= 1 && size_t(ip.row) <= columns_.size() ? columns_[size_t(ip.row - 1)]->name() : "";
-    auto stored = isSelectableCell(ip)
-                      ? fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1))
-                      : nullptr;
-    return stored ? shownText(*stored) : "";
+    return isSelectableCell(ip) ? shownTextAt(size_t(ip.section - 1), size_t(ip.row - 1), around) : "";
 }
 
 // Where a move from `from` lands: along a row (Tab) it runs on into the next row's first cell, down a
@@ -242,13 +237,8 @@ std::optional<IndexPath> BrowseViewController::cellBeside(IndexPath from, int do
         const IndexPath next{from.section + 1, 1};
         return isSelectableCell(next) ? std::optional(next) : std::nullopt;
     }
-    for (int s = from.section - 1; s >= 0; --s) {
-        const int last =
-            s == 0 ? int(columns_.size()) : int(fetchedResultsController_->objectCount(size_t(s - 1)));
-        if (isSelectableCell({s, last}))
-            return IndexPath{s, last};
-    }
-    return std::nullopt;
+    const IndexPath previous{from.section - 1, int(columns_.size())};
+    return isSelectableCell(previous) ? std::optional(previous) : std::nullopt;
 }
 
 bool BrowseViewController::gridKey(const KeyPress& press) {
@@ -268,6 +258,14 @@ bool BrowseViewController::gridKey(const KeyPress& press) {
         return copySelection();
     if (press.isControl("v"))
         return pasteText(ui::Pasteboard::general().string());
+    const int lastRow = dataRowCount(), lastColumn = int(columns_.size());
+    // Ctrl+Home and Ctrl+End: the grid's first and last cells.
+    if ((press.modifiers & ~unsigned(ui::ModifierShift)) == ui::ModifierControl &&
+        (press.key == Key::Home || press.key == Key::End)) {
+        const IndexPath to =
+            press.key == Key::Home ? IndexPath{std::min(1, lastRow), 1} : IndexPath{lastRow, lastColumn};
+        return moveTo(isSelectableCell(to) ? std::optional(to) : std::nullopt, shift && !editing);
+    }
     if (!plain)
         return false;
     switch (press.key) {
@@ -295,17 +293,51 @@ bool BrowseViewController::gridKey(const KeyPress& press) {
     case Key::Right:
         // While a cell is edited they move the caret (the field took them).
         return moveTo(cellBeside(at, 0, press.key == Key::Left ? -1 : 1, false), shift && !editing);
+    case Key::PageUp:
+    case Key::PageDown: {
+        // A view's worth of rows up or down, as far as the grid goes.
+        const ui::Rect b = collectionView_->bounds();
+        const int page = std::max(
+            1, int((b.height() - kNamesHeight - collectionView_->contentInset().bottom) / kRowHeight));
+        const int section = std::clamp(at.section + (press.key == Key::PageUp ? -page : page), 0, lastRow);
+        return moveTo(IndexPath{section, at.row}, shift && !editing);
+    }
+    case Key::Home:
+    case Key::End:
+        // The row's first and last cells (the field takes them while a cell is edited).
+        return moveTo(IndexPath{at.section, press.key == Key::Home ? 1 : lastColumn}, shift && !editing);
     default:
         break;
     }
-    if (press.typesText() && !editing && isEditing()) {
-        beginEditingCell(*anchor_, press.text);
-        return true;
+    if (!press.typesText() || editing)
+        return false;
+    // A character typed on the selected cell starts its edit with that character, as in a spreadsheet:
+    // outside edit mode, edit mode comes first.
+    if (!isEditing()) {
+        if (busy_ || !editButton_->isEnabled())
+            return false;
+        setEditing(true, true);
+        if (!isEditing())
+            return false;
     }
-    return false;
+    beginEditingCell(*anchor_, press.text);
+    return true;
 }
 
 // --- copy and paste
+
+std::optional<GridRows::Block> BrowseViewController::blockFrom(IndexPath ip, const CellBlock& block) const {
+    if (ip.section < 1 || ip.row < 1 || block.lastItem < 1)
+        return std::nullopt;
+    // Rows from this one on, as many as make a few views' worth of cells, the block's columns wide.
+    constexpr size_t kCells = 20000;
+    const auto firstColumn = size_t(std::max(block.firstItem, 1) - 1),
+               lastColumn = size_t(block.lastItem - 1);
+    const size_t rows = std::max<size_t>(1, kCells / (lastColumn - firstColumn + 1));
+    const auto row = size_t(ip.section - 1);
+    return GridRows::Block{row, std::min(row + rows - 1, size_t(std::max(block.lastSection, 1) - 1)),
+                           firstColumn, lastColumn};
+}
 
 bool BrowseViewController::copySelection() {
     const CellBlock block = selectedBlock();
@@ -319,8 +351,8 @@ bool BrowseViewController::copySelection() {
             if (c > block.firstItem)
                 text += '\t';
             const IndexPath ip{s, c};
-            text +=
-                tsvField(editing && editing->indexPath() == ip ? editing->field().text() : storedText(ip));
+            text += tsvField(editing && editing->indexPath() == ip ? editing->field().text()
+                                                                   : storedText(ip, blockFrom(ip, block)));
         }
         text += '\n';
     }
@@ -389,8 +421,9 @@ bool BrowseViewController::pasteText(const std::string& text) {
             }
             if (!isSelectableCell(ip))
                 continue;
-            auto stored =
-                fetchedResultsController_->objectAt<Cell>(size_t(ip.row - 1), size_t(ip.section - 1));
+            const CellBlock pasted{from.section, from.section + int(lines.size()) - 1, from.row,
+                                   from.row + int(widest) - 1};
+            auto stored = storedCell(size_t(ip.section - 1), size_t(ip.row - 1), blockFrom(ip, pasted));
             if (!stored || !noteEdit(*stored, value))
                 continue;
             if (const Column* column = unreadingColumn(*stored, value); column && unread++ == 0) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -63,8 +64,6 @@ BrowseViewController::BrowseViewController(host::Launcher& launcher, host::MailS
 BrowseViewController::~BrowseViewController() {
     if (ptv_)
         ptv_->removeFromSuperview();
-    if (fetchedResultsController_)
-        fetchedResultsController_->setDelegate(nullptr);
 }
 
 // --- Layout and loading
@@ -88,7 +87,9 @@ void BrowseViewController::loadView() {
 
     layout_ = std::make_shared<SpreadsheetLayout>();
     layout_->setDelegate(this);
-    grid_ = std::make_shared<BrowseGrid>(Rect{0, top, w, h - top}, layout_);
+    // Scroll bars at the right and the bottom, beside the grid rather than over its last column and row.
+    const double bar = ui::ScrollBar::kThickness;
+    grid_ = std::make_shared<BrowseGrid>(Rect{0, top, w - bar, h - top - bar}, layout_);
     grid_->onKey = [this](const ui::KeyPress& press) { return gridKey(press); };
     grid_->setContextMenuProvider([this](ui::Point p) {
         const auto ip = grid_->indexPathForItemAtPoint(p);
@@ -156,9 +157,18 @@ void BrowseViewController::loadView() {
     tableView_->setAllowsSelection(false);
     tableView_->setHidden(true);
 
+    verticalBar_ = std::make_shared<ui::ScrollBar>(ui::ScrollBar::Axis::Vertical, collectionView_,
+                                                   Rect{w - bar, top, bar, h - top - bar});
+    verticalBar_->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleHeight);
+    horizontalBar_ = std::make_shared<ui::ScrollBar>(ui::ScrollBar::Axis::Horizontal, collectionView_,
+                                                     Rect{0, h - bar, w - bar, bar});
+    horizontalBar_->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleWidth);
+
     root.addSubview(labelFileInfo_);
     root.addSubview(labelFilter_);
     root.addSubview(collectionView_);
+    root.addSubview(verticalBar_);
+    root.addSubview(horizontalBar_);
     root.addSubview(tableView_);
     root.addSubview(header_);
 }
@@ -198,8 +208,16 @@ void BrowseViewController::viewDidLoad() {
     columnRemovedObserver_ = foundation::NotificationCenter::defaultCenter().observe(
         Model::ColumnRemovedNotification, nullptr, [this](const foundation::Notification& n) {
             if (const auto* num = n.userInfo.find("num"))
-                wheres_.erase(num->toInt64());
+                if (wheres_.erase(num->toInt64()))
+                    toFirstRow_ = true;
             refresh(false);
+        });
+    // Another workspace starts at its first row and column with nothing selected, whatever the one
+    // before showed.
+    storeChangedObserver_ = foundation::NotificationCenter::defaultCenter().observe(
+        Model::StoreChangedNotification, model_, [this](const foundation::Notification&) {
+            toFirstCell_ = true;
+            clearSelection();
         });
 }
 
@@ -233,43 +251,152 @@ void BrowseViewController::refresh(bool animated) {
                      [this](size_t a, size_t b) { return columns_[a]->num() < columns_[b]->num(); });
     order_ = std::move(byNum);
 
-    buildFetchedResultsController();
-    performFetch();
-
+    loadRows();
     reloadPresentations();
+    if (toFirstCell_ || toFirstRow_) {
+        clearSelection();
+        const ui::EdgeInsets inset = collectionView_->contentInset();
+        const ui::Point offset = collectionView_->contentOffset();
+        collectionView_->setContentOffset({toFirstCell_ ? -inset.left : offset.x, -inset.top});
+        toFirstCell_ = toFirstRow_ = false;
+    }
+    holdCellsInView();
+    verticalBar_->update();
+    horizontalBar_->update();
     header_->setContentArray(columns_);
     header_->horizontalTableView().reloadData();
     if (auto* nav = navigationController())
         nav->updateBar();
 }
 
-void BrowseViewController::buildFetchedResultsController() {
-    if (fetchedResultsController_)
-        fetchedResultsController_->setDelegate(nullptr);
-    store::FetchRequest request;
-    request.entity = Cell::entityName;
-    request.sortDescriptors = {{"rowNum", true}, {"colNum", true}};
-    if (!wheres_.empty())
-        if (auto rows = model_->rowsWhere(wheres_)) {
-            request.predicate = "\"rowNum\" IN (SELECT value FROM json_each(?))";
-            request.arguments = {store::Value(store::jsonIntegers(*rows))};
+void BrowseViewController::loadRows() {
+    readFailed_ = false;
+    std::vector<int64_t> rows;
+    if (model_->currentStore()) {
+        if (!wheres_.empty()) {
+            rows = model_->rowsWhere(wheres_).value_or(std::vector<int64_t>{});
+        } else {
+            store::FetchRequest request{Row::entityName, "", {}, {{"num", true}}, 0};
+            std::vector<store::Value> nums;
+            const uint64_t failedBefore = model_->failedReads();
+            if (auto error = model_->managedObjectContext()->fetchValues(request, "num", false, nums))
+                readFailed(*error, model_->failedReads() == failedBefore);
+            for (const auto& num : nums)
+                if (auto n = store::asInt(num))
+                    rows.push_back(*n);
         }
-    request.fetchLimit = kFetchLimit;
-    fetchedResultsController_ =
-        std::make_unique<store::FetchedResultsController>(request, model_->managedObjectContext(), "rowNum");
-    fetchedResultsController_->setDelegate(this);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    std::vector<int64_t> nums;
+    nums.reserve(columns_.size());
+    for (const auto& column : columns_)
+        nums.push_back(column->num());
+    tableRows_.setRows(rows, nums);
+    gridRows_.setRows(std::move(rows), std::move(nums));
 }
 
-void BrowseViewController::performFetch() {
-    if (!fetchedResultsController_)
+std::optional<GridRows::Block> BrowseViewController::blockIn(const Rect& rect) const {
+    if (gridRows_.rowCount() == 0 || columns_.empty())
+        return std::nullopt;
+    // Under the pinned names and row numbers lie rows and columns too: the layout places them there.
+    auto span = [](double low, double high, double start, double extent, size_t count) {
+        const double first = std::floor((low - start) / extent), last = std::floor((high - start) / extent);
+        const auto clamp = [count](double v) { return size_t(std::clamp(v, 0.0, double(count - 1))); };
+        return std::make_pair(clamp(first), clamp(last));
+    };
+    const auto [firstRow, lastRow] =
+        span(rect.minY(), rect.maxY(), kNamesHeight, kRowHeight, gridRows_.rowCount());
+    const auto [firstColumn, lastColumn] =
+        span(rect.minX(), rect.maxX(), kRowNumbersWidth, kColumnWidth, columns_.size());
+    return GridRows::Block{firstRow, lastRow, firstColumn, lastColumn};
+}
+
+namespace {
+
+// A block with as many rows and columns again on each side (cut at the grid's start).
+GridRows::Block widened(const GridRows::Block& b) {
+    const size_t rows = b.lastRow - b.firstRow + 1, columns = b.lastColumn - b.firstColumn + 1;
+    return {b.firstRow - std::min(b.firstRow, rows), b.lastRow + rows,
+            b.firstColumn - std::min(b.firstColumn, columns), b.lastColumn + columns};
+}
+
+} // namespace
+
+void BrowseViewController::holdCellsInView() {
+    if (readFailed_ || !isViewLoaded())
         return;
-    // No workspace open is an empty grid, not a failure. A read that fails has been reported by the
-    // Model as it failed; any other failure is reported here.
-    const bool open = model_->currentStore().has_value();
+    const auto inView = blockIn(collectionView_->bounds());
+    if (!inView)
+        return;
+    const auto& held = gridRows_.held();
+    if (held && held->contains(inView->firstRow, inView->firstColumn) &&
+        held->contains(inView->lastRow, inView->lastColumn))
+        return;
+    fetchBlock(gridRows_, widened(*inView));
+}
+
+bool BrowseViewController::holdCell(size_t row, size_t column, const std::optional<GridRows::Block>& around) {
+    if (gridRows_.holds(row, column))
+        return true;
+    if (readFailed_ || row >= gridRows_.rowCount() || column >= columns_.size())
+        return false;
+    GridRows::Block block;
+    if (around && around->contains(row, column)) {
+        block = *around;
+    } else if (auto inView = blockIn(collectionView_->bounds()); inView && inView->contains(row, column)) {
+        block = widened(*inView);
+    } else {
+        // A view's worth on every side of it.
+        const GridRows::Block size = inView.value_or(GridRows::Block{});
+        block = widened({row, row + (size.lastRow - size.firstRow), column,
+                         column + (size.lastColumn - size.firstColumn)});
+    }
+    return fetchBlock(gridRows_, block);
+}
+
+std::shared_ptr<Cell> BrowseViewController::storedCell(size_t row, size_t column,
+                                                       const std::optional<GridRows::Block>& around) {
+    return holdCell(row, column, around) ? gridRows_.cellAt(row, column) : nullptr;
+}
+
+std::string BrowseViewController::shownTextAt(size_t row, size_t column,
+                                              const std::optional<GridRows::Block>& around) {
+    if (!holdCell(row, column, around))
+        return {};
+    if (const std::string* typed = unsavedText(columns_[column]->num(), gridRows_.rowNum(row)))
+        return *typed;
+    return gridRows_.textAt(row, column);
+}
+
+bool BrowseViewController::fetchBlock(GridRows& rows, const GridRows::Block& block) {
+    // No workspace open is an empty grid, not a failure.
+    if (!model_->currentStore())
+        return false;
     const uint64_t failedBefore = model_->failedReads();
-    if (auto error = fetchedResultsController_->performFetch();
-        error && open && model_->failedReads() == failedBefore)
-        model_->reportStoreError(*error);
+    auto error = rows.fetch(model_->managedObjectContext(), block, &rows == &gridRows_ ? this : nullptr);
+    if (!error)
+        return true;
+    // A read that fails has been reported by the Model as it failed; any other failure is reported here.
+    readFailed(*error, model_->failedReads() == failedBefore);
+    return false;
+}
+
+void BrowseViewController::readFailed(const store::Error& error, bool report) {
+    if (readFailed_)
+        return;
+    readFailed_ = true;
+    if (report)
+        model_->reportStoreError(error);
+    // The rows go once the grid's layout (which may have asked for the cell) is over.
+    dispatch::mainQueue().async([weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<BrowseViewController>(weak.lock());
+        if (!self || !self->readFailed_)
+            return;
+        self->gridRows_.setRows({}, {});
+        self->tableRows_.setRows({}, {});
+        self->reloadPresentations();
+    });
 }
 
 void BrowseViewController::reloadPresentations() {
@@ -285,35 +412,32 @@ void BrowseViewController::reloadPresentations() {
 // --- The grid
 
 int BrowseViewController::numberOfSectionsInCollectionView(ui::CollectionView&) {
-    const int n = fetchedResultsController_ ? int(fetchedResultsController_->sectionCount()) : 0;
-    return n + (isEditing() ? 2 : 1);
+    return dataRowCount() + (isEditing() ? 2 : 1);
 }
 
 int BrowseViewController::numberOfItemsInSection(ui::CollectionView&, int section) {
-    const int n = fetchedResultsController_ ? int(fetchedResultsController_->sectionCount()) : 0;
     if (section == 0)
         return int(columns_.size()) + (isEditing() ? 2 : 1);
-    if (section <= n)
-        return int(fetchedResultsController_->objectCount(size_t(section - 1))) + 1;
+    // Every row has a place for each column's value.
+    if (section <= dataRowCount())
+        return int(columns_.size()) + 1;
     return 1; // the add-row section of edit mode
 }
 
 std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndexPath(ui::CollectionView& view,
                                                                                      IndexPath ip) {
     const int s = ip.section, c = ip.row;
-    const int n = fetchedResultsController_ ? int(fetchedResultsController_->sectionCount()) : 0;
+    const int n = dataRowCount();
     const int k = int(columns_.size());
     const bool editing = isEditing();
     std::shared_ptr<ui::CollectionViewCell> cell;
     auto dequeue = [&](const char* id) { return view.dequeueReusableCellWithReuseIdentifier(id, ip); };
-    auto dataAt = [&]() -> std::shared_ptr<Cell> {
-        return fetchedResultsController_->objectAt<Cell>(size_t(c - 1), size_t(s - 1));
-    };
+    auto textAt = [&]() { return shownTextAt(size_t(s - 1), size_t(c - 1)); };
     if (c == 0 && s > n) {
         cell = dequeue("AddRow");
     } else if (c == 0) {
         auto row = std::static_pointer_cast<RowHeaderCell>(dequeue("RowHeader"));
-        row->label().setText(s == 0 ? "" : fetchedResultsController_->sectionName(size_t(s - 1)));
+        row->label().setText(s == 0 ? "" : std::to_string(gridRows_.rowNum(size_t(s - 1))));
         cell = row;
     } else if (s == 0 && editing && c == k + 1) {
         cell = dequeue("AddColumn");
@@ -333,12 +457,13 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
         cell = head;
     } else if (!editing) {
         auto data = std::static_pointer_cast<RowHeaderCell>(dequeue("Data"));
-        auto stored = dataAt();
-        data->label().setText(stored ? shownText(*stored) : "");
+        data->label().setText(textAt());
         cell = data;
     } else {
         auto data = std::static_pointer_cast<EditDataCell>(dequeue("EditData"));
-        auto stored = dataAt();
+        // The cell's object is made as it is shown: an edit of it is saved only over the text it showed,
+        // never over what another window saved since.
+        auto stored = storedCell(size_t(s - 1), size_t(c - 1));
         data->field().setText(stored ? shownText(*stored) : "");
         data->setDataIndex({s - 1, c - 1});
         data->setIndexPath(ip);
@@ -350,11 +475,11 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
 }
 
 double BrowseViewController::width(uint64_t column, ui::CollectionView*) {
-    return column == 0 ? 50 : 150;
+    return column == 0 ? kRowNumbersWidth : kColumnWidth;
 }
 
 double BrowseViewController::height(uint64_t row, ui::CollectionView*) {
-    return row == 0 ? 50 : 40;
+    return row == 0 ? kNamesHeight : kRowHeight;
 }
 
 // --- Edit mode
@@ -401,8 +526,9 @@ void BrowseViewController::setEditing(bool editing, bool animated) {
     columns_ = model_->columns();
     header_->setContentArray(columns_);
     changedColumns_.clear();
-    performFetch();
+    loadRows();
     reloadPresentations();
+    holdCellsInView();
     tableView_->setEditing(true, animated);
     header_->setModeEdit(true);
     header_->horizontalTableView().reloadData();
@@ -508,12 +634,12 @@ void BrowseViewController::prepareForTermination() {
 
 void BrowseViewController::editData(ui::TextField& field) {
     auto* cell = ancestorOfView<EditDataCell>(field);
-    if (!cell || !fetchedResultsController_)
+    if (!cell)
         return;
     const IndexPath at = cell->dataIndex();
     if (at.section < 0 || at.row < 0)
         return;
-    auto stored = fetchedResultsController_->objectAt<Cell>(size_t(at.row), size_t(at.section));
+    auto stored = storedCell(size_t(at.section), size_t(at.row));
     // Each edit is saved as it is made: a crash loses at most the field being typed in, and the file is
     // never held locked while the user types.
     if (!stored || !noteEdit(*stored, field.text()))
@@ -537,11 +663,17 @@ bool BrowseViewController::noteEdit(const Cell& stored, const std::string& text)
     return true;
 }
 
+const std::string* BrowseViewController::unsavedText(int64_t colNum, int64_t rowNum) const {
+    if (unsavedEdits_.empty())
+        return nullptr;
+    auto it = unsavedEdits_.find({colNum, rowNum});
+    return it != unsavedEdits_.end() ? &it->second.typed : nullptr;
+}
+
 const std::string& BrowseViewController::shownText(const Cell& cell) const {
-    if (!unsavedEdits_.empty())
-        if (auto colNum = cell.colNum(), rowNum = cell.rowNum(); colNum && rowNum)
-            if (auto it = unsavedEdits_.find({*colNum, *rowNum}); it != unsavedEdits_.end())
-                return it->second.typed;
+    if (auto colNum = cell.colNum(), rowNum = cell.rowNum(); colNum && rowNum)
+        if (const std::string* typed = unsavedText(*colNum, *rowNum))
+            return *typed;
     return cell.data();
 }
 
@@ -792,6 +924,8 @@ void BrowseViewController::where(const WhereClauseObj& w) {
     } else {
         wheres_[w.colNum] = w;
     }
+    // The rows the new filter leaves start at the top, whatever the grid showed before.
+    toFirstRow_ = true;
     refresh(true);
 }
 
@@ -1087,27 +1221,26 @@ void BrowseViewController::openIn(const std::string& path) {
 
 // --- The row table and the strips' inner tables
 
-std::vector<std::shared_ptr<Cell>> BrowseViewController::cellsInDisplayOrder(size_t section) const {
+std::vector<std::shared_ptr<Cell>> BrowseViewController::cellsInDisplayOrder(size_t row) {
     std::vector<std::shared_ptr<Cell>> out(columns_.size());
-    if (!fetchedResultsController_)
+    if (columns_.empty() || row >= tableRows_.rowCount())
         return out;
-    for (const auto& object : fetchedResultsController_->sectionObjects(section)) {
-        auto cell = std::static_pointer_cast<Cell>(object);
-        const int64_t colNum = cell->colNum().value_or(-1);
-        for (size_t k = 0; k < columns_.size(); ++k)
-            if (columns_[k]->num() == colNum) {
-                out[k] = cell;
-                break;
-            }
+    if (!tableRows_.holds(row, 0)) {
+        // The rows the table shows, and as many again after them.
+        const auto shown = size_t(std::ceil(tableView_->bounds().height() / double(heightCell_))) + 1;
+        if (!fetchBlock(tableRows_, {row - std::min(row, shown), row + 2 * shown, 0, columns_.size() - 1}))
+            return out;
     }
+    for (size_t k = 0; k < columns_.size(); ++k)
+        out[k] = tableRows_.cellAt(row, k);
     return out;
 }
 
 int BrowseViewController::numberOfRowsInSection(ui::TableView& table, int) {
-    if (table.tag() != kRowTableTag || !fetchedResultsController_)
+    // Hidden, the table reads nothing: the grid is what the user sees.
+    if (table.tag() != kRowTableTag || table.isHidden())
         return 0;
-    // One row per fetched section: each section is the cells of one data row.
-    return int(fetchedResultsController_->sectionCount()) + (isEditing() ? 1 : 0);
+    return int(tableRows_.rowCount()) + (isEditing() ? 1 : 0);
 }
 
 std::shared_ptr<ui::TableViewCell> BrowseViewController::cellForRowAtIndexPath(ui::TableView& table,
@@ -1127,15 +1260,14 @@ std::shared_ptr<ui::TableViewCell> BrowseViewController::rowCell(ui::TableView& 
     });
     auto cell =
         std::static_pointer_cast<BrowseCell>(table.dequeueReusableCellWithIdentifier(identifier, indexPath));
-    const size_t sections = fetchedResultsController_ ? fetchedResultsController_->sectionCount() : 0;
-    if (size_t(indexPath.row) >= sections) {
+    if (size_t(indexPath.row) >= tableRows_.rowCount()) {
         // The insertion row of edit mode.
         cell->labelRow().setText("");
         cell->horizontalTableView().setHidden(true);
         return cell;
     }
     cell->setContentArray(cellsInDisplayOrder(size_t(indexPath.row)));
-    cell->labelRow().setText(std::to_string(fetchedResultsController_->sectionRowNum(size_t(indexPath.row))));
+    cell->labelRow().setText(std::to_string(tableRows_.rowNum(size_t(indexPath.row))));
     cell->setModeEdit(isEditing());
     ui::TableView& inner = cell->horizontalTableView();
     inner.setHidden(false);
@@ -1168,6 +1300,13 @@ void BrowseViewController::commitEditingStyle(ui::TableView& table, ui::TableVie
 }
 
 void BrowseViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    // The cells coming into view are fetched before the grid lays them out.
+    if (&scrollView == collectionView_.get()) {
+        holdCellsInView();
+        verticalBar_->update();
+        horizontalBar_->update();
+        return;
+    }
     const int tag = scrollView.tag();
     if (tag != BrowseCell::kInnerTableTag && tag != kHeaderTableTag)
         return;

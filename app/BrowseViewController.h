@@ -7,6 +7,7 @@
 
 #include "app/BrowseCell.h"
 #include "app/BrowseGridCells.h"
+#include "app/GridRows.h"
 #include "app/SpreadsheetLayout.h"
 #include "common/WhereColumnViewController.h"
 #include "model/Model.h"
@@ -16,6 +17,7 @@
 #include "platform/store/FetchedResultsController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -44,8 +46,8 @@ class BrowseViewController : public ui::ViewController,
                              public WhereColumnViewControllerDelgate {
   public:
     static constexpr uint64_t kVariableLimit = 500;
-    // Cells, not rows: the grid lays out every item it has on each scroll step.
-    static constexpr int64_t kFetchLimit = 10000;
+    // The grid's sizes in points: the names' row and the data rows, the row numbers and the columns.
+    static constexpr double kNamesHeight = 50, kRowHeight = 40, kRowNumbersWidth = 50, kColumnWidth = 150;
     static constexpr int kRowTableTag = 101;
     static constexpr int kHeaderTableTag = 102;
     static constexpr int kOverlayTag = 1001;
@@ -66,9 +68,10 @@ class BrowseViewController : public ui::ViewController,
     // The Browse filter, one condition per column, keyed by the column's num.
     const std::map<int64_t, WhereClauseObj>& wheres() const override { return wheres_; }
     void setWheres(std::map<int64_t, WhereClauseObj> wheres) { wheres_ = std::move(wheres); }
-    store::FetchedResultsController* fetchedResultsController() const {
-        return fetchedResultsController_.get();
-    }
+    // The rows the grid shows, and the cells it holds: those of a block around the part in view.
+    const GridRows& gridRows() const { return gridRows_; }
+    // The fetch of the cells held (null before the first).
+    store::FetchedResultsController* fetchedResultsController() const { return gridRows_.results(); }
     uint64_t widthCell() const { return widthCell_; }
     uint64_t heightCell() const { return heightCell_; }
     // When set, the next appearance enters edit mode (a new blank workspace).
@@ -205,16 +208,37 @@ class BrowseViewController : public ui::ViewController,
     void beginEditingCell(ui::IndexPath ip, const std::optional<std::string>& typed);
     void fieldDidBeginEditing(ui::TextField& field);
     void endEditingCell(bool revert);
-    std::string storedText(ui::IndexPath ip) const;
+    // What a cell holds (a name, or a value as shown), its block fetched first when it is not held.
+    std::string storedText(ui::IndexPath ip, const std::optional<GridRows::Block>& around = std::nullopt);
+    // For a pass over a block of the grid from the item on: the cells to fetch with it.
+    std::optional<GridRows::Block> blockFrom(ui::IndexPath ip, const CellBlock& block) const;
     std::optional<ui::IndexPath> cellBeside(ui::IndexPath from, int down, int across, bool wrap) const;
     // Takes a new name unless it is empty or a column's already; false when refused.
     bool renameColumn(size_t index, const std::string& name);
     void showPasteRefusal(const std::string& message);
 
     void setConstants();
-    void buildFetchedResultsController();
-    // Fetches again; a failure is logged and reported as a store error.
-    void performFetch();
+    // Reads the rows shown (the workspace's, or the filter's) and the columns again; no cell is held.
+    void loadRows();
+    // The rows and columns of the grid that the rectangle of its content meets (nothing when none).
+    std::optional<GridRows::Block> blockIn(const ui::Rect& rect) const;
+    // Makes the grid hold the cells in view and a view's worth around them on every side.
+    void holdCellsInView();
+    // A stored cell of the grid (data row and column from 0), its block fetched first when it is not
+    // held: `around`, or the part in view when it is there, else a view's worth around it. Null where
+    // the row has no cell there, and after a failed read.
+    std::shared_ptr<Cell> storedCell(size_t row, size_t column,
+                                     const std::optional<GridRows::Block>& around = std::nullopt);
+    // What the grid shows for that cell (its text, or the edit of it not saved yet), fetched the same way;
+    // its object is made only when something may have changed it since it was read.
+    std::string shownTextAt(size_t row, size_t column,
+                            const std::optional<GridRows::Block>& around = std::nullopt);
+    // Whether the cell is held, its block fetched first when it is not.
+    bool holdCell(size_t row, size_t column, const std::optional<GridRows::Block>& around);
+    bool fetchBlock(GridRows& rows, const GridRows::Block& block);
+    // A read that failed is told once (`report`: unless the Model told it as it failed); the grid then
+    // shows no rows until the next refresh, never some of a row's cells.
+    void readFailed(const store::Error& error, bool report);
     void reloadPresentations();
     // While a task works on the workspace in the background (the statistics of changed variables, an
     // export), the grid takes no touches and the tabs, Edit and the export button are off; after it, they
@@ -227,6 +251,8 @@ class BrowseViewController : public ui::ViewController,
     void recomputeChangedColumns(bool animated);
     // What the grid shows for a stored cell: its text, or the edit of it that could not be saved yet.
     const std::string& shownText(const Cell& cell) const;
+    // That edit's text, if the cell has one.
+    const std::string* unsavedText(int64_t colNum, int64_t rowNum) const;
     // Saves the edits not saved yet, each on its own; an edit of a cell that another window changed
     // first is dropped (the grid shows that window's text), a failure keeps the rest for the next try.
     // Either is told with a message.
@@ -253,8 +279,8 @@ class BrowseViewController : public ui::ViewController,
     void dismissTip(bool animated);
     // The screen's table cells: a row of the row table.
     std::shared_ptr<ui::TableViewCell> rowCell(ui::TableView& tableView, ui::IndexPath indexPath);
-    // The cells of fetched section s in display order (null where a column has no cell).
-    std::vector<std::shared_ptr<Cell>> cellsInDisplayOrder(size_t section) const;
+    // The cells of the row table's row in display order (null where a column has no cell).
+    std::vector<std::shared_ptr<Cell>> cellsInDisplayOrder(size_t row);
     double editingHeightChange() const;
     std::string workspaceBaseName() const;
 
@@ -274,7 +300,12 @@ class BrowseViewController : public ui::ViewController,
     // Cells by (colNum, rowNum) as the user finds them: "“Age” in row 3, “Sex” in row 5".
     std::string describeCells(const std::vector<std::pair<int64_t, int64_t>>& cells) const;
     std::map<int64_t, WhereClauseObj> wheres_;
-    std::unique_ptr<store::FetchedResultsController> fetchedResultsController_;
+    // The grid's rows and cells; the row table's, which follow the rows it shows while it is shown.
+    GridRows gridRows_, tableRows_;
+    bool readFailed_ = false;
+    // Set when another workspace was opened (the grid starts from its first row and column) or the
+    // filter changed (from the first row): the next refresh scrolls there and clears the selection.
+    bool toFirstCell_ = false, toFirstRow_ = false;
     uint64_t widthCell_ = 0, heightCell_ = 0;
     bool isInitialEdit_ = false;
     bool busy_ = false;
@@ -283,6 +314,7 @@ class BrowseViewController : public ui::ViewController,
     std::shared_ptr<BrowseGrid> grid_; // the same view as collectionView_
     std::optional<ui::IndexPath> anchor_, extent_;
     std::shared_ptr<SpreadsheetLayout> layout_;
+    std::shared_ptr<ui::ScrollBar> verticalBar_, horizontalBar_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<BrowseHeader> header_;
     std::shared_ptr<ui::Label> labelFileInfo_, labelFilter_;
@@ -292,7 +324,7 @@ class BrowseViewController : public ui::ViewController,
 
     // One pair, replaced on every refresh, so each keyboard notification runs the handler once.
     foundation::ObserverToken keyboardShowObserver_, keyboardHideObserver_;
-    foundation::ObserverToken columnRemovedObserver_;
+    foundation::ObserverToken columnRemovedObserver_, storeChangedObserver_;
     // Where the next "where" segue comes from.
     std::shared_ptr<Column> segueColumn_;
     ui::Button* segueButton_ = nullptr;

@@ -72,7 +72,30 @@ class SidewaysGrid : public ui::CollectionView {
             return CollectionView::scrollByWheel({delta.height, 0});
         return CollectionView::scrollByWheel(delta);
     }
+    // The bar that shows and moves the strip's offset: shown while the strip holds more than it shows,
+    // and following each scroll and change of the strip's items or width.
+    void setScrollBar(const std::shared_ptr<ui::ScrollBar>& bar) { bar_ = bar; }
+    void layoutSubviews() override {
+        CollectionView::layoutSubviews();
+        if (auto bar = bar_.lock()) {
+            bar->setHidden(!bar->thumbRect());
+            bar->update();
+        }
+    }
+
+  private:
+    std::weak_ptr<ui::ScrollBar> bar_;
 };
+
+// The margin around a strip's row of items.
+constexpr double kStripInset = 20;
+
+// A strip's bar lies in the margin below its items, as long as their row.
+void placeScrollBar(ui::ScrollBar& bar, const Rect& strip) {
+    constexpr double thickness = ui::ScrollBar::kThickness;
+    bar.setFrame({strip.minX() + kStripInset, strip.maxY() - (kStripInset + thickness) / 2,
+                  std::max(0.0, strip.width() - 2 * kStripInset), thickness});
+}
 
 } // namespace
 
@@ -205,10 +228,14 @@ void FilesViewController::loadView() {
     buttonHowToImport_->layer().setBorderColor(buttonHowToImport_->titleColorForState(ui::StateNormal));
     buttonHowToImport_->addTarget(ui::TouchUpInside, [this](ui::Control& sender) { showHelp(&sender); });
 
-    auto grid = [this](const char* identifier, std::shared_ptr<SpringboardLayout>& layout) {
+    auto grid = [this](const char* identifier, std::shared_ptr<SpringboardLayout>& layout,
+                       std::shared_ptr<ui::ScrollBar>& bar) {
         layout = std::make_shared<SpringboardLayout>();
-        std::shared_ptr<ui::CollectionView> view =
-            std::make_shared<SidewaysGrid>(Rect{0, 0, 320, 140}, layout);
+        auto view = std::make_shared<SidewaysGrid>(Rect{0, 0, 320, 140}, layout);
+        bar = std::make_shared<ui::ScrollBar>(ui::ScrollBar::Axis::Horizontal, view);
+        bar->setIdentifier(std::string(identifier) + "Bar");
+        bar->setHidden(true);
+        view->setScrollBar(bar);
         view->setIdentifier(identifier);
         view->setBackgroundColor(ui::Color::gray(0.97));
         view->setShowsVerticalScrollIndicator(false);
@@ -216,15 +243,15 @@ void FilesViewController::loadView() {
                                   [](const std::string& id) { return std::make_shared<WorkspaceCell>(id); });
         view->setCollectionDelegate(this);
         view->setDataSource(this);
-        return view;
+        return std::shared_ptr<ui::CollectionView>(view);
     };
-    collectionWorkspaces_ = grid("collectionWorkspaces", layoutWorkspaces_);
-    collectionTexts_ = grid("collectionTexts", layoutTexts_);
+    collectionWorkspaces_ = grid("collectionWorkspaces", layoutWorkspaces_, barWorkspaces_);
+    collectionTexts_ = grid("collectionTexts", layoutTexts_, barTexts_);
 
     for (const auto& v : std::initializer_list<ui::View::Ptr>{
              labelEnter_, buttonEnter_, labelExample_, imageExample_, labelExampleFilename_, buttonExample_,
-             labelOpen_, buttonOpenFile_, collectionWorkspaces_, labelImport_, buttonHowToImport_,
-             collectionTexts_})
+             labelOpen_, buttonOpenFile_, collectionWorkspaces_, barWorkspaces_, labelImport_,
+             buttonHowToImport_, collectionTexts_, barTexts_})
         scrollMain_->addSubview(v);
     setView(root);
 }
@@ -268,6 +295,7 @@ void FilesViewController::layoutScreen() {
     labelOpen_->setFrame({margin, y, std::max(0.0, W - 2 * margin - openWidth - 8), caption});
     y += caption + captionGap;
     collectionWorkspaces_->setFrame({gridX, y, W - 2 * gridX, gridHeight});
+    placeScrollBar(*barWorkspaces_, collectionWorkspaces_->frame());
     y += gridHeight + 8;
 
     const double importWidth = gfx::measureText(labelImport_->text(), {labelImport_->font()}).width + 4;
@@ -278,6 +306,7 @@ void FilesViewController::layoutScreen() {
     buttonHowToImport_->layer().setCornerRadius(help / 2);
     y += caption + captionGap;
     collectionTexts_->setFrame({gridX, y, W - 2 * gridX, gridHeight});
+    placeScrollBar(*barTexts_, collectionTexts_->frame());
 }
 
 void FilesViewController::viewDidLoad() {
@@ -526,7 +555,7 @@ FilesViewController::sizeForItemAtIndexPath(ui::CollectionView&, ui::CollectionV
 
 std::optional<ui::EdgeInsets> FilesViewController::insetForSectionAtIndex(ui::CollectionView&,
                                                                           ui::CollectionViewLayout&, int) {
-    return ui::EdgeInsets{20, 20, 20, 20};
+    return ui::EdgeInsets{kStripInset, kStripInset, kStripInset, kStripInset};
 }
 
 // --- deletion mode

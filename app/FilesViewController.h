@@ -14,6 +14,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
@@ -273,4 +274,6 @@ class FilesViewController : public ui::ViewController,
     std::shared_ptr<ui::ImageView> imageExample_;
     std::shared_ptr<SpringboardLayout> layoutWorkspaces_, layoutTexts_;
     std::shared_ptr<ui::CollectionView> collectionWorkspaces_, collectionTexts_;
+    // Along each strip's foot, shown while the strip holds more than it shows.
+    std::shared_ptr<ui::ScrollBar> barWorkspaces_, barTexts_;
 };

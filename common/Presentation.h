@@ -6,8 +6,6 @@
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/ViewController.h"
 
-#include <algorithm>
-
 inline ui::ViewController* presenterOfContainer(ui::ViewController& screen) {
     ui::ViewController* container = &screen;
     while (container->parentViewController())
@@ -24,11 +22,8 @@ inline unsigned containerArrowDirection(ui::ViewController& screen) {
     return container->popoverPresentationController().arrowDirection;
 }
 
-// The size of a list shown as a popover: `width` wide and as tall as the whole list (its header, a search
-// field say, included), never less than `least`. The popover takes as much of that height as the window
-// has room for, so that a list shows every row the window can hold.
-inline ui::Size listPopoverSize(ui::TableViewController& list, double width, double least) {
-    list.view();
-    list.tableView().reloadData();
-    return {width, std::max(least, list.tableView().contentSize().height)};
-}
+// The size of a list shown as a popover: as tall as the whole list (its header, a search field say,
+// included), never less than `least`, and as wide as its longest row's text, never less than `width`. The
+// popover takes as much of that as the window has room for, so that a list shows every row and every
+// name the window can hold.
+ui::Size listPopoverSize(ui::TableViewController& list, double width, double least);

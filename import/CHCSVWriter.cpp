@@ -1,5 +1,6 @@
 // Delimited-text writer: quoting, encoding through ICU, and the first write failure kept for closing time.
 #include "import/CHCSVWriter.h"
+#include "platform/foundation/SignificantDigits.h"
 #include "platform/foundation/Utf8.h"
 
 #include "import/CHCSVParser.h"
@@ -7,8 +8,6 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -45,17 +44,7 @@ struct CHCSVWriter::Converter {
     }
 };
 
-CHCSVWriter::Field::Field(double number) {
-    // Every NaN reads the same: to_chars would write "-nan" for one whose sign bit is set (0/0 on
-    // x86-64 gives one).
-    if (std::isnan(number)) {
-        text_ = "nan";
-        return;
-    }
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-    text_.assign(buffer, result.ptr);
-}
+CHCSVWriter::Field::Field(double number) : text_(foundation::fifteenDigitText(number)) {}
 
 CHCSVWriter::CHCSVWriter(const std::string& path)
     : CHCSVWriter(std::make_unique<FileOutputStream>(path), StringEncoding::UTF8, U',') {}

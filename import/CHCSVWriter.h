@@ -21,7 +21,9 @@ class CHCSVWriter {
     static constexpr const char* errorDomain = "org.ovrida.csv.writer";
     static constexpr int errorCodeWriteFailed = 5;
 
-    // One field: text, a number (written as its shortest round-trip digits with "."), or nothing.
+    // One field: text, a number, or nothing. A number is written at 15 significant digits with "." (the
+    // digits a double holds for certain; the last bits of the arithmetic are noise), a whole one below
+    // 10^15 as an integer, every NaN as "nan".
     class Field {
       public:
         Field() = default; // nil: an empty field

@@ -7,6 +7,7 @@
 #include "model/ColumnValues.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SignificantDigits.h"
 #include "platform/foundation/Tr.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -29,19 +30,12 @@ double now() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// The value to 15 significant digits, written with the shortest digits that read back as that
-// value, in plain (not exponent) notation, with the given decimal separator. Fifteen digits is what a
-// double holds for certain: the last bits of a formula's rounding (10^(log10(30)) is
-// 29.999999999999996) are not data, and the text reads "30".
+// The value to 15 significant digits (foundation::roundedToFifteenDigits), written with the shortest
+// digits that read back as that value, in plain (not exponent) notation, with the given decimal
+// separator.
 std::string plainDecimalText(double v, const std::string& separator) {
     char buffer[400];
-    if (auto [rounded, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 14);
-        ec == std::errc()) {
-        double shorter = v;
-        if (std::from_chars(buffer, rounded, shorter).ec == std::errc())
-            v = shorter;
-    }
+    v = foundation::roundedToFifteenDigits(v);
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
     if (ec != std::errc())
         return "";

@@ -150,27 +150,28 @@ HypothesisTestResult Model::hypothesisForSample(const std::vector<double>& sampl
     }
     case HypothesisTestKind::ExactBinomial: {
         const int obs = static_cast<int>(n);
-        const double k = round_nearest(m * n);
-        const double S = stats.biTwoSided(static_cast<int>(k), expected, obs);
-        double p = S;
-        if (tails == 1 || tails == 2) {
-            p = S / 2;
-            if ((d > 0 && tails == 1) || (d < 0 && tails == 2))
-                p = std::min(1.0,
-                             1 - S / 2 +
-                                 binom_pmf(static_cast<uint64_t>(obs), static_cast<uint64_t>(k), expected));
-        } else if (tails != 0) {
-            p = NAN;
-        }
+        // Without observations there is no count to test.
+        const int k = obs > 0 ? static_cast<int>(round_nearest(m * n)) : 0;
+        double p = NAN;
+        if (obs > 0 && tails == 0)
+            p = stats.biTwoSided(k, expected, obs);
+        else if (obs > 0 && (tails == 1 || tails == 2))
+            // One side: the chance of k or fewer successes ("less"), or of k or more ("greater"), at the
+            // expected proportion. Half the two-sided p is that only where the distribution is symmetric.
+            p = stats.biOneSided(k, expected, obs, tails == 2);
         r.t = 0;
         r.df = 0;
         r.p = p;
         const auto trials = static_cast<uint64_t>(obs);
-        r.pdfSample1 =
-            r.pdfDiff1 = [trials, n, m](double x) { return binom_pmf(trials, successes(n, x), m); };
-        r.pdfSample2 = r.pdfDiff2 = [trials, n, expected](double x) {
+        r.pdfSample1 = [trials, n, m](double x) { return binom_pmf(trials, successes(n, x), m); };
+        r.pdfSample2 = [trials, n, expected](double x) {
             return binom_pmf(trials, successes(n, x), expected);
         };
+        // The difference of the proportion from the expected one is no count of successes: the counts'
+        // probabilities over it would be steps centred on the proportions, not on the difference and 0.
+        // It is drawn as the test's normal form, as the difference of two samples' proportions is.
+        r.pdfDiff1 = [d, se](double x) { return norm_pdf(x, d, se); };
+        r.pdfDiff2 = [se](double x) { return norm_pdf(x, 0, se); };
         break;
     }
     case HypothesisTestKind::ChiSquare: {
@@ -318,8 +319,10 @@ HypothesisTestResult Model::hypothesisTestForBinomialSample(const std::vector<in
         if (tails == 0) {
             r.p = Q;
         } else if (tails == 1 || tails == 2) {
+            // Sample 1's proportion less sample 2's is (c - b) / pairs: the side that difference points
+            // away from gets the complement of the half.
             const double h = Q / 2;
-            r.p = (tails == 1 && b - c > 0) || (tails == 2 && b - c < 0) ? 1 - h : h;
+            r.p = (tails == 1 && c > b) || (tails == 2 && c < b) ? 1 - h : h;
         }
         const double share = b / N;
         r.pdfSample1 = r.pdfDiff1 = [discordant, share](double v) {
@@ -330,15 +333,12 @@ HypothesisTestResult Model::hypothesisTestForBinomialSample(const std::vector<in
         break;
     }
     case HypothesisTestKind::ExactBinomial: {
-        const double S = stats.biTwoSided(static_cast<int>(b), 0.5, discordant);
-        if (tails == 0) {
-            r.p = S;
-        } else if (tails == 1 || tails == 2) {
-            r.p = S / 2;
-            if ((tails == 1 && b > c) || (tails == 2 && b < c))
-                r.p = std::min(1.0, 1 - S / 2 +
-                                        binom_pmf(static_cast<uint64_t>(N), static_cast<uint64_t>(b), 0.5));
-        }
+        // Of the pairs that differ, c are those where sample 1 alone succeeds: half of them under the null.
+        // Few such pairs speak for sample 1's proportion being the smaller ("less"), many for "greater".
+        if (discordant > 0 && tails == 0)
+            r.p = stats.biTwoSided(static_cast<int>(b), 0.5, discordant);
+        else if (discordant > 0 && (tails == 1 || tails == 2))
+            r.p = stats.biOneSided(static_cast<int>(c), 0.5, discordant, tails == 2);
         r.t = 0;
         r.df = 0;
         const auto trials = static_cast<uint64_t>(N);

@@ -220,6 +220,7 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
     const bool constant =
         y.size() > 1 && std::adjacent_find(y.begin(), y.end(), std::not_equal_to<>()) == y.end();
     out.varianceDep = constant ? 0.0 : stats.sdNormal(y);
+    const bool noRegressor = X.empty();
     X.emplace_back(y.size(), 1.0);
     out.drop.emplace_back("keep");
 
@@ -240,6 +241,12 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
         takeCommonFit(out, fit);
         out.r2 = fit.r2;
         out.rmse = fit.rmse;
+        // The constant alone explains nothing: R² and its adjusted form are 0 by definition, not the
+        // residue of 1 - RSS / TSS where the two sums differ in their last bits.
+        if (noRegressor && out.r2 && std::isfinite(*out.r2)) {
+            out.r2 = 0;
+            out.r2adj = 0;
+        }
     }
     if (!out.coeffs.empty()) {
         for (size_t j : marked) {

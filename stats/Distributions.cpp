@@ -247,9 +247,9 @@ constexpr double kTailTolerance = 1 + 1e-7;
 // bit-identical to the established results); above it a linear recurrence takes over.
 constexpr int32_t kProductTailLimit = 1000;
 
-// Two-sided exact p-value by the recurrence pmf(i+1) / pmf(i) = (n - i) p / ((i + 1) q), walked out
-// from the mode so every weight stays in [0, 1]; dividing by the total removes the common factor.
-double binomTwoSidedRecurrence(int32_t n, int32_t k, double p) {
+// The probabilities of 0..n up to a common factor, by the recurrence pmf(i+1) / pmf(i) =
+// (n - i) p / ((i + 1) q), walked out from the mode so every weight stays in [0, 1].
+std::vector<double> binomRelativeWeights(int32_t n, double p) {
     const double q = 1 - p;
     const double ratio = p / q;
     int32_t mode = static_cast<int32_t>(std::floor((static_cast<double>(n) + 1) * p));
@@ -260,6 +260,12 @@ double binomTwoSidedRecurrence(int32_t n, int32_t k, double p) {
         w[i + 1] = w[i] * (static_cast<double>(n - i) / (i + 1)) * ratio;
     for (int32_t i = mode; i > 0; --i)
         w[i - 1] = w[i] * (static_cast<double>(i) / (n - i + 1)) / ratio;
+    return w;
+}
+
+// Two-sided exact p-value from the relative weights; dividing by the total removes the common factor.
+double binomTwoSidedRecurrence(int32_t n, int32_t k, double p) {
+    const std::vector<double> w = binomRelativeWeights(n, p);
     const double wk = (k >= 0 && k <= n) ? w[k] : 0.0;
     const double limit = wk * kTailTolerance;
     double total = 0;
@@ -270,6 +276,22 @@ double binomTwoSidedRecurrence(int32_t n, int32_t k, double p) {
             selected += v;
     }
     return selected / total;
+}
+
+// One tail (k in 0..n) from the relative weights, summed from its far end so the small terms come first.
+double binomTailRecurrence(int32_t n, int32_t k, double p, bool upper) {
+    const std::vector<double> w = binomRelativeWeights(n, p);
+    double total = 0;
+    for (double v : w)
+        total += v;
+    double tail = 0;
+    if (upper)
+        for (int32_t i = n; i >= k; --i)
+            tail += w[i];
+    else
+        for (int32_t i = 0; i <= k; ++i)
+            tail += w[i];
+    return tail / total;
 }
 
 } // namespace
@@ -321,6 +343,29 @@ double binom_two_sided(int32_t n, int32_t k, double p) {
             S += v;
     }
     return positiveTail(S, possible);
+}
+
+double binom_tail(int32_t n, int32_t k, double p, bool upper) {
+    if (n < 0 || !(p >= 0 && p <= 1))
+        return NAN;
+    // A count outside 0..n: every count lies on the asked side of it, or none does.
+    if (upper ? k <= 0 : k >= n)
+        return 1;
+    if (upper ? k > n : k < 0)
+        return 0;
+    const bool possible = p > 0 && p < 1;
+    if (n > kProductTailLimit && possible)
+        return positiveTail(std::min(1.0, binomTailRecurrence(n, k, p, upper)), true);
+    const auto un = static_cast<uint64_t>(n);
+    const auto uk = static_cast<uint64_t>(k);
+    double tail = 0;
+    if (upper)
+        for (uint64_t i = un; i >= uk; --i)
+            tail += binom_pmf(un, i, p);
+    else
+        for (uint64_t i = 0; i <= uk; ++i)
+            tail += binom_pmf(un, i, p);
+    return positiveTail(std::min(1.0, tail), possible);
 }
 
 double binom_exact_tail(int32_t n, int32_t k, double p) {

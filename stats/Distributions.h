@@ -33,6 +33,9 @@ double incbeta_inverse(double p, double a, double b);
 double binom_pmf(uint64_t n, uint64_t k, double p);
 // The exact two-sided binomial p-value of k: the summed probability of the counts no more likely than k.
 double binom_two_sided(int32_t n, int32_t k, double p);
+// One tail of the binomial distribution: P(X >= k) when upper, else P(X <= k), for X the successes of n
+// trials of probability p; the exact one-sided p-value of k. NaN for no probability or n < 0.
+double binom_tail(int32_t n, int32_t k, double p, bool upper);
 // One minus half the exact two-sided binomial p-value of k (1 - binom_two_sided / 2): below about
 // 1e-16 the p-value no longer survives 2(1 - result), so p-values come from binom_two_sided.
 double binom_exact_tail(int32_t n, int32_t k, double p);

@@ -129,6 +129,9 @@ class QVStatistics {
     double bicdf(int k, double mean, int obs) const;
     // The exact two-sided binomial p-value of k successes in obs trials, 2(1 - bicdf) without the loss.
     double biTwoSided(int k, double mean, int obs) const;
+    // The exact one-sided binomial p-value of k successes in obs trials: P(X >= k) when upper, else P(X <=
+    // k).
+    double biOneSided(int k, double mean, int obs, bool upper) const;
     // Binomial interval of the proportion as [lower, upper]; nullopt when obs < 1.
     std::optional<std::array<double, 2>> biCI(double confidence, double mean, int obs, bool leftTail,
                                               bool rightTail) const;

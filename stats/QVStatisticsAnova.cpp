@@ -31,7 +31,9 @@ AnovaResult QVStatistics::anova(const std::vector<std::vector<double>>& groups, 
             g.sd = NAN;
         } else {
             g.mean = mean(group);
-            g.sd = isBinary ? sdBinomial(g.mean) : sdNormal(group);
+            // One value has no standard deviation, whatever its type: sqrt(m (1 - m)) of a lone 0 or 1
+            // would read 0, a spread the data never showed.
+            g.sd = group.size() < 2 ? NAN : isBinary ? sdBinomial(g.mean) : sdNormal(group);
         }
         result.summary.push_back(g);
     }
@@ -48,10 +50,8 @@ AnovaResult QVStatistics::anova(const std::vector<std::vector<double>>& groups, 
         // that of the group's own 0/1 values (divided by obs, not obs - 1), whose squared deviations
         // from m sum to obs m(1 - m) exactly: weighting it by obs - 1 understated the within-group sum
         // and so overstated F.
-        if (isBinary)
-            SSW += g.sd * g.sd * obs;
-        else if (g.obs > 1)
-            SSW += g.sd * g.sd * (obs - 1);
+        if (g.obs > 1)
+            SSW += g.sd * g.sd * (isBinary ? obs : obs - 1);
         weighted += g.mean * obs;
     }
     const double G = weighted / N;

@@ -127,6 +127,10 @@ double QVStatistics::biTwoSided(int k, double mean, int obs) const {
     return binom_two_sided(obs, k, mean);
 }
 
+double QVStatistics::biOneSided(int k, double mean, int obs, bool upper) const {
+    return binom_tail(obs, k, mean, upper);
+}
+
 std::optional<std::array<double, 2>> QVStatistics::biCI(double confidence, double mean, int obs,
                                                         bool leftTail, bool rightTail) const {
     if (obs < 1)

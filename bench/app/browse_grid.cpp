@@ -1,29 +1,39 @@
-// The Browse grid on a 100,000-row workspace (50 columns; 500 with "--wide", several GB written):
-// 1. One scroll step: the layout's invalidation, the attributes of the cells in view, those cells laid
-//    out and rendered into a window-sized image, the cells filled from the results controller's first
-//    10,000 cells; against drawing the same visible cells as plain rectangles and texts with the
-//    drawing context alone (target: at most 2x; 60 frames/s or more is the aim).
-// 2. The results controller's fetch of the first 10,000 cells in (rowNum, colNum) order against a
-//    SELECT of the same rows (every column read) from a wide SQLite table of the same data (target: at
-//    most 1.5x), also with a row set keeping every other row (its computation timed apart).
-// The workspace is written once per run, through Model::addRow's bulk row insert, without sync.
-#include "app/BrowseGridCells.h"
-#include "app/SpreadsheetLayout.h"
+// The Browse grid on workspaces of 100,000 rows, of 50 and of 500 columns (each written once per run, as an
+// import writes its rows), the screen itself in a headless window of 1024 x 768:
+// 1. Scrolling: from four places spread over the table (its start, a third, two thirds, its end), four
+//    window heights down (and across, where the grid is wider than the window) in steps of an eighth of a
+//    window each, every step laid out and rendered into a window-sized image, the cells that come into
+//    view fetched as the screen fetches them (the block around the view, when the view leaves the one it
+//    holds); against drawing the same visible cells as plain rectangles and texts with the drawing context
+//    alone, their texts at hand (target: at most 2x; 60 frames/s or more is the aim).
+// 2. One block's fetch at the same places, as the screen fetches it (the rows and columns of a view and as
+//    many again on each side, every cell's text read), against a SELECT of the same rows and columns from
+//    a wide SQLite table of the same data (target: at most 1.5x); also with a filter keeping every other
+//    row.
+// 3. Memory: the process's resident size while the grid is paged from its first row to its last, twice; it
+//    stays flat: the first pass fills the store's read cache (64 MB at most), the second adds nothing
+//    (target: at most 8 MB over the first pass's end).
+#include "app/BrowseViewController.h"
+#include "app/GridRows.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
 #include "bench/WideTable.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Output.h"
 #include "platform/host/HeadlessHost.h"
-#include "platform/store/FetchedResultsController.h"
+#include "platform/host/Services.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/ViewController.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,14 +44,13 @@ using benchtiming::medianSeconds;
 using namespace ui;
 
 constexpr int kRows = 100000;
-constexpr int kLimit = 10000;
 constexpr gfx::Size kWindow{1024, 768};
-constexpr int kSteps = 32; // one window height (and width, on a wide grid) in steps
-constexpr int kRuns = 7;
+constexpr int kStepsPerWindow = 8, kWindows = 4;
+constexpr int kRuns = 5;
 constexpr int kFetchRuns = 31;
 const Color kBorder{0.8, 0.8, 0.8, 1}, kOrange{1.0, 0.8, 0.4, 1};
 
-std::string cellText(int row, int col) {
+std::string cellText(int64_t row, int64_t col) {
     switch (col % 3) {
     case 0:
         return std::to_string(row * 7 % 1000) + "." + std::to_string(col);
@@ -52,61 +61,56 @@ std::string cellText(int row, int col) {
     }
 }
 
+// Rows in batches of a cell record's length, as an import writes them.
 void writeWorkspace(Model& m, int columns) {
-    benchworkspace::writeRows(m, benchworkspace::numberedNames(columns), kRows, [columns](int64_t r) {
-        std::vector<std::string> data(static_cast<size_t>(columns));
+    m.setWritesWithoutSync(true);
+    m.addColumns(benchworkspace::numberedNames(columns));
+    const auto stored = m.columns();
+    Model::RowBatch batch;
+    batch.start(1, stored);
+    std::vector<std::string> data(static_cast<size_t>(columns));
+    for (int64_t r = 1; r <= kRows; ++r) {
         for (int c = 0; c < columns; ++c)
-            data[size_t(c)] = cellText(int(r), c);
-        return data;
-    });
-}
-
-store::FetchRequest browseRequest(const std::optional<std::vector<int64_t>>& rows) {
-    store::FetchRequest r;
-    r.entity = Cell::entityName;
-    r.sortDescriptors = {{"rowNum", true}, {"colNum", true}};
-    r.fetchLimit = kLimit;
-    if (rows) {
-        r.predicate = "\"rowNum\" IN (SELECT value FROM json_each(?))";
-        r.arguments = {store::Value(store::jsonIntegers(*rows))};
-    }
-    return r;
-}
-
-// --- the grid as the Browse screen shows it while browsing
-
-struct Grid : CollectionViewDataSource, SpreadsheetLayoutDelegate {
-    std::vector<std::string> names;
-    store::FetchedResultsController* cells = nullptr;
-    double width(uint64_t column, CollectionView*) override { return column == 0 ? 50 : 150; }
-    double height(uint64_t row, CollectionView*) override { return row == 0 ? 50 : 40; }
-    int numberOfSectionsInCollectionView(CollectionView&) override { return int(cells->sectionCount()) + 1; }
-    int numberOfItemsInSection(CollectionView&, int s) override {
-        return s == 0 ? int(names.size()) + 1 : int(cells->objectCount(size_t(s - 1))) + 1;
-    }
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath ip) override {
-        const int s = ip.section, c = ip.row;
-        std::shared_ptr<CollectionViewCell> cell;
-        if (c == 0) {
-            auto row = std::static_pointer_cast<RowHeaderCell>(
-                view.dequeueReusableCellWithReuseIdentifier("RowHeader", ip));
-            row->label().setText(s == 0 ? "" : cells->sectionName(size_t(s - 1)));
-            cell = row;
-        } else if (s == 0) {
-            auto head = std::static_pointer_cast<ColHeaderCell>(
-                view.dequeueReusableCellWithReuseIdentifier("ColHeader", ip));
-            head->label().setText(names[size_t(c - 1)]);
-            head->button().setTag(c - 1);
-            cell = head;
-        } else {
-            auto data = std::static_pointer_cast<RowHeaderCell>(
-                view.dequeueReusableCellWithReuseIdentifier("Data", ip));
-            data->label().setText(cells->objectAt<Cell>(size_t(c - 1), size_t(s - 1))->data());
-            cell = data;
+            data[size_t(c)] = cellText(r, c);
+        batch.add(data);
+        if (batch.rows() == Model::rowsPerCellRecord() || r == kRows) {
+            m.addRows(batch);
+            m.saveContext();
+            m.managedObjectContext()->reset();
+            batch.start(uint64_t(r + 1), stored);
         }
-        cell->layer().setBorderColor(kBorder);
-        cell->layer().setBorderWidth(2);
-        return cell;
+    }
+    m.setWritesWithoutSync(false);
+}
+
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// The Browse screen in a window of its own, on the shared Model's workspace.
+struct Screen {
+    host::HeadlessHost host{kWindow};
+    host::RecordingLauncher launcher;
+    host::RecordingMailService mail;
+    std::shared_ptr<BrowseViewController> browse = std::make_shared<BrowseViewController>(launcher, mail);
+    Screen() {
+        host.window().setRootViewController(std::make_shared<NavigationController>(browse));
+        host.drain();
+    }
+    CollectionView& grid() { return browse->collectionView(); }
+    Point offsetInGrid(double x, double y) { return grid().clampedOffset({x, y}); }
+    void scrollTo(Point offset) {
+        grid().setContentOffset(offset);
+        host.drain();
+    }
+    void render() {
+        gfx::BitmapContext bitmap(int(kWindow.width), int(kWindow.height), 1, Color::white());
+        host.window().layer().renderInContext(bitmap.context());
     }
 };
 
@@ -121,47 +125,50 @@ struct PlainCell {
     int z;
 };
 
-std::vector<PlainCell> visiblePlainCells(const Rect& b, const std::vector<double>& xs,
-                                         const std::vector<double>& ys, const Grid& grid) {
+// The cells the grid shows at this offset, in the grid's coordinates, headers last.
+std::vector<PlainCell> visiblePlainCells(const Rect& b, int columns) {
+    constexpr double names = BrowseViewController::kNamesHeight, rowHeight = BrowseViewController::kRowHeight,
+                     numbers = BrowseViewController::kRowNumbersWidth,
+                     width = BrowseViewController::kColumnWidth;
     std::vector<PlainCell> out;
-    const auto& fetched = *grid.cells;
-    for (size_t s = 0; s < ys.size(); ++s) {
-        const double h = s == 0 ? 50 : 40;
-        const double y = s == 0 ? b.minY() : ys[s];
-        if (y >= b.maxY() || y + h <= b.minY())
-            continue;
-        const size_t items = s == 0 ? grid.names.size() + 1 : fetched.objectCount(s - 1) + 1;
-        for (size_t c = 0; c < items && c < xs.size(); ++c) {
-            const double w = c == 0 ? 50 : 150;
-            const double x = c == 0 ? b.minX() : xs[c];
-            if (x >= b.maxX() || x + w <= b.minX())
-                continue;
-            PlainCell cell{{x, y, w, h},
-                           Color::white(),
-                           "",
-                           gfx::Font::system(12),
-                           gfx::TextAlignment::Left,
-                           8,
-                           int(s == 0) + int(c == 0)};
-            if (c == 0) {
-                cell.background = Color::gray(0.9);
-                cell.text = s == 0 ? "" : fetched.sectionName(s - 1);
-                cell.font = gfx::Font::system(11);
-                cell.alignment = gfx::TextAlignment::Center;
-                cell.margin = 3;
-            } else if (s == 0) {
-                cell.background = kOrange;
-                cell.text = grid.names[c - 1];
-                cell.font = gfx::Font::boldSystem(12);
-                cell.alignment = gfx::TextAlignment::Center;
-            } else {
-                cell.text = fetched.objectAt<Cell>(c - 1, s - 1)->data();
-            }
-            out.push_back(std::move(cell));
+    const int64_t firstRow = std::max<int64_t>(1, int64_t((b.minY() - names) / rowHeight) + 1);
+    const int64_t lastRow = std::min<int64_t>(kRows, int64_t((b.maxY() - names) / rowHeight) + 1);
+    const int firstColumn = std::max(1, int((b.minX() - numbers) / width) + 1);
+    const int lastColumn = std::min(columns, int((b.maxX() - numbers) / width) + 1);
+    auto add = [&](int64_t row, int column) {
+        const double x = column == 0 ? b.minX() : numbers + (column - 1) * width;
+        const double y = row == 0 ? b.minY() : names + double(row - 1) * rowHeight;
+        PlainCell cell{{x, y, column == 0 ? numbers : width, row == 0 ? names : rowHeight},
+                       Color::white(),
+                       "",
+                       gfx::Font::system(12),
+                       gfx::TextAlignment::Left,
+                       8,
+                       int(row == 0) + int(column == 0)};
+        if (column == 0) {
+            cell.background = Color::gray(0.9);
+            cell.text = row == 0 ? "" : std::to_string(row);
+            cell.font = gfx::Font::system(11);
+            cell.alignment = gfx::TextAlignment::Center;
+            cell.margin = 3;
+        } else if (row == 0) {
+            cell.background = kOrange;
+            cell.text = "Var" + std::to_string(column);
+            cell.font = gfx::Font::boldSystem(12);
+            cell.alignment = gfx::TextAlignment::Center;
+        } else {
+            cell.text = cellText(row, column - 1);
         }
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const PlainCell& a, const PlainCell& z) { return a.z < z.z; });
+        out.push_back(std::move(cell));
+    };
+    for (int64_t row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            add(row, column);
+    for (int64_t row = firstRow; row <= lastRow; ++row)
+        add(row, 0);
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        add(0, column);
+    add(0, 0);
     return out;
 }
 
@@ -181,108 +188,97 @@ void drawPlain(gfx::Context& ctx, const PlainCell& cell) {
     ctx.drawTextLayout(layout, {r.minX(), r.midY() - layout.size().height / 2});
 }
 
-int scrollStep(Model& model, int columns) {
-    model.managedObjectContext()->reset();
-    store::FetchedResultsController cells(browseRequest(std::nullopt), model.managedObjectContext(),
-                                          "rowNum");
-    if (auto error = cells.performFetch()) {
-        std::fprintf(stderr, "fetch failed: %s\n", error->description().c_str());
-        return 1;
-    }
-    host::HeadlessHost host(kWindow);
-    Grid grid;
-    for (const auto& column : model.columns())
-        grid.names.push_back(column->name());
-    grid.cells = &cells;
-    auto layout = std::make_shared<SpreadsheetLayout>();
-    layout->setDelegate(&grid);
-    auto view = std::make_shared<CollectionView>(Rect{0, 0, kWindow.width, kWindow.height}, layout);
-    view->setBackgroundColor(Color::white());
-    view->registerCellFactory("RowHeader",
-                              [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
-    view->registerCellFactory("Data",
-                              [](const std::string& id) { return std::make_shared<RowHeaderCell>(id); });
-    view->registerCellFactory("ColHeader",
-                              [](const std::string& id) { return std::make_shared<ColHeaderCell>(id); });
-    host.window().addSubview(view);
-    view->setDataSource(&grid);
-    host.drain();
-    const Size content = view->contentSize();
-    // Down by one window height, and across by one width where the grid is wide enough.
-    auto offsetAt = [&](int step) {
-        return Point{
-            std::min(step * kWindow.width / kSteps, std::max(0.0, content.width - kWindow.width)),
-            std::min(step * kWindow.height / kSteps, std::max(0.0, content.height - kWindow.height))};
-    };
-    const auto xs = layout->columnOrigins();
-    const auto ys = layout->rowOrigins();
-    size_t attributes = 0;
+// The rows of the four places the runs start from.
+const double kPlaces[] = {0, 1.0 / 3, 2.0 / 3, 1};
 
+int scrolling(Screen& screen, int columns) {
+    const Rect view = screen.grid().bounds();
+    const Size content = screen.grid().contentSize();
+    const double across = content.width > view.width() ? view.width() : 0;
+    // Each run's offsets: from each place, kWindows windows down (and across) by steps.
+    std::vector<Point> offsets;
+    for (double place : kPlaces) {
+        const double top = std::min(place * content.height, content.height - (kWindows + 1) * view.height());
+        for (int step = 0; step <= kWindows * kStepsPerWindow; ++step)
+            offsets.push_back(screen.offsetInGrid(step * across / kStepsPerWindow,
+                                                  top + step * view.height() / kStepsPerWindow));
+    }
+    size_t fetches = 0, cellsHeld = 0;
+    const store::FetchedResultsController* last = nullptr;
     auto ours = [&] {
-        for (int step = 1; step <= kSteps; ++step) {
-            view->setContentOffset(offsetAt(step));
-            host.drain();
-            attributes = layout->layoutAttributesCache().size();
-            gfx::BitmapContext bitmap(int(kWindow.width), int(kWindow.height), 1, Color::white());
-            host.window().layer().renderInContext(bitmap.context());
+        for (const Point& o : offsets) {
+            screen.scrollTo(o);
+            screen.render();
+            if (screen.browse->fetchedResultsController() != last) {
+                last = screen.browse->fetchedResultsController();
+                ++fetches;
+                cellsHeld = std::max(cellsHeld, last->fetchedCount());
+            }
         }
-        view->setContentOffset({0, 0});
-        host.drain();
     };
     auto bare = [&] {
-        for (int step = 1; step <= kSteps; ++step) {
-            Point o = offsetAt(step);
-            Rect b{o.x, o.y, kWindow.width, kWindow.height};
+        for (const Point& o : offsets) {
+            const Rect b{o, view.size};
             gfx::BitmapContext bitmap(int(kWindow.width), int(kWindow.height), 1, Color::white());
             gfx::Context& ctx = bitmap.context();
             ctx.translateCTM(-b.minX(), -b.minY());
-            for (const auto& cell : visiblePlainCells(b, xs, ys, grid))
+            auto cells = visiblePlainCells(b, columns);
+            std::stable_sort(cells.begin(), cells.end(),
+                             [](const PlainCell& a, const PlainCell& z) { return a.z < z.z; });
+            for (const auto& cell : cells)
                 drawPlain(ctx, cell);
         }
     };
     ours();
     bare();
+    fetches = 0;
     const auto t = medianSeconds(kRuns, {ours, bare});
-    const double ratio = t[0] / t[1];
-    std::printf("scroll step of the Browse grid (%d columns, %zu cells fetched in %zu rows, %zu attributes a "
-                "step, %zu cells held, %d steps)\n",
-                columns, cells.fetchedObjects().size(), cells.sectionCount(), attributes, view->cellCount(),
-                kSteps);
-    std::printf("  grid: %.2f ms a step (%.0f frames/s; aim 60 or more)\n", t[0] * 1000 / kSteps,
-                kSteps / t[0]);
-    std::printf("  drawing context alone: %.2f ms a step (%.0f frames/s)\n", t[1] * 1000 / kSteps,
-                kSteps / t[1]);
+    const double steps = double(offsets.size()), ratio = t[0] / t[1];
+    std::printf("scrolling the Browse grid (%d columns): %zu steps a run from 4 places, %zu block fetches a "
+                "run, at most %zu cells held\n",
+                columns, offsets.size(), fetches / kRuns, cellsHeld);
+    std::printf("  grid: %.2f ms a step (%.0f frames/s; aim 60 or more)\n", t[0] * 1000 / steps,
+                steps / t[0]);
+    std::printf("  drawing context alone: %.2f ms a step (%.0f frames/s)\n", t[1] * 1000 / steps,
+                steps / t[1]);
     std::printf("  ratio %.2f (target <= 2)\n", ratio);
     return ratio <= 2 ? 0 : 1;
 }
 
-// The baseline: the same rows of a wide SQLite table of the same data (a text column per column),
-// as many rows as the fetch's cells fill, every column read.
+// The baseline: the same rows and columns of a wide SQLite table of the same data (a text column per
+// column), every value read.
 struct BareSelect {
     sqlite3* db = nullptr;
-    sqlite3_stmt* all = nullptr;
-    sqlite3_stmt* some = nullptr;
-    int columns = 0;
-    BareSelect(const std::string& file, const std::string& wide, int columnCount) : columns(columnCount) {
-        const std::string select = benchwide::makeWideTable(file, wide);
+    std::map<std::pair<size_t, size_t>, sqlite3_stmt*> statements;
+    BareSelect(const std::string& file, const std::string& wide) {
+        benchwide::makeWideTable(file, wide);
         sqlite3_open_v2(wide.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        const std::string order = " ORDER BY \"rowNum\" LIMIT " + std::to_string(kLimit / columnCount);
-        sqlite3_prepare_v2(db, (select + order).c_str(), -1, &all, nullptr);
-        sqlite3_prepare_v2(db,
-                           (select + " WHERE \"rowNum\" IN (SELECT value FROM json_each(?))" + order).c_str(),
-                           -1, &some, nullptr);
     }
     ~BareSelect() {
-        sqlite3_finalize(all);
-        sqlite3_finalize(some);
+        for (auto& [key, s] : statements)
+            sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    // Reads every column of every row, as a fetch must; answers the cell count.
-    size_t run(sqlite3_stmt* s) {
+    sqlite3_stmt* statement(size_t firstColumn, size_t lastColumn) {
+        auto& s = statements[{firstColumn, lastColumn}];
+        if (!s) {
+            std::string sql = "SELECT \"rowNum\"";
+            for (size_t k = firstColumn; k <= lastColumn; ++k)
+                sql += ", c" + std::to_string(k + 1);
+            sql += " FROM \"wide\" WHERE \"rowNum\" IN (SELECT value FROM json_each(?)) ORDER BY \"rowNum\"";
+            s = benchwide::prepared(db, sql);
+        }
+        return s;
+    }
+    // Reads every value of the rows; answers the count.
+    size_t run(const std::string& rows, size_t firstColumn, size_t lastColumn) {
+        sqlite3_stmt* s = statement(firstColumn, lastColumn);
+        sqlite3_bind_text(s, 1, rows.data(), int(rows.size()), SQLITE_STATIC);
         size_t n = 0;
         int64_t sum = 0;
+        const int width = int(lastColumn - firstColumn + 1);
         while (sqlite3_step(s) == SQLITE_ROW)
-            for (int k = 0; k < columns; ++k) {
+            for (int k = 1; k <= width; ++k) {
                 sum += sqlite3_column_bytes(s, k) + (sqlite3_column_text(s, k) ? 1 : 0);
                 ++n;
             }
@@ -293,56 +289,156 @@ struct BareSelect {
     volatile int64_t sink = 0;
 };
 
-int fetch(Model& model, const std::string& file, const std::string& wide, int columns) {
+int blockFetch(Model& model, BareSelect& bare, int columns) {
     auto context = model.managedObjectContext();
-    context->reset();
-    BareSelect bare(file, wide, columns);
-    size_t fetched = 0, selected = 0;
-    auto controller = [&](const std::optional<std::vector<int64_t>>& rows) {
-        store::FetchedResultsController c(browseRequest(rows), context, "rowNum");
-        if (c.performFetch())
-            std::fprintf(stderr, "fetch failed\n");
-        fetched = c.fetchedObjects().size();
+    std::vector<int64_t> nums;
+    for (const auto& column : model.columns())
+        nums.push_back(column->num());
+    // The screen's block: the rows and columns of a 1024 x 768 view, and as many again on each side.
+    constexpr size_t kViewRows = 16, kViewColumns = 7;
+    const size_t blockColumns = std::min<size_t>(3 * kViewColumns, size_t(columns));
+    struct Place {
+        size_t row, column;
     };
+    auto placesFor = [&](size_t rows) {
+        std::vector<Place> out;
+        for (double place : kPlaces) {
+            const size_t row = size_t(place * double(rows - 3 * kViewRows));
+            const size_t column = size_t(place * double(size_t(columns) - blockColumns));
+            out.push_back({row, column});
+        }
+        return out;
+    };
+    double worst = 0;
+    auto measure = [&](const char* what, std::vector<int64_t> rows) {
+        GridRows grid;
+        grid.setRows(rows, nums);
+        const auto places = placesFor(rows.size());
+        std::vector<std::string> json;
+        for (const Place& p : places)
+            json.push_back(store::jsonIntegers(std::vector<int64_t>(
+                rows.begin() + std::ptrdiff_t(p.row), rows.begin() + std::ptrdiff_t(p.row + 3 * kViewRows))));
+        size_t fetched = 0, selected = 0;
+        auto ours = [&] {
+            fetched = 0;
+            for (const Place& p : places) {
+                const GridRows::Block block{p.row, p.row + 3 * kViewRows - 1, p.column,
+                                            p.column + blockColumns - 1};
+                if (grid.fetch(context, block, nullptr))
+                    std::fprintf(stderr, "fetch failed\n");
+                // Every cell's text, as the screen shows it.
+                for (size_t r = block.firstRow; r <= block.lastRow; ++r)
+                    for (size_t k = block.firstColumn; k <= block.lastColumn; ++k)
+                        fetched += !grid.textAt(r, k).empty();
+            }
+        };
+        auto select = [&] {
+            selected = 0;
+            for (size_t i = 0; i < places.size(); ++i)
+                selected += bare.run(json[i], places[i].column, places[i].column + blockColumns - 1);
+        };
+        ours();
+        select();
+        const auto t = medianSeconds(kFetchRuns, {ours, select});
+        const double ratio = t[0] / t[1];
+        worst = std::max(worst, ratio);
+        std::printf(
+            "  %s: %zu cells in 4 blocks of %zu rows x %zu columns (%zu read from the wide table): %.3f "
+            "ms; wide table SELECT %.3f ms; ratio %.2f (target <= 1.5)\n",
+            what, fetched, 3 * kViewRows, blockColumns, selected, t[0] * 1000, t[1] * 1000, ratio);
+    };
+    std::printf("the block fetch of the Browse grid (%d columns)\n", columns);
+    std::vector<int64_t> all(kRows);
+    for (int64_t r = 0; r < kRows; ++r)
+        all[size_t(r)] = r + 1;
+    measure("every row", all);
     // Every other row: column 1 reads "kept" in the odd rows.
-    std::optional<std::vector<int64_t>> rows;
     const int64_t num = model.columns()[1]->num();
     std::map<int64_t, WhereClauseObj> wheres{{num, WhereClauseObj(num, FilterEqual, "kept")}};
+    std::optional<std::vector<int64_t>> rows;
     const double setSeconds = benchtiming::seconds([&] { rows = model.rowsWhere(wheres); });
-    const std::string json = store::jsonIntegers(*rows);
+    std::printf("  (the filter's %zu rows computed in %.1f ms)\n", rows->size(), setSeconds * 1000);
+    measure("every other row", *rows);
+    return worst <= 1.5 ? 0 : 1;
+}
 
-    controller(std::nullopt);
-    sqlite3_bind_text(bare.some, 1, json.data(), int(json.size()), SQLITE_STATIC);
-    // Each pair in turn, round after round.
-    auto t = medianSeconds(kFetchRuns,
-                           {[&] { controller(std::nullopt); }, [&] { selected = bare.run(bare.all); }});
-    const auto filtered =
-        medianSeconds(kFetchRuns, {[&] { controller(rows); }, [&] { selected = bare.run(bare.some); }});
-    t.insert(t.end(), filtered.begin(), filtered.end());
-    const double all = t[0] / t[1], some = t[2] / t[3];
-    std::printf("results controller fetch of the first %zu cells (%zu read from the wide table)\n", fetched,
-                selected);
-    std::printf("  every row: %.2f ms; wide table SELECT %.2f ms; ratio %.2f (target <= 1.5)\n", t[0] * 1000,
-                t[1] * 1000, all);
+int memory(Screen& screen, int columns) {
+    const Rect view = screen.grid().bounds();
+    const double bottom = screen.grid().contentSize().height;
+    screen.scrollTo({0, 0});
+    screen.render();
+    const double start = residentMegabytes();
+    // Page by page, as PageDown goes, each page laid out (every tenth rendered too), three times through.
+    const double page = view.height() - BrowseViewController::kNamesHeight;
+    const int pages = int(std::ceil(bottom / page));
+    std::vector<std::vector<double>> passes(3);
+    for (auto& resident : passes)
+        for (int i = 0; i <= pages; ++i) {
+            screen.scrollTo(screen.offsetInGrid(0, i * page));
+            if (i % 10 == 0)
+                screen.render();
+            if (i % (pages / 10) == 0)
+                resident.push_back(residentMegabytes());
+        }
     std::printf(
-        "  every other row (%zu rows; the row set computed in %.1f ms): %.2f ms; wide table SELECT %.2f ms; "
-        "ratio %.2f (target <= 1.5)\n",
-        rows->size(), setSeconds * 1000, t[2] * 1000, t[3] * 1000, some);
-    return all <= 1.5 && some <= 1.5 ? 0 : 1;
+        "resident memory of the Browse grid paged through %d rows x %d columns (%d pages), three times\n",
+        kRows, columns, pages);
+    std::printf("  at the first row %.0f MB\n", start);
+    double most = start;
+    for (size_t p = 0; p < passes.size(); ++p) {
+        std::printf("  pass %zu, each tenth of the way:", p + 1);
+        for (double mb : passes[p]) {
+            std::printf(" %.0f", mb);
+            most = std::max(most, mb);
+        }
+        std::printf(" MB\n");
+    }
+    // The first passes fill the store's cache of read records (64 MB at most); the last adds nothing.
+    const double last =
+        std::max(0.0, *std::max_element(passes[2].begin(), passes[2].end()) - passes[1].back());
+    std::printf(
+        "  at most %.0f MB over the first row (target <= 80: the read cache's 64 and 16 more); the third "
+        "pass adds %.1f MB (target <= 4)\n",
+        most - start, last);
+    return most - start <= 80 && last <= 4 ? 0 : 1;
+}
+
+int run(const benchfiles::ScratchFolder& folder, int columns) {
+    const std::string file = folder.file("browse-" + std::to_string(columns) + ".ov");
+    {
+        auto writer = benchworkspace::openModel(file);
+        const double written = benchtiming::seconds([&] { writeWorkspace(*writer, columns); });
+        std::printf("workspace of %d rows x %d columns written in %.1f s\n", kRows, columns, written);
+        writer->closeStores();
+    }
+    Model& model = Model::sharedModel();
+    model.openStore(file);
+    int status = 0;
+    {
+        Screen screen;
+        status |= scrolling(screen, columns);
+        status |= memory(screen, columns);
+    }
+    {
+        BareSelect bare(file, folder.file("wide-" + std::to_string(columns) + ".sqlite"));
+        status |= blockFetch(model, bare, columns);
+    }
+    model.closeStores();
+    return status;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    const bool wide = argc > 1 && std::strcmp(argv[1], "--wide") == 0;
-    const int columns = wide ? 500 : 50;
+int main() {
     const benchfiles::ScratchFolder folder("browse-grid");
-    const std::string file = folder.file("browse.ov");
+    foundation::UserDefaults::setStandardPath(folder.file("defaults.json"));
+    ui::Environment::shared().documentsFolder = folder.file("");
+    // The help tips have been seen: the screen shows none over the grid.
+    for (int i = 0; i < 2; ++i)
+        Model::incrementTimesSeenHelpKey("browse");
     gfx::fontsAvailable(); // the font table loads before anything is timed
-    auto model = benchworkspace::openModel(file);
-    const double written = benchtiming::seconds([&] { writeWorkspace(*model, columns); });
-    std::printf("workspace of %d rows x %d columns written in %.1f s\n", kRows, columns, written);
-    int status = scrollStep(*model, columns);
-    status |= fetch(*model, file, folder.file("wide.sqlite"), columns);
+    int status = 0;
+    for (int columns : {50, 500})
+        status |= run(folder, columns);
     return status;
 }

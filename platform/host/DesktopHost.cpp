@@ -183,7 +183,10 @@ class RootWindow : public QRasterWindow {
                 resize(int(least.width), int(least.height));
             }
         }
-        host_.window().transitionToSize(size);
+        // The window shown at the size it was made with is no change of size: the screens keep what they
+        // show for it (a help bubble is dismissed by a change).
+        if (size != host_.window().bounds().size)
+            host_.window().transitionToSize(size);
         host_.drain();
     }
     void mousePressEvent(QMouseEvent* e) override {

@@ -428,6 +428,19 @@ std::shared_ptr<ManagedObject> FetchedResultsController::objectAt(size_t item, s
     return fetchedObjectAt(sections_[section].first + item);
 }
 
+std::optional<FetchedResultsController::PackedItem>
+FetchedResultsController::packedItemAt(size_t item, size_t section) const {
+    if (!packed_ || section >= sections_.size() || item >= sections_[section].count)
+        return std::nullopt;
+    // An object made of it is the one that learns of changes (a save of it read back, say).
+    const size_t index = sections_[section].first + item;
+    if (made_[index] || !context_->readMarkStands(entity_, mark_))
+        return std::nullopt;
+    const auto& read = packed_->items[index];
+    return PackedItem{read.group, read.position,
+                      read.null ? std::nullopt : std::optional<std::string_view>(packed_->text(read))};
+}
+
 std::vector<std::shared_ptr<ManagedObject>> FetchedResultsController::sectionObjects(size_t section) const {
     if (section >= sections_.size())
         return {};

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store {
@@ -96,6 +97,15 @@ class FetchedResultsController {
     template <class T> std::shared_ptr<T> objectAt(size_t item, size_t section) const {
         return std::static_pointer_cast<T>(objectAt(item, section));
     }
+    // An object of a fetch read from packed records, as it was read and without making it: its group,
+    // position and value (nothing for a null value; the view holds until the next fetch). Nothing beyond
+    // the fetched objects, for a fetch read through SQL, once the object was made (objectAt gives it as
+    // it is now), and when it may have changed since it was read (objectAt then reads it again).
+    struct PackedItem {
+        int64_t group = 0, position = 0;
+        std::optional<std::string_view> text;
+    };
+    std::optional<PackedItem> packedItemAt(size_t item, size_t section) const;
     // The key's value as a number (sections keyed by "rowNum": the row's number); 0 for none.
     int64_t sectionRowNum(size_t section) const;
     // A section's objects in fetch order (empty beyond the last section).

@@ -5,6 +5,7 @@
 #include "platform/foundation/Tr.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
@@ -162,6 +163,9 @@ void Window::panIfNeeded(TouchState& state) {
         if (r->hasRecognized())
             return;
     if (distance(t.locationInWindow, state.start) <= 10)
+        return;
+    // A scroll bar's drag moves its thumb, not a scroll view it lies in.
+    if (dynamic_cast<ScrollBar*>(state.view.get()))
         return;
     ScrollView* sv = nullptr;
     for (View* v = state.view.get(); v; v = v->superview())

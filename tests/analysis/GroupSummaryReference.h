@@ -14,7 +14,8 @@ namespace groupSummaryReference {
 
 struct Group {
     std::string level;
-    std::vector<double> values; // obs, mean, sd, min, 25%, median, 75%, max; obs alone for an empty group
+    std::vector<double> values;     // obs, mean, sd, min, 25%, median, 75%, max; obs alone for an empty group
+    std::vector<std::string> texts; // the same at 15 significant digits, as R's write.csv writes them
 };
 
 struct Summary {
@@ -41,16 +42,20 @@ inline std::map<std::string, Summary> read() {
         while (!label.empty() && label.back() == ' ')
             label.pop_back();
         std::vector<double> values;
+        std::vector<std::string> texts;
         std::stringstream fields(line.substr(13));
-        for (std::string field; std::getline(fields, field, ',');)
+        for (std::string field; std::getline(fields, field, ',');) {
+            field.erase(0, field.find_first_not_of(' '));
             values.push_back(field.find("NA") != std::string::npos ? NAN : std::stod(field));
+            texts.push_back(field);
+        }
         if (label == "aov" && values.size() == 4) {
             current->F = values[0];
             current->dfBetween = values[1];
             current->dfWithin = values[2];
             current->p = values[3];
         } else if (label != "oneway") {
-            current->groups.push_back({label, values});
+            current->groups.push_back({label, values, texts});
         }
     }
     return out;

@@ -7,6 +7,8 @@
 #include "tests/analysis/PublicData.h"
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -17,6 +19,39 @@ std::string sevenDigits(double x) {
 std::string statistic(const std::string& name, double t, double df, double p) {
     return name + " = " + sevenDigits(t) + ", degrees of freedom = " + sevenDigits(df) + ", " +
            Model::stringFromPNumber(p);
+}
+
+// The points of a drawn line of the report, from its path ("M x y L x y ...").
+std::vector<std::pair<double, double>> pathPoints(const renderChecks::SvgPath& path) {
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(path.d());
+    std::string command;
+    double x = 0, y = 0;
+    while (in >> command >> x >> y)
+        points.emplace_back(x, y);
+    return points;
+}
+
+// Whether a path's stroke is the colour (cairo writes "rgb(37.6%,37.6%,98.8%)").
+bool strokedIn(const renderChecks::SvgPath& path, const gfx::Color& color) {
+    double rgb[3] = {-1, -1, -1};
+    if (std::sscanf(path.styleValue("stroke").c_str(), "rgb(%lf%%,%lf%%,%lf%%)", &rgb[0], &rgb[1], &rgb[2]) !=
+        3)
+        return false;
+    const double want[3] = {color.red, color.green, color.blue};
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(rgb[i] / 100 - want[i]) > 0.01)
+            return false;
+    return true;
+}
+
+// The lines of one colour drawn on the report's first page.
+std::vector<std::vector<std::pair<double, double>>> linesIn(const std::string& pdf, const gfx::Color& color) {
+    std::vector<std::vector<std::pair<double, double>>> lines;
+    for (const auto& path : renderChecks::pdfSvgPaths(pdf))
+        if (!path.inDefs && strokedIn(path, color))
+            lines.push_back(pathPoints(path));
+    return lines;
 }
 
 class HypothesisRoad : public AnalysisRoad {
@@ -30,6 +65,16 @@ class HypothesisRoad : public AnalysisRoad {
         screen = newAnalysis<HypothesisTestViewController>(kind);
         ASSERT_NE(screen, nullptr);
         pickVariables("buttonLeft", {variable});
+        ASSERT_TRUE(waitForTest());
+    }
+    // The exact test of warpbreaks' wool counting "B" in the rows with more than 20 breaks at tension M
+    // (7 of 12) against 0.3.
+    void startWoolTest() {
+        ASSERT_NO_FATAL_FAILURE(startTest("warpbreaks.csv", "Hypothesis Test of Proportions", "wool"));
+        typeExpected("0.3");
+        addFilter("breaks", ">", "20");
+        ASSERT_TRUE(waitForTest());
+        addFilter("tension", "=", "M");
         ASSERT_TRUE(waitForTest());
     }
     std::vector<std::string> resultLines() {
@@ -363,6 +408,15 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     EXPECT_EQ(screen->dataTable()[2],
               (Fields{"Sample 1: 1", sevenDigits(mcnemar[5]), sevenDigits(mcnemar[6])}));
     expectTest("χ²", mcnemar);
+    // One side of it: am's proportion (13 of 32) is the smaller of the two, (6 - 7) / 32 below vs's, so
+    // "less" has the smaller p (the signed root of the statistic against the normal).
+    for (const Tail& tail : {tails[1], tails[2]}) {
+        SCOPED_TRACE(tail.key);
+        tapSegment(screen->segmentTails(), tail.segment);
+        const double p = reference(std::string("proportions.mcnemar.") + tail.key, 1)[0];
+        expectTest("χ²", {mcnemar[0], mcnemar[1], p});
+    }
+    tapSegment(screen->segmentTails(), 1);
 
     // Two samples by chi-squared: am of the rows with vs 0 against am of the rows with vs 1. The
     // difference chart draws the difference's curve, centred at the difference, beside the null's.
@@ -421,6 +475,30 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     std::filesystem::copy_file(chiReport.pdf, renderChecks::scratchPath("hypothesis-proportions-report.pdf"),
                                std::filesystem::copy_options::overwrite_existing);
 
+    // The exact test on each side where the expected proportion is not one half (7 of 12 against 0.3): one
+    // side is the tail beyond 7 (0.0386 for "greater"), not half the two-sided p (0.0262).
+    ASSERT_NO_FATAL_FAILURE(startWoolTest());
+    EXPECT_EQ(text("buttonLevel1Left"), "B");
+    const auto wool = reference("proportions.wool.table", 3); // n, proportion, standard error
+    EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(wool[0])}));
+    EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(wool[1])}));
+    EXPECT_EQ(screen->dataTable()[3], (Fields{"Std Err", sevenDigits(wool[2])}));
+    for (const Tail& tail : tails) {
+        SCOPED_TRACE(tail.key);
+        tapSegment(screen->segmentTails(), tail.segment);
+        const double p = reference(std::string("proportions.wool.") + tail.key, 1)[0];
+        EXPECT_EQ(screen->statisticLine(), Model::stringFromPNumber(p));
+        const Report report = mailed();
+        EXPECT_TRUE(near(csvNumber(report, "p"), p, 1e-9));
+        const std::string pdf = hypothesisTest::squeezed(report.pdfText());
+        EXPECT_NE(pdf.find(hypothesisTest::squeezed(Model::stringFromPNumber(p))), std::string::npos) << pdf;
+        if (std::string(tail.key) == "greater") {
+            EXPECT_EQ(screen->decision(), "Reject the null hypothesis");
+            std::filesystem::copy_file(report.pdf, renderChecks::scratchPath("hypothesis-exact-greater.pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+
     // A p of the exact test far below 1e-16: infert's case against 0.9.
     ASSERT_NO_FATAL_FAILURE(startTest("infert.csv", "Hypothesis Test of Proportions", "case"));
     typeExpected("0.9");
@@ -428,25 +506,102 @@ TEST_F(HypothesisRoad, PublicDataAgainstR) {
     EXPECT_TRUE(near(csvNumber(mailed(), "p"), reference("proportions.case.tiny", 1)[0], 1e-9));
 }
 
-// Proportions of a number variable: the level chooser offers the levels of the rows the filters keep
-// (mtcars' mpg with cyl = 6), and a mean's expected value is asked to be a proportion before anything is
-// tested; a proportion then tests the level chosen (R: binom.test).
-TEST_F(HypothesisRoad, ProportionsOfANumberVariableUnderAFilter) {
+// A test of means switched to proportions: the number variable chosen for the means (mtcars' mpg), its
+// result and its box plot go, and the picker offers only variables of two levels; the filter stays, and
+// the proportion counts the level chosen among the rows it keeps (R: binom.test of am with cyl = 6).
+// Between the two kinds of means the variable stays.
+TEST_F(HypothesisRoad, ProportionsAfterMeansStartFromVariablesOfTwoLevels) {
     openApp();
     ASSERT_NO_FATAL_FAILURE(startTest("mtcars.csv", "Hypothesis Test of Means", "mpg"));
     typeExpected("20");
     addFilter("cyl", "=", "6");
     ASSERT_TRUE(waitForTest());
+    tapSegment(screen->segmentDistribution(), 1);
+    EXPECT_EQ(text("buttonLeft"), "mpg");
+    ASSERT_TRUE(screen->graphData().result);
+    EXPECT_FALSE(screen->graph().allPlots().empty());
+
     tapSegment(screen->segmentDistribution(), 2);
+    EXPECT_EQ(text("textViewResults"), "Choose a variable to sample.");
+    EXPECT_EQ(text("buttonLeft"), "Choose Variable...");
+    EXPECT_EQ(screen->labelGraph(0).text(), "Bar Plot");
+    EXPECT_FALSE(screen->graphData().result);
+    for (CPTXYGraph* g : {&screen->graph(), &screen->graphDensity(), &screen->graphTheoretical(),
+                          &screen->graphTheoreticalDiff()})
+        EXPECT_TRUE(g->allPlots().empty()) << "a chart of the means stays";
+    screenshot("hypothesis-means-switched-to-proportions");
+    const auto offered = offeredColumns("buttonLeft");
+    EXPECT_EQ(offered, (Fields{"vs", "am"}));
+
+    pickVariables("buttonLeft", {"am"});
+    ASSERT_TRUE(waitForTest());
     EXPECT_EQ(text("textViewResults"),
               "This is a test of proportions. Expected value must be a proportion between 0 and 1.");
-    EXPECT_FALSE(screen->graphData().result) << "nothing is tested with 20 as a proportion";
-    EXPECT_EQ(screen->levelsLeft(), (Fields{"17.8", "18.1", "19.2", "19.7", "21", "21.4"}));
-    EXPECT_EQ(text("buttonLevel1Left"), "21.4");
-    typeExpected("0.5");
-    const auto r = publicData::reference("proportions.mpg.cyl6", 3); // p, n, proportion
+    EXPECT_EQ(screen->levelsLeft(), (Fields{"0", "1"}));
+    EXPECT_EQ(text("buttonLevel1Left"), "1");
+    typeExpected("0.2");
+    const auto r = publicData::reference("proportions.am.cyl6", 3); // p, n, proportion
     EXPECT_EQ(screen->statisticLine(), Model::stringFromPNumber(r[0]));
     EXPECT_EQ(screen->dataTable()[1], (Fields{"Obs.", sevenDigits(r[1])}));
     EXPECT_EQ(screen->dataTable()[2], (Fields{"Proportion", sevenDigits(r[2])}));
-    screenshot("hypothesis-proportions-of-mpg");
+    EXPECT_EQ(text("labelWhere"), "cyl = 6");
+    screenshot("hypothesis-proportions-of-am");
+
+    // Back to means: am goes too.
+    tapSegment(screen->segmentDistribution(), 0);
+    EXPECT_EQ(text("textViewResults"), "Choose a variable to sample.");
+    EXPECT_FALSE(screen->graphData().result);
+}
+
+// The report's charts drawn whole. The exact test's difference chart: its two curves (the difference and
+// the null, at 0) each rise from the axis and come back down inside the chart, their peaks apart (they
+// were the counts' step lines centred on the two proportions, the right one cut at the chart's edge).
+// Paired means: the "Expected" difference 0 that the legends of the box and density charts name is drawn
+// in both, across the box chart and up the density chart.
+TEST_F(HypothesisRoad, ReportChartsDrawnWhole) {
+    openApp();
+    ASSERT_NO_FATAL_FAILURE(startWoolTest());
+    const Report exact = mailed();
+    std::filesystem::copy_file(exact.pdf, renderChecks::scratchPath("hypothesis-exact-report.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<double> peaks;
+    for (const gfx::Color& color :
+         {HypothesisTestViewController::colorTheoretical, HypothesisTestViewController::colorActual}) {
+        const auto lines = linesIn(exact.pdf, color);
+        ASSERT_EQ(lines.size(), 1u);
+        const auto& curve = lines[0];
+        ASSERT_GE(curve.size(), 20u);
+        const double base = curve.front().second;
+        const auto peak = std::max_element(curve.begin(), curve.end(), [&](const auto& a, const auto& b) {
+            return std::fabs(a.second - base) < std::fabs(b.second - base);
+        });
+        const double height = std::fabs(peak->second - base),
+                     width = curve.back().first - curve.front().first;
+        EXPECT_GT(height, 20);
+        EXPECT_LT(std::fabs(curve.back().second - base), 0.05 * height) << "the curve ends off the axis";
+        EXPECT_GT(peak->first - curve.front().first, 0.1 * width);
+        EXPECT_GT(curve.back().first - peak->first, 0.1 * width);
+        peaks.push_back(peak->first);
+    }
+    // The difference (0.283) right of the null's 0.
+    EXPECT_GT(peaks[0] - peaks[1], 0.1 * std::fabs(peaks[0]));
+
+    ASSERT_NO_FATAL_FAILURE(startTest("sleep.csv", "Hypothesis Test of Means", "drug1"));
+    tapSegment(screen->segmentSamples(), 2);
+    pickVariables("buttonRight", {"drug2"});
+    ASSERT_TRUE(waitForTest());
+    EXPECT_EQ(screen->labelLegendBoxSample2().text(), "—Expected");
+    EXPECT_EQ(screen->labelLegendDensitySample2().text(), "—Expected");
+    const Report paired = mailed();
+    std::filesystem::copy_file(paired.pdf, renderChecks::scratchPath("hypothesis-paired-report.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    bool across = false, upright = false;
+    for (const auto& line : linesIn(paired.pdf, HypothesisTestViewController::colorSample2)) {
+        if (line.size() != 2)
+            continue;
+        across = across || line[0].second == line[1].second;
+        upright = upright || line[0].first == line[1].first;
+    }
+    EXPECT_TRUE(across) << "no expected line across the box chart";
+    EXPECT_TRUE(upright) << "no expected line up the density chart";
 }

@@ -427,13 +427,25 @@ TEST_F(HypothesisTest, MeansRunAsTTestWhateverProportionTestIsStored) {
     show();
     EXPECT_EQ(lines()[3], "Paired two tail t-test");
     EXPECT_EQ(screen->buttonTest().currentTitle(), "Determined by data");
-    // Back on proportions the stored test is the one used again.
+    // Back on proportions the stored test is the one used again, on variables chosen afresh: the means'
+    // numbers have no two outcomes to count.
     driver->tap(&screen->segmentDistribution());
     const ui::Rect r = screen->segmentDistribution().convertRectToView(
         screen->segmentDistribution().rectForSegment(2), nullptr);
     driver->tapAt({r.midX(), r.midY()});
     settle();
     EXPECT_EQ(screen->buttonTest().currentTitle(), "McNemar's test");
+    EXPECT_EQ(text(), "Choose a variable to sample.");
+    EXPECT_FALSE(analysis->left());
+    EXPECT_FALSE(analysis->right());
+    for (const auto& [name, position] :
+         {std::pair{"g", PickerPositionLeft}, std::pair{"h", PickerPositionRight}}) {
+        auto picker = std::make_shared<ColumnPickerViewController>(
+            ui::TableViewStyle::Plain, std::vector<std::shared_ptr<Column>>{}, std::nullopt, position);
+        screen->picker(*picker, {columnNamed(name)}, position);
+        settle();
+    }
+    ASSERT_GE(lines().size(), 4u);
     EXPECT_EQ(lines()[3], "Paired two tail McNemar's Chi-squared test");
 }
 
@@ -488,7 +500,9 @@ TEST_F(HypothesisTest, LevelSetUpWithoutColumnOrValuesRunsWithoutCrash) {
     EXPECT_FALSE(analysis->leftLevel1());
     EXPECT_TRUE(screen->levelsLeft().empty());
     EXPECT_EQ(screen->dataTable()[1], (std::vector<std::string>{"Obs.", "0"}));
-    EXPECT_EQ(screen->decision(), "Fail to reject the null hypothesis");
+    // No observation, no count to test: no p, and no decision.
+    EXPECT_EQ(screen->statisticLine(), "The test cannot be carried out: the sample has no observations.");
+    EXPECT_EQ(screen->decision(), "No decision");
 
     // A one-level list leaves the other level's header without a level.
     open(columns, {"g", "one", 2, true, Distribution::Proportions, 0, std::nullopt, std::nullopt});

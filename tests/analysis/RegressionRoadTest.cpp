@@ -299,6 +299,26 @@ TEST_F(AnalysisRoad, RegressionPublicDataAgainstR) {
     if (driver->tapText("OK"))
         host->advance(1);
 
+    // No independent variable: the constant alone (the mean of mpg) explains nothing, R² and its adjusted
+    // form are 0 by definition, not the 6.7e-16 that 1 - RSS / TSS leaves.
+    screen = newAnalysis<RegressionViewController>("Linear Regression Model");
+    ASSERT_NE(screen, nullptr);
+    pickVariables("buttonLeft", {"mpg"});
+    ASSERT_TRUE(waitForResult("textViewEquation"));
+    const auto none = reference("regression.mpg.none.fit", 4); // n, R², adjusted R², sigma
+    EXPECT_EQ(none[1], 0);
+    EXPECT_EQ(text("textViewStats"), "Obs = 32\nRMSE = " + s8(none[3]) + "\nR² = 0\nAdjusted R² = 0");
+    const std::vector<Coefficient> constant = {
+        coefficient("Constant", reference("regression.mpg.none.constant", 4))};
+    expectTable(*screen, constant);
+    report = emailReport();
+    expectCoefficientLines(report.csv, constant, 1e-9);
+    EXPECT_NE(std::find(report.csv.begin(), report.csv.end(), analysisRoad::Fields{"Adjusted R²", "0"}),
+              report.csv.end());
+    EXPECT_NE(report.pdfText().find("R² = 0\n"), std::string::npos) << report.pdfText();
+    if (driver->tapText("OK"))
+        host->advance(1);
+
     importFixture("infert.csv");
     screen = newAnalysis<RegressionViewController>("Logistic Regression Model");
     ASSERT_NE(screen, nullptr);

@@ -76,9 +76,20 @@ class TabSummarizeRoad : public AnalysisRoad {
         host->drain();
     }
 
-    // The CSV's table against R: each group's level and count exactly, its numbers to 1e-9 relative;
-    // then F, both degrees of freedom and p.
-    void expectCSVAgainstR(const Report& report, const Summary& r) {
+    // The significant digits of a number's text ("0.0455" has 3, "4.550000000000001" 16).
+    static size_t significantDigits(const std::string& text) {
+        std::string digits;
+        for (char c : text.substr(0, text.find_first_of("eE")))
+            if (c >= '0' && c <= '9')
+                digits += c;
+        digits.erase(0, digits.find_first_not_of('0'));
+        return digits.size();
+    }
+
+    // The CSV's table against R: each group's level and count exactly, its numbers to 1e-9 relative, with
+    // no more than 15 significant digits (the last bits of the arithmetic are noise; R's write.csv writes
+    // 15); where `asR`, the very texts R writes. Then F, both degrees of freedom and p.
+    void expectCSVAgainstR(const Report& report, const Summary& r, bool asR = false) {
         const auto& csv = report.csv;
         auto head = std::find(
             csv.begin(), csv.end(),
@@ -98,6 +109,10 @@ class TabSummarizeRoad : public AnalysisRoad {
                 }
                 EXPECT_NEAR(std::stod(line[i + 1]), g.values[i], 1e-9 * std::max(1.0, std::fabs(g.values[i])))
                     << i;
+                EXPECT_LE(significantDigits(line[i + 1]), 15u) << line[i + 1];
+                if (asR) {
+                    EXPECT_EQ(line[i + 1], g.texts[i]) << i;
+                }
             }
         }
         auto number = [&](const std::string& name) {
@@ -211,6 +226,8 @@ TEST_F(TabSummarizeRoad, SummariesOfEveryKindAgainstR) {
         std::string reference, left, right;
         std::vector<Filter> filters;
         std::string interpretation;
+        std::string file = "groups.csv";
+        bool asR = false; // the CSV's texts are R's own (no last digit falls either way between the two)
     };
     const Case cases[] = {
         // Numeric levels in numeric order (50, 100, ..., 300); two groups of one value have no sd.
@@ -221,6 +238,12 @@ TEST_F(TabSummarizeRoad, SummariesOfEveryKindAgainstR) {
          "Mean of mpg is significantly different by hp band"},
         // 0/1 values: the means are the proportions of 1, the sds sqrt(m (1 - m)), F is aov's.
         {"am by cyl (binary)", "am", "cyl", {}, "Proportion of am is significantly different by cyl"},
+        // One car in each of the two highest bands: one value has no sd, 0/1 or not.
+        {"am by hp band (binary, groups of one car)",
+         "am",
+         "hp band",
+         {},
+         "Proportion of am is significantly different by hp band"},
         // 22 makes: the 19 most frequent (ties by name), then "Others".
         {"mpg by make (more than 20 levels)",
          "mpg",
@@ -238,13 +261,27 @@ TEST_F(TabSummarizeRoad, SummariesOfEveryKindAgainstR) {
          "cyl",
          {},
          "Mean of tested mpg is significantly different by cyl"},
+        // R's PlantGrowth: the medians of trt1 and ctrl are 4.55 and 5.155 in the CSV, where the doubles
+        // are 4.550000000000001 and 5.154999999999999.
+        {"weight by group (medians 4.55 and 5.155)",
+         "weight",
+         "group",
+         {},
+         "Mean of weight is significantly different by group",
+         "PlantGrowth.csv",
+         true},
     };
     openApp();
-    importFixture("groups.csv");
-    // The variable editor's choice: am holds 0 and 1, which the import takes for numbers.
-    setColumnType("am", VariableType::Binary);
+    std::string imported;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
+        if (c.file != imported) {
+            importFixture(c.file);
+            imported = c.file;
+            // The variable editor's choice: am holds 0 and 1, which the import takes for numbers.
+            if (c.file == "groups.csv")
+                setColumnType("am", VariableType::Binary);
+        }
         ASSERT_NE(newAnalysis<TabSummarizeViewController>("Summaries by Group"), nullptr);
         pickVariables("buttonLeft", {c.left});
         pickVariables("buttonRight", {c.right});
@@ -258,13 +295,16 @@ TEST_F(TabSummarizeRoad, SummariesOfEveryKindAgainstR) {
                                        " between groups, " + std::to_string(int(r.dfWithin)) +
                                        " within groups");
         Report report = emailReport();
-        expectCSVAgainstR(report, r);
+        expectCSVAgainstR(report, r, c.asR);
         if (!c.filters.empty()) {
             ASSERT_GE(report.csv.size(), 3u);
             EXPECT_EQ(report.csv[2][0], "Filters:");
             EXPECT_NE(report.csv[2][1].find("cyl"), std::string::npos);
         }
         screenshot("group-summary-" + c.left + "-by-" + c.right + "-pad");
+        std::filesystem::copy_file(
+            report.pdf, renderChecks::scratchPath("group-summary-" + c.left + "-by-" + c.right + ".pdf"),
+            std::filesystem::copy_options::overwrite_existing);
     }
 }
 

@@ -1,6 +1,6 @@
 // The analysis screens' variable choosers at the pad's window sizes: their titles whole where the line has
-// room, a long name cut only where two do not fit on one line, and the column pop-over as tall as the
-// window lets it be.
+// room, a long name cut only where two do not fit on one line, and the column pop-over as tall and as wide
+// as its rows, where the window lets it be.
 #include "tests/analysis/AnalysisRoad.h"
 
 #include "analysis/CorrelationViewController.h"
@@ -93,7 +93,7 @@ TEST_F(VariableChoosers, TitlesShowWholeWhereTheLineHasRoom) {
     }
 }
 
-TEST_F(VariableChoosers, TheColumnPopoverIsAsTallAsTheWindowLetsIt) {
+TEST_F(VariableChoosers, TheColumnPopoverIsAsTallAndWideAsTheWindowLetsIt) {
     for (gfx::Size screen : {gfx::Size{1024, 768}, gfx::Size{800, 600}}) {
         SCOPED_TRACE(std::to_string(int(screen.width)));
         show(screen, ui::UserInterfaceIdiom::Pad);
@@ -116,6 +116,19 @@ TEST_F(VariableChoosers, TheColumnPopoverIsAsTallAsTheWindowLetsIt) {
         const ui::Rect inWindow = popover->view().convertRectToView(popover->view().bounds(), nullptr);
         EXPECT_GE(inWindow.minY(), 0);
         EXPECT_LE(inWindow.maxY(), screen.height);
+        // As wide as the longest name, which shows whole (it was cut in a pop-over of 400 points).
+        EXPECT_GE(inWindow.minX(), 0);
+        EXPECT_LE(inWindow.maxX(), screen.width);
+        bool longShown = false;
+        for (int row = 0; row < list.numberOfRowsInSection(0); ++row) {
+            ui::TableViewCell* cell = list.cellForRowAtIndexPath({0, row});
+            if (!cell || cell->textLabel().text() != kLonger)
+                continue;
+            longShown = true;
+            const ui::Label& name = cell->textLabel();
+            EXPECT_LE(gfx::measureText(name.text(), {name.font()}).width, name.frame().width());
+        }
+        EXPECT_TRUE(longShown) << kLonger << " is not in sight";
         ASSERT_TRUE(driver->saveScreenshot(
             renderChecks::scratchPath("column-popover-" + std::to_string(int(screen.width)) + ".png")));
         correlation->dismissViewController(false);

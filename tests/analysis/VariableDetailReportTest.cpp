@@ -39,7 +39,7 @@ TEST_F(VariableDetailTest, CSVOfNumbersLineByLine) {
                      "Value,Observations,%,cum. %"};
     EXPECT_EQ(Lines(csv.begin() + 8, csv.begin() + 15), rest);
     EXPECT_EQ(csv.size(), 20u);
-    EXPECT_TRUE(contains(csv, "2,1,0.2,0.6000000000000001"));
+    EXPECT_TRUE(contains(csv, "2,1,0.2,0.6"));
     EXPECT_TRUE(contains(csv, "4,1,0.2,1"));
 }
 
@@ -66,7 +66,7 @@ TEST_F(VariableDetailTest, CSVOfDatesAndOfABinaryColumn) {
         // R: p <- 3/4; sqrt(p * (1 - p))
         {{"s", {"yes", "no", "yes", "yes"}, VariableType::Binary},
          {"Variable,s", "Filters:,", "", "Type,Binary", "Observations,4", "Unique Values,2", "Mean,0.75",
-          "Standard Deviation,0.4330127018922193", "", "Value,Observations,%,cum. %", "yes,3,0.75,0.75",
+          "Standard Deviation,0.433012701892219", "", "Value,Observations,%,cum. %", "yes,3,0.75,0.75",
           "no,1,0.25,1"}},
     };
     for (const Case& k : cases) {
@@ -92,8 +92,8 @@ TEST_F(VariableDetailTest, CSVOfAFilteredPageSharesOfItsRows) {
     EXPECT_NE(csv[1], "Filters:,");
     EXPECT_TRUE(contains(csv, "Observations,3"));
     // Each of 1, 3 and 100 once among three rows.
-    EXPECT_TRUE(contains(csv, "1,1,0.3333333333333333,0.3333333333333333"));
-    EXPECT_TRUE(contains(csv, "3,1,0.3333333333333333,1"));
+    EXPECT_TRUE(contains(csv, "1,1,0.333333333333333,0.333333333333333"));
+    EXPECT_TRUE(contains(csv, "3,1,0.333333333333333,1"));
 }
 
 TEST_F(VariableDetailTest, ReportPageOfNumbers) {

@@ -561,6 +561,21 @@ TEST_F(VariableDetailTest, ChangeTypeThroughTheChooserStoresAndReruns) {
     EXPECT_TRUE(page->graphViewBox().isHidden());
 }
 
+TEST_F(VariableDetailTest, TheTypeChooserShowsEveryTypeOffered) {
+    // Numbers, dates and two levels: every type is offered.
+    open({{"d", {"2021-03-04", "7", "7", "2021-03-04"}}});
+    show("d");
+    auto* chooser = openTypeChooser();
+    ASSERT_NE(chooser, nullptr);
+    auto& table = chooser->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 4);
+    // The last one above the pop-over's foot, where two of the four showed.
+    EXPECT_GE(table.bounds().height(), table.contentSize().height);
+    ui::TableViewCell* last = table.cellForRowAtIndexPath({0, 3});
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(last->frame().maxY(), table.bounds().maxY());
+}
+
 // A type that cannot read every value asks first, counting them and showing one; Cancel keeps the type.
 // Once changed, the page counts the same values everywhere: the observations, the frequency table and its
 // shares are of the values that read, as the statistics are.
@@ -939,7 +954,7 @@ TEST_F(VariableDetailTest, LongLevelCutInItsCellWholeInTheCSV) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].value, longLevel);
     const auto csv = exportCSVLines();
-    EXPECT_NE(std::find(csv.begin(), csv.end(), longLevel + ",1,0.3333333333333333,1"), csv.end());
+    EXPECT_NE(std::find(csv.begin(), csv.end(), longLevel + ",1,0.333333333333333,1"), csv.end());
 }
 
 // The slanted names under the bars stand wholly inside the main graph, on the page and on its report,

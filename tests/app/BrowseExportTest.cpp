@@ -359,12 +359,12 @@ TEST_F(BrowseExportTest, AnExportTheDiskRefusesSaysWhyAndLeavesNothing) {
     EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
 }
 
-TEST_F(BrowseExportTest, TheExportIsNotBoundByTheGridsCellLimit) {
+TEST_F(BrowseExportTest, TheExportWritesEveryRowAsTheGridHasThem) {
     openWorkspace({numbered("a", 4000), numbered("b", 4000), numbered("c", 4000)});
     show();
-    // The grid shows the first 10,000 cells: the last row it shows is cut short.
-    ASSERT_EQ(grid().numberOfSections(), 3335);
-    EXPECT_EQ(grid().numberOfItemsInSection(3334), 2);
+    // 12,000 cells: every row in the grid, the last one whole.
+    ASSERT_EQ(grid().numberOfSections(), 4001);
+    EXPECT_EQ(grid().numberOfItemsInSection(4000), 4);
     exportBy("Open full data in...");
     const auto lines = linesOf(readFile(launcher.opened.back()));
     ASSERT_EQ(lines.size(), 4001u);

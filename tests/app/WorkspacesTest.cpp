@@ -17,6 +17,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/ScrollBar.h"
 #include "program/MainStoryboard.h"
 #include "tests/RenderChecks.h"
 
@@ -682,6 +683,75 @@ TEST_F(WorkspacesTest, TheScreenFitsWithFilesLongNamesAndBadges) {
         std::cout << "deleting: " << deleting << "\n";
         expectTidyLayout(*files, idiom.screen);
     }
+}
+
+// The dark of a view's pixel at a window point, drawn as the screen shows it.
+double luminanceAt(ui::Driver& driver, ui::Point p) {
+    const gfx::Color c = driver.screenshot().pixel(int(p.x), int(p.y));
+    return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+}
+
+TEST_F(WorkspacesTest, AStripThatHoldsMoreThanItShowsHasAScrollBarThatMovesIt) {
+    makeWorkspace(doc("Clinic visits.ov"));
+    for (int i = 1; i <= 14; ++i)
+        writeFile(doc("survey " + std::to_string(i) + ".csv"));
+    for (const auto& idiom : kScreens) {
+        SCOPED_TRACE(idiom.name);
+        show(idiom.screen, idiom.idiom, true);
+        ui::CollectionView& strip = files->collectionTexts();
+        // A short screen shows the strip once the screen is scrolled to it.
+        files->scrollMain().scrollRectToVisible(strip.frame(), false);
+        host->drain();
+        // One workspace fits its strip: no bar shows. Fourteen files do not: a bar below their items, in
+        // the window, its thumb drawn at the start of its track and shorter than it.
+        EXPECT_EQ(driver->find("collectionWorkspacesBar"), nullptr);
+        auto* bar = driver->find<ui::ScrollBar>("collectionTextsBar");
+        ASSERT_NE(bar, nullptr);
+        const ui::Rect track = bar->convertRectToView(bar->bounds(), nullptr);
+        EXPECT_GE(track.minX(), 0);
+        EXPECT_LE(track.maxX(), idiom.screen.width);
+        EXPECT_LE(track.maxY(), strip.convertRectToView(strip.bounds(), nullptr).maxY());
+        for (auto* cell : strip.visibleCells())
+            EXPECT_FALSE(cell->convertRectToView(cell->bounds(), nullptr).intersects(track));
+        auto thumb = [&] {
+            const auto r = bar->thumbRect();
+            return r ? bar->convertRectToView(*r, nullptr) : ui::Rect{};
+        };
+        ASSERT_FALSE(thumb().isEmpty());
+        EXPECT_LT(thumb().width(), track.width() / 2);
+        EXPECT_LT(thumb().minX() - track.minX(), 4);
+        EXPECT_LT(luminanceAt(*driver, {thumb().midX(), thumb().midY()}), 0.75) << "the thumb is drawn";
+        EXPECT_GT(luminanceAt(*driver, {track.maxX() - 8, track.midY()}), 0.9)
+            << "the track beside it is light";
+
+        // A click on the track beyond the thumb moves the strip on by most of what it shows.
+        driver->tapAt({track.maxX() - 8, track.midY()});
+        EXPECT_GT(strip.contentOffset().x, strip.bounds().width() * 0.8);
+        EXPECT_GT(thumb().minX(), track.minX() + 4);
+        // The wheel takes the strip to its end; the thumb follows to the track's end and the last file
+        // shows.
+        driver->scrollWheel(&strip, {0, 100000});
+        EXPECT_GT(thumb().maxX(), track.maxX() - 4);
+        EXPECT_NE(strip.cellForItemAtIndexPath({0, 13}), nullptr);
+        // Dragging the thumb back to the track's start brings the first files back.
+        const ui::Point grip{thumb().midX(), thumb().midY()};
+        host->window().touchBegan(7, grip);
+        for (int step = 1; step <= 5; ++step) {
+            host->advance(0.01);
+            host->window().touchMoved(7, {grip.x - track.width() * step / 5, grip.y});
+        }
+        host->window().touchEnded(7, {grip.x - track.width(), grip.y});
+        host->drain();
+        EXPECT_EQ(strip.contentOffset().x, 0);
+        EXPECT_NE(strip.cellForItemAtIndexPath({0, 0}), nullptr);
+    }
+
+    // Files gone until the rest fit: the bar goes with the need for it.
+    for (int i = 3; i <= 14; ++i)
+        fs::remove(doc("survey " + std::to_string(i) + ".csv"));
+    files->collectionTexts().reloadData();
+    host->drain();
+    EXPECT_EQ(driver->find("collectionTextsBar"), nullptr);
 }
 
 TEST_F(WorkspacesTest, TheEmptyScreenFitsWithItsTips) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <unistd.h>
 
@@ -58,22 +59,42 @@ TEST(CHCSVWriter, QuotingMatchesTheHandWrittenFile) {
     std::filesystem::remove(path);
 }
 
-TEST(CHCSVWriter, NumbersAreShortestRoundTripDigits) {
+// Numbers at 15 significant digits, as R's write.csv writes them: the last bits of the arithmetic go (R
+// writes PlantGrowth's median of trt1 as 4.55 where the double is 4.550000000000001), whole numbers stay
+// integers, and the smallest p-values keep their digits and read back as themselves.
+TEST(CHCSVWriter, NumbersAtFifteenSignificantDigits) {
     struct Case {
         double value;
         const char* text;
     };
     const Case cases[] = {{0.1, "0.1"},
                           {2.5, "2.5"},
+                          {4.550000000000001, "4.55"},
+                          {5.154999999999999, "5.155"},
+                          {0.30000000000000004, "0.3"},
+                          {29.999999999999996, "30"},
                           {1e-7, "1e-07"},
+                          {0.0001234, "0.0001234"},
                           {123456789012.0, "123456789012"},
-                          {0.30000000000000004, "0.30000000000000004"},
-                          {-1.5e300, "-1.5e+300"}};
+                          {100000.0, "100000"},
+                          {-0.0, "0"},
+                          {999999999999999.0, "999999999999999"},
+                          {1e15, "1e+15"},
+                          {0.1234567890123456, "0.123456789012346"},
+                          {-1.5e300, "-1.5e+300"},
+                          {3.7089903643527536e-18, "3.70899036435275e-18"},
+                          {2.2250738585072014e-308, "2.2250738585072e-308"},
+                          {std::numeric_limits<double>::denorm_min(), "5e-324"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CHCSVWriter::Field(c.value).text(), c.text);
-        EXPECT_EQ(std::stod(CHCSVWriter::Field(c.value).text()), c.value);
+        EXPECT_NEAR(std::strtod(CHCSVWriter::Field(c.value).text().c_str(), nullptr), c.value,
+                    5e-15 * std::fabs(c.value));
     }
+    // The smallest positive double, which stands for a p-value too small to compute, stays itself.
+    EXPECT_EQ(
+        std::strtod(CHCSVWriter::Field(std::numeric_limits<double>::denorm_min()).text().c_str(), nullptr),
+        std::numeric_limits<double>::denorm_min());
 }
 
 TEST(CHCSVWriter, NotANumberAndInfinitiesReadTheSameWhateverTheirSign) {

@@ -81,23 +81,27 @@ TEST_F(HypothesisFixtureTest, TestsAgainstR) {
         {"chi one 0.3", One, 2, 3, 0, 0.3, 21.42857143, 1, 3.672575114e-06},
         {"chi one 0.3", One, 2, 3, 1, 0.3, 21.42857143, 1, 0.9999981637},
         {"chi one 0.3", One, 2, 3, 2, 0.3, 21.42857143, 1, 1.836287557e-06},
-        // binom.test(30, 50, p0); one-sided only at 0.5, where our two-sided p halves exactly
+        // binom.test(30, 50, p0, alternative = ...): one side is the tail beyond 30, half the two-sided p
+        // only at 0.5
         {"exact one 0.5", One, 2, 2, 0, 0.5, 0, 0, 0.2026387511},
         {"exact one 0.5", One, 2, 2, 1, 0.5, 0, 0, 0.9405397737},
         {"exact one 0.5", One, 2, 2, 2, 0.5, 0, 0, 0.1013193755},
         {"exact one 0.3", One, 2, 2, 0, 0.3, 0, 0, 1.50392482e-05},
+        {"exact one 0.3", One, 2, 2, 1, 0.3, 0, 0, 0.9999971533},
+        {"exact one 0.3", One, 2, 2, 2, 0.3, 0, 0, 1.058933183e-05},
         // prop.test(c(30, 14), c(50, 40), correct = FALSE)
         {"chi two", Two, 2, 3, 0, 0, 2.727610094, 1, 0.09862677136},
         {"chi two", Two, 2, 3, 1, 0, 2.727610094, 1, 0.9506866143},
         {"chi two", Two, 2, 3, 2, 0, 2.727610094, 1, 0.04931338568},
-        // mcnemar.test(correct = FALSE) two-sided; one side is half of it (b - c < 0: "less" gets the half)
+        // mcnemar.test(correct = FALSE) two-sided; one side from the signed root of the statistic: p's
+        // proportion is the larger (15 pairs yes-no, 6 no-yes), so "greater" gets the half
         {"mcnemar", Paired, 2, 4, 0, 0, pairedChi, 1, pairedQ},
-        {"mcnemar", Paired, 2, 4, 1, 0, pairedChi, 1, pairedQ / 2},
-        {"mcnemar", Paired, 2, 4, 2, 0, pairedChi, 1, 1 - pairedQ / 2},
-        // binom.test(6, 21, 0.5) on the discordant pairs
+        {"mcnemar", Paired, 2, 4, 1, 0, pairedChi, 1, 0.9752326933},
+        {"mcnemar", Paired, 2, 4, 2, 0, pairedChi, 1, 0.02476730672},
+        // binom.test(15, 21, 0.5, alternative = ...): the 15 pairs where p alone is yes
         {"exact paired", Paired, 2, 2, 0, 0, 0, 0, 0.07835388184},
-        {"exact paired", Paired, 2, 2, 1, 0, 0, 0, 0.03917694092},
-        {"exact paired", Paired, 2, 2, 2, 0, 0, 0, 0.9866981506},
+        {"exact paired", Paired, 2, 2, 1, 0, 0, 0, 0.9866981506},
+        {"exact paired", Paired, 2, 2, 2, 0, 0, 0, 0.03917694092},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " tails " + std::to_string(c.tails));
@@ -179,6 +183,32 @@ TEST_F(AnalysisTest, OwnApproximationsPinned) {
     const auto pairs = m->hypothesisTestForBinomialSample({0, 0, 1, 1, 2}, {0, 1, 0, 1, 1}, 0, 4);
     EXPECT_EQ(std::vector<int64_t>({*pairs.x0y0, *pairs.x0y1, *pairs.x1y0, *pairs.x1y1}),
               (std::vector<int64_t>{1, 1, 1, 1}));
+}
+
+// Exact tests at their edges: as many pairs differing each way (R: binom.test(5, 10, 0.5, alternative =
+// ...), each side holding the count itself), and no data, which gives no p at all.
+TEST_F(AnalysisTest, ExactTestsAtTheirEdges) {
+    const std::vector<int64_t> x{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, y{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* what;
+        HypothesisTestResult r;
+        double p;
+    };
+    const Case cases[] = {
+        {"five each way, two tails", m->hypothesisTestForBinomialSample(x, y, 0, 2), 1},
+        {"five each way, less", m->hypothesisTestForBinomialSample(x, y, 1, 2), 0.623046875},
+        {"five each way, greater", m->hypothesisTestForBinomialSample(x, y, 2, 2), 0.623046875},
+        {"no pair differs", m->hypothesisTestForBinomialSample({0, 1}, {0, 1}, 2, 2), NAN},
+        {"no observation, two tails", m->hypothesisForSample({}, 0.3, 2, 0, 2, false), NAN},
+        {"no observation, greater", m->hypothesisForSample({}, 0.3, 2, 2, 2, false), NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::isnan(c.p))
+            EXPECT_TRUE(std::isnan(c.r.p)) << c.r.p;
+        else
+            EXPECT_NEAR(c.r.p, c.p, 1e-15);
+    }
 }
 
 TEST_F(AnalysisTest, TestsThatDoNotApplyClaimNothing) {

@@ -34,9 +34,10 @@ TEST(Anova, BinaryGroupsTakeTheBinomialSd) {
     // Weighting m(1 - m) by obs - 1 instead gave 0.5625 + 4/9 and an F a third larger.
     EXPECT_NEAR(r.F / 1.0504201680672267, 1, 1e-12);
     EXPECT_NEAR(r.p / 0.35241319520191294, 1, 1e-9);
-    // A binary group of one value has sd 0 and adds nothing to the within-group sum.
+    // A binary group of one value has no sd (as a numeric one: R's sd of one value is NA) and adds
+    // nothing to the within-group sum.
     const AnovaResult one = s.anova({{0, 1, 1, 1}, {0, 0, 1}, {1}}, true);
-    EXPECT_EQ(one.summary[2].sd, 0);
+    EXPECT_TRUE(std::isnan(one.summary[2].sd)) << one.summary[2].sd;
     EXPECT_NEAR(one.F / 0.80882352941176416, 1, 1e-12);
     EXPECT_NEAR(one.p / 0.49621056661163909, 1, 1e-9);
 }

@@ -260,6 +260,8 @@ TEST(Distributions, ExactRoutinesMatchR) {
             v = binom_pmf(static_cast<uint64_t>(a[0]), static_cast<uint64_t>(a[1]), a[2]);
         else if (r.name == "binom_two_sided")
             v = binom_two_sided(static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), a[2]);
+        else if (r.name == "binom_tail")
+            v = binom_tail(static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), a[2], a[3] == 1);
         else if (r.name == "t_upper_tail")
             v = t_upper_tail(a[0], a[1]);
         else if (r.name == "norm_upper_tail")

@@ -11,6 +11,7 @@
 #include "app/BrowseViewController.h"
 #include "app/FilesViewController.h"
 #include "app/NewFileViewController.h"
+#include "controls/CMPopTipView.h"
 #include "platform/graphics/Output.h"
 
 #include <QMimeData>
@@ -140,6 +141,25 @@ TEST_F(DesktopWindow, TheAppsWindowShowsWhatItsViewsSayFromStartToImportToClose)
 }
 
 // The program as `./run` starts it, on the same display, with a file named on its command line.
+// A first start shows the Workspaces tab's two help bubbles; the window's first resize event, at the size
+// it was made with, dismissed the one on importing data before it was ever seen.
+TEST_F(DesktopWindow, AFirstStartShowsBothWorkspacesTips) {
+    Model::resetTimesSeenHelp();
+    start();
+    auto* files = dynamic_cast<FilesViewController*>(tabs().viewControllers()[0].get());
+    ASSERT_NE(files, nullptr);
+    const QImage picture = shot("first-start-tips.png");
+    for (CMPopTipView* tip : {files->ptExample(), files->ptv()}) {
+        ASSERT_NE(tip, nullptr);
+        EXPECT_NE(tip->window(), nullptr) << (tip->title() ? *tip->title() : *tip->message()) << " is gone";
+        // The bubble's light blue, inside its edge.
+        const ui::Rect bubble = tip->convertRectToView(tip->bubbleFrame(), nullptr);
+        const QColor fill = picture.pixelColor(int(bubble.minX()) + 4, int(bubble.midY()));
+        EXPECT_GT(fill.blue(), fill.red() + 40)
+            << "no bubble drawn at " << bubble.minX() << ", " << bubble.midY();
+    }
+}
+
 TEST_F(DesktopWindow, TheProgramStartsOnTheDisplayWithTheSheetOfItsFile) {
     const std::string csv = (fs::path(folder) / "named.csv").string();
     writeFile(csv, kSurvey);

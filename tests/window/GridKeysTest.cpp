@@ -1,8 +1,8 @@
 // The Browse grid by keys in the real window, as in a spreadsheet: a click into a cell selects its text
 // so that typing replaces it, Tab, Shift+Tab, Return and the arrows move on, Escape reverts, a new column
 // name committed with Return keeps the selection in the names' row; Ctrl+C copies a block of cells as
-// tab-separated text and Ctrl+V pastes such text (another program's included) in edit mode. The
-// workspace file is read afterwards.
+// tab-separated text and Ctrl+V pastes such text (another program's included) in edit mode; a character
+// typed on a selected cell outside edit mode starts editing it. The workspace file is read afterwards.
 #include "tests/window/AppWindow.h"
 #include "tests/window/WindowPictures.h"
 
@@ -166,6 +166,39 @@ TEST_F(GridKeys, CopyAndPasteBlocksOfCellsAsTabSeparatedText) {
     stop();
     EXPECT_EQ(columnTexts(doc("block.ov"), "Age"), (std::vector<std::string>{"21", "35", "41", "55"}));
     EXPECT_EQ(columnTexts(doc("block.ov"), "Weight"), (std::vector<std::string>{"61", "62", "a\tb", "90"}));
+}
+
+TEST_F(GridKeys, TypingOnASelectedCellOutsideEditModeStartsEditingItWithTheTypedText) {
+    start();
+    openWorkspace("typed.ov", {"Age", "Weight"}, {{"21", "60"}, {"35", "72"}, {"40", "80"}});
+    // A value, then a column's name: edit mode comes on with the typed text in the cell, and Return
+    // commits it as in edit mode.
+    struct Case {
+        const char* what;
+        ui::IndexPath cell;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"a value", {2, 2}, "77.5"},
+        {"a column's name", {0, 1}, "Years"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(browse().isEditing());
+        click(*cellAt(c.cell.section, c.cell.row));
+        EXPECT_EQ(selected(), c.cell);
+        type(c.typed);
+        EXPECT_TRUE(browse().isEditing());
+        ASSERT_TRUE(fieldAt(c.cell.section, c.cell.row).isFirstResponder());
+        EXPECT_EQ(fieldAt(c.cell.section, c.cell.row).text(), c.typed);
+        shot(std::string("typed-") + (c.cell.section == 0 ? "name" : "value") + ".png");
+        press(Qt::Key_Return);
+        EXPECT_FALSE(fieldAt(c.cell.section, c.cell.row).isFirstResponder());
+        done();
+    }
+    stop();
+    EXPECT_EQ(columnNames(doc("typed.ov")), (std::vector<std::string>{"Years", "Weight"}));
+    EXPECT_EQ(columnTexts(doc("typed.ov"), "Weight"), (std::vector<std::string>{"60", "77.5", "80"}));
 }
 
 } // namespace

@@ -380,6 +380,39 @@ TEST_F(ResultsControllerTest, EditsShowInCellsAskedForLaterAndInTheNextFetch) {
     EXPECT_EQ(shown(elsewhere), shown(*fetched()));
 }
 
+// A cell of a records read is given as read, without its object, until its object is made (which then
+// learns of changes) or anything may have changed the cells since the read.
+TEST_F(ResultsControllerTest, APackedItemIsTheCellAsReadUntilItsObjectIsMadeOrCellsMayHaveChanged) {
+    workspaceOf(*model, {{"1", "2"}, {"a", "b"}});
+    auto text = [](const FetchedResultsController& c, size_t item, size_t section) -> std::string {
+        const auto read = c.packedItemAt(item, section);
+        if (!read)
+            return "<none>";
+        return std::to_string(read->group) + "," + std::to_string(read->position) + ":" +
+               std::string(read->text.value_or("<null>"));
+    };
+    auto c = fetched();
+    EXPECT_EQ(text(*c, 1, 1), "1,2:b");
+    EXPECT_EQ(text(*c, 9, 1), "<none>");
+    EXPECT_EQ(text(*fetched(throughSql(cellsOfRows())), 1, 1), "<none>");
+    c->objectAt<Cell>(0, 0)->setData("p");
+    EXPECT_EQ(text(*c, 0, 0), "<none>");
+    EXPECT_EQ(c->objectAt<Cell>(0, 0)->data(), "p");
+    // The edit is a change this context recorded: no cell is given as read any more.
+    EXPECT_EQ(text(*c, 1, 1), "<none>");
+    model->saveContext();
+    auto again = fetched();
+    EXPECT_EQ(text(*again, 1, 1), "1,2:b");
+    // Another context's save.
+    auto other = backgroundModel(*model);
+    FetchedResultsController elsewhere(cellsOfRows(), other->managedObjectContext(), "rowNum");
+    ASSERT_FALSE(elsewhere.performFetch());
+    elsewhere.objectAt<Cell>(1, 1)->setData("saved");
+    other->saveContext();
+    EXPECT_EQ(text(*again, 1, 1), "<none>");
+    EXPECT_EQ(again->objectAt<Cell>(1, 1)->data(), "saved");
+}
+
 TEST_F(ResultsControllerTest, ACellOfADeletedRowIsGivenAsDeletedUntilTheNextFetch) {
     workspaceOf(*model, {{"1", "2", "3"}, {"a", "b", "c"}});
     auto c = fetched();
