@@ -737,15 +737,19 @@ void VariableDetailViewController::startRun() {
 }
 
 void VariableDetailViewController::showReadFailure(const StoreFailure& failure) {
+    // Nothing worked out from part of the column is shown, and the page makes no report of it.
+    showInPlaceOfResults(failure.message());
+}
+
+void VariableDetailViewController::showInPlaceOfResults(const std::string& text) {
     runBegunAtLoad_.reset();
     charts_ = {};
     frequencies_ = {};
     pieDue_ = false;
     if (!isViewLoaded())
         return;
-    // Nothing worked out from part of the column is shown, and the page makes no report of it.
     hideResults(true);
-    labelName_->setText(failure.message());
+    labelName_->setText(text);
     setBarItemsEnabled(false);
     tableTopValues_->reloadData();
 }
@@ -771,18 +775,9 @@ void VariableDetailViewController::hideResults(bool hide) {
 
 void VariableDetailViewController::columnGone() {
     runner_.invalidate();
-    runBegunAtLoad_.reset();
     gone_ = true;
     column_ = nullptr;
-    charts_ = {};
-    frequencies_ = {};
-    pieDue_ = false;
-    if (!isViewLoaded())
-        return;
-    hideResults(true);
-    labelName_->setText(tr("This variable was deleted."));
-    setBarItemsEnabled(false);
-    tableTopValues_->reloadData();
+    showInPlaceOfResults(tr("This variable was deleted."));
 }
 
 // --- Displays

@@ -201,6 +201,8 @@ class VariableDetailViewController : public ui::ViewController,
     // A run whose reads failed: the page shows why in place of its results, and no report.
     void showReadFailure(const StoreFailure& failure);
     void columnGone();
+    // No results, no charts and no report: `text` where the column's name was.
+    void showInPlaceOfResults(const std::string& text);
     void setBarItemsEnabled(bool enabled);
     VariableType type() const;
     // What the charts draw: the last result with the type it was computed for, read in place.

@@ -129,6 +129,12 @@ class FilesViewController : public ui::ViewController,
     Model* bgModel() const { return bgModel_.get(); }
     // The hidden file an import of this process writes before it takes the workspace's name.
     static std::string temporaryImportName(long pid, unsigned counter);
+    // Saves the open workspace again under its name once its file was moved or deleted while open (see
+    // Model::canSaveAgain): what the connection still reads, with the unsaved changes, is written under
+    // a hidden name in its folder (made again if it was removed) and given the name, which it never takes
+    // from a file that took it meanwhile; the workspace then opens from it. A failure is told in an alert
+    // and leaves no file.
+    void saveOpenWorkspaceAgain();
     // Removes the temporary files of imports whose process no longer runs.
     void removeStaleImports();
 

@@ -539,6 +539,44 @@ std::string FilesViewController::temporaryImportName(long pid, unsigned counter)
     return foundation::temporaryName(kTemporaryPrefix, pid, counter, ".ov");
 }
 
+void FilesViewController::saveOpenWorkspaceAgain() {
+    const auto path = model_ ? model_->currentStore() : std::nullopt;
+    if (!path || !model_->canSaveAgain())
+        return;
+    const fs::path folder = fs::path(*path).parent_path();
+    std::error_code ec;
+    std::string reason;
+    auto fail = [&](const std::string& temporary, const std::string& why) {
+        std::string ignored;
+        if (!temporary.empty())
+            removeWorkspaceFiles(files_, temporary, ignored);
+        presentAlert(tr("Error!"),
+                     formatText(tr("Ovrida cannot save “%@” again: %@."), {fileNameOf(*path), why}));
+    };
+    if (!files_.createDirectory(folder.string(), ec))
+        return fail("", ec.message());
+    const std::string temporary =
+        (folder / temporaryImportName(static_cast<long>(::getpid()), ++importCounter)).string();
+    if (auto error = model_->writeCopy(temporary)) {
+        std::string ignored;
+        removeWorkspaceFiles(files_, temporary, ignored);
+        error->path = *path; // the user knows the file by its own name
+        model_->reportStoreError(*error, StoreFailure::When::saving);
+        return;
+    }
+    // A second name given in one step never replaces a file that took the name meanwhile; a file system
+    // without such names gets the checked move.
+    if (files_.linkItem(temporary, *path, ec)) {
+        removeIfThere(files_, temporary, reason);
+    } else if (ec == std::errc::file_exists || !files_.moveItem(temporary, *path, ec)) {
+        return fail(temporary, ec.message());
+    }
+    if (!files_.syncItem(folder.string(), ec))
+        foundation::log("Unable to flush the folder of " + *path + ": " + ec.message());
+    model_->openStore(*path);
+    showOpenedWorkspace();
+}
+
 void FilesViewController::removeStaleImports() {
     std::error_code ec;
     for (const auto& path : files_.contentsOfDirectory(applicationDocumentsDirectory(), ec)) {

@@ -10,7 +10,10 @@
 #include "platform/foundation/Tr.h"
 #include "stats/QVStatistics.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
@@ -184,6 +187,20 @@ void Model::saveContext() {
         return;
     if (auto error = context_->save())
         reportStoreError(*error, StoreFailure::When::saving);
+}
+
+bool Model::canSaveAgain() {
+    const auto path = currentStore();
+    if (!path || !context_)
+        return false;
+    struct stat st {};
+    return ::lstat(path->c_str(), &st) != 0 && errno == ENOENT && context_->readsItsFile();
+}
+
+std::optional<store::Error> Model::writeCopy(const std::string& path) {
+    if (!context_)
+        return store::Error{store::Error::noStore, "No workspace is open", path, {}};
+    return context_->writeCopy(path);
 }
 
 std::optional<std::string> Model::currentStore() const {

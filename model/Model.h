@@ -60,6 +60,13 @@ class Model {
     static constexpr const char* StoreChangedNotification = "workspace opened or closed";
     // Commits the context's unsaved changes; a failure is reported and the changes are kept.
     void saveContext();
+    // Whether the open workspace can be saved again under its name: its file was moved or deleted while
+    // open (or its folder removed), nothing has taken the name since, and the connection still reads the
+    // old file.
+    bool canSaveAgain();
+    // Writes the open workspace as this Model reads it, with its unsaved changes, into a new file at
+    // `path` (see store::Context::writeCopy); the store's error when it cannot.
+    [[nodiscard]] std::optional<store::Error> writeCopy(const std::string& path);
     std::optional<std::string> currentStore() const;
     // Raises the store-error hook for a failure of no known cause (the UI shows its "Error!" alert).
     void showCoreDataError();
@@ -309,7 +316,9 @@ class Model {
     // statistics cleared (they are computed again on their next use): unless the cell no longer holds
     // `read`, the text this window read from the file (another window changed it since), which is
     // refused. Unsaved changes made before are saved first. The cell's object holds the stored text
-    // afterwards (the new one, or the other window's); a failure is not reported here.
+    // afterwards (the new one, or the other window's); a failure is not reported here. A cell that holds
+    // the new text already is saved. When the file was moved or deleted while open, the edit stays with
+    // the unsaved changes for a copy of the workspace (writeCopy).
     enum class CellSave { saved, changedElsewhere, failed };
     struct CellSaveResult {
         CellSave outcome = CellSave::failed;

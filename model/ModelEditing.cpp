@@ -93,18 +93,37 @@ Model::CellSaveResult Model::saveCellText(int64_t colNum, int64_t rowNum, const 
         static_cast<void>(
             context_->fetch<Cell>({"", "\"colNum\" = ? AND \"rowNum\" = ?", where, {}, 1}, cell));
     };
+    // The changes of a file moved or deleted while open stay for a copy of it (see writeCopy), with the
+    // edit and its column's statistics cleared.
+    auto keptForACopy = [](const store::Error& error) { return error.cause() == store::Error::Cause::moved; };
     if (context_->hasChanges())
-        if (auto error = context_->save()) {
+        if (auto error = context_->save(); error && !keptForACopy(*error)) {
             out.error = error;
             return out;
         }
+    // Until they are computed again, the column's statistics say nothing rather than something old.
+    auto clearStatistics = [&] {
+        std::string clear;
+        for (const char* attribute :
+             {"obs", "obsNumeric", "obsDate", "levels", "levelsDate", "min", "max", "mean", "sd", "pc25",
+              "pc50", "pc75", "minDate", "maxDate", "meanDate", "sdDate", "pc25Date", "pc50Date", "pc75Date"})
+            clear += std::string(clear.empty() ? "" : ", ") + "\"" + attribute + "\" = NULL";
+        context_->executeChange(Column::entityName, "UPDATE \"Column\" SET " + clear + " WHERE \"num\" = ?",
+                                {store::Value(colNum)});
+    };
+    // A cell that holds the new text already is saved: a copy of a workspace moved while open took the
+    // edit that failed, which the screen then saves again.
     auto changed = context_->applyGuardedChange(
         Cell::entityName,
         "UPDATE \"Cell\" SET \"data\" = ? WHERE \"colNum\" = ? AND \"rowNum\" = ? AND coalesce(\"data\", '') "
-        "= ?",
-        {store::Value(text), store::Value(colNum), store::Value(rowNum), store::Value(read)});
+        "IN (?, ?)",
+        {store::Value(text), store::Value(colNum), store::Value(rowNum), store::Value(read),
+         store::Value(text)});
     if (changed.error) {
-        context_->discardChanges();
+        if (keptForACopy(*changed.error))
+            clearStatistics();
+        else
+            context_->discardChanges();
         readAgain();
         out.error = changed.error;
         return out;
@@ -118,16 +137,10 @@ Model::CellSaveResult Model::saveCellText(int64_t colNum, int64_t rowNum, const 
                          "column " + std::to_string(colNum) + ", row " + std::to_string(rowNum)};
         return out;
     }
-    // Until they are computed again, the column's statistics say nothing rather than something old.
-    std::string clear;
-    for (const char* attribute :
-         {"obs", "obsNumeric", "obsDate", "levels", "levelsDate", "min", "max", "mean", "sd", "pc25", "pc50",
-          "pc75", "minDate", "maxDate", "meanDate", "sdDate", "pc25Date", "pc50Date", "pc75Date"})
-        clear += std::string(clear.empty() ? "" : ", ") + "\"" + attribute + "\" = NULL";
-    context_->executeChange(Column::entityName, "UPDATE \"Column\" SET " + clear + " WHERE \"num\" = ?",
-                            {store::Value(colNum)});
+    clearStatistics();
     if (auto error = context_->save()) {
-        context_->discardChanges();
+        if (!keptForACopy(*error))
+            context_->discardChanges();
         readAgain();
         columns(); // the statistics as stored again
         out.error = error;

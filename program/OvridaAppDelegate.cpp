@@ -315,33 +315,48 @@ void OvridaAppDelegate::updatePoll() {
 
 void OvridaAppDelegate::installStoreErrorHandler() {
     Model::setStoreErrorHandler([this, alive = std::weak_ptr<bool>(alive_)](const StoreFailure& failure) {
-        dispatch::mainQueue().async([this, alive, message = failure.message()] {
+        const bool moved =
+            failure.when == StoreFailure::When::saving && failure.error.cause() == store::Error::Cause::moved;
+        dispatch::mainQueue().async([this, alive, message = failure.message(), moved] {
             if (!alive.expired())
-                showStoreErrorAlert(message);
+                showStoreErrorAlert(message, moved);
         });
     });
 }
 
 std::shared_ptr<ui::AlertController> OvridaAppDelegate::presentAlert(const std::string& title,
                                                                      const std::string& message,
-                                                                     ui::AlertActionStyle okStyle) {
+                                                                     ui::AlertActionStyle okStyle,
+                                                                     std::vector<ui::AlertAction> actions) {
     ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
     if (!root)
         return nullptr;
     // The controller a new modal goes over: the last one presented.
     ui::ViewController* front = root->frontmostPresentedViewController();
     auto alert = std::make_shared<ui::AlertController>(title, message, ui::AlertControllerStyle::Alert);
-    alert->addAction({tr("OK"), okStyle, {}});
+    if (actions.empty())
+        actions.push_back({tr("OK"), okStyle, {}});
+    for (auto& action : actions)
+        alert->addAction(std::move(action));
     (front ? front : root)->presentViewController(alert, true);
     return alert;
 }
 
-void OvridaAppDelegate::showStoreErrorAlert(const std::string& message) {
+void OvridaAppDelegate::showStoreErrorAlert(const std::string& message, bool afterMovedFile) {
     if (auto shown = storeAlert_.lock(); shown && shown->presentingViewController()) {
         foundation::log("Another store error while its alert is shown");
         return;
     }
+    std::vector<ui::AlertAction> actions;
+    FilesViewController* files = filesViewController();
+    if (afterMovedFile && files && files->model() && files->model()->canSaveAgain())
+        actions = {{tr("Save Again"), ui::AlertActionStyle::Default,
+                    [this, alive = std::weak_ptr<bool>(alive_)](const ui::AlertAction&) {
+                        if (FilesViewController* f = alive.expired() ? nullptr : filesViewController())
+                            f->saveOpenWorkspaceAgain();
+                    }},
+                   {tr("Cancel"), ui::AlertActionStyle::Cancel, {}}};
     auto alert = presentAlert(tr("Error!"), message.empty() ? StoreFailure().message() : message,
-                              ui::AlertActionStyle::Default);
+                              ui::AlertActionStyle::Default, std::move(actions));
     storeAlert_ = alert;
 }

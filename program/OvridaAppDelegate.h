@@ -61,8 +61,10 @@ class OvridaAppDelegate {
     // Makes showStoreErrorAlert the Model's store-error hook (from any thread; shown on the main thread).
     void installStoreErrorHandler();
     // "Error!" with the failure's message (the generic one when empty) over the front-most presented
-    // controller; while one shows, further errors are only logged.
-    void showStoreErrorAlert(const std::string& message = {});
+    // controller; while one shows, further errors are only logged. After a save that failed because the
+    // workspace's file was moved or deleted, it offers "Save Again" where the workspace can be saved
+    // again under its name (FilesViewController::saveOpenWorkspaceAgain).
+    void showStoreErrorAlert(const std::string& message = {}, bool afterMovedFile = false);
 
     // --- the tabs
     ui::TabBarController* tabBarController() const;
@@ -89,10 +91,12 @@ class OvridaAppDelegate {
     static void removeStaleCopies(const std::string& documents, FileOperations& files, bool emptyInboxToo);
 
   private:
-    // An alert with one "OK" of that style over whatever is presented; null when there is no window.
+    // An alert with one "OK" of that style (or the actions given) over whatever is presented; null when
+    // there is no window.
     std::shared_ptr<ui::AlertController>
     presentAlert(const std::string& title, const std::string& message,
-                 ui::AlertActionStyle okStyle = ui::AlertActionStyle::Cancel);
+                 ui::AlertActionStyle okStyle = ui::AlertActionStyle::Cancel,
+                 std::vector<ui::AlertAction> actions = {});
     struct HandOver {
         std::string path;    // as given
         std::string routed;  // what applicationOpenURL gets, once copied

@@ -140,6 +140,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
     if (struct stat st{}; ::stat(path.c_str(), &st) == 0) {
         c->device_ = st.st_dev;
         c->inode_ = st.st_ino;
+        c->mode_ = st.st_mode & 07777;
         c->haveFileId_ = true;
     }
     sqlite3_commit_hook(c->db_.get(), countCommit, c.get());

@@ -33,6 +33,8 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     const std::string& path() const { return path_; }
+    // The permission bits the file had when the connection was opened (0644 when they could not be seen).
+    unsigned mode() const { return mode_; }
     // How many transactions the connections of this process have committed, of any file: while it
     // stays the same, no other connection here has changed what this one reads.
     static uint64_t commitsInProcess();
@@ -95,6 +97,7 @@ class Connection {
     bool gaveUp_ = false;
     bool haveFileId_ = false;
     dev_t device_ = 0;
+    unsigned mode_ = 0644;
     ino_t inode_ = 0;
     // Declared after the connection: they are finalized before it closes.
     std::unordered_map<std::string, StatementHandle> statements_;

@@ -3,11 +3,19 @@
 #include "platform/store/Context.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/store/FaultLayer.h"
 #include "platform/store/PackedTable.h"
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 namespace store {
 
@@ -152,14 +160,14 @@ const std::string& Context::intern(const std::string& sql) {
     return *sqlTexts_.insert(sql).first;
 }
 
-bool Context::apply(const Change& change) {
+bool Context::apply(Connection& connection, const Change& change) {
     Error error;
-    sqlite3_stmt* s = connection_->prepare(*change.sql, error);
+    sqlite3_stmt* s = connection.prepare(*change.sql, error);
     if (!s)
         return false;
     for (size_t i = 0; i < change.arguments.size(); ++i)
         Connection::bindInPlace(s, static_cast<int>(i + 1), change.arguments[i]);
-    int rc = connection_->step(s);
+    int rc = connection.step(s);
     sqlite3_reset(s);
     // The change's texts (a batch's cells run to megabytes) are bound where they lie in the log.
     sqlite3_clear_bindings(s);
@@ -932,8 +940,18 @@ Context::GuardedChange Context::applyGuardedChange(std::string_view entityName, 
         out.error = Error{Error::noStore, "No workspace is open", {}, {}};
         return out;
     }
+    Change change{&intern(sql), std::move(arguments)};
     auto failed = [&] {
         out.error = connection_->error("Cannot save the workspace");
+        // The file was moved or deleted: the change is kept for a copy of it (see writeCopy).
+        // What the failed write left in the connection goes, so that reads find the file as it was read.
+        if (out.error->cause() == Error::Cause::moved) {
+            idsExact_ = false;
+            log_.push_back(std::move(change));
+            needsReplay_ = true;
+            if (connection_->inTransaction())
+                connection_->exec("ROLLBACK");
+        }
         return out;
     };
     if (needsReplay_ && !replay()) {
@@ -945,7 +963,6 @@ Context::GuardedChange Context::applyGuardedChange(std::string_view entityName, 
     }
     if (!beginWrite())
         return failed();
-    Change change{&intern(sql), std::move(arguments)};
     idsExact_ = false;
     if (!apply(change))
         return failed();
@@ -999,8 +1016,12 @@ std::optional<Error> Context::save() {
             connection_->exec("ROLLBACK");
         needsReplay_ = true;
         // Put the unsaved changes back in the transaction, so this context keeps seeing them; not while
-        // another process keeps the lock, which would only be waited for again.
-        if (e.cause() != Error::Cause::busy && !replay() && connection_->inTransaction())
+        // another process keeps the lock, which would only be waited for again, nor in a file moved or
+        // deleted while open, which takes no write (the changes wait for a copy of it, see writeCopy, and
+        // reads find the file as it was read).
+        const auto cause = e.cause();
+        if (cause != Error::Cause::busy && cause != Error::Cause::moved && !replay() &&
+            connection_->inTransaction())
             connection_->exec("ROLLBACK");
         return e;
     }
@@ -1009,6 +1030,63 @@ std::optional<Error> Context::save() {
     if (saved)
         saved->totalChanges = sqlite3_total_changes64(connection_->handle());
     savedIds_ = std::move(saved);
+    return std::nullopt;
+}
+
+bool Context::readsItsFile() {
+    return connection() && connection_->exec("SELECT count(*) FROM sqlite_schema") == 0;
+}
+
+std::optional<Error> Context::writeCopy(const std::string& path) {
+    if (!connection())
+        return unreachedError().value_or(Error{Error::noStore, "No workspace is open", {}, {}});
+    // A backup reads a database that its connection is not writing: the unsaved changes go, to be put
+    // into the copy from the log (and back into this connection's transaction at its next write).
+    if (connection_->inTransaction())
+        connection_->exec("ROLLBACK");
+    needsReplay_ = !log_.empty();
+    // A new file, never one that is there, with the permission bits of the file it copies.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Error{SQLITE_CANTOPEN, "Cannot make the copy of the workspace", path, std::strerror(errno),
+                     errno};
+    const bool moded = ::fchmod(fd, connection_->mode()) == 0;
+    ::close(fd);
+    if (!moded)
+        foundation::log("Cannot give the copy of the workspace its permission bits: " + path);
+    Error error;
+    auto copy = Connection::open(path, false, error);
+    if (!copy) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        return error;
+    }
+    auto failed = [&](Error e) {
+        e.path = path;
+        copy.reset();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        std::filesystem::remove(path + "-journal", ec);
+        return e;
+    };
+    sqlite3_backup* backup = sqlite3_backup_init(copy->handle(), "main", connection_->handle(), "main");
+    if (!backup)
+        return failed(copy->error("Cannot copy the workspace"));
+    clearFailedErrno();
+    const int stepped = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE)
+        return failed(
+            Error{stepped, "Cannot copy the workspace", path, sqlite3_errstr(stepped), lastFailedErrno()});
+    if (log_.empty())
+        return std::nullopt;
+    if (copy->exec("BEGIN IMMEDIATE") != 0)
+        return failed(copy->error("Cannot save the workspace"));
+    for (const auto& change : log_)
+        if (!apply(*copy, change))
+            return failed(copy->error("Cannot save the workspace"));
+    if (copy->exec("COMMIT") != 0)
+        return failed(copy->error("Cannot save the workspace"));
     return std::nullopt;
 }
 

@@ -233,8 +233,10 @@ class Context {
     // A change that holds only while its rows are as the caller last read them, which its own
     // conditions say ("... AND "data" IS ?"): made at once, after the unsaved changes (put back first
     // when a failed save left them out), and kept with them when it changed rows. The rows it changed
-    // (none: another connection changed them first), or the store's error with nothing kept. Live
-    // objects are not read again: the caller fetches the rows it changed.
+    // (none: another connection changed them first), or the store's error with nothing kept, but for a
+    // file moved or deleted while open: no save can then make the change, and a copy of the file (see
+    // writeCopy) holds the rows as they were read, so it is kept for the copy. Live objects are not read
+    // again: the caller fetches the rows it changed.
     struct GuardedChange {
         int64_t rows = 0;
         std::optional<Error> error;
@@ -246,6 +248,14 @@ class Context {
     void discardChanges();
 
     bool hasChanges() const { return !log_.empty(); }
+    // Whether the connection still reads the open workspace's file, which may have been moved or deleted
+    // since it was opened (a read of its schema succeeds).
+    bool readsItsFile();
+    // Writes the open workspace as this context's connection reads it, with the unsaved changes, into a
+    // new file at `path` (SQLite's backup of the connection's database, then the changes, each step
+    // flushed to disk): for a workspace whose file was moved or deleted while open. The unsaved changes
+    // stay unsaved here. The store's error when it cannot, a file begun at `path` removed then.
+    [[nodiscard]] std::optional<Error> writeCopy(const std::string& path);
     [[nodiscard]] std::optional<Error> save();
     // Drops the unsaved changes and forgets every object; objects still held elsewhere are detached.
     void reset();
@@ -275,7 +285,8 @@ class Context {
     // False, saying why in the log, when no workspace is open; else the write is begun, or left to the
     // replay when it cannot begin.
     bool beginInsert(const char* noWorkspace);
-    bool apply(const Change& change);
+    bool apply(const Change& change) { return apply(*connection_, change); }
+    static bool apply(Connection& connection, const Change& change);
     bool replay();
     // Logs and applies one change; the number of rows it changed (-1 when it could not be applied now).
     int64_t record(const std::string& sql, std::vector<Value> arguments);

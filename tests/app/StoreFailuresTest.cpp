@@ -3,6 +3,8 @@
 // as it was, nothing is made beside it, and the app goes on with the workspace it had.
 #include "WorkspacesFixture.h"
 
+#include "app/BrowseGridCells.h"
+#include "app/BrowseViewController.h"
 #include "model/Model.h"
 #include "platform/foundation/FaultInjection.h"
 #include "program/OvridaAppDelegate.h"
@@ -301,4 +303,94 @@ TEST_F(StoreFailuresTest, AnInterruptedSaveOnADiskThatCannotBeWrittenIsNamedAndL
     auto x = columnNamed("x");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(texts(*x), (std::vector<std::string>{"old-1", "old-2"}));
+}
+
+// A workspace whose file goes while it is open (deleted, moved, its folder removed, or another file put
+// in its place): the next edit says so, and where nothing has taken the name and the app still reads the
+// old file, "Save Again" writes it anew under its name with the edit in it. Another file that took the
+// name is never written over; nothing is left beside the workspace.
+TEST_F(StoreFailuresTest, AWorkspaceMovedOrDeletedWhileOpenIsSavedAgainWithTheEdit) {
+    const std::string moved = path("elsewhere.ov");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> take;
+        bool offered;
+        const char* answer; // the action tapped
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& file) { fs::remove(file); }, true, "Save Again"},
+        {"moved to another folder", [&](const std::string& file) { fs::rename(file, moved); }, true,
+         "Save Again"},
+        {"its folder removed", [&](const std::string&) { fs::remove_all(documents); }, true, "Save Again"},
+        {"deleted, and not saved again", [](const std::string& file) { fs::remove(file); }, true, "Cancel"},
+        {"replaced by another file",
+         [&](const std::string& file) {
+             fs::remove(file);
+             makeWorkspace(file, {"theirs"});
+         },
+         false, "OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents);
+        fs::create_directories(documents);
+        fs::remove(moved);
+        const std::string file = doc("w.ov");
+        makeWorkspace(file, {"1", "2", "3"});
+        // Readable by its owner only: a copy made again is no more readable.
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        showApp();
+        tapWorkspace("w.ov");
+        ASSERT_EQ(alertShown(), "");
+        auto& nav = navAt(1);
+        auto* browse = dynamic_cast<BrowseViewController*>(nav.topViewController());
+        ASSERT_NE(browse, nullptr);
+        browse->editButton().trigger();
+        host->drain();
+        c.take(file);
+        const auto taken = fs::exists(file) ? std::optional(readAll(file)) : std::nullopt;
+        const auto movedBytes = fs::exists(moved) ? std::optional(readAll(moved)) : std::nullopt;
+        // Row 2 of x: "2" becomes "2-new", saved as the field is left.
+        auto* cell = dynamic_cast<EditCell*>(browse->collectionView().cellForItemAtIndexPath({2, 1}));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(driver->tap(&cell->field()), nullptr);
+        driver->deleteBackward(int(cell->field().text().size()));
+        driver->type("2-new");
+        host->window().endEditing(true);
+        host->drain();
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_EQ(driver->text("alertTitle"), "Error!");
+        EXPECT_EQ(driver->text("alertMessage"),
+                  "“w.ov” was moved or deleted while it was open.\nYour last changes were not saved.\n"
+                  "Still shown as typed, not saved: “x” in row 2.");
+        EXPECT_EQ(driver->findByText("Save Again") != nullptr, c.offered);
+        driver->tapText(c.answer);
+        host->drain();
+        EXPECT_EQ(alertShown(), "");
+        if (movedBytes) {
+            EXPECT_TRUE(readAll(moved) == *movedBytes) << "the moved file is left as it was";
+        }
+        if (!c.offered) {
+            EXPECT_TRUE(taken && readAll(file) == *taken) << "the file that took the name is left as it was";
+        } else if (std::string(c.answer) == "Cancel") {
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            // The workspace under its name again, open, with the edit and the edited column's statistics
+            // to be computed anew.
+            EXPECT_TRUE(samePath(model().currentStore(), file));
+            auto x = columnNamed("x");
+            ASSERT_NE(x, nullptr);
+            EXPECT_EQ(texts(*x), (std::vector<std::string>{"1", "2-new", "3"}));
+            EXPECT_FALSE(x->obs());
+            model().closeStores();
+            EXPECT_EQ(integrityOf(file), "ok");
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(columnTexts(file, "x"), (std::vector<std::string>{"1", "2-new", "3"}));
+            std::vector<std::string> held;
+            for (const auto& e : fs::directory_iterator(documents))
+                held.push_back(e.path().filename().string());
+            EXPECT_EQ(held, std::vector<std::string>{"w.ov"}) << "nothing beside the workspace";
+        }
+        model().closeStores();
+    }
 }
