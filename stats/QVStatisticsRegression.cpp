@@ -13,8 +13,16 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace {
+
+// The single-threaded BLAS and LAPACK share their buffers between callers without a lock, so two
+// fits on two analysis workers at once could read each other's numbers: one fit at a time.
+std::mutex& linearAlgebraMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kMaxLogitUpdates = 200;
@@ -214,6 +222,7 @@ OLSResult QVStatistics::olsOfColumns(std::span<const double> y, const Columns& w
     const std::size_t k = with.size();
     if (n == 0 || n < k || !columnsMatch(with, n))
         return undefinedOLS(n, k);
+    const std::lock_guard<std::mutex> oneFitAtATime(linearAlgebraMutex());
 
     // The factorisation overwrites its matrix, so it gets a copy; the fitted values are formed
     // afterwards from the caller's columns, which are already doubles and unchanged. The copy is
@@ -299,6 +308,7 @@ LogitResult QVStatistics::logitOfColumns(std::span<const double> y, const Column
     const std::size_t k = with.size();
     if (n == 0 || n < k || !columnsMatch(with, n))
         return undefinedLogit(n, k);
+    const std::lock_guard<std::mutex> oneFitAtATime(linearAlgebraMutex());
 
     const int m = static_cast<int>(n);
     const int cols = static_cast<int>(k);
