@@ -550,8 +550,8 @@ void FilesViewController::saveOpenWorkspaceAgain() {
         std::string ignored;
         if (!temporary.empty())
             removeWorkspaceFiles(files_, temporary, ignored);
-        presentAlert(tr("Error!"),
-                     formatText(tr("Ovrida cannot save “%@” again: %@."), {fileNameOf(*path), why}));
+        presentAlert(tr("Error!"), foundation::formatText(tr("Ovrida cannot save “%@” again: %@."),
+                                                          {fileNameOf(*path), why}));
     };
     if (!files_.createDirectory(folder.string(), ec))
         return fail("", ec.message());
