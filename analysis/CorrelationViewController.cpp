@@ -3,6 +3,7 @@
 
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
+#include "analysis/ResultTable.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
 #include "model/Codes.h"
@@ -35,14 +36,12 @@ using fitparts::fillRow;
 using fitparts::fitHistogram;
 using fitparts::fitted;
 using fitparts::fitToPlot;
-using fitparts::kTagResults;
 using fitparts::layoutValueCell;
 using fitparts::lineOf;
 using fitparts::makeGraph;
 using fitparts::plusSymbols;
 using fitparts::range;
 using fitparts::registerRows;
-using fitparts::scrollTogether;
 using fitparts::setUpHeader;
 using fitparts::showAsResiduals;
 using fitparts::significantDigits;
@@ -53,6 +52,7 @@ using fitparts::wholeCounts;
 using fitparts::writeCoefficientLine;
 using foundation::tr;
 using foundation::Value;
+using resulttable::kTagResults;
 using screenparts::kHistogramColor;
 using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
@@ -361,12 +361,7 @@ void CorrelationViewController::loadView() {
     viewHistogram_ = host("viewHistogram");
     viewResidualsFitted_ = host("viewResidualsFitted");
 
-    tableResults_ = std::make_shared<ui::TableView>(Rect{0, 0, 100, 100}, ui::TableViewStyle::Plain);
-    tableResults_->setIdentifier("tableResults");
-    tableResults_->setTag(kTagResults);
-    tableResults_->setAllowsSelection(false);
-    tableResults_->setScrollEnabled(false);
-    tableResults_->setShowsVerticalScrollIndicator(false);
+    tableResults_ = resulttable::makeTable();
 
     // On screen the results scroll under the fixed title lines; the report, whose writer leaves scroll
     // views out, holds them on its page directly.
@@ -384,9 +379,7 @@ void CorrelationViewController::loadView() {
         parent->addSubview(label);
     for (const auto& chart : {viewHost_, viewHistogram_, viewResidualsFitted_})
         parent->addSubview(chart);
-    header_ = std::make_shared<HorizontalTableView>(
-        Rect{0, 0, rowHeaderWidth() + 5 * colWidth(), rowHeight()}, rowHeaderWidth());
-    header_->setIdentifier("header");
+    header_ = fitparts::makeHeader(tableMetrics());
     parent->addSubview(header_);
     parent->addSubview(tableResults_);
     layoutResults();
@@ -429,10 +422,9 @@ void CorrelationViewController::layoutResults() {
         place(*labelR2_, kMargin, half, line);
         place(*labelRMSE_, kMargin + half, half, line);
         y += line + 6;
-        header_->setFrame({kMargin, y, tableWidth, rowHeight()});
-        y += rowHeight();
-        tableResults_->setFrame({kMargin, y, tableWidth, 2 * rowHeight()});
-        y += 2 * rowHeight() + 4;
+        y = resulttable::placeUnderHeader(*header_, rowHeight(), *tableResults_, rowHeight(), 2, kMargin, y,
+                                          tableWidth);
+        y += 4;
         const double legendLines = report ? 2 : (cw < 500 ? 3 : 2);
         const double legendLine = report ? 11 : 16;
         place(*labelSigLegend_, kMargin, cw, legendLines * legendLine);
@@ -487,8 +479,7 @@ void CorrelationViewController::viewDidLoad() {
     labelSigLegend_->setText(significanceLegend());
 
     // The header strip: its titles over the body's five cells, in the same order.
-    setUpHeader(*header_, this, tableMetrics(), tr("Variable"),
-                {tr("Coefficient"), tr("t"), tr("p > | t |"), tr("Significance"), tr("Std Err")});
+    setUpHeader(*header_, this, tableMetrics());
     registerRows(*tableResults_, this, [this] { return tableMetrics(); });
     tableResults_->setDataSource(this);
     tableResults_->setTableDelegate(this);
@@ -766,7 +757,7 @@ void CorrelationViewController::configureCell(ui::TableViewCell& cell, const Val
 }
 
 void CorrelationViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-    scrollTogether(scrollView, header_.get(), tableResults_.get());
+    resulttable::scrollTogether(scrollView, header_.get(), tableResults_.get());
 }
 
 // --- Output

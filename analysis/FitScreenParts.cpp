@@ -22,8 +22,10 @@
 
 using foundation::tr;
 using foundation::Value;
-using screenparts::kHeaderColor;
-using screenparts::kLevelColor;
+using resulttable::kTagCellLabel;
+using resulttable::kTagNote;
+using resulttable::kTagNoteLabel;
+using resulttable::kTagRow;
 using screenparts::setBorder;
 using screenparts::valueAt;
 using ui::Rect;
@@ -47,12 +49,6 @@ class WholeCountFormatter : public foundation::NumberFormatter {
         return foundation::NumberFormatter::stringForObjectValue(value);
     }
 };
-
-ui::Point turned(ui::Point p, double angle) {
-    // Whole quarter turns only, so the components stay exact.
-    const double c = std::round(std::cos(angle)), s = std::round(std::sin(angle));
-    return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
 
 } // namespace
 
@@ -406,24 +402,18 @@ std::string significanceLegend() {
         "high significance (p<0.001)");
 }
 
-void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, const TableMetrics& metrics,
-                 const std::string& rowHeader, const std::vector<std::string>& titles) {
+std::shared_ptr<HorizontalTableView> makeHeader(const TableMetrics& metrics) {
+    return resulttable::makeHeaderStrip(
+        {0, 0, metrics.rowHeaderWidth + 5 * metrics.colWidth, metrics.rowHeight}, metrics.rowHeaderWidth);
+}
+
+void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, const TableMetrics& metrics) {
     header.changeRowHeaderWidth(metrics.rowHeaderWidth);
-    auto& inner = header.horizontalTable();
-    inner.setTag(kTagNote);
-    inner.setTableDelegate(delegate);
-    inner.setRowHeight(metrics.colWidth);
-    auto& label = header.labelRowHeader();
-    label.setText(rowHeader);
-    label.setTag(kTagRowHeader);
-    label.setBackgroundColor(kHeaderColor);
-    setBorder(label);
-    label.setFont(gfx::Font::boldSystem(metrics.tableRowHeaderFontSize));
-    std::vector<Value> items;
-    items.reserve(titles.size());
-    for (const auto& title : titles)
-        items.emplace_back(title);
-    header.setContentArray(std::move(items));
+    resulttable::setUpHeaderStrip(header, delegate, metrics.colWidth,
+                                  gfx::Font::boldSystem(metrics.tableRowHeaderFontSize));
+    header.labelRowHeader().setText(tr("Variable"));
+    header.setContentArray({Value(tr("Coefficient")), Value(tr("t")), Value(tr("p > | t |")),
+                            Value(tr("Significance")), Value(tr("Std Err"))});
 }
 
 void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate,
@@ -433,16 +423,9 @@ void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate,
         const TableMetrics m = metrics();
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, id);
         const double width = owner->bounds().width();
-        auto row = std::make_shared<HorizontalTableView>(Rect{0, 0, width, m.rowHeight}, m.rowHeaderWidth);
-        row->setTag(kTagRow);
-        auto& inner = row->horizontalTable();
-        inner.setTableDelegate(delegate);
-        inner.setRowHeight(m.colWidth);
-        inner.setTag(kTagInner);
-        auto& label = row->labelRowHeader();
-        label.setBackgroundColor(kLevelColor);
-        setBorder(label);
-        label.setFont(gfx::Font::system(m.tableFontSize));
+        auto row = resulttable::makeRow(
+            width, {m.rowHeaderWidth, m.rowHeight, m.colWidth, gfx::Font::system(m.tableFontSize), {}},
+            delegate);
         cell->contentView().addSubview(row);
         const Rect over{m.rowHeaderWidth, 0, std::max(0.0, width - m.rowHeaderWidth), m.rowHeight};
         auto note =
@@ -527,41 +510,13 @@ void layoutValueCell(ui::TableViewCell& cell, ui::TableView& table, const TableM
     label->setTag(kTagCellLabel);
     setBorder(*label);
     label->setFont(gfx::Font::system(m.tableFontSize));
-    if (table.tag() == kTagNote || table.tag() == kTagNoteMoving) {
-        label->setTextAlignment(gfx::TextAlignment::Center);
-        label->setBackgroundColor(kHeaderColor);
-    } else {
-        label->setTextAlignment(gfx::TextAlignment::Right);
-        label->setBackgroundColor(gfx::Color::white());
-    }
+    resulttable::paintValueCell(*label, resulttable::isHeaderStrip(table));
     cell.contentView().addSubview(label);
 }
 
 void configureValueCell(ui::TableViewCell& cell, const Value& item) {
     if (auto* label = dynamic_cast<ui::Label*>(cell.contentView().viewWithTag(kTagCellLabel)))
         label->setText(item.string());
-}
-
-void scrollTogether(ui::ScrollView& scrolled, HorizontalTableView* header, ui::TableView* table) {
-    const int tag = scrolled.tag();
-    if (tag != kTagInner && tag != kTagNote)
-        return;
-    // A note strip scrolls along its own x; the turned tables along their y.
-    const bool strip = dynamic_cast<ui::TableView*>(&scrolled) == nullptr;
-    const ui::Point offset =
-        strip ? turned(scrolled.contentOffset(), std::numbers::pi / 2) : scrolled.contentOffset();
-    scrolled.setTag(tag == kTagNote ? kTagNoteMoving : kTagInnerMoving);
-    if (header && header->horizontalTable().tag() == kTagNote)
-        header->horizontalTable().setContentOffset(offset, false);
-    if (table) {
-        for (ui::TableViewCell* cell : table->visibleCells()) {
-            if (auto* inner = dynamic_cast<ui::TableView*>(cell->contentView().viewWithTag(kTagInner)))
-                inner->setContentOffset(offset, false);
-            if (auto* note = dynamic_cast<ui::ScrollView*>(cell->contentView().viewWithTag(kTagNote)))
-                note->setContentOffset(turned(offset, -std::numbers::pi / 2), false);
-        }
-    }
-    scrolled.setTag(tag);
 }
 
 TableMetrics fitTableMetrics(bool compact, bool reportPage) {

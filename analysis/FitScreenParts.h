@@ -4,6 +4,7 @@
 // dashed zero line, and the small view and chart helpers their layouts use.
 #pragma once
 
+#include "analysis/ResultTable.h"
 #include "controls/HorizontalTableView.h"
 #include "import/CHCSVWriter.h"
 #include "model/ColumnStatistics.h"
@@ -103,10 +104,6 @@ void fitHistogram(CPTXYGraph& graph, const std::shared_ptr<CPTBarPlot>& bars,
 
 // --- The coefficient table
 
-inline constexpr int kTagRow = 66, kTagCellLabel = 67, kTagNoteLabel = 68, kTagNote = 102,
-                     kTagNoteMoving = 106, kTagInner = 104, kTagInnerMoving = 105, kTagResults = 200,
-                     kTagRowHeader = 201;
-
 struct TableMetrics {
     double rowHeaderWidth = 0, colWidth = 0, rowHeight = 0, tableFontSize = 0, tableRowHeaderFontSize = 0;
     // A report draws no scroll view: its notes are plain labels over the value cells.
@@ -134,9 +131,11 @@ std::string significanceLegend();
 void writeCoefficientLine(CHCSVWriter& writer, const std::string& name, double coefficient,
                           double standardError, double t, double p);
 
-// The header strip: the row header (bold, orange) and the five titles; its inner table tagged 102.
-void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, const TableMetrics& metrics,
-                 const std::string& rowHeader, const std::vector<std::string>& titles);
+// The coefficient table is a result table (analysis/ResultTable.h) of its own rows and cells.
+// The header strip over the coefficients, as wide as the row header and five cells.
+std::shared_ptr<HorizontalTableView> makeHeader(const TableMetrics& metrics);
+// Its parts: "Variable" in bold over the rows' names, and the titles of the five cells in their order.
+void setUpHeader(HorizontalTableView& header, ui::TableViewDelegate* delegate, const TableMetrics& metrics);
 // Rows of reuse identifier "Cell": a sideways row (tag 66) whose inner table (tag 104) the delegate
 // fills, and over it the note strip (tag 102; a label on a report).
 void registerRows(ui::TableView& table, ui::TableViewDelegate* delegate,
@@ -147,7 +146,5 @@ void fillRow(ui::TableViewCell& cell, ui::TableView& table, const CoefficientRow
 // A value cell's label (tag 67): orange and centred in the header, white and right-aligned in a row.
 void layoutValueCell(ui::TableViewCell& cell, ui::TableView& table, const TableMetrics& metrics);
 void configureValueCell(ui::TableViewCell& cell, const foundation::Value& item);
-// Moves the header and every visible row to the sideways offset of whichever of them scrolled.
-void scrollTogether(ui::ScrollView& scrolled, HorizontalTableView* header, ui::TableView* table);
 
 } // namespace fitparts

@@ -2,6 +2,7 @@
 #include "analysis/RegressionViewController.h"
 
 #include "analysis/AnalysisKinds.h"
+#include "analysis/ResultTable.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
 #include "common/PointerWording.h"
@@ -31,12 +32,10 @@ using fitparts::fillRow;
 using fitparts::fitHistogram;
 using fitparts::fitted;
 using fitparts::fitToPlot;
-using fitparts::kTagResults;
 using fitparts::layoutValueCell;
 using fitparts::makeGraph;
 using fitparts::range;
 using fitparts::registerRows;
-using fitparts::scrollTogether;
 using fitparts::setUpHeader;
 using fitparts::showAsResiduals;
 using fitparts::showAsRoc;
@@ -49,6 +48,7 @@ using fitparts::wholeCounts;
 using fitparts::writeCoefficientLine;
 using foundation::tr;
 using foundation::Value;
+using resulttable::kTagResults;
 using screenparts::kDarkGray;
 using screenparts::kHistogramColor;
 using screenparts::kMargin;
@@ -352,12 +352,7 @@ void RegressionViewController::loadView() {
     hostGraph_ = host("hostGraph");
     hostGraphRight_ = host("hostGraphRight");
 
-    tableResults_ = std::make_shared<ui::TableView>(Rect{0, 0, 100, 100}, ui::TableViewStyle::Plain);
-    tableResults_->setIdentifier("tableResults");
-    tableResults_->setTag(kTagResults);
-    tableResults_->setAllowsSelection(false);
-    tableResults_->setScrollEnabled(false);
-    tableResults_->setShowsVerticalScrollIndicator(false);
+    tableResults_ = resulttable::makeTable();
     tableResults_->layer().setBorderWidth(2.0);
     tableResults_->layer().setBorderColor(kDarkGray);
 
@@ -376,9 +371,7 @@ void RegressionViewController::loadView() {
         parent->addSubview(text);
     for (const auto& chart : {hostGraph_, hostGraphRight_})
         parent->addSubview(chart);
-    header_ = std::make_shared<HorizontalTableView>(
-        Rect{0, 0, rowHeaderWidth() + 5 * colWidth(), rowHeight()}, rowHeaderWidth());
-    header_->setIdentifier("header");
+    header_ = fitparts::makeHeader(tableMetrics());
     parent->addSubview(header_);
     parent->addSubview(tableResults_);
     layoutResults();
@@ -470,11 +463,9 @@ void RegressionViewController::layoutResults() {
     place(*labelResults_, kMargin, width, headingLine - 4);
     y += headingLine;
     const double tableWidth = std::min(width, rowHeaderWidth() + 5 * colWidth());
-    header_->setFrame({kMargin, y, tableWidth, rowHeight()});
-    y += rowHeight();
-    const auto rows = double(graphData().columnNames.size() + 1);
-    tableResults_->setFrame({kMargin, y, tableWidth, rows * rowHeight()});
-    y += rows * rowHeight() + 4;
+    y = resulttable::placeUnderHeader(*header_, rowHeight(), *tableResults_, rowHeight(),
+                                      graphData().columnNames.size() + 1, kMargin, y, tableWidth);
+    y += 4;
     const double legendLines = report ? 2 : (narrow ? 3 : 2);
     const double legendLine = report ? 11 : 16;
     place(*labelSigLegend_, kMargin, width, legendLines * legendLine);
@@ -512,8 +503,7 @@ void RegressionViewController::viewDidLoad() {
     labelLevel1_->setText(tr("proportion of:"));
     labelResults_->setText(tr("Coefficients"));
 
-    setUpHeader(*header_, this, tableMetrics(), tr("Variable"),
-                {tr("Coefficient"), tr("t"), tr("p > | t |"), tr("Significance"), tr("Std Err")});
+    setUpHeader(*header_, this, tableMetrics());
     registerRows(*tableResults_, this, [this] { return tableMetrics(); });
     tableResults_->setDataSource(this);
     tableResults_->setTableDelegate(this);
@@ -869,7 +859,7 @@ void RegressionViewController::configureCell(ui::TableViewCell& cell, const Valu
 }
 
 void RegressionViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-    scrollTogether(scrollView, header_.get(), tableResults_.get());
+    resulttable::scrollTogether(scrollView, header_.get(), tableResults_.get());
 }
 
 // --- Output

@@ -4,6 +4,7 @@
 #include "analysis/ChartRanges.h"
 #include "analysis/FitScreenParts.h"
 #include "analysis/QVPDFWriter.h"
+#include "analysis/ResultTable.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
 #include "analysis/TwoWayTabController.h"
@@ -361,11 +362,7 @@ void TabSummarizeViewController::loadView() {
     labelChart_ = makeFlexibleLabel("labelChart", heading, true);
     labelChart_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
 
-    tableResults_ = std::make_shared<ui::TableView>(Rect{0, 0, 100, 100}, ui::TableViewStyle::Plain);
-    tableResults_->setIdentifier("tableResults");
-    tableResults_->setScrollEnabled(false);
-    tableResults_->setShowsVerticalScrollIndicator(false);
-    tableResults_->setAllowsSelection(false);
+    tableResults_ = resulttable::makeTable();
 
     viewGraph_ =
         std::make_shared<CPTGraphHostingView>(Rect{0, 0, std::min(w - 2 * kMargin, 640.0), chartHeight()});
@@ -698,8 +695,7 @@ TabSummarizeViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui::
         label.setFrame({rowHeaderWidth() + double(i) * colWidth(), top, colWidth(), h});
         label.setText(texts[i] + (header ? "" : " "));
         label.setFont(fittingFont(texts[i], font, inner, 6));
-        label.setTextAlignment(header ? gfx::TextAlignment::Center : gfx::TextAlignment::Right);
-        label.setBackgroundColor(header ? kHeaderColor : gfx::Color::white());
+        resulttable::paintValueCell(label, header);
     }
     // Labels a wider band used stay out of this one.
     for (size_t i = texts.size() + 1; i <= kValueColumns; ++i)

@@ -4,6 +4,7 @@
 
 #include "analysis/FitScreenParts.h"
 #include "analysis/QVPDFWriter.h"
+#include "analysis/ResultTable.h"
 #include "analysis/ResultsScrollView.h"
 #include "analysis/ScreenParts.h"
 
@@ -57,6 +58,8 @@ constexpr double kBarChartTop = 20, kBarChartRight = 10;
 constexpr double kLeastReportChart = 170;
 // The least width of a chart standing beside the grid.
 constexpr double kChartBesideWidth = 420;
+// The compact table's column of level names, and each of its columns of counts.
+constexpr double kCompactRowHeaderWidth = 76, kCompactColumnWidth = 50;
 
 // A title cut, by whole characters, to what fits the width in the font.
 std::string fittedTitle(const std::string& text, double width, const gfx::Font& font) {
@@ -394,12 +397,8 @@ void TwoWayTabController::loadView() {
     stackCompactTable_->setIdentifier("stackCompactTable");
     labelHeaderRight_ = makeFlexibleLabel("labelHeaderRight", 14);
     labelHeaderRight_->setTextAlignment(gfx::TextAlignment::Center);
-    header_ = std::make_shared<HorizontalTableView>(Rect{0, 0, 100, 50}, 76);
-    header_->setIdentifier("header");
-    tableResults_ = std::make_shared<ui::TableView>(Rect{0, 0, 100, 100}, ui::TableViewStyle::Plain);
-    tableResults_->setIdentifier("tableResults");
-    tableResults_->setScrollEnabled(false);
-    tableResults_->setShowsVerticalScrollIndicator(false);
+    header_ = resulttable::makeHeaderStrip({0, 0, 100, 50}, kCompactRowHeaderWidth);
+    tableResults_ = resulttable::makeTable();
     for (const auto& part : std::initializer_list<ui::View::Ptr>{labelHeaderRight_, header_, tableResults_})
         stackCompactTable_->addSubview(part);
 
@@ -447,39 +446,21 @@ void TwoWayTabController::viewDidLoad() {
     viewTable_->setBackgroundColor(gfx::Color::white());
     buildGraph();
 
-    tableResults_->setTag(kTagResults);
-    tableResults_->setAllowsSelection(false);
     tableResults_->registerCellFactory("Cell", [this](const std::string& id) {
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, id);
-        auto row = std::make_shared<HorizontalTableView>(
-            Rect{0, 0, tableResults_->bounds().width(), double(cellHeight())}, 76);
-        row->setTag(kTagRow);
-        auto& table = row->horizontalTable();
-        table.setTag(kTagInner);
-        table.setTableDelegate(this);
-        table.setRowHeight(50);
-        auto& label = row->labelRowHeader();
-        label.setBackgroundColor(kLevelColor);
-        setBorder(label, 0.5);
-        label.setFont(gfx::Font::system(14));
-        label.setTextAlignment(gfx::TextAlignment::Right);
-        cell->contentView().addSubview(row);
+        cell->contentView().addSubview(
+            resulttable::makeRow(tableResults_->bounds().width(),
+                                 {kCompactRowHeaderWidth, double(cellHeight()), kCompactColumnWidth,
+                                  gfx::Font::system(14), gfx::TextAlignment::Right},
+                                 this));
         return cell;
     });
     tableResults_->setDataSource(this);
     tableResults_->setTableDelegate(this);
 
-    auto& inner = header_->horizontalTable();
-    inner.setTag(kTagHeaderInner);
-    inner.setTableDelegate(this);
-    inner.setRowHeight(50);
+    resulttable::setUpHeaderStrip(*header_, this, kCompactColumnWidth, gfx::Font::system(14));
     header_->setContentArray({});
     header_->setBackgroundColor(kLevelColor);
-    auto& rowHeader = header_->labelRowHeader();
-    rowHeader.setTag(kTagRowHeader);
-    rowHeader.setBackgroundColor(kHeaderColor);
-    setBorder(rowHeader, 0.5);
-    rowHeader.setFont(gfx::Font::system(14));
     setBorder(*labelHeaderRight_, 0.5);
     labelHeaderRight_->setBackgroundColor(kHeaderColor);
 }
@@ -548,9 +529,10 @@ void TwoWayTabController::layoutResults() {
         const int rows = numberOfRowsInSection(*tableResults_, 0);
         const double headerHeight = 50, nameHeight = 28;
         place(*stackCompactTable_, kMargin, cw, nameHeight + headerHeight + rows * cellHeight());
-        labelHeaderRight_->setFrame({76, 0, std::max(0.0, cw - 76), nameHeight});
-        header_->setFrame({0, nameHeight, cw, headerHeight});
-        tableResults_->setFrame({0, nameHeight + headerHeight, cw, double(rows * cellHeight())});
+        labelHeaderRight_->setFrame(
+            {kCompactRowHeaderWidth, 0, std::max(0.0, cw - kCompactRowHeaderWidth), nameHeight});
+        resulttable::placeUnderHeader(*header_, headerHeight, *tableResults_, cellHeight(), size_t(rows), 0,
+                                      nameHeight, cw);
         y += stackCompactTable_->frame().height() + 16;
     } else if (report) {
         stackCompactTable_->setHidden(true);
@@ -898,8 +880,8 @@ std::shared_ptr<ui::TableViewCell> TwoWayTabController::cellForRowAtIndexPath(ui
 }
 
 void TwoWayTabController::layoutCell(ui::TableViewCell& cell, ui::TableView& table) {
-    const bool header = table.tag() == kTagHeaderInner || table.tag() == kTagHeaderMoving;
-    const double width = 50, height = header ? 50 : double(cellHeight());
+    const bool header = resulttable::isHeaderStrip(table);
+    const double width = kCompactColumnWidth, height = header ? 50 : double(cellHeight());
     if (header) {
         auto label = std::make_shared<ui::Label>(Rect{0, 0, width, height});
         label->setTag(kTagCount);
@@ -930,7 +912,7 @@ void TwoWayTabController::configureCell(ui::TableViewCell& cell, const Value& it
     const std::string& text = item.string();
     auto* count = dynamic_cast<ui::Label*>(cell.contentView().viewWithTag(kTagCount));
     auto* percent = dynamic_cast<ui::Label*>(cell.contentView().viewWithTag(kTagPercent));
-    const bool header = table.tag() == kTagHeaderInner || table.tag() == kTagHeaderMoving;
+    const bool header = resulttable::isHeaderStrip(table);
     if (header || !percent) {
         if (count) {
             count->setText(text);
@@ -956,20 +938,7 @@ void TwoWayTabController::configureCell(ui::TableViewCell& cell, const Value& it
 }
 
 void TwoWayTabController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-    const int tag = scrollView.tag();
-    if (tag != kTagInner && tag != kTagHeaderInner)
-        return;
-    const ui::Point offset = scrollView.contentOffset();
-    // Moving the others calls back here: the mover's tag says it is already under way.
-    scrollView.setTag(tag == kTagInner ? kTagInnerMoving : kTagHeaderMoving);
-    if (header_ && header_->horizontalTable().tag() == kTagHeaderInner)
-        header_->horizontalTable().setContentOffset(offset, false);
-    if (tableResults_) {
-        for (ui::TableViewCell* cell : tableResults_->visibleCells())
-            if (auto* inner = dynamic_cast<ui::TableView*>(cell->contentView().viewWithTag(kTagInner)))
-                inner->setContentOffset(offset, false);
-    }
-    scrollView.setTag(tag);
+    resulttable::scrollTogether(scrollView, header_.get(), tableResults_.get());
 }
 
 // --- Output

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "analysis/AnalysisDetailViewController.h"
-#include "analysis/FitScreenParts.h"
+#include "analysis/ResultTable.h"
 #include "controls/HorizontalTableView.h"
 #include "model/SummaryResults.h"
 #include "platform/ui/Control.h"
@@ -166,12 +166,10 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
     // Moves the header strip and every visible row to the sideways offset of whichever of them scrolled.
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
-    // Tags: every view of the grid, the compact table and its parts; the parts it shares with the fitted
-    // models' coefficient table (its rows, their inner tables, the table, the row header) keep theirs.
-    static constexpr int kTagGrid = 101, kTagHeaderInner = 102, kTagHeaderMoving = 103,
-                         kTagInner = fitparts::kTagInner, kTagInnerMoving = fitparts::kTagInnerMoving,
-                         kTagRow = fitparts::kTagRow, kTagCount = 67, kTagPercent = 68,
-                         kTagResults = fitparts::kTagResults, kTagRowHeader = fitparts::kTagRowHeader;
+    // Tags: every view of the grid and the compact cells' two lines; the compact table's rows, their inner
+    // tables and the table itself carry the result tables' own.
+    static constexpr int kTagGrid = 101, kTagInner = resulttable::kTagInner, kTagRow = resulttable::kTagRow,
+                         kTagCount = 67, kTagPercent = 68, kTagResults = resulttable::kTagResults;
 
   protected:
     Computation computation() const override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/RegressionViewController.h"
+#include "analysis/ResultTable.h"
 #include "tests/analysis/AnalysisScreenFixture.h"
 
 #include <string>
@@ -24,7 +25,7 @@ inline std::vector<Row> tableRows(RegressionViewController& screen) {
     for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
         auto cell = screen.cellForRowAtIndexPath(table, ui::IndexPath{0, i});
         auto* row =
-            cell ? dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(fitparts::kTagRow))
+            cell ? dynamic_cast<HorizontalTableView*>(cell->contentView().viewWithTag(resulttable::kTagRow))
                  : nullptr;
         if (!row)
             continue;
@@ -32,8 +33,8 @@ inline std::vector<Row> tableRows(RegressionViewController& screen) {
         out.name = row->labelRowHeader().text();
         for (const auto& item : row->contentArray())
             out.cells.push_back(item.string());
-        auto* label = dynamic_cast<ui::Label*>(row->viewWithTag(fitparts::kTagNoteLabel));
-        ui::View* strip = row->viewWithTag(fitparts::kTagNote);
+        auto* label = dynamic_cast<ui::Label*>(row->viewWithTag(resulttable::kTagNoteLabel));
+        ui::View* strip = row->viewWithTag(resulttable::kTagNote);
         ui::View* shown = strip ? strip : label;
         if (shown && label) {
             out.noteShown = !shown->isHidden();

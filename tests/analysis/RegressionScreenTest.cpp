@@ -166,12 +166,12 @@ TEST_F(RegressionTest, HeaderRowsAndNoteStripsScrollTogether) {
     auto innerOf = [&](int row) {
         return dynamic_cast<ui::TableView*>(
             screen->tableResults().cellForRowAtIndexPath({0, row})->contentView().viewWithTag(
-                fitparts::kTagInner));
+                resulttable::kTagInner));
     };
     auto stripOf = [&](int row) {
         return dynamic_cast<ui::ScrollView*>(
             screen->tableResults().cellForRowAtIndexPath({0, row})->contentView().viewWithTag(
-                fitparts::kTagNote));
+                resulttable::kTagNote));
     };
     struct Case {
         std::string what;
@@ -204,7 +204,7 @@ TEST_F(RegressionTest, HeaderRowsAndNoteStripsScrollTogether) {
             EXPECT_EQ(stripOf(row)->contentOffset(), (ui::Point{c.turnedOffset.y, -c.turnedOffset.x})) << row;
         }
         // The tags are back.
-        EXPECT_EQ(screen->header().horizontalTable().tag(), fitparts::kTagNote);
+        EXPECT_EQ(screen->header().horizontalTable().tag(), resulttable::kTagNote);
     }
 }
 
