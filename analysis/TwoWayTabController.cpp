@@ -60,6 +60,8 @@ constexpr double kLeastReportChart = 170;
 constexpr double kChartBesideWidth = 420;
 // The compact table's column of level names, and each of its columns of counts.
 constexpr double kCompactRowHeaderWidth = 76, kCompactColumnWidth = 50;
+// The room above the grid in its scroll view.
+constexpr double kGridTop = 6;
 
 // A title cut, by whole characters, to what fits the width in the font.
 std::string fittedTitle(const std::string& text, double width, const gfx::Font& font) {
@@ -485,105 +487,132 @@ void TwoWayTabController::layoutResults() {
     const bool report = isForOutput();
     const double w = report ? view().bounds().width() : scrollMain_->bounds().width();
     const double cw = std::max(0.0, w - 2 * kMargin);
-    const double line = report ? 17 : 24;
     double y = report ? contentTop() - 26 : 10;
-    auto place = [&](ui::View& v, double x, double width, double height) {
-        v.setFrame({x, y, width, height});
-    };
-    if (!report) {
-        // The choices: the percentage segment beside its caption, or under it where the width is short.
-        const double caption = std::min(cw, 230.0);
-        place(*labelRowCol_, kMargin, caption, 30);
-        if (cw - caption >= 280) {
-            place(*segmentPerc_, kMargin + caption, 280, 30);
-        } else {
-            y += 34;
-            place(*segmentPerc_, kMargin, std::min(cw, 280.0), 30);
-        }
-        y += 40;
-        place(*labelIncludeMissing_, kMargin, caption, 31);
-        place(*switchIncludeMissing_, kMargin + caption, 51, 31);
-        y += 42;
-    }
-    for (ui::Label* label : {labelChiHeadline_.get(), labelChi_.get(), labelP_.get(), labelV_.get()}) {
-        if (label->isHidden())
-            continue;
-        place(*label, kMargin, cw, line);
-        y += line;
-    }
-    // The reading wraps onto as many lines as long variable names need.
-    const double interpretHeight = std::max(line, std::ceil(labelInterpret_->sizeThatFits({cw, 1e6}).height));
-    place(*labelInterpret_, kMargin, cw, interpretHeight);
-    y += interpretHeight + 4;
-    if (!labelSigLegend_->isHidden()) {
-        const double legendLines = report ? 2 : (cw < 500 ? 3 : 2);
-        const double legendLine = report ? 11 : 16;
-        place(*labelSigLegend_, kMargin, cw, legendLines * legendLine);
-        y += legendLines * legendLine + 8;
-    }
-
-    const gfx::Size grid = viewTable_->bounds().size;
+    if (!report)
+        y = placeChoices(y, cw);
+    y = placeTest(y, cw);
     if (isCompact()) {
-        // The right variable's name, the header strip, then one row per level and the totals.
-        stackCompactTable_->setHidden(false);
-        const int rows = numberOfRowsInSection(*tableResults_, 0);
-        const double headerHeight = 50, nameHeight = 28;
-        place(*stackCompactTable_, kMargin, cw, nameHeight + headerHeight + rows * cellHeight());
-        labelHeaderRight_->setFrame(
-            {kCompactRowHeaderWidth, 0, std::max(0.0, cw - kCompactRowHeaderWidth), nameHeight});
-        resulttable::placeUnderHeader(*header_, headerHeight, *tableResults_, cellHeight(), size_t(rows), 0,
-                                      nameHeight, cw);
-        y += stackCompactTable_->frame().height() + 16;
+        y = placeCompactTable(y, cw);
     } else if (report) {
-        stackCompactTable_->setHidden(true);
-        // The turned headers reach a little above the grid's own top.
-        y += 12;
-        viewTable_->setFrame({kMargin, y, grid.width, grid.height});
-        y += grid.height + 12;
+        y = placeReportGrid(y);
+    } else if (const auto beside = placeGridBesideChart(y, w, cw)) {
+        if (scrollMain_)
+            scrollMain_->setContentSize({w, *beside + 20});
+        return;
     } else {
-        stackCompactTable_->setHidden(true);
-        const double top = 6;
-        // Where the grid leaves room at its right for the chart, the chart stands beside it, in the first
-        // screenful with the grid; a wider grid has the chart under it.
-        const double beside = cw - grid.width - kMargin;
-        if (!viewGraph_->isHidden() && beside >= kChartBesideWidth) {
-            const double chartWidth = std::min(beside, 640.0);
-            const double gridHeight = grid.height + top;
-            place(*scrollTable_, 0, grid.width + 2 * kMargin, gridHeight);
-            viewTable_->setFrame({kMargin, top, grid.width, grid.height});
-            scrollTable_->setContentSize({grid.width + 2 * kMargin, gridHeight});
-            // The chart's top meets the grid's, level with the turned headers.
-            const double chartTop = y + top;
-            viewGraph_->setFrame(
-                {w - kMargin - chartWidth, chartTop, chartWidth, viewGraph_->bounds().height()});
-            y = std::max(y + gridHeight, chartTop + viewGraph_->frame().height()) + 16;
-            if (scrollMain_)
-                scrollMain_->setContentSize({w, y + 20});
-            scrollTable_->setHidden(false);
-            viewTable_->setHidden(false);
-            return;
-        }
-        place(*scrollTable_, 0, w, std::min(grid.height + top, 620.0));
-        viewTable_->setFrame({kMargin, top, grid.width, grid.height});
-        scrollTable_->setContentSize({grid.width + 2 * kMargin, grid.height + top});
-        y += scrollTable_->frame().height() + 16;
+        y = placeGrid(y, w);
     }
     if (scrollTable_)
         scrollTable_->setHidden(isCompact());
     viewTable_->setHidden(isCompact());
-
-    if (!viewGraph_->isHidden()) {
-        // A report page has one height: under a tall grid the chart takes what is left of it, down to
-        // a least height its ten legend rows still fit.
-        const double height =
-            report ? std::clamp(QVPDFWriter::kPageHeight - kMargin - y, kLeastReportChart, chartHeight())
-                   : viewGraph_->bounds().height();
-        const double chartWidth = std::min(cw, report ? 440.0 : 640.0);
-        place(*viewGraph_, kMargin, chartWidth, height);
-        y += height + 16;
-    }
+    y = placeChart(y, cw);
     if (scrollMain_)
         scrollMain_->setContentSize({w, y + 20});
+}
+
+// The choices: the percentage segment beside its caption, or under it where the width is short.
+double TwoWayTabController::placeChoices(double y, double cw) {
+    const double caption = std::min(cw, 230.0);
+    labelRowCol_->setFrame({kMargin, y, caption, 30});
+    if (cw - caption >= 280) {
+        segmentPerc_->setFrame({kMargin + caption, y, 280, 30});
+    } else {
+        y += 34;
+        segmentPerc_->setFrame({kMargin, y, std::min(cw, 280.0), 30});
+    }
+    y += 40;
+    labelIncludeMissing_->setFrame({kMargin, y, caption, 31});
+    switchIncludeMissing_->setFrame({kMargin + caption, y, 51, 31});
+    return y + 42;
+}
+
+// The test's lines, its reading and the stars' legend.
+double TwoWayTabController::placeTest(double y, double cw) {
+    const bool report = isForOutput();
+    const double line = report ? 17 : 24;
+    for (ui::Label* label : {labelChiHeadline_.get(), labelChi_.get(), labelP_.get(), labelV_.get()}) {
+        if (label->isHidden())
+            continue;
+        label->setFrame({kMargin, y, cw, line});
+        y += line;
+    }
+    // The reading wraps onto as many lines as long variable names need.
+    const double interpretHeight = std::max(line, std::ceil(labelInterpret_->sizeThatFits({cw, 1e6}).height));
+    labelInterpret_->setFrame({kMargin, y, cw, interpretHeight});
+    y += interpretHeight + 4;
+    if (!labelSigLegend_->isHidden()) {
+        const double legendLines = report ? 2 : (cw < 500 ? 3 : 2);
+        const double legendLine = report ? 11 : 16;
+        labelSigLegend_->setFrame({kMargin, y, cw, legendLines * legendLine});
+        y += legendLines * legendLine + 8;
+    }
+    return y;
+}
+
+// The right variable's name, the header strip, then one row per level and the totals.
+double TwoWayTabController::placeCompactTable(double y, double cw) {
+    stackCompactTable_->setHidden(false);
+    const int rows = numberOfRowsInSection(*tableResults_, 0);
+    const double headerHeight = 50, nameHeight = 28;
+    stackCompactTable_->setFrame({kMargin, y, cw, nameHeight + headerHeight + rows * cellHeight()});
+    labelHeaderRight_->setFrame(
+        {kCompactRowHeaderWidth, 0, std::max(0.0, cw - kCompactRowHeaderWidth), nameHeight});
+    resulttable::placeUnderHeader(*header_, headerHeight, *tableResults_, cellHeight(), size_t(rows), 0,
+                                  nameHeight, cw);
+    return y + stackCompactTable_->frame().height() + 16;
+}
+
+double TwoWayTabController::placeReportGrid(double y) {
+    stackCompactTable_->setHidden(true);
+    const gfx::Size grid = viewTable_->bounds().size;
+    // The turned headers reach a little above the grid's own top.
+    y += 12;
+    viewTable_->setFrame({kMargin, y, grid.width, grid.height});
+    return y + grid.height + 12;
+}
+
+// Where the grid leaves room at its right for the chart, the chart stands beside it, in the first
+// screenful with the grid; a wider grid has the chart under it (nothing placed here).
+std::optional<double> TwoWayTabController::placeGridBesideChart(double y, double w, double cw) {
+    stackCompactTable_->setHidden(true);
+    const gfx::Size grid = viewTable_->bounds().size;
+    const double beside = cw - grid.width - kMargin;
+    if (viewGraph_->isHidden() || beside < kChartBesideWidth)
+        return std::nullopt;
+    const double chartWidth = std::min(beside, 640.0);
+    const double gridHeight = grid.height + kGridTop;
+    scrollTable_->setFrame({0, y, grid.width + 2 * kMargin, gridHeight});
+    viewTable_->setFrame({kMargin, kGridTop, grid.width, grid.height});
+    scrollTable_->setContentSize({grid.width + 2 * kMargin, gridHeight});
+    // The chart's top meets the grid's, level with the turned headers.
+    const double chartTop = y + kGridTop;
+    viewGraph_->setFrame({w - kMargin - chartWidth, chartTop, chartWidth, viewGraph_->bounds().height()});
+    scrollTable_->setHidden(false);
+    viewTable_->setHidden(false);
+    return std::max(y + gridHeight, chartTop + viewGraph_->frame().height()) + 16;
+}
+
+// The grid in its own scroll view across the screen, at most 620 points tall.
+double TwoWayTabController::placeGrid(double y, double w) {
+    const gfx::Size grid = viewTable_->bounds().size;
+    scrollTable_->setFrame({0, y, w, std::min(grid.height + kGridTop, 620.0)});
+    viewTable_->setFrame({kMargin, kGridTop, grid.width, grid.height});
+    scrollTable_->setContentSize({grid.width + 2 * kMargin, grid.height + kGridTop});
+    return y + scrollTable_->frame().height() + 16;
+}
+
+double TwoWayTabController::placeChart(double y, double cw) {
+    if (viewGraph_->isHidden())
+        return y;
+    const bool report = isForOutput();
+    // A report page has one height: under a tall grid the chart takes what is left of it, down to a least
+    // height its ten legend rows still fit.
+    const double height =
+        report ? std::clamp(QVPDFWriter::kPageHeight - kMargin - y, kLeastReportChart, chartHeight())
+               : viewGraph_->bounds().height();
+    const double chartWidth = std::min(cw, report ? 440.0 : 640.0);
+    viewGraph_->setFrame({kMargin, y, chartWidth, height});
+    return y + height + 16;
 }
 
 // --- Run

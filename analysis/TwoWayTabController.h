@@ -180,6 +180,15 @@ class TwoWayTabController : public AnalysisDetailScreen<TwoWayGraphData>,
     // The chart's height without its legend.
     double chartHeight() const { return isForOutput() ? 260 : 380; }
     void layoutResults();
+    // The steps of the layout: each places its views from `y` down and answers the y under them.
+    double placeChoices(double y, double cw);
+    double placeTest(double y, double cw);
+    double placeCompactTable(double y, double cw);
+    double placeReportGrid(double y);
+    // The y under the grid and the chart beside it, or nothing where the chart does not fit beside it.
+    std::optional<double> placeGridBesideChart(double y, double w, double cw);
+    double placeGrid(double y, double w);
+    double placeChart(double y, double cw);
     void buildGrid(const TwoWayGraphData& data);
     void clearGrid();
     void showChart(const TwoWayGraphData& data);
