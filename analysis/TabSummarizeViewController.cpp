@@ -730,46 +730,51 @@ void TabSummarizeViewController::showChart() {
 }
 
 void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
-    const bool report = isForOutput();
-    CPTXYGraph& graph = *graph_;
-    std::vector<std::shared_ptr<CPTPlot>> plots;
     for (const BoxPiece& piece : kBoxPieces) {
         auto bars = std::make_shared<CPTBarPlot>();
         bars->setIdentifier(Value(piece.id));
         bars->setBarWidth(Value(piece.width));
         bars->setBarBasesVary(true);
         bars->setDataSource(source_);
-        graph.addPlot(bars);
-        plots.push_back(bars);
+        graph_->addPlot(bars);
     }
-    auto& axes = axesOf(graph);
-    auto x = axes.xAxis();
-    auto y = axes.yAxis();
+    const GroupNames names = labelGroups(result);
+    scaleBoxes(result);
+    // A name turned an eighth reaches left of its group: the first one stays inside the chart.
+    if (names.turn > 0 && names.turn < std::numbers::pi / 3) {
+        auto frame = graph_->plotAreaFrame();
+        const double reach = names.widest * std::numbers::sqrt2 / 2 - names.spacing / 2 + 2;
+        frame->setPaddingLeft(std::max(frame->paddingLeft(), reach));
+    }
+}
+
+// The groups' names under their boxes: level where each fits the room a group has, otherwise turned an
+// eighth, or, where the groups stand too close for that, a quarter in type small enough for their lines
+// not to touch. The variable's name under them, the plot area's bottom making room for both.
+TabSummarizeViewController::GroupNames
+TabSummarizeViewController::labelGroups(const GroupSummaryResult& result) {
+    const bool report = isForOutput();
+    auto x = axesOf(*graph_).xAxis();
     const double labelSize = report ? 8 : 11, titleSize = report ? 9 : 13;
     const size_t n = result.summary.size();
-
-    // The groups' names under their boxes: level where each fits the room a group has, otherwise turned
-    // an eighth, or, where the groups stand too close for that, a quarter in type small enough for
-    // their lines not to touch.
+    GroupNames names;
     const double plotWidth =
         std::max(40.0, viewGraph_->bounds().width() - variableDetailCharts::kLeftPadding - 14);
-    const double spacing = plotWidth / double(std::max<size_t>(n, 1));
+    names.spacing = plotWidth / double(std::max<size_t>(n, 1));
     double size = labelSize;
-    double widest = 0;
     auto widestAt = [&](double points) {
         double most = 0;
         for (const auto& group : result.summary)
             most = std::max(most, textWidth(chartLabel(group.level), gfx::Font::system(points)));
         return most;
     };
-    widest = widestAt(size);
-    double turn = 0;
-    if (widest > spacing - 4) {
-        turn = std::numbers::pi / 4;
-        if (spacing < size * 1.3 * std::numbers::sqrt2 + 2) {
-            turn = std::numbers::pi / 2;
-            size = std::clamp((spacing - 1) / 1.3, 6.0, labelSize);
-            widest = widestAt(size);
+    names.widest = widestAt(size);
+    if (names.widest > names.spacing - 4) {
+        names.turn = std::numbers::pi / 4;
+        if (names.spacing < size * 1.3 * std::numbers::sqrt2 + 2) {
+            names.turn = std::numbers::pi / 2;
+            size = std::clamp((names.spacing - 1) / 1.3, 6.0, labelSize);
+            names.widest = widestAt(size);
         }
     }
     const double lineHeight = size * 1.3;
@@ -780,7 +785,7 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
         auto label = std::make_shared<CPTAxisLabel>(chartLabel(result.summary[k].level), blackText(size));
         label->setTickLocation(Value(double(k)));
         label->setOffset(x->labelOffset() + x->majorTickLength());
-        label->setRotation(turn);
+        label->setRotation(names.turn);
         labels.push_back(label);
         ticks.push_back(label->tickLocation());
     }
@@ -788,15 +793,24 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
     x->setMajorTickLocations(ticks);
     x->setMinorTickLocations({});
     x->setTitle(fitparts::fitted(rightName(), plotWidth, titleSize));
-    const double labelsHeight = turn == 0 ? lineHeight
-                                : turn < std::numbers::pi / 3
-                                    ? (widest + lineHeight) * std::numbers::sqrt2 / 2
-                                    : widest;
+    const double labelsHeight = names.turn == 0 ? lineHeight
+                                : names.turn < std::numbers::pi / 3
+                                    ? (names.widest + lineHeight) * std::numbers::sqrt2 / 2
+                                    : names.widest;
     x->setTitleOffset(x->labelOffset() + x->majorTickLength() + labelsHeight + 4);
-    graph.plotAreaFrame()->setPaddingBottom(x->titleOffset() + titleSize * 1.4);
-    graph.plotAreaFrame()->setPaddingTop(kBoxChartTop);
+    graph_->plotAreaFrame()->setPaddingBottom(x->titleOffset() + titleSize * 1.4);
+    graph_->plotAreaFrame()->setPaddingTop(kBoxChartTop);
+    return names;
+}
 
-    // The values: from the lowest whisker to the highest, a little room beyond.
+// The values: from the lowest whisker to the highest, a little room beyond, on the y axis under the
+// summarised variable's name.
+void TabSummarizeViewController::scaleBoxes(const GroupSummaryResult& result) {
+    CPTXYGraph& graph = *graph_;
+    auto& axes = axesOf(graph);
+    auto x = axes.xAxis();
+    auto y = axes.yAxis();
+    const double titleSize = isForOutput() ? 9 : 13;
     double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
     for (const auto& group : result.summary)
         if (group.obs > 0) {
@@ -806,7 +820,7 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
     const ChartRange values = std::isfinite(low) ? chartRangeOfValues(low, high) : chartRange(0, 1);
     graph.reloadData();
     auto& space = spaceOf(graph);
-    space.setXRange(range(-0.5, double(std::max<size_t>(n, 1))));
+    space.setXRange(range(-0.5, double(std::max<size_t>(result.summary.size(), 1))));
     space.setYRange(range(values.location - 0.05 * values.length, values.length * 1.1));
     x->setOrthogonalPosition(space.yRange()->location());
     y->setOrthogonalPosition(space.xRange()->location());
@@ -822,18 +836,41 @@ void TabSummarizeViewController::drawBoxes(const GroupSummaryResult& result) {
         y->setLabelFormatter(fitparts::significantDigits(4));
     }
     variableDetailCharts::makeRoomForYTitle(graph);
-    // A name turned an eighth reaches left of its group: the first one stays inside the chart.
-    if (turn > 0 && turn < std::numbers::pi / 3) {
-        auto frame = graph.plotAreaFrame();
-        const double reach = widest * std::numbers::sqrt2 / 2 - spacing / 2 + 2;
-        frame->setPaddingLeft(std::max(frame->paddingLeft(), reach));
-    }
 }
 
 void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result) {
-    const bool report = isForOutput();
+    const auto [low, high] = addDensityCurves(result);
+    const double room = addDensityLegend();
+    labelDensityAxes(room);
     CPTXYGraph& graph = *graph_;
-    const double labelSize = report ? 8 : 11, titleSize = report ? 9 : 13;
+    auto& axes = axesOf(graph);
+    const ChartRange values = std::isfinite(low) ? chartRangeOfValues(low, high) : chartRange(0, 1);
+    graph.reloadData();
+    auto& space = spaceOf(graph);
+    space.setXRange(range(values.location - 0.02 * values.length, values.length * 1.04));
+    space.setYRange(range(0, 1.08));
+    axes.xAxis()->setOrthogonalPosition(space.yRange()->location());
+    axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
+    if (graphData().type == VariableType::Date) {
+        axes.xAxis()->setLabelFormatter(fitparts::timeFormatterFor(space.xRange()->lengthDouble()));
+        fitparts::useDateTicks(*axes.xAxis(), *space.xRange());
+    } else {
+        axes.xAxis()->setLabelFormatter(fitparts::significantDigits(4));
+    }
+    // The chart keeps its curves' height: the legend's room is added to it.
+    const double height = chartHeight() + room;
+    if (std::fabs(viewGraph_->bounds().height() - height) > 0.5) {
+        const Rect f = viewGraph_->frame();
+        viewGraph_->setFrame({f.origin.x, f.origin.y, f.width(), height});
+        graph.setFrame({0, 0, f.width(), height});
+        layoutResults();
+    }
+}
+
+// A curve per group with values, in the group's colour; answers the lowest and highest x of them all
+// (infinities without any).
+std::pair<double, double> TabSummarizeViewController::addDensityCurves(const GroupSummaryResult& result) {
+    const bool report = isForOutput();
     double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < result.summary.size(); ++k) {
         const GroupSummaryEntry& group = result.summary[k];
@@ -847,15 +884,21 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
         curve->setPlotSymbol(nullptr);
         curve->setInterpolation(CPTScatterPlotInterpolationLinear);
         curve->setDataSource(source_);
-        graph.addPlot(curve);
+        graph_->addPlot(curve);
         for (const auto& point : group.density) {
             low = std::min(low, point.x);
             high = std::max(high, point.x);
         }
     }
+    return {low, high};
+}
 
-    // The legend above the plot area, in as many columns as its widest entry allows: the chart grows by
-    // its height, so twenty groups do not squeeze the curves.
+// The legend above the plot area, in as many columns as its widest entry allows: the chart grows by its
+// height (the room answered), so twenty groups do not squeeze the curves.
+double TabSummarizeViewController::addDensityLegend() {
+    const bool report = isForOutput();
+    CPTXYGraph& graph = *graph_;
+    const double labelSize = report ? 8 : 11;
     auto legend = CPTLegend::legendWithGraph(graph);
     legend->setTextStyle(blackText(labelSize));
     legend->setFill(CPTFill::fillWithColor(CPTColor::whiteColor()));
@@ -868,24 +911,35 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
     for (const auto& plot : graph.allPlots())
         widest = std::max(widest, textWidth(plot->title().value_or(""), gfx::Font::system(labelSize)));
     const double entryWidth = widest + (report ? 12.0 : 16.0) + (report ? 8.0 : 12.0) + 6;
-    const double across = std::max(60.0, viewGraph_->bounds().width() - 2 * kMargin);
-    const size_t columns = std::clamp<size_t>(size_t(across / entryWidth), 1, std::max<size_t>(entries, 1));
+    const size_t columns =
+        std::clamp<size_t>(size_t(densityAcross() / entryWidth), 1, std::max<size_t>(entries, 1));
     legend->setNumberOfColumns(columns);
     legend->setNumberOfRows((std::max<size_t>(entries, 1) + columns - 1) / columns);
     graph.setLegend(legend);
     graph.setLegendAnchor(CPTRectAnchorTopLeft);
     legend->recalculateLayout();
-    const double room = entries == 0 ? 0.0 : legend->bounds().size.height + kLegendGap;
+    return entries == 0 ? 0.0 : legend->bounds().size.height + kLegendGap;
+}
 
+// The chart's width inside its margins, which the legend's columns and the x title fit.
+double TabSummarizeViewController::densityAcross() const {
+    return std::max(60.0, viewGraph_->bounds().width() - 2 * kMargin);
+}
+
+// The x axis labelled automatically under the variable's name; the y axis bare: the curves are scaled
+// to a peak of 1 each, their heights compare shapes and carry no labels. The plot area below the
+// legend's `room`.
+void TabSummarizeViewController::labelDensityAxes(double room) {
+    const bool report = isForOutput();
+    CPTXYGraph& graph = *graph_;
     auto& axes = axesOf(graph);
     auto x = axes.xAxis();
     auto y = axes.yAxis();
     x->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
     x->setPreferredNumberOfMajorTicks(0);
     x->setAxisLabels({});
-    x->setTitle(fitparts::fitted(leftName(), across, titleSize));
+    x->setTitle(fitparts::fitted(leftName(), densityAcross(), report ? 9 : 13));
     x->setTitleOffset(report ? 20 : 28);
-    // The curves are scaled to a peak of 1 each: their heights compare shapes, and carry no labels.
     y->setLabelingPolicy(CPTAxisLabelingPolicyNone);
     y->setMajorTickLocations({});
     y->setMinorTickLocations({});
@@ -896,28 +950,6 @@ void TabSummarizeViewController::drawDensities(const GroupSummaryResult& result)
     frame->setPaddingBottom(report ? 36 : 50);
     frame->setPaddingLeft(report ? 16 : 20);
     graph.setLegendDisplacement({frame->paddingLeft(), -kBoxChartTop / 2});
-
-    const ChartRange values = std::isfinite(low) ? chartRangeOfValues(low, high) : chartRange(0, 1);
-    graph.reloadData();
-    auto& space = spaceOf(graph);
-    space.setXRange(range(values.location - 0.02 * values.length, values.length * 1.04));
-    space.setYRange(range(0, 1.08));
-    x->setOrthogonalPosition(space.yRange()->location());
-    y->setOrthogonalPosition(space.xRange()->location());
-    if (graphData().type == VariableType::Date) {
-        x->setLabelFormatter(fitparts::timeFormatterFor(space.xRange()->lengthDouble()));
-        fitparts::useDateTicks(*x, *space.xRange());
-    } else {
-        x->setLabelFormatter(fitparts::significantDigits(4));
-    }
-    // The chart keeps its curves' height: the legend's room is added to it.
-    const double height = chartHeight() + room;
-    if (std::fabs(viewGraph_->bounds().height() - height) > 0.5) {
-        const Rect f = viewGraph_->frame();
-        viewGraph_->setFrame({f.origin.x, f.origin.y, f.width(), height});
-        graph.setFrame({0, 0, f.width(), height});
-        layoutResults();
-    }
 }
 
 // --- Output

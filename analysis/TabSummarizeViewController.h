@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What one run found: the groups and the test, and the summarised variable's type as the run read it
@@ -120,7 +121,18 @@ class TabSummarizeViewController : public AnalysisDetailScreen<TabSummarizeGraph
     void layoutResults();
     void showChart();
     void drawBoxes(const GroupSummaryResult& result);
+    // How the groups' names stand under the boxes: their turn, the widest one's width and the room
+    // between two groups' centres.
+    struct GroupNames {
+        double turn = 0, widest = 0, spacing = 0;
+    };
+    GroupNames labelGroups(const GroupSummaryResult& result);
+    void scaleBoxes(const GroupSummaryResult& result);
     void drawDensities(const GroupSummaryResult& result);
+    std::pair<double, double> addDensityCurves(const GroupSummaryResult& result);
+    double addDensityLegend();
+    double densityAcross() const;
+    void labelDensityAxes(double room);
     // The width the table has: the report page's or the scroll view's, less the margins.
     double tableWidth() const;
     // The room between two bands of the table.
