@@ -290,8 +290,34 @@ void RegressionViewController::loadView() {
     AnalysisDetailViewController::loadView();
     auto& root = view();
     const bool report = isForOutput();
-    const double body = report ? 11 : 15, heading = report ? 13 : 17;
+    addChoosers();
+    makeResultViews();
 
+    // On screen the results scroll under the fixed choosers; the report, whose writer leaves scroll
+    // views out, holds them on its page directly.
+    ui::View* parent = &root;
+    if (!report) {
+        scrollMain_ = ResultsScrollView::addTo(root, Rect{0, 0, root.bounds().width(), 100}, "scrollMain",
+                                               [this] { layoutResults(); });
+        parent = scrollMain_.get();
+    }
+    for (const auto& label : {labelDelete_, labelRegression_, labelResults_, labelObs_, labelR2_, labelRMSE_,
+                              labelInterpret_, labelSigLegend_, labelHistogram_, labelROC_})
+        parent->addSubview(label);
+    for (const auto& text : {textViewEquation_, textViewStats_, textViewInterpret_})
+        parent->addSubview(text);
+    for (const auto& chart : {hostGraph_, hostGraphRight_})
+        parent->addSubview(chart);
+    header_ = fitparts::makeHeader(tableMetrics());
+    parent->addSubview(header_);
+    parent->addSubview(tableResults_);
+    layoutResults();
+}
+
+// The choosers of the dependent, its counted level and the independents, on the screen only.
+void RegressionViewController::addChoosers() {
+    auto& root = view();
+    const bool report = isForOutput();
     buttonLeft_ = addVariableChooser("buttonLeft", PickerPositionLeft, {0, 0, 100, 28});
     buttonLeft_->titleLabel().setTextAlignment(gfx::TextAlignment::Left);
     buttonRight_ = addVariableChooser("buttonRight", PickerPositionFurther, {0, 0, 100, 28});
@@ -315,7 +341,12 @@ void RegressionViewController::loadView() {
     labelRightVar()->setFont(gfx::Font::system(14));
     labelRightVar()->setAutoresizingMask(0);
     labelRightVar()->setHidden(report);
+}
 
+// The results' texts, charts and table, not yet placed.
+void RegressionViewController::makeResultViews() {
+    const bool report = isForOutput();
+    const double body = report ? 11 : 15, heading = report ? 13 : 17;
     auto textView = [&](const char* id, double size) {
         auto t = std::make_shared<ui::TextView>(Rect{0, 0, 100, 40});
         t->setIdentifier(id);
@@ -355,122 +386,126 @@ void RegressionViewController::loadView() {
     tableResults_ = resulttable::makeTable();
     tableResults_->layer().setBorderWidth(2.0);
     tableResults_->layer().setBorderColor(kDarkGray);
-
-    // On screen the results scroll under the fixed choosers; the report, whose writer leaves scroll
-    // views out, holds them on its page directly.
-    ui::View* parent = &root;
-    if (!report) {
-        scrollMain_ = ResultsScrollView::addTo(root, Rect{0, 0, root.bounds().width(), 100}, "scrollMain",
-                                               [this] { layoutResults(); });
-        parent = scrollMain_.get();
-    }
-    for (const auto& label : {labelDelete_, labelRegression_, labelResults_, labelObs_, labelR2_, labelRMSE_,
-                              labelInterpret_, labelSigLegend_, labelHistogram_, labelROC_})
-        parent->addSubview(label);
-    for (const auto& text : {textViewEquation_, textViewStats_, textViewInterpret_})
-        parent->addSubview(text);
-    for (const auto& chart : {hostGraph_, hostGraphRight_})
-        parent->addSubview(chart);
-    header_ = fitparts::makeHeader(tableMetrics());
-    parent->addSubview(header_);
-    parent->addSubview(tableResults_);
-    layoutResults();
 }
 
 // Frames for the width the screen has: the choosers on fixed lines, the results in one column (the two
 // charts side by side where there is room); on the report page the texts and table above the charts.
 void RegressionViewController::layoutResults() {
     const bool report = isForOutput();
+    const double rootWidth = view().bounds().width();
+    const bool narrow = std::max(0.0, rootWidth - 2 * kMargin) < 560;
+    if (!report)
+        placeChoosers(narrow);
+    const double w = report ? rootWidth : scrollMain_->bounds().width();
+    const double width = std::max(0.0, w - 2 * kMargin);
+    double y = report ? 100 : 4;
+    y = placeTexts(y, width, narrow);
+    y = placeCoefficients(y, width, narrow);
+    y = placeCharts(y, width, narrow);
+    if (scrollMain_)
+        scrollMain_->setContentSize({w, y + 20});
+}
+
+// Dependent, its counted level, then the independents; the results scroll under them.
+void RegressionViewController::placeChoosers(bool narrow) {
     auto& root = view();
     const double rootWidth = root.bounds().width();
     const double cw = std::max(0.0, rootWidth - 2 * kMargin);
-    const bool narrow = cw < 560;
-
     double top = 100;
-    if (!report) {
-        // Dependent, its counted level, then the independents.
-        const double labelWidth = narrow ? 152 : 172, rowHeight = 30;
-        for (auto* label : {labelLeftVar_.get(), labelLevel1_.get(), labelRightVar()})
-            label->setFont(gfx::Font::system(narrow ? 13 : 14));
-        labelLeftVar_->setFrame({kMargin, top, labelWidth, 28});
-        // The dependent's chooser as wide as its name, from 240 up to what the line leaves beside the
-        // level's label and chooser (a logistic model's, on the same line when the screen is wide).
-        const double besideLevel = narrow || labelLevel1_->isHidden() ? 0 : 12 + 104 + 140;
-        const double room = std::max(0.0, cw - labelWidth - besideLevel);
-        const double leftWidth =
-            std::min(room, std::max(240.0, std::ceil(buttonLeft_->sizeThatFits({}).width)));
-        buttonLeft_->setFrame({kMargin + labelWidth, top, leftWidth, 28});
-        double levelX = kMargin + labelWidth + leftWidth + 12;
-        if (narrow) {
-            top += rowHeight;
-            levelX = kMargin;
-        }
-        labelLevel1_->setFrame({levelX, top, 104, 28});
-        buttonLevel1_->setFrame({levelX + 104, top, 140, 28});
-        if (narrow && labelLevel1_->isHidden())
-            top -= rowHeight;
+    const double labelWidth = narrow ? 152 : 172, rowHeight = 30;
+    for (auto* label : {labelLeftVar_.get(), labelLevel1_.get(), labelRightVar()})
+        label->setFont(gfx::Font::system(narrow ? 13 : 14));
+    labelLeftVar_->setFrame({kMargin, top, labelWidth, 28});
+    // The dependent's chooser as wide as its name, from 240 up to what the line leaves beside the
+    // level's label and chooser (a logistic model's, on the same line when the screen is wide).
+    const double besideLevel = narrow || labelLevel1_->isHidden() ? 0 : 12 + 104 + 140;
+    const double room = std::max(0.0, cw - labelWidth - besideLevel);
+    const double leftWidth = std::min(room, std::max(240.0, std::ceil(buttonLeft_->sizeThatFits({}).width)));
+    buttonLeft_->setFrame({kMargin + labelWidth, top, leftWidth, 28});
+    double levelX = kMargin + labelWidth + leftWidth + 12;
+    if (narrow) {
         top += rowHeight;
-        labelRightVar()->setFrame({kMargin, top, labelWidth, 28});
-        const double rest = std::max(0.0, cw - labelWidth);
-        const double allWidth = std::min(90.0, 66.0 + std::max(0.0, rest - 196));
-        const double changeWidth = std::max(0.0, std::min(130.0, rest - allWidth));
-        buttonRight_->setFrame({kMargin + labelWidth, top, changeWidth, 28});
-        buttonAll_->setFrame({kMargin + labelWidth + changeWidth, top, allWidth, 28});
-        top += rowHeight + 4;
-        scrollMain_->setFrame({0, top, rootWidth, std::max(0.0, root.bounds().height() - top)});
+        levelX = kMargin;
     }
+    labelLevel1_->setFrame({levelX, top, 104, 28});
+    buttonLevel1_->setFrame({levelX + 104, top, 140, 28});
+    if (narrow && labelLevel1_->isHidden())
+        top -= rowHeight;
+    top += rowHeight;
+    labelRightVar()->setFrame({kMargin, top, labelWidth, 28});
+    const double rest = std::max(0.0, cw - labelWidth);
+    const double allWidth = std::min(90.0, 66.0 + std::max(0.0, rest - 196));
+    const double changeWidth = std::max(0.0, std::min(130.0, rest - allWidth));
+    buttonRight_->setFrame({kMargin + labelWidth, top, changeWidth, 28});
+    buttonAll_->setFrame({kMargin + labelWidth + changeWidth, top, allWidth, 28});
+    top += rowHeight + 4;
+    scrollMain_->setFrame({0, top, rootWidth, std::max(0.0, root.bounds().height() - top)});
+}
 
-    const double w = report ? rootWidth : scrollMain_->bounds().width();
-    const double width = std::max(0.0, w - 2 * kMargin);
-    const double line = report ? 15 : 21, headingLine = report ? 18 : 26;
-    double y = report ? 100 : 4;
-    auto place = [&](ui::View& view, double x, double wide, double height) {
-        view.setFrame({x, y, wide, height});
-    };
+double RegressionViewController::lineHeight() const {
+    return isForOutput() ? 15 : 21;
+}
+
+double RegressionViewController::headingHeight() const {
+    return isForOutput() ? 18 : 26;
+}
+
+// A text view as tall as its text at this width, at least `lines` lines.
+double RegressionViewController::fittedHeight(ui::TextView& text, double wide, double lines) const {
+    const ui::EdgeInsets inset = text.textContainerInset();
+    const double needed =
+        text.attributedText().isEmpty()
+            ? 0
+            : gfx::measureRichText(text.attributedText(), {wide - inset.left - inset.right, 1e6}).height;
+    return std::ceil(std::max(lines * lineHeight(), needed) + inset.top + inset.bottom);
+}
+
+// The hint on deleting, the heading, the equation, then the statistics with the reading beside them
+// (under them where the screen is narrow).
+double RegressionViewController::placeTexts(double y, double width, bool narrow) {
+    const bool report = isForOutput();
     if (!report) {
-        place(*labelDelete_, kMargin, width, 18);
+        labelDelete_->setFrame({kMargin, y, width, 18});
         y += 22;
     }
-    place(*labelRegression_, kMargin, width, headingLine - 4);
-    y += headingLine;
-    // Each text view as tall as its text at this width, at least `lines` lines.
-    auto fit = [&](ui::TextView& text, double wide, double lines) {
-        const ui::EdgeInsets inset = text.textContainerInset();
-        const double needed =
-            text.attributedText().isEmpty()
-                ? 0
-                : gfx::measureRichText(text.attributedText(), {wide - inset.left - inset.right, 1e6}).height;
-        return std::ceil(std::max(lines * line, needed) + inset.top + inset.bottom);
-    };
-    const double equationHeight = fit(*textViewEquation_, width, report ? 1 : 2);
-    place(*textViewEquation_, kMargin, width, equationHeight);
+    labelRegression_->setFrame({kMargin, y, width, headingHeight() - 4});
+    y += headingHeight();
+    const double equationHeight = fittedHeight(*textViewEquation_, width, report ? 1 : 2);
+    textViewEquation_->setFrame({kMargin, y, width, equationHeight});
     y += equationHeight + 6;
     const double statsWidth = narrow ? width : std::min(300.0, width * 0.4);
-    const double statsHeight = fit(*textViewStats_, statsWidth, 4);
-    place(*textViewStats_, kMargin, statsWidth, statsHeight);
+    const double statsHeight = fittedHeight(*textViewStats_, statsWidth, 4);
+    textViewStats_->setFrame({kMargin, y, statsWidth, statsHeight});
     if (narrow) {
         y += statsHeight + 4;
-        const double interpretHeight = fit(*textViewInterpret_, width, 2);
-        place(*textViewInterpret_, kMargin, width, interpretHeight);
-        y += interpretHeight + 8;
-    } else {
-        const double interpretWidth = width - statsWidth - 12;
-        const double height = std::max(statsHeight, fit(*textViewInterpret_, interpretWidth, 2));
-        place(*textViewInterpret_, kMargin + statsWidth + 12, interpretWidth, height);
-        y += height + 8;
+        const double interpretHeight = fittedHeight(*textViewInterpret_, width, 2);
+        textViewInterpret_->setFrame({kMargin, y, width, interpretHeight});
+        return y + interpretHeight + 8;
     }
+    const double interpretWidth = width - statsWidth - 12;
+    const double height = std::max(statsHeight, fittedHeight(*textViewInterpret_, interpretWidth, 2));
+    textViewInterpret_->setFrame({kMargin + statsWidth + 12, y, interpretWidth, height});
+    return y + height + 8;
+}
 
-    place(*labelResults_, kMargin, width, headingLine - 4);
-    y += headingLine;
+// The heading, the header strip and a row per regressor and the constant, then the stars' legend.
+double RegressionViewController::placeCoefficients(double y, double width, bool narrow) {
+    const bool report = isForOutput();
+    labelResults_->setFrame({kMargin, y, width, headingHeight() - 4});
+    y += headingHeight();
     const double tableWidth = std::min(width, rowHeaderWidth() + 5 * colWidth());
     y = resulttable::placeUnderHeader(*header_, rowHeight(), *tableResults_, rowHeight(),
                                       graphData().columnNames.size() + 1, kMargin, y, tableWidth);
     y += 4;
     const double legendLines = report ? 2 : (narrow ? 3 : 2);
     const double legendLine = report ? 11 : 16;
-    place(*labelSigLegend_, kMargin, width, legendLines * legendLine);
-    y += legendLines * legendLine + 10;
+    labelSigLegend_->setFrame({kMargin, y, width, legendLines * legendLine});
+    return y + legendLines * legendLine + 10;
+}
 
+// The two charts under their headings: side by side, or one under the other where the screen is narrow.
+double RegressionViewController::placeCharts(double y, double width, bool narrow) {
+    const bool report = isForOutput();
     const double gap = 20;
     const bool sideBySide = report || !narrow;
     const double chartWidth = sideBySide ? std::floor((width - gap) / 2) : width;
@@ -479,15 +514,14 @@ void RegressionViewController::layoutResults() {
                                                                   {labelROC_.get(), hostGraphRight_.get()}};
     for (size_t i = 0; i < 2; ++i) {
         const double x = sideBySide ? kMargin + double(i) * (chartWidth + gap) : kMargin;
-        charts[i].first->setFrame({x, y, chartWidth, headingLine - 4});
-        charts[i].second->setFrame({x, y + headingLine, chartWidth, chartHeight});
+        charts[i].first->setFrame({x, y, chartWidth, headingHeight() - 4});
+        charts[i].second->setFrame({x, y + headingHeight(), chartWidth, chartHeight});
         if (!sideBySide)
-            y += headingLine + chartHeight + 14;
+            y += headingHeight() + chartHeight + 14;
     }
     if (sideBySide)
-        y += headingLine + chartHeight + 14;
-    if (scrollMain_)
-        scrollMain_->setContentSize({w, y + 20});
+        y += headingHeight() + chartHeight + 14;
+    return y;
 }
 
 void RegressionViewController::viewDidLoad() {

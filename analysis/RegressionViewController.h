@@ -134,7 +134,19 @@ class RegressionViewController : public AnalysisDetailScreen<RegressionGraphData
   private:
     class ChartSource;
     void buildGraphs();
+    // The views of loadView: the choosers, then the results' views.
+    void addChoosers();
+    void makeResultViews();
     void layoutResults();
+    // The steps of the layout: the choosers over the scrolling results, then each part of the results
+    // placed from `y` down, answering the y under it.
+    void placeChoosers(bool narrow);
+    double placeTexts(double y, double width, bool narrow);
+    double placeCoefficients(double y, double width, bool narrow);
+    double placeCharts(double y, double width, bool narrow);
+    double lineHeight() const;
+    double headingHeight() const;
+    double fittedHeight(ui::TextView& text, double wide, double lines) const;
     void hideResults(bool hide);
     // The charts of a result, for a dependent of this name that holds dates or not.
     void showHistogram(bool dates);
