@@ -313,42 +313,10 @@ void CorrelationViewController::loadView() {
     auto& root = view();
     const double w = root.bounds().width();
     const bool report = isForOutput();
-    const double body = report ? 12 : 15, heading = report ? 14 : 17;
 
     // The variable choosers sit on the frame's caption line, "and" between them.
     addChooserPair(buttonLeft_, buttonRight_, 40);
-
-    labelError_ = makeFlexibleLabel("labelError", body);
-    labelError_->setNumberOfLines(2);
-    labelError_->setTextColor(gfx::Color{0.75, 0, 0, 1});
-    labelHeaderCorrelation_ = makeFlexibleLabel("labelHeaderCorrelation", heading, true);
-    labelCorrelation_ = makeFlexibleLabel("labelCorrelation", body);
-    labelConf_ = makeFlexibleLabel("labelConf", body);
-    labelConfInterval_ = makeFlexibleLabel("labelConfInterval", body);
-    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
-    labelInterpret_->setNumberOfLines(0);
-    labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelHeaderPlot_ = makeFlexibleLabel("labelHeaderPlot", heading, true);
-    labelFitLine_ = makeFlexibleLabel("labelFitLine", report ? 10 : 14);
-    labelHeaderRegression_ = makeFlexibleLabel("labelHeaderRegression", heading, true);
-    labelRegression_ = makeFlexibleLabel("labelRegression", body);
-    labelRegression_->setNumberOfLines(2);
-    labelRegression_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelObs_ = makeFlexibleLabel("labelObs", body);
-    labelR2Unadj_ = makeFlexibleLabel("labelR2Unadj", body);
-    labelR2_ = makeFlexibleLabel("labelR2", body);
-    labelRMSE_ = makeFlexibleLabel("labelRMSE", body);
-    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
-    labelSigLegend_->setNumberOfLines(0);
-    labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelHistogram_ = makeFlexibleLabel("labelHistogram", heading, true);
-    labelResidualsFitted_ = makeFlexibleLabel("labelResidualsFitted", heading, true);
-    // Titled before the layout, which fits the report's chart headings to their width.
-    labelHeaderPlot_->setText(tr("Scatter Plot"));
-    labelHeaderCorrelation_->setText(tr("Correlation"));
-    labelHeaderRegression_->setText(tr("Linear Regression"));
-    labelHistogram_->setText(tr("Histogram of Residuals"));
-    labelResidualsFitted_->setText(tr("Residuals against Fitted Values"));
+    makeTexts();
 
     auto host = [](const char* id) {
         auto view = std::make_shared<CPTGraphHostingView>(Rect{0, 0, 100, 100});
@@ -385,90 +353,148 @@ void CorrelationViewController::loadView() {
     layoutResults();
 }
 
+// The texts of the results: the error line, the headings and figures of the correlation and of the
+// fitted line, and the charts' headings.
+void CorrelationViewController::makeTexts() {
+    const bool report = isForOutput();
+    const double body = report ? 12 : 15, heading = report ? 14 : 17;
+    labelError_ = makeFlexibleLabel("labelError", body);
+    labelError_->setNumberOfLines(2);
+    labelError_->setTextColor(gfx::Color{0.75, 0, 0, 1});
+    labelHeaderCorrelation_ = makeFlexibleLabel("labelHeaderCorrelation", heading, true);
+    labelCorrelation_ = makeFlexibleLabel("labelCorrelation", body);
+    labelConf_ = makeFlexibleLabel("labelConf", body);
+    labelConfInterval_ = makeFlexibleLabel("labelConfInterval", body);
+    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
+    labelInterpret_->setNumberOfLines(0);
+    labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelHeaderPlot_ = makeFlexibleLabel("labelHeaderPlot", heading, true);
+    labelFitLine_ = makeFlexibleLabel("labelFitLine", report ? 10 : 14);
+    labelHeaderRegression_ = makeFlexibleLabel("labelHeaderRegression", heading, true);
+    labelRegression_ = makeFlexibleLabel("labelRegression", body);
+    labelRegression_->setNumberOfLines(2);
+    labelRegression_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelObs_ = makeFlexibleLabel("labelObs", body);
+    labelR2Unadj_ = makeFlexibleLabel("labelR2Unadj", body);
+    labelR2_ = makeFlexibleLabel("labelR2", body);
+    labelRMSE_ = makeFlexibleLabel("labelRMSE", body);
+    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
+    labelSigLegend_->setNumberOfLines(0);
+    labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelHistogram_ = makeFlexibleLabel("labelHistogram", heading, true);
+    labelResidualsFitted_ = makeFlexibleLabel("labelResidualsFitted", heading, true);
+    // Titled before the layout, which fits the report's chart headings to their width.
+    labelHeaderPlot_->setText(tr("Scatter Plot"));
+    labelHeaderCorrelation_->setText(tr("Correlation"));
+    labelHeaderRegression_->setText(tr("Linear Regression"));
+    labelHistogram_->setText(tr("Histogram of Residuals"));
+    labelResidualsFitted_->setText(tr("Residuals against Fitted Values"));
+}
+
 // Frames of the result views for the width they have: one column on screen; on the report page the
 // texts and the table above three charts side by side.
 void CorrelationViewController::layoutResults() {
     const bool report = isForOutput();
     const double w = report ? view().bounds().width() : scrollMain_->bounds().width();
     const double cw = std::max(0.0, w - 2 * kMargin);
-    const double tableWidth = std::min(cw, rowHeaderWidth() + 5 * colWidth());
-    const double line = report ? 17 : 22, headingLine = report ? 20 : 28;
     // The report has no choosers, so its results begin on their line.
-    double y = report ? contentTop() - 26 : 8;
-    auto place = [&](ui::View& view, double x, double width, double height) {
-        view.setFrame({x, y, width, height});
-    };
-    place(*labelError_, kMargin, cw, 2 * line);
-    place(*labelHeaderCorrelation_, kMargin, cw, headingLine - 4);
-    y += headingLine;
-    for (auto* label : {labelCorrelation_.get(), labelConf_.get(), labelConfInterval_.get()}) {
-        place(*label, kMargin, cw, line);
-        y += line;
-    }
-    const double interpretLines = report ? 2 : (cw < 500 ? 4 : 2);
-    place(*labelInterpret_, kMargin, cw, interpretLines * line);
-    y += interpretLines * line + 6;
-
-    auto regression = [&] {
-        place(*labelHeaderRegression_, kMargin, cw, headingLine - 4);
-        y += headingLine;
-        const double equationLines = report ? 1 : 2;
-        place(*labelRegression_, kMargin, cw, equationLines * line);
-        y += equationLines * line;
-        const double half = std::floor(cw / 2);
-        place(*labelObs_, kMargin, half, line);
-        place(*labelR2Unadj_, kMargin + half, half, line);
-        y += line;
-        place(*labelR2_, kMargin, half, line);
-        place(*labelRMSE_, kMargin + half, half, line);
-        y += line + 6;
-        y = resulttable::placeUnderHeader(*header_, rowHeight(), *tableResults_, rowHeight(), 2, kMargin, y,
-                                          tableWidth);
-        y += 4;
-        const double legendLines = report ? 2 : (cw < 500 ? 3 : 2);
-        const double legendLine = report ? 11 : 16;
-        place(*labelSigLegend_, kMargin, cw, legendLines * legendLine);
-        y += legendLines * legendLine + 10;
-    };
-
+    double y = placeCorrelation(report ? contentTop() - 26 : 8, cw);
     if (report) {
-        regression();
-        // Three charts in a row, each under its heading.
-        const double gap = 16, chartWidth = std::floor((cw - 2 * gap) / 3), chartHeight = 190;
-        const std::pair<ui::Label*, CPTGraphHostingView*> charts[] = {
-            {labelHeaderPlot_.get(), viewHost_.get()},
-            {labelHistogram_.get(), viewHistogram_.get()},
-            {labelResidualsFitted_.get(), viewResidualsFitted_.get()}};
-        for (size_t i = 0; i < 3; ++i) {
-            const double x = kMargin + double(i) * (chartWidth + gap);
-            charts[i].first->setFont(
-                gfx::Font::boldSystem(fittingSize(charts[i].first->text(), chartWidth, 12)));
-            charts[i].first->setFrame({x, y, chartWidth, headingLine - 4});
-            charts[i].second->setFrame({x, y + headingLine, chartWidth, chartHeight});
-        }
-        y += headingLine + chartHeight + 2;
-        place(*labelFitLine_, kMargin, chartWidth, line);
+        placeReportCharts(placeRegression(y, cw), cw);
         return;
     }
-
-    const double chartWidth = std::min(cw, 640.0),
-                 chartHeight = std::max(220.0, std::round(chartWidth * 0.6));
-    place(*labelHeaderPlot_, kMargin, cw, headingLine - 4);
-    y += headingLine;
-    place(*viewHost_, kMargin, chartWidth, chartHeight);
-    y += chartHeight + 2;
-    place(*labelFitLine_, kMargin, cw, line);
-    y += line + 10;
-    regression();
-    for (const auto& [label, chart] : {std::pair{labelHistogram_.get(), viewHistogram_.get()},
-                                       std::pair{labelResidualsFitted_.get(), viewResidualsFitted_.get()}}) {
-        place(*label, kMargin, cw, headingLine - 4);
-        y += headingLine;
-        place(*chart, kMargin, chartWidth, chartHeight);
-        y += chartHeight + 14;
-    }
+    y = placeScreenCharts(y, cw);
     scrollMain_->setContentSize({w, y + 20});
     applyTitles();
+}
+
+double CorrelationViewController::lineHeight() const {
+    return isForOutput() ? 17 : 22;
+}
+
+double CorrelationViewController::headingHeight() const {
+    return isForOutput() ? 20 : 28;
+}
+
+// The error line over the heading, then r, its interval and the reading.
+double CorrelationViewController::placeCorrelation(double y, double cw) {
+    const double line = lineHeight();
+    labelError_->setFrame({kMargin, y, cw, 2 * line});
+    labelHeaderCorrelation_->setFrame({kMargin, y, cw, headingHeight() - 4});
+    y += headingHeight();
+    for (auto* label : {labelCorrelation_.get(), labelConf_.get(), labelConfInterval_.get()}) {
+        label->setFrame({kMargin, y, cw, line});
+        y += line;
+    }
+    const double interpretLines = isForOutput() ? 2 : (cw < 500 ? 4 : 2);
+    labelInterpret_->setFrame({kMargin, y, cw, interpretLines * line});
+    return y + interpretLines * line + 6;
+}
+
+// The fitted line's heading, equation and figures, the coefficient table and the stars' legend.
+double CorrelationViewController::placeRegression(double y, double cw) {
+    const bool report = isForOutput();
+    const double line = lineHeight();
+    labelHeaderRegression_->setFrame({kMargin, y, cw, headingHeight() - 4});
+    y += headingHeight();
+    const double equationLines = report ? 1 : 2;
+    labelRegression_->setFrame({kMargin, y, cw, equationLines * line});
+    y += equationLines * line;
+    const double half = std::floor(cw / 2);
+    labelObs_->setFrame({kMargin, y, half, line});
+    labelR2Unadj_->setFrame({kMargin + half, y, half, line});
+    y += line;
+    labelR2_->setFrame({kMargin, y, half, line});
+    labelRMSE_->setFrame({kMargin + half, y, half, line});
+    y += line + 6;
+    const double tableWidth = std::min(cw, rowHeaderWidth() + 5 * colWidth());
+    y = resulttable::placeUnderHeader(*header_, rowHeight(), *tableResults_, rowHeight(), 2, kMargin, y,
+                                      tableWidth);
+    y += 4;
+    const double legendLines = report ? 2 : (cw < 500 ? 3 : 2);
+    const double legendLine = report ? 11 : 16;
+    labelSigLegend_->setFrame({kMargin, y, cw, legendLines * legendLine});
+    return y + legendLines * legendLine + 10;
+}
+
+// The report's three charts in a row, each under its heading, the fitted line's key under the first.
+void CorrelationViewController::placeReportCharts(double y, double cw) {
+    const double headingLine = headingHeight();
+    const double gap = 16, chartWidth = std::floor((cw - 2 * gap) / 3), chartHeight = 190;
+    const std::pair<ui::Label*, CPTGraphHostingView*> charts[] = {
+        {labelHeaderPlot_.get(), viewHost_.get()},
+        {labelHistogram_.get(), viewHistogram_.get()},
+        {labelResidualsFitted_.get(), viewResidualsFitted_.get()}};
+    for (size_t i = 0; i < 3; ++i) {
+        const double x = kMargin + double(i) * (chartWidth + gap);
+        charts[i].first->setFont(gfx::Font::boldSystem(fittingSize(charts[i].first->text(), chartWidth, 12)));
+        charts[i].first->setFrame({x, y, chartWidth, headingLine - 4});
+        charts[i].second->setFrame({x, y + headingLine, chartWidth, chartHeight});
+    }
+    y += headingLine + chartHeight + 2;
+    labelFitLine_->setFrame({kMargin, y, chartWidth, lineHeight()});
+}
+
+// On screen: the scatter plot and its key, the regression, then the residuals' two charts.
+double CorrelationViewController::placeScreenCharts(double y, double cw) {
+    const double headingLine = headingHeight();
+    const double chartWidth = std::min(cw, 640.0),
+                 chartHeight = std::max(220.0, std::round(chartWidth * 0.6));
+    labelHeaderPlot_->setFrame({kMargin, y, cw, headingLine - 4});
+    y += headingLine;
+    viewHost_->setFrame({kMargin, y, chartWidth, chartHeight});
+    y += chartHeight + 2;
+    labelFitLine_->setFrame({kMargin, y, cw, lineHeight()});
+    y += lineHeight() + 10;
+    y = placeRegression(y, cw);
+    for (const auto& [label, chart] : {std::pair{labelHistogram_.get(), viewHistogram_.get()},
+                                       std::pair{labelResidualsFitted_.get(), viewResidualsFitted_.get()}}) {
+        label->setFrame({kMargin, y, cw, headingLine - 4});
+        y += headingLine;
+        chart->setFrame({kMargin, y, chartWidth, chartHeight});
+        y += chartHeight + 14;
+    }
+    return y;
 }
 
 void CorrelationViewController::viewDidLoad() {

@@ -119,7 +119,15 @@ class CorrelationViewController
     void buildGraphs();
     void applyTitles();
     double titleSize() const { return isForOutput() ? 9 : 13; }
+    void makeTexts();
     void layoutResults();
+    // The steps of the layout: each places its views from `y` down and answers the y under them.
+    double placeCorrelation(double y, double cw);
+    double placeRegression(double y, double cw);
+    void placeReportCharts(double y, double cw);
+    double placeScreenCharts(double y, double cw);
+    double lineHeight() const;
+    double headingHeight() const;
     void showScatter(const CorrelationResult& result);
     void showHistogram();
     void showResiduals(const CorrelationResult& result);
