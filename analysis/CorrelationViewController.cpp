@@ -56,6 +56,7 @@ using resulttable::kTagResults;
 using screenparts::kHistogramColor;
 using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
+using screenparts::makeWrappingLabel;
 using screenparts::valueAt;
 using ui::Rect;
 
@@ -365,9 +366,7 @@ void CorrelationViewController::makeTexts() {
     labelCorrelation_ = makeFlexibleLabel("labelCorrelation", body);
     labelConf_ = makeFlexibleLabel("labelConf", body);
     labelConfInterval_ = makeFlexibleLabel("labelConfInterval", body);
-    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
-    labelInterpret_->setNumberOfLines(0);
-    labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelInterpret_ = makeWrappingLabel("labelInterpret", body);
     labelHeaderPlot_ = makeFlexibleLabel("labelHeaderPlot", heading, true);
     labelFitLine_ = makeFlexibleLabel("labelFitLine", report ? 10 : 14);
     labelHeaderRegression_ = makeFlexibleLabel("labelHeaderRegression", heading, true);
@@ -378,9 +377,7 @@ void CorrelationViewController::makeTexts() {
     labelR2Unadj_ = makeFlexibleLabel("labelR2Unadj", body);
     labelR2_ = makeFlexibleLabel("labelR2", body);
     labelRMSE_ = makeFlexibleLabel("labelRMSE", body);
-    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
-    labelSigLegend_->setNumberOfLines(0);
-    labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelSigLegend_ = makeWrappingLabel("labelSigLegend", report ? 9 : 12);
     labelHistogram_ = makeFlexibleLabel("labelHistogram", heading, true);
     labelResidualsFitted_ = makeFlexibleLabel("labelResidualsFitted", heading, true);
     // Titled before the layout, which fits the report's chart headings to their width.

@@ -53,6 +53,7 @@ using screenparts::kDarkGray;
 using screenparts::kHistogramColor;
 using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
+using screenparts::makeWrappingLabel;
 using screenparts::valueAt;
 using ui::Rect;
 
@@ -369,9 +370,7 @@ void RegressionViewController::makeResultViews() {
     // The statistics text carries the values; these captions are not shown.
     for (const auto& label : {labelObs_, labelR2_, labelRMSE_, labelInterpret_})
         label->setHidden(true);
-    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
-    labelSigLegend_->setNumberOfLines(0);
-    labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelSigLegend_ = makeWrappingLabel("labelSigLegend", report ? 9 : 12);
     labelHistogram_ = makeFlexibleLabel("labelHistogram", heading, true);
     labelROC_ = makeFlexibleLabel("labelROC", heading, true);
 

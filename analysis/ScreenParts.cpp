@@ -18,6 +18,13 @@ std::shared_ptr<ui::Label> makeFlexibleLabel(const char* identifier, double size
     return label;
 }
 
+std::shared_ptr<ui::Label> makeWrappingLabel(const char* identifier, double size, bool bold) {
+    auto label = makeFlexibleLabel(identifier, size, bold);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    return label;
+}
+
 void setBorder(ui::View& view, double width) {
     view.layer().setBorderWidth(width);
     view.layer().setBorderColor(kDarkGray);

@@ -28,6 +28,8 @@ inline constexpr gfx::Color kHistogramColor{0.8588235294117647, 0.54509803921568
 std::shared_ptr<ui::Label> makeLabel(const char* identifier, double size, bool bold = false);
 // The same label, its width following its parent's.
 std::shared_ptr<ui::Label> makeFlexibleLabel(const char* identifier, double size, bool bold = false);
+// The same label, its text wrapping at words onto as many lines as it needs.
+std::shared_ptr<ui::Label> makeWrappingLabel(const char* identifier, double size, bool bold = false);
 // A dark-grey border of this width, as the tables' cells have.
 void setBorder(ui::View& view, double width = 0.5);
 // The value at i, NaN past the end.

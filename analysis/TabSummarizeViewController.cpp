@@ -45,6 +45,7 @@ using screenparts::kLegendGap;
 using screenparts::kLevelColor;
 using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
+using screenparts::makeWrappingLabel;
 using screenparts::setBorder;
 using ui::Rect;
 
@@ -350,15 +351,9 @@ void TabSummarizeViewController::loadView() {
     segmentChart_->setIdentifier("segmentChart");
     labelTestHeadline_ = makeFlexibleLabel("labelTestHeadline", heading, true);
     labelF_ = makeFlexibleLabel("labelF", body);
-    labelDF_ = makeFlexibleLabel("labelDF", body);
-    labelDF_->setNumberOfLines(0);
-    labelDF_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
-    labelInterpret_->setNumberOfLines(0);
-    labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
-    labelSigLegend_->setNumberOfLines(0);
-    labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelDF_ = makeWrappingLabel("labelDF", body);
+    labelInterpret_ = makeWrappingLabel("labelInterpret", body);
+    labelSigLegend_ = makeWrappingLabel("labelSigLegend", report ? 9 : 12);
     labelChart_ = makeFlexibleLabel("labelChart", heading, true);
     labelChart_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
 

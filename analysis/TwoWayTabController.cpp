@@ -43,6 +43,7 @@ using screenparts::kLegendGap;
 using screenparts::kLevelColor;
 using screenparts::kMargin;
 using screenparts::makeFlexibleLabel;
+using screenparts::makeWrappingLabel;
 using screenparts::setBorder;
 using ui::Rect;
 
@@ -381,12 +382,8 @@ void TwoWayTabController::loadView() {
     labelChi_ = makeFlexibleLabel("labelChi", body);
     labelP_ = makeFlexibleLabel("labelP", body);
     labelV_ = makeFlexibleLabel("labelV", body);
-    labelInterpret_ = makeFlexibleLabel("labelInterpret", body);
-    labelInterpret_->setNumberOfLines(0);
-    labelInterpret_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-    labelSigLegend_ = makeFlexibleLabel("labelSigLegend", report ? 9 : 12);
-    labelSigLegend_->setNumberOfLines(0);
-    labelSigLegend_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    labelInterpret_ = makeWrappingLabel("labelInterpret", body);
+    labelSigLegend_ = makeWrappingLabel("labelSigLegend", report ? 9 : 12);
 
     viewTable_ = std::make_shared<ui::View>(Rect{0, 0, 100, 100});
     viewTable_->setIdentifier("viewTable");
