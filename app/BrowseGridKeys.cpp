@@ -23,15 +23,11 @@ const ui::Color kSelectedBlue{0, 0.48, 1, 1};
 
 // A field's text as one cell of tab-separated text: quoted when it holds a tab, a line break or a quote.
 std::string tsvField(const std::string& text) {
-    if (text.find_first_of("\t\r\n\"") == std::string::npos)
+    if (!foundation::fieldNeedsQuotes(text, "\t"))
         return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
+    std::string quoted;
+    foundation::appendQuotedField(quoted, text);
+    return quoted;
 }
 
 std::string quotedList(const std::vector<std::string>& names) {

@@ -6,6 +6,7 @@
 #include "app/EditVariableViewController.h"
 #include "app/HelpTip.h"
 #include "app/StatusLine.h"
+#include "app/VariableTokens.h"
 #include "common/VariableTypeText.h"
 #include "model/CellReading.h"
 #include "platform/foundation/Dispatch.h"
@@ -33,7 +34,7 @@ std::shared_ptr<ui::Label> makeRowLabel(const char* identifier, gfx::Font font) 
 
 ui::Color colourOfType(VariableType type) {
     const int64_t code = storedCode(type);
-    const RGBAColor c = Model::colorForVariableType(code < 0 ? 0 : static_cast<uint64_t>(code));
+    const RGBAColor c = colorForVariableType(code < 0 ? 0 : static_cast<uint64_t>(code));
     return {c.red, c.green, c.blue, c.alpha};
 }
 

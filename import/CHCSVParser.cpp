@@ -2,6 +2,7 @@
 // record / field / quote grammar with its delegate callbacks.
 #include "import/CHCSVParser.h"
 #include "import/Utf8Prefix.h"
+#include "platform/foundation/DelimitedText.h"
 #include "platform/foundation/Utf8.h"
 
 #include "platform/foundation/Log.h"
@@ -758,7 +759,7 @@ bool CHCSVParser::readField() {
     beginSpan(!sanitizes_);
     skipWhitespace(true);
     bool ok = true;
-    if (peekByte() == '"') {
+    if (peekByte() == foundation::kQuote) {
         ok = readQuotedField();
     } else {
         readUnquotedField();
@@ -871,8 +872,7 @@ bool CHCSVParser::readQuotedField() {
             while (i < n && !quotedStop_[data[i]])
                 ++i;
         } else {
-            const void* quote = std::memchr(data + i, '"', n - i);
-            i = quote ? static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - data) : n;
+            i = foundation::nextQuote(text_, i);
         }
         if (copying_)
             sanitized_.append(text_, next_, i - next_);
@@ -887,7 +887,7 @@ bool CHCSVParser::readQuotedField() {
                 appendCharacter(length);
             continue;
         }
-        if (available(2) && text_[next_ + 1] == '"') {
+        if (available(2) && foundation::doubledQuoteAt(text_, next_)) {
             startCopy();
             ++next_;
             appendCharacter(1);

@@ -1,5 +1,6 @@
 // Delimited-text writer: quoting, encoding through ICU, and the first write failure kept for closing time.
 #include "import/CHCSVWriter.h"
+#include "platform/foundation/DelimitedText.h"
 #include "platform/foundation/SignificantDigits.h"
 #include "platform/foundation/Utf8.h"
 
@@ -145,8 +146,9 @@ void CHCSVWriter::writeText(std::string_view text) {
 }
 
 bool CHCSVWriter::needsQuotes(std::string_view text) const {
+    // The importer also ends a line at VT, FF and the Unicode line breaks: those are quoted too.
     std::size_t length;
-    return text.find('"') != std::string_view::npos || text.find(delimiter_) != std::string_view::npos ||
+    return foundation::fieldNeedsQuotes(text, delimiter_) ||
            findNewline(text, 0, &length) != std::string_view::npos;
 }
 
@@ -165,14 +167,7 @@ void CHCSVWriter::writeField(const Field& field) {
         return;
     }
     std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
+    foundation::appendQuotedField(quoted, text);
     writeText(quoted);
     ++fieldCount_;
 }

@@ -11,7 +11,6 @@
 #include "model/RegressionResult.h"
 #include "model/StoreFailure.h"
 #include "model/SummaryResults.h"
-#include "model/VariableTokens.h"
 #include "model/WhereClauseObj.h"
 #include "platform/store/Context.h"
 #include "platform/store/Coordinator.h"
@@ -369,11 +368,6 @@ class Model {
                                const std::vector<std::shared_ptr<Column>>& columns);
     std::vector<std::shared_ptr<Column>> columnsToAddToAnalysis(const Analysis& analysis, int64_t position);
 
-    static RGBAColor colorForVariableType(uint64_t type);
-    static TokenLabel labelForColumn(const Column& column, TokenRect rect);
-    // The template's text with one token per "__VAR__", the k-th placeholder showing the k-th column.
-    static TokenView viewWithString(const std::string& text,
-                                    const std::vector<std::shared_ptr<Column>>& columns, TokenRect rect);
     // --- End of filters and editing ---
 
     // --- Regression, correlation and hypothesis tests (ModelRegression.cpp, ModelCorrelation.cpp,

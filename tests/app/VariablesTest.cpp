@@ -6,6 +6,7 @@
 #include "app/EditVariableViewController.h"
 #include "app/HelpTip.h"
 #include "app/StatusLine.h"
+#include "app/VariableTokens.h"
 #include "app/VariablesViewController.h"
 #include "controls/CMPopTipView.h"
 #include "platform/ui/PageViewController.h"
@@ -184,7 +185,7 @@ TEST_F(VariablesTest, PlaceholdersByTypeStandUntilTheFiguresCome) {
         EXPECT_EQ(driver->text(&c.labelObs()), rows[r].obs);
         EXPECT_EQ(driver->text(&c.labelLevels()), rows[r].levels);
         EXPECT_EQ(grid(c), rows[r].grid);
-        const RGBAColor colour = Model::colorForVariableType(uint64_t(r));
+        const RGBAColor colour = colorForVariableType(uint64_t(r));
         EXPECT_EQ(c.viewLeftShaded().backgroundColor(),
                   (ui::Color{colour.red, colour.green, colour.blue, colour.alpha}));
         for (int g = 0; g < 9; ++g) {

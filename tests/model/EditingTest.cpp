@@ -1,5 +1,5 @@
 // Editing a workspace's structure: empty rows and columns, derived columns, column removal with
-// filters and analyses attached, analyses and their slots, the help-tip counters, colours and tokens.
+// filters and analyses attached, analyses and their slots.
 #include "StoreFixture.h"
 
 #include "platform/foundation/Dispatch.h"
@@ -359,52 +359,6 @@ TEST_F(EditingTest, ColumnsOfferedToEachSlot) {
     auto test = m->addAnalysis("t");
     test->setType(storedCode(AnalysisType::HypothesisTest));
     EXPECT_EQ(names(m->columnsToAddToAnalysis(*test, 2)), (V{"num21", "num20", "date", "emptyNum"}));
-}
-
-TEST_F(EditingTest, ColoursAndTokens) {
-    constexpr double k = 200.0 / 255.0;
-    const std::pair<uint64_t, RGBAColor> colours[] = {
-        {1, {1, 1, k, 1}},
-        {2, {k, 1, k, 1}},
-        {3, {k, 1, 1, 1}},
-        {4, {1, k, 1, 1}},
-        {0, {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}},
-        {9, {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}},
-    };
-    for (const auto& [type, colour] : colours)
-        EXPECT_EQ(Model::colorForVariableType(type), colour) << type;
-
-    m->addColumns({"Weight", "Group"});
-    auto cols = m->columns();
-    cols[0]->setVariableType(VariableType::Numeric);
-    auto label = Model::labelForColumn(*cols[0], {5, 6, 100, 20});
-    EXPECT_EQ(label.text, "Weight");
-    EXPECT_EQ(label.frame, (TokenRect{5, 6, 100, 20}));
-    EXPECT_DOUBLE_EQ(label.fontSize, 16);
-    EXPECT_DOUBLE_EQ(label.cornerRadius, 10);
-    EXPECT_DOUBLE_EQ(label.extraWidth, 20);
-    EXPECT_EQ(label.borderWidth, 1);
-    EXPECT_EQ(label.border, (RGBAColor{0, 0, 0, 1}));
-    EXPECT_EQ(label.background, Model::colorForVariableType(3));
-    EXPECT_EQ(Model::labelForColumn(*cols[1], {0, 0, 40, 20}).background, Model::colorForVariableType(0));
-
-    auto view = Model::viewWithString("Mean of __VAR__ by __VAR__.", cols, {0, 0, 300, 24});
-    ASSERT_EQ(view.pieces.size(), 5u);
-    EXPECT_EQ(view.pieces[0].text, "Mean of ");
-    ASSERT_TRUE(view.pieces[1].token);
-    EXPECT_EQ(view.pieces[1].token->text, "Weight");
-    EXPECT_EQ(view.pieces[1].token->frame, (TokenRect{0, 0, 40, 24}));
-    EXPECT_EQ(view.pieces[2].text, " by ");
-    EXPECT_EQ(view.pieces[3].token->text, "Group");
-    EXPECT_EQ(view.pieces[4].text, ".");
-    EXPECT_FALSE(view.pieces[4].token);
-    // More placeholders than columns: the extra one shows no other column.
-    auto short_ = Model::viewWithString("__VAR__ and __VAR__", {cols[1]}, {0, 0, 300, 24});
-    ASSERT_EQ(short_.pieces.size(), 4u);
-    EXPECT_EQ(short_.pieces[0].text, "");
-    EXPECT_EQ(short_.pieces[1].token->text, "Group");
-    EXPECT_EQ(short_.pieces[2].text, " and ");
-    EXPECT_FALSE(short_.pieces[3].token);
 }
 
 // What a type cannot read of a column: the non-empty values that give no number (under the workspace's

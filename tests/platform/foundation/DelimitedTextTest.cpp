@@ -1,6 +1,7 @@
 // Delimited text read from memory: lines of fields as spreadsheets put them on the clipboard or write
 // them to a file (a line break after the last line or not, Windows line ends, quoted fields holding the
-// delimiter, line breaks and doubled quotes, empty fields kept in their places).
+// delimiter, line breaks and doubled quotes, empty fields kept in their places), and fields written so
+// that they read back whole.
 #include "platform/foundation/DelimitedText.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ TEST(DelimitedText, TabSeparatedLinesAndFieldsAsSpreadsheetsCopyThem) {
          "\"a\tb\"\t\"two\nlines\"\t\"say \"\"hi\"\"\"\n",
          {{"a\tb", "two\nlines", "say \"hi\""}}},
         {"a quote inside a field is kept", "5\" wide\t3\n", {{"5\" wide", "3"}}},
+        {"text after the closing quote belongs to the field", "\"a\"b\t\"\"c\n", {{"ab", "c"}}},
+        {"a quote left open runs to the end", "1\t\"a\tb\nc", {{"1", "a\tb\nc"}}},
+        {"a doubled quote at the very end", "\"a\"\"", {{"a\""}}},
         {"nothing", "", {}},
     };
     for (const DelimitedCase& c : cases) {
@@ -48,6 +52,30 @@ TEST(DelimitedText, CommaSeparatedAsTheReportsWriteThem) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(foundation::readDelimitedText(c.text, ','), c.lines);
     }
+}
+
+// A field written as the copy and the CSV files write it reads back as itself: quoted where it holds
+// the delimiter, a quote or a line break, each quote doubled.
+TEST(DelimitedText, WrittenFieldsReadBackWhole) {
+    const std::string fields[] = {"plain",        "",     "a\tb",     "two\nlines", "cr\rend", "\"",
+                                  "say \"\"hi\"", "\"\"", "5\" wide", "end\""};
+    for (const char delimiter : {'\t', ','}) {
+        std::string text;
+        for (const std::string& field : fields) {
+            if (!text.empty())
+                text += delimiter;
+            if (foundation::fieldNeedsQuotes(field, std::string_view(&delimiter, 1)))
+                foundation::appendQuotedField(text, field);
+            else
+                text += field;
+        }
+        EXPECT_EQ(foundation::readDelimitedText(text, delimiter),
+                  DelimitedLines{std::vector(std::begin(fields), std::end(fields))})
+            << text;
+    }
+    std::string quoted = "x";
+    foundation::appendQuotedField(quoted, "a\"\"b");
+    EXPECT_EQ(quoted, "x\"a\"\"\"\"b\"");
 }
 
 } // namespace

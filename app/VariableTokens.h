@@ -1,7 +1,11 @@
-// Plain values that screens turn into views: the colour of each variable type and the description of
-// a variable's name shown as a coloured token, alone or inside a line of text.
+// The colour of each variable type and the description of a variable's name shown as a coloured token,
+// alone or inside a line of text: plain values that the screens turn into views.
 #pragma once
 
+#include "model/Entities.h"
+
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,3 +52,9 @@ struct TokenView {
     TokenRect frame;
     std::vector<TokenPiece> pieces;
 };
+
+RGBAColor colorForVariableType(uint64_t type);
+TokenLabel labelForColumn(const Column& column, TokenRect rect);
+// The template's text with one token per "__VAR__", the k-th placeholder showing the k-th column.
+TokenView viewWithString(const std::string& text, const std::vector<std::shared_ptr<Column>>& columns,
+                         TokenRect rect);
