@@ -187,6 +187,38 @@ TEST_F(StoreFailuresTest, AFileThatCannotBeOpenedIsNamedWithItsCauseAndLeftAsItW
                        "(\"key\") WHERE length(hex(zeroblob(1000000))) > 0;");
          },
          "“index.ov” was not opened: it holds an index “MetadataKey”, which no Ovrida workspace has."},
+        // A record of cells whose column lies outside those a record can have: its cells would share their
+        // rows with another column's, and a change through them would reach that column.
+        {"column-beyond.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = \"key\" + 8589934592");
+         },
+         "“column-beyond.ov” is damaged and cannot be opened."},
+        {"column-negative.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = -1 - \"key\"");
+         },
+         "“column-negative.ov” is damaged and cannot be opened."},
+        {"column-fraction.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = \"key\" + 0.5");
+         },
+         "“column-fraction.ov” is damaged and cannot be opened."},
+        {"column-text.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = 'x' || \"key\"");
+         },
+         "“column-text.ov” is damaged and cannot be opened."},
+        {"first-text.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"first\" = 'x' || \"first\"");
+         },
+         "“first-text.ov” is damaged and cannot be opened."},
         {"link-to-nothing.ov", [&](const std::string& f) { fs::create_symlink(path("gone/away.ov"), f); },
          "“link-to-nothing.ov” is a link to a file that does not exist."},
         {"loop.ov", [](const std::string& f) { fs::create_symlink(f, f); },
