@@ -353,7 +353,8 @@ void FilesViewController::viewDidLoad() {
         });
 
     scrollMain_->setContentSize({kContentWidth, kContentHeight});
-    removeStaleImports();
+    removeStaleImports(applicationDocumentsDirectory());
+    removeStaleImports((fs::path(applicationDocumentsDirectory()) / kInbox).string());
     sizeCollectionCell_ = pad ? ui::Size{100, 100} : ui::Size{80, 80};
     labelExampleFilename_->setText("example.ov");
 }

@@ -135,8 +135,10 @@ class FilesViewController : public ui::ViewController,
     // from a file that took it meanwhile; the workspace then opens from it. A failure is told in an alert
     // and leaves no file.
     void saveOpenWorkspaceAgain();
-    // Removes the temporary files of imports whose process no longer runs.
-    void removeStaleImports();
+    // Removes the temporary files of imports and of saves again whose process no longer runs from a
+    // folder: the documents folder and its Inbox at the start, a workspace's own folder before it is
+    // saved again there (a kill before the copy took its name left it).
+    void removeStaleImports(const std::string& folder);
 
     // The import's callbacks, on the importer's thread; each waits for the status screen to show it.
     void importerDidStartDocument(FileImporter& importer, const std::string& file) override;

@@ -555,6 +555,7 @@ void FilesViewController::saveOpenWorkspaceAgain() {
     };
     if (!files_.createDirectory(folder.string(), ec))
         return fail("", ec.message());
+    removeStaleImports(folder.string());
     const std::string temporary =
         (folder / temporaryImportName(static_cast<long>(::getpid()), ++importCounter)).string();
     if (auto error = model_->writeCopy(temporary)) {
@@ -577,9 +578,9 @@ void FilesViewController::saveOpenWorkspaceAgain() {
     showOpenedWorkspace();
 }
 
-void FilesViewController::removeStaleImports() {
+void FilesViewController::removeStaleImports(const std::string& folder) {
     std::error_code ec;
-    for (const auto& path : files_.contentsOfDirectory(applicationDocumentsDirectory(), ec)) {
+    for (const auto& path : files_.contentsOfDirectory(folder, ec)) {
         const auto pid = foundation::temporaryPid(kTemporaryPrefix, fs::path(path).filename().string());
         if (!pid || foundation::processRuns(*pid))
             continue;

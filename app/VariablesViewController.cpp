@@ -3,6 +3,7 @@
 #include "app/VariablesViewController.h"
 #include "common/PointerWording.h"
 
+#include "app/BrowseCell.h"
 #include "app/EditVariableViewController.h"
 #include "app/HelpTip.h"
 #include "app/StatusLine.h"
@@ -21,7 +22,6 @@ using foundation::tr;
 
 namespace {
 
-const ui::Color kShaded{1.0, 0.8, 0.4, 1};
 const ui::Color kGridBorder = ui::Color::gray(0.8);
 constexpr const char* kNewVariableHelpKey = "newVariable";
 
@@ -378,7 +378,7 @@ void VariablesViewController::configure(VariableCell& cell, Column& c) {
         label.setText(texts[i]);
         label.layer().setBorderWidth(grouped ? 1 : 0);
         const bool header = i == G::Min || i == G::R3C1 || i == G::R4C1;
-        label.setBackgroundColor(grouped && header ? kShaded : ui::Color::clear());
+        label.setBackgroundColor(grouped && header ? kHeaderOrange : ui::Color::clear());
     }
     cell.label3_2().setTextAlignment(grouped ? gfx::TextAlignment::Right : gfx::TextAlignment::Left);
     if (unknown)

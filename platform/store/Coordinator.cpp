@@ -7,6 +7,7 @@
 #include "platform/store/Connection.h"
 #include "platform/store/FaultLayer.h"
 #include "platform/store/PackedTable.h"
+#include "platform/store/PackedTableParts.h"
 #include "platform/store/SqliteHandles.h"
 
 #include <sqlite3.h>
@@ -814,6 +815,40 @@ std::optional<Error> hasEarlierPackedLayout(Connection& c, const Schema& schema,
     return std::nullopt;
 }
 
+// Whether every record of the packed entities has a group the store can keep and a whole first position.
+// A row of a packed table is known by its group and position together, the group in the bits above the
+// position's 31: a group outside 0 to 2^31 - 1, or one that is not a whole number, would give its objects
+// the row of another object, which a change or a deletion through SQL would then reach instead. A file
+// from elsewhere holding such a record is damaged, refused before anything is written.
+std::optional<Error> checkPackedKeys(Connection& c, const std::string& path, const Schema& schema,
+                                     const TableColumns& tables) {
+    Error error;
+    for (const auto& e : schema.entities) {
+        if (!e.packed)
+            continue;
+        const std::string records = packedRecordsTable(e);
+        auto t = tables.find(records);
+        if (t == tables.end() || !t->second.count("key") || !t->second.count("first"))
+            continue;
+        sqlite3_stmt* s =
+            c.prepare("SELECT 1 FROM " + quotedIdentifier(records) +
+                          " WHERE typeof(\"key\") != 'integer' OR \"key\" < 0 OR \"key\" > " +
+                          std::to_string(kMaxKey) + " OR typeof(\"first\") != 'integer' LIMIT 1",
+                      error);
+        if (!s)
+            return error;
+        const int rc = c.step(s);
+        sqlite3_reset(s);
+        if (rc == SQLITE_ROW)
+            return failure(path, SQLITE_CORRUPT, "The workspace file is damaged",
+                           "a record of " + records + " has a group outside 0 to " + std::to_string(kMaxKey) +
+                               " or a first position that is not a whole number");
+        if (rc != SQLITE_DONE)
+            return c.error("Cannot read the workspace file");
+    }
+    return std::nullopt;
+}
+
 // The columns that the file's existing tables lack; they come in null in the rows already there.
 std::vector<std::string> addedColumns(const Schema& schema, const TableColumns& tables) {
     std::vector<std::string> changes;
@@ -911,6 +946,8 @@ std::optional<Error> Coordinator::addStore(const std::string& path, bool create)
                               "it changed while it was opened"));
     }
 
+    if (auto e = checkPackedKeys(*c, path, *schema_, tables))
+        return e;
     // An older layout of packed entities: rewritten once into a new file, then opened as usual.
     bool earlierLayout = false;
     if (auto e = hasEarlierPackedLayout(*c, *schema_, tables, earlierLayout))

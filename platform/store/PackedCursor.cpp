@@ -698,33 +698,33 @@ int readArguments(const Shape& shape, const char* idxStr, int argc, sqlite3_valu
             sqlite3_value_numeric_type(v);
         int64_t n = 0;
         const bool whole = integerArgument(v, n);
+        // An equality on a column: the plan takes its value when it is a whole number, which is all a
+        // packed object holds there; another value matches no packed object.
+        auto equal = [&](const std::string& column, auto&& take) {
+            loose.add(column + " = ?", v);
+            if (whole)
+                take();
+            else
+                plan.packedNone = true;
+        };
         switch (letter) {
         case 'k':
-            loose.add(g + " = ?", v);
-            if (whole) {
+            equal(g, [&] {
                 plan.haveKey = true;
                 plan.key = n;
-            } else {
-                plan.packedNone = true;
-            }
+            });
             break;
         case 'p':
-            loose.add(p + " = ?", v);
-            if (whole) {
+            equal(p, [&] {
                 plan.posLo = std::max(plan.posLo, n);
                 plan.posHi = std::min(plan.posHi, n);
-            } else {
-                plan.packedNone = true;
-            }
+            });
             break;
         case 'i':
-            loose.add("\"id\" = ?", v);
-            if (whole) {
+            equal("\"id\"", [&] {
                 plan.haveId = true;
                 plan.id = n;
-            } else {
-                plan.packedNone = true;
-            }
+            });
             break;
         case 'g':
         case 'G':

@@ -261,6 +261,15 @@ bool packableValues(const Shape& shape, sqlite3_value** values) {
     return true;
 }
 
+int Vtab::stepLooseWrite(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE)
+        return SQLITE_OK;
+    setError(sqlite3_errmsg(db));
+    return sqlite3_extended_errcode(db);
+}
+
 int Vtab::looseInsert(sqlite3_value** values, sqlite3_int64* rowid) {
     std::string cols, marks;
     for (size_t c = 0; c < shape->columns.size(); ++c) {
@@ -380,13 +389,7 @@ int xUpdate(sqlite3_vtab* t, int argc, sqlite3_value** argv, sqlite3_int64* rowi
         if (!s)
             return SQLITE_ERROR;
         sqlite3_bind_int64(s, 1, -1 - old);
-        int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) {
-            tab->setError(sqlite3_errmsg(tab->db));
-            return sqlite3_extended_errcode(tab->db);
-        }
-        return SQLITE_OK;
+        return tab->stepLooseWrite(s);
     };
     if (argc == 1)
         return removeOld(sqlite3_value_int64(argv[0]));
@@ -426,13 +429,7 @@ int xUpdate(sqlite3_vtab* t, int argc, sqlite3_value** argv, sqlite3_int64* rowi
         for (size_t c = 0; c < shape.columns.size(); ++c)
             sqlite3_bind_value(s, static_cast<int>(c + 1), values[c]);
         sqlite3_bind_int64(s, static_cast<int>(shape.columns.size() + 1), -1 - old);
-        int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) {
-            tab->setError(sqlite3_errmsg(tab->db));
-            return sqlite3_extended_errcode(tab->db);
-        }
-        return SQLITE_OK;
+        return tab->stepLooseWrite(s);
     }
     if (int rc = removeOld(old); rc != SQLITE_OK)
         return rc;

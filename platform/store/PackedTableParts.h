@@ -358,6 +358,8 @@ struct Vtab : sqlite3_vtab {
     int removePacked(int64_t key, int64_t position);
     int insert(sqlite3_value** values, sqlite3_int64* rowid);
     int looseInsert(sqlite3_value** values, sqlite3_int64* rowid);
+    // Steps a write of the loose table (a deletion or a change of one row); its error is the table's.
+    int stepLooseWrite(sqlite3_stmt* s);
     bool packable(sqlite3_value** values) const;
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/BrowseViewController.h"
 #include "platform/host/Services.h"
+#include "program/OvridaAppDelegate.h"
 
 #include <memory>
 #include <string>
@@ -72,6 +73,17 @@ class BrowseTest : public ScreenTest {
     void tapEdit() {
         browse->editButton().trigger();
         host->drain();
+    }
+    // The workspace of the tests with a second window, Test.ov ("Name": ann, bob, cy; "Town": ely, ware,
+    // york), shown in edit mode with the app's store alerts through `delegate`; the file's path.
+    std::string openTwoColumnsForEditing(OvridaAppDelegate& delegate) {
+        openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
+                       {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
+        show();
+        delegate.setWindow(&host->window());
+        delegate.installStoreErrorHandler();
+        tapEdit();
+        return path("Test.ov");
     }
     // Done, then the background recomputation to its end.
     void tapDone() {

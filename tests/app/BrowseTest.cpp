@@ -717,14 +717,8 @@ void otherWindowRetypes(const std::string& folder, const std::string& text, cons
 // window changed after this one read it is not overwritten. The edit is refused with a message and the
 // grid shows what the other window saved; an edit of a cell the other left alone is saved.
 TEST_F(BrowseTest, AnEditOfACellThatAnotherWindowChangedSinceItWasReadIsRefused) {
-    openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
-                   {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
-    const std::string file = path("Test.ov");
-    show();
     OvridaAppDelegate delegate;
-    delegate.setWindow(&host->window());
-    delegate.installStoreErrorHandler();
-    tapEdit();
+    const std::string file = openTwoColumnsForEditing(delegate);
     ASSERT_EQ(textAt(2, 1), "bob");
 
     // The other window edits "bob" and is done.
@@ -778,14 +772,8 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path("Test.ov"));
-        openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
-                       {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
-        const std::string file = path("Test.ov");
-        show();
         OvridaAppDelegate delegate;
-        delegate.setWindow(&host->window());
-        delegate.installStoreErrorHandler();
-        tapEdit();
+        const std::string file = openTwoColumnsForEditing(delegate);
         const std::string before = fileBytes(file);
         {
             foundation::faults::Armed failing(foundation::faults::Kind::write, 1, c.error, true);
@@ -818,14 +806,8 @@ TEST_F(BrowseTest, AnEditThatCannotBeSavedStaysOnScreenWithTheCauseAndIsSavedLat
 // edit the full disk did not take. One alert tells both, naming each cell; the refused one shows what the
 // other window saved, the other stays as typed and is saved once the disk takes it.
 TEST_F(BrowseTest, ASaveTellsEveryEditItDidNotSaveWhateverTheCause) {
-    openWorkspace({{"Name", {"ann", "bob", "cy"}, VariableType::Categorical},
-                   {"Town", {"ely", "ware", "york"}, VariableType::Categorical}});
-    const std::string file = path("Test.ov");
-    show();
     OvridaAppDelegate delegate;
-    delegate.setWindow(&host->window());
-    delegate.installStoreErrorHandler();
-    tapEdit();
+    const std::string file = openTwoColumnsForEditing(delegate);
     ASSERT_EQ(textAt(1, 1), "ann");
     {
         foundation::faults::Armed full(foundation::faults::Kind::write, 1, ENOSPC, true);

@@ -4,6 +4,7 @@
 
 #include "app/FileOperations.h"
 #include "platform/foundation/FaultInjection.h"
+#include "tests/FolderNames.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ class FileOperationsTest : public ::testing::Test {
         fs::remove_all(folder);
     }
     std::string path(const std::string& name) const { return (fs::path(folder) / name).string(); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(folder))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return folderNames(folder); }
     std::string folder;
     FileOperations files;
 };

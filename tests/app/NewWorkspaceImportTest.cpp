@@ -677,13 +677,21 @@ TEST_F(NewWorkspaceImportTest, TemporaryFilesOfEndedProcessesGoWhenTheScreenLoad
     ASSERT_GT(child, 0);
     const std::string ended = FilesViewController::temporaryImportName(child, 3);
     const std::string running = FilesViewController::temporaryImportName(::getpid(), 9);
-    for (const std::string& name : {ended, ended + "-journal", running, std::string(".ovrida-import-x-1.ov")})
-        writeFile(doc(name), "x");
+    // The documents folder, and the Inbox where a workspace that could not leave it is saved again.
+    const std::string folders[] = {"", "Inbox/"};
+    fs::create_directories(doc("Inbox"));
+    for (const auto& folder : folders)
+        for (const std::string& name :
+             {ended, ended + "-journal", running, std::string(".ovrida-import-x-1.ov")})
+            writeFile(doc(folder + name), "x");
     show();
-    EXPECT_FALSE(fs::exists(doc(ended)));
-    EXPECT_FALSE(fs::exists(doc(ended + "-journal")));
-    EXPECT_TRUE(fs::exists(doc(running)));
-    EXPECT_TRUE(fs::exists(doc(".ovrida-import-x-1.ov")));
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(fs::exists(doc(folder + ended)));
+        EXPECT_FALSE(fs::exists(doc(folder + ended + "-journal")));
+        EXPECT_TRUE(fs::exists(doc(folder + running)));
+        EXPECT_TRUE(fs::exists(doc(folder + ".ovrida-import-x-1.ov")));
+    }
     EXPECT_EQ(ended, ".ovrida-import-" + std::to_string(child) + "-3.ov");
 }
 

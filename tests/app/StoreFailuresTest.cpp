@@ -8,6 +8,7 @@
 #include "model/Model.h"
 #include "platform/foundation/FaultInjection.h"
 #include "program/OvridaAppDelegate.h"
+#include "tests/EndedProcess.h"
 #include "tests/SaveInterruption.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -85,6 +87,23 @@ class StoreFailuresTest : public WorkspacesTest {
         driver->tapText("OK");
         host->drain();
         return message;
+    }
+
+    // In Browse of the open workspace, turns editing on, runs `meanwhile`, then types "2-new" over row 2
+    // of x, saved as the field is left.
+    void editRowTwoAfter(const std::function<void()>& meanwhile) {
+        auto* browse = dynamic_cast<BrowseViewController*>(navAt(1).topViewController());
+        ASSERT_NE(browse, nullptr);
+        browse->editButton().trigger();
+        host->drain();
+        meanwhile();
+        auto* cell = dynamic_cast<EditCell*>(browse->collectionView().cellForItemAtIndexPath({2, 1}));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(driver->tap(&cell->field()), nullptr);
+        driver->deleteBackward(int(cell->field().text().size()));
+        driver->type("2-new");
+        host->window().endEditing(true);
+        host->drain();
     }
 
     std::unique_ptr<OvridaAppDelegate> delegate;
@@ -187,6 +206,38 @@ TEST_F(StoreFailuresTest, AFileThatCannotBeOpenedIsNamedWithItsCauseAndLeftAsItW
                        "(\"key\") WHERE length(hex(zeroblob(1000000))) > 0;");
          },
          "“index.ov” was not opened: it holds an index “MetadataKey”, which no Ovrida workspace has."},
+        // A record of cells whose column lies outside those a record can have: its cells would share their
+        // rows with another column's, and a change through them would reach that column.
+        {"column-beyond.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = \"key\" + 8589934592");
+         },
+         "“column-beyond.ov” is damaged and cannot be opened."},
+        {"column-negative.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = -1 - \"key\"");
+         },
+         "“column-negative.ov” is damaged and cannot be opened."},
+        {"column-fraction.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = \"key\" + 0.5");
+         },
+         "“column-fraction.ov” is damaged and cannot be opened."},
+        {"column-text.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"key\" = 'x' || \"key\"");
+         },
+         "“column-text.ov” is damaged and cannot be opened."},
+        {"first-text.ov",
+         [&](const std::string& f) {
+             workspace(f);
+             rawSql(f, "UPDATE \"CellRecords\" SET \"first\" = 'x' || \"first\"");
+         },
+         "“first-text.ov” is damaged and cannot be opened."},
         {"link-to-nothing.ov", [&](const std::string& f) { fs::create_symlink(path("gone/away.ov"), f); },
          "“link-to-nothing.ov” is a link to a file that does not exist."},
         {"loop.ov", [](const std::string& f) { fs::create_symlink(f, f); },
@@ -342,22 +393,9 @@ TEST_F(StoreFailuresTest, AWorkspaceMovedOrDeletedWhileOpenIsSavedAgainWithTheEd
         showApp();
         tapWorkspace("w.ov");
         ASSERT_EQ(alertShown(), "");
-        auto& nav = navAt(1);
-        auto* browse = dynamic_cast<BrowseViewController*>(nav.topViewController());
-        ASSERT_NE(browse, nullptr);
-        browse->editButton().trigger();
-        host->drain();
-        c.take(file);
+        editRowTwoAfter([&] { c.take(file); });
         const auto taken = fs::exists(file) ? std::optional(readAll(file)) : std::nullopt;
         const auto movedBytes = fs::exists(moved) ? std::optional(readAll(moved)) : std::nullopt;
-        // Row 2 of x: "2" becomes "2-new", saved as the field is left.
-        auto* cell = dynamic_cast<EditCell*>(browse->collectionView().cellForItemAtIndexPath({2, 1}));
-        ASSERT_NE(cell, nullptr);
-        ASSERT_NE(driver->tap(&cell->field()), nullptr);
-        driver->deleteBackward(int(cell->field().text().size()));
-        driver->type("2-new");
-        host->window().endEditing(true);
-        host->drain();
         ASSERT_NE(alert(), nullptr);
         EXPECT_EQ(driver->text("alertTitle"), "Error!");
         EXPECT_EQ(driver->text("alertMessage"),
@@ -393,4 +431,51 @@ TEST_F(StoreFailuresTest, AWorkspaceMovedOrDeletedWhileOpenIsSavedAgainWithTheEd
         }
         model().closeStores();
     }
+}
+
+// "Save Again" writes its copy under a hidden name beside the workspace, which may lie outside the
+// documents folder; a kill before the copy took the name leaves it there. The next save again into that
+// folder removes what an ended process left, and nothing else: a copy a running process is writing and
+// the user's own files stay.
+TEST_F(StoreFailuresTest, SavingAgainRemovesTheCopyAKilledSaveLeftInTheWorkspacesFolder) {
+    const std::string folder = doc("Elsewhere");
+    fs::create_directories(folder);
+    const std::string file = folder + "/w.ov";
+    makeWorkspace(file, {"1", "2", "3"});
+    showApp();
+    files->setUrlToOpen(file);
+    files->buttonOpen(nullptr);
+    ASSERT_EQ(alertShown(), "");
+    ASSERT_TRUE(samePath(model().currentStore(), file));
+    const pid_t ended = endedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string left = folder + "/" + FilesViewController::temporaryImportName(ended, 1);
+    const std::string running = folder + "/" + FilesViewController::temporaryImportName(::getpid(), 999);
+    const std::map<std::string, std::string> kept{{running, "being written"},
+                                                  {folder + "/.ovrida-import-notes.txt", "the user's"},
+                                                  {folder + "/w.ov~", "the user's"}};
+    for (const auto& [path, bytes] : kept)
+        writeFile(path, bytes);
+
+    editRowTwoAfter([&] {
+        fs::remove(file);
+        writeFile(left, "half a copy");
+        writeFile(left + "-journal", "its journal");
+    });
+    ASSERT_NE(driver->findByText("Save Again"), nullptr);
+    driver->tapText("Save Again");
+    host->drain();
+    EXPECT_EQ(alertShown(), "");
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(left + "-journal"));
+    for (const auto& [path, bytes] : kept)
+        EXPECT_EQ(readAll(path), bytes) << path;
+    ASSERT_TRUE(samePath(model().currentStore(), file));
+    model().closeStores();
+    EXPECT_EQ(columnTexts(file, "x"), (std::vector<std::string>{"1", "2-new", "3"}));
+    std::set<std::string> held;
+    for (const auto& e : fs::directory_iterator(folder))
+        held.insert(e.path().string());
+    EXPECT_EQ(held, (std::set<std::string>{file, running, folder + "/.ovrida-import-notes.txt",
+                                           folder + "/w.ov~"}));
 }

@@ -704,3 +704,46 @@ TEST_F(PackedCellsTest, AReadErrorWhileAnIdIsLookedUpIsAnErrorNotAMissingCell) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
+
+// A row of the cells' table is known by its column and row together, the column in the bits above the
+// row's: a record of a column outside those bits, or of one that is not a whole number, would give its
+// cells the rows of another column's, and a change or a deletion through them would reach that column.
+// Such a workspace is refused as it opens, without a write, naming the cause.
+TEST_F(PackedCellsTest, AWorkspaceWithARecordOfAColumnNoRowCanNameIsRefused) {
+    const char* damages[] = {
+        "UPDATE \"CellRecords\" SET \"key\" = 8589934592 WHERE \"key\" = 1", // 2^33: column 0's rows
+        "UPDATE \"CellRecords\" SET \"key\" = -2 WHERE \"key\" = 1",
+        "UPDATE \"CellRecords\" SET \"key\" = 2147483648 WHERE \"key\" = 1",
+        "UPDATE \"CellRecords\" SET \"key\" = 0.5 WHERE \"key\" = 1",
+        "UPDATE \"CellRecords\" SET \"key\" = x'01' WHERE \"key\" = 1",
+        "UPDATE \"CellRecords\" SET \"first\" = 'x' || \"first\" WHERE \"key\" = 1",
+    };
+    for (size_t i = 0; i < std::size(damages); ++i) {
+        SCOPED_TRACE(damages[i]);
+        const std::string name = "Keys-" + std::to_string(i) + ".ov";
+        {
+            auto m = filled(name, 3);
+            m->closeStores();
+        }
+        rawSql(path(name), damages[i]);
+        const std::string bytes = readFile(path(name));
+        auto m = mainModel();
+        alerts = 0;
+        foundation::LogCapture log;
+        m->openStore(path(name));
+        EXPECT_FALSE(m->currentStore());
+        EXPECT_EQ(alerts, 1);
+        EXPECT_TRUE(log.contains("has a group outside 0 to 2147483647"));
+        EXPECT_EQ(readFile(path(name)), bytes);
+        EXPECT_EQ(hiddenFiles(), std::vector<std::string>{});
+    }
+    // The bounds themselves are a workspace's.
+    {
+        auto m = filled("Bounds.ov", 3);
+        m->closeStores();
+    }
+    rawSql(path("Bounds.ov"), "UPDATE \"CellRecords\" SET \"key\" = 2147483647 WHERE \"key\" = 1");
+    auto m = mainModel();
+    m->openStore(path("Bounds.ov"));
+    EXPECT_TRUE(m->currentStore());
+}

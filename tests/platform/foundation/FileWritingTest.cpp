@@ -4,6 +4,7 @@
 #include "platform/foundation/FileWriting.h"
 #include "platform/foundation/FaultInjection.h"
 #include "tests/DiskFaults.h"
+#include "tests/FolderNames.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,7 @@ class FileWritingTest : public ::testing::Test {
     static void write(const std::string& p, const std::string& bytes) {
         std::ofstream(p, std::ios::binary) << bytes;
     }
-    // Every name in the folder, hidden ones included.
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(folder))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return folderNames(folder); }
     static unsigned modeOf(const std::string& p) {
         struct stat st {};
         ::stat(p.c_str(), &st);
