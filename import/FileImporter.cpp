@@ -27,6 +27,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // "Var%d" and "%u" style texts with one number.
@@ -41,6 +47,35 @@ std::string withNumber(const std::string& format, std::uint64_t n) {
 
 ImportError importError(int code) {
     return ImportError{FileImporter::errorDomain, code, {}, {}};
+}
+
+// Takes from the system, on a worker, the memory an import of `fileBytes` of text will use, so that the
+// threads reading and storing find it ready: memory taken for the first time costs a fault and the
+// kernel's zeroing of each page (on virtual machines some milliseconds a megabyte), which the importer
+// paid on its own thread as it stored and the column analysis on every worker at once. An import takes
+// some one and a half times its file (its chunks, the rows it holds, the columns it analyses). Only the
+// free memory at the top of the heap is touched, where the allocator carves new blocks from and which the
+// process keeps (see Dispatch.cpp), and only by asking the system to back it: its contents stay as they
+// are, whoever allocates from it meanwhile. Where the system cannot (before Linux 5.14, another
+// allocator), nothing changes.
+void backHeapTopAhead(std::uint64_t fileBytes) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    const std::uint64_t wanted = fileBytes + fileBytes / 2;
+    dispatch::globalQueue().async([wanted] {
+        const auto top = static_cast<std::uint64_t>(mallinfo2().keepcost);
+        auto* const end = static_cast<char*>(sbrk(0));
+        if (end == reinterpret_cast<char*>(-1) || top == 0)
+            return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(end) - top + page - 1) & ~(page - 1);
+        const std::uintptr_t to =
+            std::min<std::uintptr_t>(from + wanted, reinterpret_cast<std::uintptr_t>(end)) & ~(page - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+#else
+    static_cast<void>(fileBytes);
+#endif
 }
 
 } // namespace
@@ -324,6 +359,9 @@ void FileImporter::importTxt(const std::string& path, char32_t delim) {
     linesRead_ = 0;
     CSVChunkReader chunks(path, textChunkBytes_);
     if (model_ && readsTextInChunks_ && dispatch::threadCount() > 1 && chunks.open()) {
+        std::error_code sizeError;
+        if (const auto bytes = std::filesystem::file_size(path, sizeError); !sizeError)
+            backHeapTopAhead(bytes);
         importTxtInChunks(chunks, delim);
         return;
     }

@@ -1,4 +1,5 @@
-// Unpacks zip archives into a folder entry by entry (and writes archives) over minizip and zlib.
+// Unpacks zip archives into a folder entry by entry (and writes archives) over minizip and zlib, with
+// ISA-L's inflate for the entries that are neither encrypted nor stored.
 #include "import/SSZipArchive.h"
 
 #include "import/ZipCrypto.h"
@@ -7,6 +8,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Tr.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,8 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -141,8 +146,11 @@ bool hasExtensionZip(const std::string& path) {
     return ext == ".zip";
 }
 
-// Reads the current entry's contents: through minizip, or, for an encrypted entry opened with a
-// password, as raw bytes decrypted here and inflated with zlib, checked against the recorded CRC.
+// Reads the current entry's contents: a deflated entry that is not encrypted as raw bytes inflated by
+// ISA-L (some three times faster than zlib), a stored one through minizip, an encrypted one opened with a
+// password as raw bytes decrypted here and inflated with zlib. Each gives what minizip would: never more
+// than the recorded size, a negative error where the data stops before the stream ends or is not
+// deflate data, and a CRC error at the close when the recorded size was read and its CRC differs.
 class EntryReader {
   public:
     explicit EntryReader(unzFile zip) : zip_(zip) {}
@@ -154,6 +162,8 @@ class EntryReader {
     EntryReader& operator=(const EntryReader&) = delete;
 
     int open(const unz_file_info64& info, const SSZipArchive::Password& password) {
+        if (!(info.flag & 1) && info.compression_method == Z_DEFLATED)
+            return openDeflated(info);
         if (!password || !(info.flag & 1))
             return password ? unzOpenCurrentFilePassword(zip_, password->c_str()) : unzOpenCurrentFile(zip_);
         int level = 0;
@@ -180,6 +190,8 @@ class EntryReader {
 
     // Bytes read, 0 at the end, or a negative error.
     int read(char* out, unsigned size) {
+        if (isal_)
+            return readDeflated(out, size);
         if (!crypto_)
             return unzReadCurrentFile(zip_, out, size);
         if (method_ == 0) {
@@ -217,10 +229,54 @@ class EntryReader {
         const int ret = unzCloseCurrentFile(zip_);
         if (crypto_ && ret == UNZ_OK && crc_ != expectedCrc_)
             return UNZ_CRCERROR;
+        if (isal_ && ret == UNZ_OK && produced_ == declared_ && crc_ != expectedCrc_)
+            return UNZ_CRCERROR;
         return ret;
     }
 
   private:
+    int openDeflated(const unz_file_info64& info) {
+        int method = 0, level = 0;
+        // Opened raw, the entry's header is checked as for an entry opened to inflate.
+        if (const int r = unzOpenCurrentFile2(zip_, &method, &level, 1); r != UNZ_OK)
+            return r;
+        isal_ = std::make_unique<inflate_state>();
+        isal_inflate_init(isal_.get());
+        isal_->crc_flag = ISAL_DEFLATE;
+        packed_.resize(kUnpackChunk);
+        declared_ = info.uncompressed_size;
+        expectedCrc_ = static_cast<uint32_t>(info.crc);
+        return UNZ_OK;
+    }
+
+    int readDeflated(char* out, unsigned size) {
+        inflate_state& s = *isal_;
+        const auto want = static_cast<unsigned>(std::min<uint64_t>(size, declared_ - produced_));
+        s.next_out = reinterpret_cast<uint8_t*>(out);
+        s.avail_out = want;
+        while (s.avail_out > 0 && s.block_state != ISAL_BLOCK_FINISH) {
+            bool more = true;
+            if (s.avail_in == 0) {
+                const int n = unzReadCurrentFile(zip_, packed_.data(), static_cast<unsigned>(packed_.size()));
+                if (n < 0)
+                    return n;
+                more = n > 0;
+                s.next_in = reinterpret_cast<uint8_t*>(packed_.data());
+                s.avail_in = static_cast<uint32_t>(n);
+            }
+            const uint32_t before = s.avail_out;
+            if (isal_inflate(&s) != ISAL_DECOMP_OK)
+                return Z_DATA_ERROR;
+            // The packed bytes are used up and the stream has not ended.
+            if (!more && s.avail_out == before && s.block_state != ISAL_BLOCK_FINISH)
+                return Z_BUF_ERROR;
+        }
+        const unsigned produced = want - s.avail_out;
+        crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const uint8_t*>(out), produced);
+        produced_ += produced;
+        return static_cast<int>(produced);
+    }
+
     unzFile zip_;
     int method_ = 0;
     std::optional<ZipCrypto> crypto_;
@@ -230,6 +286,9 @@ class EntryReader {
     uint32_t crc_ = 0;
     uint32_t expectedCrc_ = 0;
     uint8_t in_[kChunk];
+    std::unique_ptr<inflate_state> isal_;
+    std::vector<char> packed_;
+    uint64_t declared_ = 0, produced_ = 0;
 };
 
 // Entries that are never unpacked: the resource forks a macOS archiver adds, and symbolic links, which

@@ -223,6 +223,9 @@ TEST_F(ZipTest, FailuresEndWithTheirCodeAndNoSuccessCallback) {
         // A sound stream under a CRC that is not its contents'.
         {kZipDir + "wrongcrc.zip", d, SSZipArchive::ErrorCodeFileInfoNotLoadable,
          "crc check failed for file"},
+        // Packed bytes that stop halfway through the stream, in an archive otherwise sound.
+        {kZipDir + "cut.zip", d, SSZipArchive::ErrorCodeFileContentNotReadable,
+         "failed to read contents of file entry"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
