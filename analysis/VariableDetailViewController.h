@@ -185,7 +185,22 @@ class VariableDetailViewController : public ui::ViewController,
   private:
     class BarSource;
     class PieSource;
+    // The views loadView makes, in its steps: the labels, the statistics' texts and the buttons, the
+    // frequency table and the charts' views, each put on the page or in its scroll view, then the arrows.
+    void makeLabels();
+    void makeTextsAndButtons();
+    void makeTableAndCharts();
+    void placeViews();
+    void makeArrows();
     void layoutResults();
+    // The steps of layoutResults, each placing its views from where the last one ended.
+    struct PageFlow;
+    void layoutHeading(PageFlow& flow);
+    void layoutStatistics(PageFlow& flow);
+    void layoutTable(PageFlow& flow);
+    void layoutCharts(PageFlow& flow);
+    void showChartHeadings(const std::string& name, bool numericLike);
+    void drawFinalCharts(bool numericLike);
     // Once.
     void buildGraphs();
     void makeMainGraph();
