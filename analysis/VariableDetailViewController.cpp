@@ -219,6 +219,17 @@ std::optional<gfx::Color> VariableDetailViewController::sliceColor(uint64_t inde
     return colors[index];
 }
 
+double VariableDetailViewController::percentCellWidth() const {
+    if (!percentCellWidth_) {
+        gfx::TextStyle style;
+        style.font = gfx::Font::system(tableFontSize());
+        // Beside the text, the cell's border and a little air.
+        const double text = std::ceil(gfx::measureText(percentText(1.0), style).width) + 6;
+        percentCellWidth_ = std::max(isForOutput() ? 40.0 : 50.0, text);
+    }
+    return *percentCellWidth_;
+}
+
 // The charts' records, read from the page's last result in place.
 class VariableDetailViewController::BarSource : public variableDetailCharts::BarRecords {
   public:
