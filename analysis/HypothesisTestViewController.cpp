@@ -726,63 +726,74 @@ void HypothesisTestViewController::layoutViews() {
     const double cw = std::max(100.0, w - 2 * kMargin);
     const bool wide = report || cw >= 600;
     double y = 8;
-
     if (!report) {
-        const double labelWidth = wide ? 190 : cw, controlX = wide ? kMargin + 195 : kMargin;
-        const double controlWidth = wide ? std::min(380.0, cw - 195) : cw;
-        // A variable's chooser grows with a long name, as far as its line goes.
-        auto chooserWidth = [&](ui::Button& chooser) {
-            const double title = std::ceil(chooser.sizeThatFits({}).width);
-            return std::max(controlWidth, std::min(title, wide ? cw - 195 : cw));
-        };
-        const double line = 32, gap = 8;
-        // A label and its control: side by side when wide, else the label above. A hidden control takes
-        // no room.
-        auto row = [&](ui::View* label, ui::View* control, double width) {
-            if (control->isHidden())
-                return;
-            if (label)
-                label->setFrame({kMargin, y, labelWidth, wide ? line : 20});
-            if (!wide && label)
-                y += 22;
-            control->setFrame({controlX, y, width, line});
-            y += line + gap;
-        };
-        segmentDistribution_->setFrame({kMargin, y, std::min(cw, 420.0), line});
-        y += line + gap;
-        row(labelLeftVar_.get(), buttonLeft_.get(), chooserWidth(*buttonLeft_));
-        // The level controls, when shown, follow their variable.
-        auto levels = [&](ui::Label& label, ui::Button& button) {
-            if (button.isHidden())
-                return;
-            label.setFrame({kMargin, y, 110, line});
-            button.setFrame({kMargin + 115, y, std::min(260.0, cw - 115), line});
-            y += line + gap;
-        };
-        levels(*labelLevel1Left_, *buttonLevel1Left_);
-        row(labelSamples_.get(), segmentSamples_.get(), controlWidth);
-        // The expected value and the second sample share their line: one of them shows.
-        const double rightY = y;
-        row(labelRightVar(), fieldExpected_.get(), std::min(controlWidth, 220.0));
-        if (fieldExpected_->isHidden()) {
-            y = rightY;
-            row(labelRightVar(), buttonRight_.get(), chooserWidth(*buttonRight_));
-        }
-        levels(*labelLevel1Right_, *buttonLevel1Right_);
-        if (!buttonWhereY_->isHidden()) {
-            buttonWhereY_->setFrame({kMargin, y, 80, line});
-            labelWhereY_->setFrame({kMargin + 85, y, cw - 85, line});
-            y += line + gap;
-        }
-        row(labelTails_.get(), segmentTails_.get(), controlWidth);
-        row(labelTest_.get(), buttonTest_.get(), std::min(controlWidth, 260.0));
-        y += 6;
+        y = layoutChoices(y, cw, wide);
     } else {
         labelPDFSample1_->setFrame({kMargin, 62, cw, 18});
         labelPDFSample2_->setFrame({kMargin, 82, cw, 18});
         y = 106;
     }
+    layoutResultViews(y, w, cw, wide);
+}
 
+// The choices from `y` down, one to a line (two when wide); returns where the results begin.
+double HypothesisTestViewController::layoutChoices(double y, double cw, bool wide) {
+    const double labelWidth = wide ? 190 : cw, controlX = wide ? kMargin + 195 : kMargin;
+    const double controlWidth = wide ? std::min(380.0, cw - 195) : cw;
+    // A variable's chooser grows with a long name, as far as its line goes.
+    auto chooserWidth = [&](ui::Button& chooser) {
+        const double title = std::ceil(chooser.sizeThatFits({}).width);
+        return std::max(controlWidth, std::min(title, wide ? cw - 195 : cw));
+    };
+    const double line = 32, gap = 8;
+    // A label and its control: side by side when wide, else the label above. A hidden control takes
+    // no room.
+    auto row = [&](ui::View* label, ui::View* control, double width) {
+        if (control->isHidden())
+            return;
+        if (label)
+            label->setFrame({kMargin, y, labelWidth, wide ? line : 20});
+        if (!wide && label)
+            y += 22;
+        control->setFrame({controlX, y, width, line});
+        y += line + gap;
+    };
+    segmentDistribution_->setFrame({kMargin, y, std::min(cw, 420.0), line});
+    y += line + gap;
+    row(labelLeftVar_.get(), buttonLeft_.get(), chooserWidth(*buttonLeft_));
+    // The level controls, when shown, follow their variable.
+    auto levels = [&](ui::Label& label, ui::Button& button) {
+        if (button.isHidden())
+            return;
+        label.setFrame({kMargin, y, 110, line});
+        button.setFrame({kMargin + 115, y, std::min(260.0, cw - 115), line});
+        y += line + gap;
+    };
+    levels(*labelLevel1Left_, *buttonLevel1Left_);
+    row(labelSamples_.get(), segmentSamples_.get(), controlWidth);
+    // The expected value and the second sample share their line: one of them shows.
+    const double rightY = y;
+    row(labelRightVar(), fieldExpected_.get(), std::min(controlWidth, 220.0));
+    if (fieldExpected_->isHidden()) {
+        y = rightY;
+        row(labelRightVar(), buttonRight_.get(), chooserWidth(*buttonRight_));
+    }
+    levels(*labelLevel1Right_, *buttonLevel1Right_);
+    if (!buttonWhereY_->isHidden()) {
+        buttonWhereY_->setFrame({kMargin, y, 80, line});
+        labelWhereY_->setFrame({kMargin + 85, y, cw - 85, line});
+        y += line + gap;
+    }
+    row(labelTails_.get(), segmentTails_.get(), controlWidth);
+    row(labelTest_.get(), buttonTest_.get(), std::min(controlWidth, 260.0));
+    y += 6;
+    return y;
+}
+
+// The result text and the four charts with their titles and legends: beside each other when wide, else
+// the text above the charts.
+void HypothesisTestViewController::layoutResultViews(double y, double w, double cw, bool wide) {
+    const bool report = isForOutput();
     const double titleHeight = report ? 16 : 24, legendHeight = report ? 14 : 20;
     const double textWidth = wide ? (report ? 300 : 400) : cw;
     const double chartX = wide ? kMargin + textWidth + 12 : kMargin;
@@ -1030,6 +1041,10 @@ void HypothesisTestViewController::displayInitial() {
     // The lines of the controls shown.
     if (!isForOutput())
         layoutViews();
+    // Until the choices are complete there is nothing to share: a report would name a sample, a level or
+    // an expected value not chosen yet, beside empty charts.
+    if (AnalysisError error; shareItem() && !isForOutput())
+        shareItem()->setEnabled(isValid(error));
 
     setReportLabels();
     applyLegends();
@@ -1133,6 +1148,81 @@ bool HypothesisTestViewController::isValid(AnalysisError& error) const {
 
 // --- Run
 
+// The success levels a run counts and the lists they come from, each side's where it has a column with
+// levels in the rows its filters keep.
+struct HypothesisTestViewController::LevelChoice {
+    std::optional<std::string> left, right;
+    std::optional<std::vector<std::string>> listLeft, listRight;
+};
+
+namespace {
+
+using LevelChoice = HypothesisTestViewController::LevelChoice;
+
+// The levels offered are those of the rows the filters keep: a level no kept row holds would be tested as
+// a proportion of 0. A side without a column, or without a level, is left as it is.
+LevelChoice chooseLevels(Model& model, const Analysis& analysis,
+                         const std::optional<std::vector<int64_t>>& rows,
+                         const std::optional<std::vector<int64_t>>& rows2, bool two) {
+    auto setUp = [&](const std::shared_ptr<Column>& column, const std::optional<std::vector<int64_t>>& kept,
+                     const std::optional<std::string>& stored,
+                     std::optional<std::vector<std::string>>& list) -> std::optional<std::string> {
+        if (!column)
+            return std::nullopt;
+        list = HypothesisTestViewController::sortedLevels(
+            model.distinctValuesForColumn(column.get(), kept).value_or(std::vector<std::string>{}));
+        if (list->empty())
+            return std::nullopt;
+        if (stored && contains(*list, *stored))
+            return stored;
+        return list->back();
+    };
+    LevelChoice levels;
+    levels.left = setUp(analysis.left(), rows, analysis.leftLevel1(), levels.listLeft);
+    if (two)
+        levels.right = setUp(analysis.right(), rows2, analysis.rightLevel1(), levels.listRight);
+    return levels;
+}
+
+// The test of the choices over the rows each sample's filters keep, its proportions counting `levels`.
+std::optional<HypothesisTestResult> runTest(Model& model, const Analysis& analysis,
+                                            const std::optional<std::vector<int64_t>>& rows,
+                                            const std::optional<std::vector<int64_t>>& rows2,
+                                            const LevelChoice& levels) {
+    const bool props = analysis.distribution() == storedCode(Distribution::Proportions);
+    const bool two = analysis.samples() == 2;
+    const bool isPaired = two && analysis.isPaired();
+    auto left = analysis.left();
+    auto right = two ? analysis.right() : nullptr;
+    const uint64_t test = HypothesisTestViewController::testForAnalysis(analysis);
+    const auto distribution = uint64_t(std::max<int64_t>(0, analysis.distribution()));
+    const auto tails = uint64_t(std::max<int64_t>(0, analysis.tails()));
+    // The success level is 1 and every other level of the list 0: a level left out of the codes would
+    // take a code of its own and count as missing.
+    auto codes = [](const std::optional<std::string>& success,
+                    const std::optional<std::vector<std::string>>& all) {
+        FactorCodes byLevel;
+        for (const auto& level : all.value_or(std::vector<std::string>{}))
+            byLevel[level] = 0;
+        if (success)
+            byLevel[*success] = 1;
+        return byLevel;
+    };
+    const FactorCodes levelsX = codes(levels.left, levels.listLeft),
+                      levelsY = codes(levels.right, levels.listRight);
+    const FactorCodes* px = props ? &levelsX : nullptr;
+    const FactorCodes* py = props ? &levelsY : nullptr;
+    if (!two)
+        return model.hypothesisTestForColumn(*left, HypothesisTestViewController::expectedValue(analysis),
+                                             rows, distribution, tails, test, px);
+    if (isPaired)
+        return model.hypothesisTestForColumnWithPairedColumn(*left, *right, rows, distribution, tails, test,
+                                                             px, py);
+    return model.hypothesisTestForColumn(*left, *right, rows, rows2, distribution, tails, test, px, py);
+}
+
+} // namespace
+
 HypothesisTestViewController::Computation HypothesisTestViewController::computation() const {
     std::weak_ptr<const ui::ViewController> weak = weak_from_this();
     return [weak](AnalysisRunner::Run& run, Analysis& analysis,
@@ -1148,85 +1238,43 @@ HypothesisTestViewController::Computation HypothesisTestViewController::computat
         // Sample 2 has filters of its own unless it pairs with sample 1.
         const std::optional<std::vector<int64_t>> rows2 =
             two && !isPaired ? model.rowsWhereClauses(analysis.wheres2()) : rows;
-        std::optional<std::string> levelLeft, levelRight;
-        std::optional<std::vector<std::string>> listLeft, listRight;
+        LevelChoice levels;
         if (props) {
-            // The levels offered are those of the rows the filters keep: a level no kept row holds would
-            // be tested as a proportion of 0. A side without a column, or without a level, is left as it is.
-            auto setUp = [&](const std::shared_ptr<Column>& column,
-                             const std::optional<std::vector<int64_t>>& kept,
-                             const std::optional<std::string>& stored,
-                             std::optional<std::vector<std::string>>& list) -> std::optional<std::string> {
-                if (!column)
-                    return std::nullopt;
-                list = sortedLevels(
-                    model.distinctValuesForColumn(column.get(), kept).value_or(std::vector<std::string>{}));
-                if (list->empty())
-                    return std::nullopt;
-                if (stored && contains(*list, *stored))
-                    return stored;
-                return list->back();
-            };
-            levelLeft = setUp(left, rows, analysis.leftLevel1(), listLeft);
-            if (two)
-                levelRight = setUp(right, rows2, analysis.rightLevel1(), listRight);
+            levels = chooseLevels(model, analysis, rows, rows2, two);
             // Shown while the run goes on: the rest of it needs nothing the hop does.
-            run.onMainLater([weak, listLeft, listRight, levelLeft, levelRight] {
+            run.onMainLater([weak, levels] {
                 auto self = std::const_pointer_cast<HypothesisTestViewController>(
                     std::dynamic_pointer_cast<const HypothesisTestViewController>(weak.lock()));
-                if (!self || !self->analysis())
-                    return;
-                if (listLeft)
-                    self->levelsLeft_ = *listLeft;
-                if (listRight)
-                    self->levelsRight_ = *listRight;
-                // Stored, and saved, only when they change: a save writes the workspace file.
-                bool changed = false;
-                if (levelLeft && self->analysis()->leftLevel1() != levelLeft) {
-                    self->analysis()->setLeftLevel1(levelLeft);
-                    changed = true;
-                }
-                if (levelRight && self->analysis()->rightLevel1() != levelRight) {
-                    self->analysis()->setRightLevel1(levelRight);
-                    changed = true;
-                }
-                if (self->model() && changed)
-                    self->model()->saveContext();
-                self->displayPreRun();
+                if (self && self->analysis())
+                    self->takeLevels(levels);
             });
         }
         if (!valid || !left || (two && !right))
             return results;
-
-        const uint64_t test = testForAnalysis(analysis);
-        const auto distribution = uint64_t(std::max<int64_t>(0, analysis.distribution()));
-        const auto tails = uint64_t(std::max<int64_t>(0, analysis.tails()));
-        // The success level is 1 and every other level of the list 0: a level left out of the codes would
-        // take a code of its own and count as missing.
-        auto codes = [](const std::optional<std::string>& success,
-                        const std::optional<std::vector<std::string>>& all) {
-            FactorCodes levels;
-            for (const auto& level : all.value_or(std::vector<std::string>{}))
-                levels[level] = 0;
-            if (success)
-                levels[*success] = 1;
-            return levels;
-        };
-        const FactorCodes levelsX = codes(levelLeft, listLeft), levelsY = codes(levelRight, listRight);
-        const FactorCodes* px = props ? &levelsX : nullptr;
-        const FactorCodes* py = props ? &levelsY : nullptr;
-        if (!two) {
-            results.graphData.result = model.hypothesisTestForColumn(*left, expectedValue(analysis), rows,
-                                                                     distribution, tails, test, px);
-        } else if (isPaired) {
-            results.graphData.result = model.hypothesisTestForColumnWithPairedColumn(
-                *left, *right, rows, distribution, tails, test, px, py);
-        } else {
-            results.graphData.result =
-                model.hypothesisTestForColumn(*left, *right, rows, rows2, distribution, tails, test, px, py);
-        }
+        results.graphData.result = runTest(model, analysis, rows, rows2, levels);
         return results;
     };
+}
+
+// The lists of levels a run found, and the success levels it counts, stored and saved when they changed.
+void HypothesisTestViewController::takeLevels(const LevelChoice& levels) {
+    if (levels.listLeft)
+        levelsLeft_ = *levels.listLeft;
+    if (levels.listRight)
+        levelsRight_ = *levels.listRight;
+    // Stored, and saved, only when they change: a save writes the workspace file.
+    bool changed = false;
+    if (levels.left && analysis()->leftLevel1() != levels.left) {
+        analysis()->setLeftLevel1(levels.left);
+        changed = true;
+    }
+    if (levels.right && analysis()->rightLevel1() != levels.right) {
+        analysis()->setRightLevel1(levels.right);
+        changed = true;
+    }
+    if (model() && changed)
+        model()->saveContext();
+    displayPreRun();
 }
 
 // --- Result text
@@ -1341,14 +1389,25 @@ gfx::RichText HypothesisTestViewController::resultText() {
     headingLine(r.testName.value_or(""));
     bodyLine(tr("Significance level to reject the null hypothesis: 0.05"));
     headingLine(tr("Test statistics"));
+    text.setParagraphStyle(body);
+    text.appendTable(dataTableBlock(plain, body.headIndent));
+    bodyLine("");
+    bodyLine(statisticLine_);
+    headingLine(decision_);
+    bodyLine(conclusion(r));
+    return text;
+}
 
+// The data table in the text's type, bordered, its first row and column headers.
+gfx::TableBlock HypothesisTestViewController::dataTableBlock(const gfx::TextAttributes& plain,
+                                                             double indent) const {
     gfx::TableBlock table;
     table.rows = dataTable_;
     table.headerRows = 1;
     table.headerColumns = 1;
     // At least 300 points wide, and wide enough that no number breaks; in a column narrower than that
     // (a report's, a phone's) the table takes a smaller font until it fits.
-    const double column = textViewResults_ ? textViewResults_->bounds().width() - body.headIndent - 2 : 0;
+    const double column = textViewResults_ ? textViewResults_->bounds().width() - indent - 2 : 0;
     double tableSize = sizeBody_;
     double natural = tableWidth(dataTable_, tableSize, table.cellPadding);
     while (column > 0 && natural > column && tableSize > kSmallestTableFont) {
@@ -1368,28 +1427,25 @@ gfx::RichText HypothesisTestViewController::resultText() {
     for (const auto& row : dataTable_)
         columns = std::max(columns, row.size());
     table.columnAlignments.assign(columns, gfx::TextAlignment::Right);
-    text.setParagraphStyle(body);
-    text.appendTable(table);
-    bodyLine("");
-    bodyLine(statisticLine_);
-    headingLine(decision_);
-    if (untestable_) {
-        bodyLine(tr("Without a test statistic there is no p-value to compare with the significance criteria "
-                    "(0.05)."));
-        return text;
-    }
+    return table;
+}
+
+// What the p-value says against the significance criteria, or why there is none.
+std::string HypothesisTestViewController::conclusion(const HypothesisTestResult& r) const {
+    if (untestable_)
+        return tr("Without a test statistic there is no p-value to compare with the significance criteria "
+                  "(0.05).");
     const std::string p = Model::stringFromPNumber(r.p);
-    bodyLine(r.p <= 0.05
-                 ? foundation::formatText(
-                       tr("p-value (%@) ≤ significance criteria (0.05). We conclude that the alternative "
-                          "hypothis is true at the 95%% confidence level."),
-                       {p})
-                 : foundation::formatText(
-                       tr("p-value (%@) > significance criteria (0.05). We conclude that not enough "
-                          "evidence is available to reject the null hypothesis at the 95%% confidence "
-                          "level."),
-                       {p}));
-    return text;
+    return r.p <= 0.05
+               ? foundation::formatText(
+                     tr("p-value (%@) ≤ significance criteria (0.05). We conclude that the alternative "
+                        "hypothis is true at the 95%% confidence level."),
+                     {p})
+               : foundation::formatText(
+                     tr("p-value (%@) > significance criteria (0.05). We conclude that not enough "
+                        "evidence is available to reject the null hypothesis at the 95%% confidence "
+                        "level."),
+                     {p});
 }
 
 std::optional<std::string> HypothesisTestViewController::untestableReason(const HypothesisTestResult& r) {

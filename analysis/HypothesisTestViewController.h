@@ -93,6 +93,9 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
     bool textFieldShouldReturn(ui::TextField& field) override;
 
+    // The success levels and lists of levels a run found (see computation()).
+    struct LevelChoice;
+
     // --- State ---
     double sizeBody() const { return sizeBody_; }
     void setSizeBody(double size) { sizeBody_ = size; }
@@ -183,6 +186,9 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     static std::shared_ptr<CPTBarPlot> makeBars(const foundation::Value& id, double width, bool basesVary,
                                                 const std::shared_ptr<CPTPlotDataSource>& source);
     void layoutViews();
+    // The steps of layoutViews.
+    double layoutChoices(double y, double cw, bool wide);
+    void layoutResultViews(double y, double w, double cw, bool wide);
     // The views loadView makes, in its steps: the choices (the variables, levels, samples, tails, test and
     // the filter of the second sample), the results (the text, the four charts with their titles and
     // legends), then each placed on the page or in the scroll view.
@@ -210,7 +216,10 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     void fitDensityChart(bool marked, double expected, bool dates);
     void fitTheoreticalChart(bool dates);
     void storeAndRerun();
+    void takeLevels(const LevelChoice& levels);
     gfx::RichText resultText();
+    gfx::TableBlock dataTableBlock(const gfx::TextAttributes& plain, double indent) const;
+    std::string conclusion(const HypothesisTestResult& r) const;
     std::vector<std::vector<std::string>> makeDataTable(const HypothesisTestResult& result) const;
     std::vector<std::string> makeStatements() const;
     void presentList(ui::View& sender, int tag, ui::Size size);

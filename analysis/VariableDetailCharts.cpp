@@ -393,26 +393,11 @@ void drawMain(CPTXYGraph& main, const std::shared_ptr<CPTPlotDataSource>& bars) 
     main.addPlot(plot);
 }
 
-void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
-                        const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name,
-                        bool report) {
-    const VariableType t = data.type;
-    const double timeRange = data.results ? data.results->range.value_or(0) : 0;
-    static const std::vector<double> none;
-    const auto* bins = data.graph ? std::get_if<HistogramBins>(&*data.graph) : nullptr;
-    const std::vector<double>& edges = bins ? bins->edges : none;
-    auto& axes = axesOf(main);
-    auto& qqAxes = axesOf(qq);
-    axes.xAxis()->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
-    axes.yAxis()->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
-    if (t == VariableType::Numeric && !edges.empty() && edges.back() - edges.front() > 2.0) {
-        axes.xAxis()->setLabelFormatter(fitparts::wholeCounts());
-        qqAxes.yAxis()->setLabelFormatter(fitparts::wholeCounts());
-    } else if (t == VariableType::Date) {
-        axes.xAxis()->setLabelFormatter(timeFormatterFor(timeRange));
-        qqAxes.yAxis()->setLabelFormatter(timeFormatterFor(timeRange));
-    }
+namespace {
 
+// The histogram's bars side by side over the bins' span, the counts up to a little over the tallest.
+void fitBinsToEdges(CPTXYGraph& main, const std::vector<double>& edges) {
+    auto& axes = axesOf(main);
     auto bars = std::dynamic_pointer_cast<CPTBarPlot>(main.plotWithIdentifier(Value("barPlot")));
     main.reloadData();
     auto& space = spaceOf(main);
@@ -433,8 +418,12 @@ void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
     space.setXRange(widened(x));
     axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
     axes.xAxis()->setOrthogonalPosition(space.yRange()->location());
+}
 
-    // The QQ plot: the points against the normal quantiles, and the line through their quartiles.
+// The QQ plot: the points against the normal quantiles, and the line through their quartiles.
+void drawQQ(CPTXYGraph& qq, const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name,
+            bool report) {
+    auto& qqAxes = axesOf(qq);
     auto black = lineOf(gfx::Color::black(), 1);
     for (const auto& axis : {qqAxes.xAxis(), qqAxes.yAxis()}) {
         axis->setAxisLineStyle(black);
@@ -468,11 +457,36 @@ void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
     qqSpace.setYRange(widened(chartRangeOf(qqSpace.yRange())));
     qqAxes.yAxis()->setOrthogonalPosition(qqSpace.xRange()->location());
     qqAxes.xAxis()->setOrthogonalPosition(qqSpace.yRange()->location());
+}
+
+} // namespace
+
+void drawHistogramAndQQ(CPTXYGraph& main, CPTXYGraph& qq, const ChartData& data,
+                        const std::shared_ptr<CPTPlotDataSource>& records, const std::string& name,
+                        bool report) {
+    const VariableType t = data.type;
+    const double timeRange = data.results ? data.results->range.value_or(0) : 0;
+    static const std::vector<double> none;
+    const auto* bins = data.graph ? std::get_if<HistogramBins>(&*data.graph) : nullptr;
+    const std::vector<double>& edges = bins ? bins->edges : none;
+    auto& axes = axesOf(main);
+    auto& qqAxes = axesOf(qq);
+    axes.xAxis()->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
+    axes.yAxis()->setLabelingPolicy(CPTAxisLabelingPolicyAutomatic);
+    if (t == VariableType::Numeric && !edges.empty() && edges.back() - edges.front() > 2.0) {
+        axes.xAxis()->setLabelFormatter(fitparts::wholeCounts());
+        qqAxes.yAxis()->setLabelFormatter(fitparts::wholeCounts());
+    } else if (t == VariableType::Date) {
+        axes.xAxis()->setLabelFormatter(timeFormatterFor(timeRange));
+        qqAxes.yAxis()->setLabelFormatter(timeFormatterFor(timeRange));
+    }
+    fitBinsToEdges(main, edges);
+    drawQQ(qq, records, name, report);
     // Dates are labelled at whole calendar steps: ticks a fixed number of seconds apart would read as
     // dates some days further apart than others.
     if (t == VariableType::Date) {
-        fitparts::useDateTicks(*axes.xAxis(), *space.xRange());
-        fitparts::useDateTicks(*qqAxes.yAxis(), *qqSpace.yRange());
+        fitparts::useDateTicks(*axes.xAxis(), *spaceOf(main).xRange());
+        fitparts::useDateTicks(*qqAxes.yAxis(), *spaceOf(qq).yRange());
     }
     makeRoomForYTitle(main);
     makeRoomForYTitle(qq);
@@ -614,79 +628,69 @@ void makeRoomForYTitle(CPTXYGraph& graph) {
     graph.plotAreaFrame()->setPaddingLeft(std::max(kLeftPadding, offset + title + kEdgeGap));
 }
 
-void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
-    CPTAxis& x = *axesOf(graph).xAxis();
-    const auto range = spaceOf(graph).xRange();
-    if (!range || range->lengthDouble() <= 0)
-        return;
-    const double width = graph.bounds().size.width;
-    const double inner = width - graph.paddingLeft() - graph.paddingRight();
-    auto& frame = *graph.plotAreaFrame();
-    const double right = frame.paddingRight();
-    const double budget = kLevelLabelShare * width;
-    const CPTSign direction =
-        x.tickLabelDirection() == CPTSignNone ? x.tickDirection() : x.tickLabelDirection();
-    // The labels the axis has, by level: a narrower graph may have left some out.
-    std::vector<std::shared_ptr<CPTAxisLabel>> byLevel(levels.size());
-    for (const auto& label : x.axisLabels()) {
-        const double tick = label->tickLocation().toDouble();
-        if (tick >= 0 && tick < double(levels.size()) && tick == std::floor(tick))
-            byLevel[size_t(tick)] = label;
+namespace {
+
+// What the rounds of fitLevelLabels share: the graph's room, each name's width whole and at its least
+// start, the tallest name measured, and the axis's labels by level.
+class LevelLabelFit {
+  public:
+    LevelLabelFit(CPTXYGraph& graph, const std::vector<std::string>& levels)
+        : graph_(graph), x_(*axesOf(graph).xAxis()), levels_(levels), range_(spaceOf(graph).xRange()),
+          inner_(graph.bounds().size.width - graph.paddingLeft() - graph.paddingRight()),
+          right_(graph.plotAreaFrame()->paddingRight()),
+          budget_(kLevelLabelShare * graph.bounds().size.width),
+          direction_(x_.tickLabelDirection() == CPTSignNone ? x_.tickDirection() : x_.tickLabelDirection()),
+          style_(x_.labelTextStyle()), byLevel_(levels.size()) {
+        // The labels the axis has, by level: a narrower graph may have left some out.
+        for (const auto& label : x_.axisLabels()) {
+            const double tick = label->tickLocation().toDouble();
+            if (tick >= 0 && tick < double(levels.size()) && tick == std::floor(tick))
+                byLevel_[size_t(tick)] = label;
+        }
+        measureNames();
     }
-    // Each name measured once, whole and at the least start it shows ("abc…"), as a label's layer sizes
-    // itself to its text (without making one).
-    const std::shared_ptr<CPTTextStyle> style = x.labelTextStyle();
-    double height = 0;
-    const Measure widthOf = [&style, &height](const std::string& text) {
-        if (text.empty())
-            return 0.0;
-        const gfx::Size size = sizeWithTextStyle(text, style.get());
-        height = std::max(height, std::ceil(size.height + 2 * CPTTextLayer::kTextMargin));
-        return std::ceil(size.width + 2 * CPTTextLayer::kTextMargin);
-    };
-    std::vector<double> whole(levels.size()), least(levels.size());
-    for (size_t i = 0; i < levels.size(); ++i) {
-        whole[i] = widthOf(levels[i]);
-        const std::string start = startOf(levels[i], kLeastLevelCharacters);
-        least[i] = start.size() < levels[i].size() ? std::min(whole[i], widthOf(start + "…")) : whole[i];
-    }
+
+    // The step between bars where the names' left reach widens the plot area's left padding to `left`.
+    double pitchAt(double left) const { return (inner_ - left - right_) / range_->lengthDouble(); }
+
     // The room along a name that neighbours `step` points apart leave it. The names are slanted alike,
     // one beside the next: they meet only where the step lifts a name by less than a name's height,
     // and then only a name longer than the step along the slant reaches its neighbour.
-    const double along = std::cos(kLevelLabelTurn), lift = std::sin(kLevelLabelTurn);
-    auto roomAt = [&](double step) {
-        if (step * lift - kPixelSlack >= height)
-            return budget;
-        return std::min(budget, step * along - kPixelSlack);
-    };
-    const double leastLeft = frame.paddingLeft();
-    double left = leastLeft, below = 0;
-    CPTAxis::AxisLabels labels;
-    // The plot area's width gives the step between bars, and the names reaching left of the graph's edge
-    // widen its left padding: a second round fits the names to the closer bars.
-    for (int round = 0; round < 3; ++round) {
-        const double pitch = (inner - left - right) / range->lengthDouble();
-        // Every k-th name, from the first bar: k the least step at which each shown name has the room
-        // of its least start.
+    double roomAt(double step) const {
+        const double along = std::cos(kLevelLabelTurn), lift = std::sin(kLevelLabelTurn);
+        if (step * lift - kPixelSlack >= height_)
+            return budget_;
+        return std::min(budget_, step * along - kPixelSlack);
+    }
+
+    // Every k-th name, from the first bar: k the least step at which each shown name has the room of its
+    // least start.
+    size_t stepAt(double pitch) const {
         auto roomWanted = [&](size_t k) {
             double most = 0;
-            for (size_t i = 0; i < levels.size(); i += k)
-                most = std::max(most, least[i]);
+            for (size_t i = 0; i < levels_.size(); i += k)
+                most = std::max(most, least_[i]);
             return most;
         };
         size_t k = 1;
-        while (k < levels.size() && roomAt(double(k) * pitch) < roomWanted(k))
+        while (k < levels_.size() && roomAt(double(k) * pitch) < roomWanted(k))
             ++k;
-        const double room = roomAt(double(k) * pitch);
-        labels.clear();
-        below = 0;
+        return k;
+    }
+
+    // Labels every k-th name, shortened to `room`; returns how far left the labels need the plot area to
+    // begin, at least `leastLeft`.
+    double labelEvery(size_t k, double room, double leastLeft) {
+        labels_.clear();
+        below_ = 0;
         double reachLeft = leastLeft;
-        for (size_t i = 0; i < levels.size(); i += k) {
-            const std::string& name = levels[i];
-            const std::string text = whole[i] <= room ? name : shortened(name, whole[i], room, widthOf);
-            auto& label = byLevel[i];
+        const Measure widthOf = [this](const std::string& text) { return measure(text); };
+        for (size_t i = 0; i < levels_.size(); i += k) {
+            const std::string& name = levels_[i];
+            const std::string text = whole_[i] <= room ? name : shortened(name, whole_[i], room, widthOf);
+            auto& label = byLevel_[i];
             if (!label) {
-                label = std::make_shared<CPTAxisLabel>(text, style);
+                label = std::make_shared<CPTAxisLabel>(text, style_);
                 label->setTickLocation(Value(double(i)));
                 label->setRotation(kLevelLabelTurn);
                 label->setOffset(5);
@@ -695,29 +699,89 @@ void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
             if (!layer)
                 continue;
             layer->setText(text);
-            labels.push_back(label);
+            labels_.push_back(label);
             // Where the label stands about its tick, as the axis will place it.
-            label->positionRelativeToViewPoint({0, 0}, CPTOtherCoordinate(x.coordinate()), direction);
+            label->positionRelativeToViewPoint({0, 0}, CPTOtherCoordinate(x_.coordinate()), direction_);
             const gfx::Rect reach = layer->frame();
-            below = std::max(below, -reach.minY());
+            below_ = std::max(below_, -reach.minY());
             // The tick's place across the graph: the plot area's left padding, then its share of the
             // plot area's width. The label may reach no further left than the graph's edge: the text's
             // box holds room around its letters, so a box that ends at the edge draws whole.
-            const double share = (double(i) - range->locationDouble()) / range->lengthDouble();
+            const double share = (double(i) - range_->locationDouble()) / range_->lengthDouble();
             if (share >= 1)
                 continue;
             const double needed =
-                (-reach.minX() - graph.paddingLeft() - (inner - right) * share) / (1 - share);
+                (-reach.minX() - graph_.paddingLeft() - (inner_ - right_) * share) / (1 - share);
             reachLeft = std::max(reachLeft, std::ceil(needed));
         }
+        return reachLeft;
+    }
+
+    // The last labels made, and how far they reach below the axis.
+    const CPTAxis::AxisLabels& labels() const { return labels_; }
+    double below() const { return below_; }
+
+  private:
+    // Each name measured once, whole and at the least start it shows ("abc…"), as a label's layer sizes
+    // itself to its text (without making one).
+    void measureNames() {
+        whole_.resize(levels_.size());
+        least_.resize(levels_.size());
+        for (size_t i = 0; i < levels_.size(); ++i) {
+            whole_[i] = measure(levels_[i]);
+            const std::string start = startOf(levels_[i], kLeastLevelCharacters);
+            least_[i] =
+                start.size() < levels_[i].size() ? std::min(whole_[i], measure(start + "…")) : whole_[i];
+        }
+    }
+
+    // A text's width as its label lays it out; the tallest so far is kept.
+    double measure(const std::string& text) {
+        if (text.empty())
+            return 0.0;
+        const gfx::Size size = sizeWithTextStyle(text, style_.get());
+        height_ = std::max(height_, std::ceil(size.height + 2 * CPTTextLayer::kTextMargin));
+        return std::ceil(size.width + 2 * CPTTextLayer::kTextMargin);
+    }
+
+    CPTXYGraph& graph_;
+    CPTAxis& x_;
+    const std::vector<std::string>& levels_;
+    const std::shared_ptr<CPTPlotRange> range_;
+    const double inner_, right_, budget_;
+    const CPTSign direction_;
+    const std::shared_ptr<CPTTextStyle> style_;
+    std::vector<std::shared_ptr<CPTAxisLabel>> byLevel_;
+    std::vector<double> whole_, least_;
+    double height_ = 0;
+    CPTAxis::AxisLabels labels_;
+    double below_ = 0;
+};
+
+} // namespace
+
+void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
+    const auto range = spaceOf(graph).xRange();
+    if (!range || range->lengthDouble() <= 0)
+        return;
+    LevelLabelFit fit(graph, levels);
+    auto& frame = *graph.plotAreaFrame();
+    const double leastLeft = frame.paddingLeft();
+    double left = leastLeft;
+    // The plot area's width gives the step between bars, and the names reaching left of the graph's edge
+    // widen its left padding: a second round fits the names to the closer bars.
+    for (int round = 0; round < 3; ++round) {
+        const double pitch = fit.pitchAt(left);
+        const size_t k = fit.stepAt(pitch);
+        const double reachLeft = fit.labelEvery(k, fit.roomAt(double(k) * pitch), leastLeft);
         const bool settled = reachLeft <= left;
         left = std::max(left, reachLeft);
         if (settled)
             break;
     }
-    x.setAxisLabels(labels);
+    axesOf(graph).xAxis()->setAxisLabels(fit.labels());
     frame.setPaddingLeft(left);
-    frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(below - graph.paddingBottom())));
+    frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(fit.below() - graph.paddingBottom())));
 }
 
 void fitSliceLabels(CPTXYGraph& graph, const std::vector<std::string>& levels, double pieRadius) {

@@ -219,6 +219,17 @@ std::optional<gfx::Color> VariableDetailViewController::sliceColor(uint64_t inde
     return colors[index];
 }
 
+double VariableDetailViewController::percentCellWidth() const {
+    if (!percentCellWidth_) {
+        gfx::TextStyle style;
+        style.font = gfx::Font::system(tableFontSize());
+        // Beside the text, the cell's border and a little air.
+        const double text = std::ceil(gfx::measureText(percentText(1.0), style).width) + 6;
+        percentCellWidth_ = std::max(isForOutput() ? 40.0 : 50.0, text);
+    }
+    return *percentCellWidth_;
+}
+
 // The charts' records, read from the page's last result in place.
 class VariableDetailViewController::BarSource : public variableDetailCharts::BarRecords {
   public:
@@ -267,12 +278,20 @@ void VariableDetailViewController::loadView() {
     }
     ui::ViewController::loadView();
     auto& root = view();
-    const bool report = isForOutput();
-    if (report)
+    if (isForOutput())
         root.setFrame({0, 0, QVPDFWriter::kPageWidth, QVPDFWriter::kPageHeight});
     root.setBackgroundColor(ui::Color::white());
-    const double body = report ? 10 : 15;
+    makeLabels();
+    makeTextsAndButtons();
+    makeTableAndCharts();
+    placeViews();
+    makeArrows();
+    layoutResults();
+}
 
+// The page's headings, the filters' lines and the frequency table's column titles; the report's smaller.
+void VariableDetailViewController::makeLabels() {
+    const bool report = isForOutput();
     labelName_ = makeLabel("labelName", report ? 16 : 20, true);
     labelName_->setNumberOfLines(2);
     labelName_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
@@ -294,7 +313,12 @@ void VariableDetailViewController::loadView() {
     labelCumPerc_ = makeLabel("labelCumPerc", tableFontSize(), true);
     for (auto* label : {labelObs_.get(), labelPerc_.get(), labelCumPerc_.get()})
         label->setTextAlignment(gfx::TextAlignment::Right);
+}
 
+// The three statistics columns, and the buttons that change the type and the filters (not in the report).
+void VariableDetailViewController::makeTextsAndButtons() {
+    const bool report = isForOutput();
+    const double body = report ? 10 : 15;
     auto textView = [&](const char* id) {
         auto view = std::make_shared<ui::TextView>(Rect{0, 0, 10, 10});
         view->setIdentifier(id);
@@ -319,7 +343,9 @@ void VariableDetailViewController::loadView() {
     buttonWhere_->setHidden(report);
     labelWhere_->setHidden(report);
     labelWhereWithPrompt_->setHidden(!report);
+}
 
+void VariableDetailViewController::makeTableAndCharts() {
     tableTopValues_ = std::make_shared<ui::TableView>(Rect{0, 0, 10, 10}, ui::TableViewStyle::Plain);
     tableTopValues_->setIdentifier("tableTopValues");
     tableTopValues_->setScrollEnabled(false);
@@ -336,13 +362,15 @@ void VariableDetailViewController::loadView() {
     graphView_ = host("graphView");
     graphViewBox_ = host("graphViewBox");
     graphViewQQ_ = host("graphViewQQ");
+}
 
-    // On screen everything scrolls under the arrows; the report, whose writer leaves scroll views
-    // out, holds the same views on its page directly.
-    ui::View* parent = &root;
-    if (!report) {
+// On screen everything scrolls under the arrows; the report, whose writer leaves scroll views out, holds
+// the same views on its page directly.
+void VariableDetailViewController::placeViews() {
+    ui::View* parent = &view();
+    if (!isForOutput()) {
         auto scroll =
-            ResultsScrollView::addTo(root, root.bounds(), "scrollMain", [this] { layoutResults(); });
+            ResultsScrollView::addTo(view(), view().bounds(), "scrollMain", [this] { layoutResults(); });
         scroll->onLayout = [this] { drawPieIfInSight(); };
         scrollMain_ = scroll;
         parent = scrollMain_.get();
@@ -358,8 +386,11 @@ void VariableDetailViewController::loadView() {
     for (const auto& chart : {graphView_, graphViewBox_, graphViewQQ_})
         parent->addSubview(chart);
     parent->addSubview(tableTopValues_);
+}
 
-    // The arrows sit at the middle of either edge, over the scrolling page.
+// The arrows sit at the middle of either edge, over the scrolling page.
+void VariableDetailViewController::makeArrows() {
+    auto& root = view();
     const double h = root.bounds().height(), w = root.bounds().width();
     const unsigned middle = ui::FlexibleTopMargin | ui::FlexibleBottomMargin;
     labelLeft_ = makeLabel("labelLeft", 48);
@@ -373,12 +404,22 @@ void VariableDetailViewController::loadView() {
     for (auto* arrow : {labelLeft_.get(), labelRight_.get()}) {
         arrow->setTextAlignment(gfx::TextAlignment::Center);
         arrow->setTextColor(ui::Color::gray(0.5));
-        arrow->setHidden(report);
+        arrow->setHidden(isForOutput());
     }
     root.addSubview(labelLeft_);
     root.addSubview(labelRight_);
-    layoutResults();
 }
+
+// Where layoutResults has come to on the page: the next view goes at `y`, within the margins.
+struct VariableDetailViewController::PageFlow {
+    bool report = false;
+    double margin = 0, cw = 0;
+    bool narrow = false;
+    double y = 0;
+    void place(ui::View& view, double x, double width, double height) const {
+        view.setFrame({x, y, width, height});
+    }
+};
 
 // Frames for the width the page has: on a wide page the three statistics columns side by side and the
 // two charts next to each other; on a narrow one everything in one column. The report page puts the
@@ -388,31 +429,47 @@ void VariableDetailViewController::layoutResults() {
     const double w = report ? view().bounds().width() : scrollMain_->bounds().width();
     const double margin = report ? 36 : kMargin + 4;
     const double cw = std::max(0.0, w - 2 * margin);
-    const bool narrow = !report && cw < 600;
-    double y = report ? 30 : 8;
-    auto place = [&](ui::View& view, double x, double width, double height) {
-        view.setFrame({x, y, width, height});
-    };
+    PageFlow flow{report, margin, cw, !report && cw < 600, report ? 30.0 : 8.0};
+    layoutHeading(flow);
+    layoutStatistics(flow);
+    // Beside the table the charts stand one above the other; on a narrow page they follow the table.
+    const double tableTop = flow.y;
+    layoutTable(flow);
+    const double tableBottom = flow.y;
+    if (!flow.narrow)
+        flow.y = tableTop;
+    layoutCharts(flow);
+    if (scrollMain_)
+        scrollMain_->setContentSize({w, std::max(flow.y, tableBottom) + 20});
+}
 
-    place(*labelName_, margin, cw, report ? 20 : 52);
-    y += report ? 22 : 54;
-    const double typeButton = narrow ? 110 : 130;
-    place(*labelType_, margin, cw - typeButton - 8, report ? 16 : 24);
-    place(*buttonChangeType_, margin + cw - typeButton, typeButton, 28);
-    y += report ? 18 : 32;
-    place(*labelWhereWithPrompt_, margin, cw, report ? 28 : 36);
-    place(*buttonWhere_, margin - 8, 72, 30);
-    place(*labelWhere_, margin + 66, std::max(0.0, cw - 66), 36);
-    y += report ? 30 : 42;
+// The name, the type with its button, and the filters.
+void VariableDetailViewController::layoutHeading(PageFlow& flow) {
+    const bool report = flow.report;
+    const double margin = flow.margin, cw = flow.cw;
+    flow.place(*labelName_, margin, cw, report ? 20 : 52);
+    flow.y += report ? 22 : 54;
+    const double typeButton = flow.narrow ? 110 : 130;
+    flow.place(*labelType_, margin, cw - typeButton - 8, report ? 16 : 24);
+    flow.place(*buttonChangeType_, margin + cw - typeButton, typeButton, 28);
+    flow.y += report ? 18 : 32;
+    flow.place(*labelWhereWithPrompt_, margin, cw, report ? 28 : 36);
+    flow.place(*buttonWhere_, margin - 8, 72, 30);
+    flow.place(*labelWhere_, margin + 66, std::max(0.0, cw - 66), 36);
+    flow.y += report ? 30 : 42;
+}
 
+void VariableDetailViewController::layoutStatistics(PageFlow& flow) {
+    const bool report = flow.report;
+    const double margin = flow.margin, cw = flow.cw;
     const double line = report ? 12 : 17;
-    if (narrow) {
+    if (flow.narrow) {
         // One above the other; a text a level variable does not show takes no room.
         for (auto* text : {textViewLeft_.get(), textViewCenter_.get(), textViewRight_.get()}) {
             if (text != textViewLeft_.get() && text->isHidden())
                 continue;
-            place(*text, margin, cw, 9 * line + 12);
-            y += 9 * line + 16;
+            flow.place(*text, margin, cw, 9 * line + 12);
+            flow.y += 9 * line + 16;
         }
     } else {
         const double gap = report ? 6 : 12, third = std::floor((cw - 2 * gap) / 3);
@@ -420,44 +477,46 @@ void VariableDetailViewController::layoutResults() {
             ui::TextView* text = i == 0   ? textViewLeft_.get()
                                  : i == 1 ? textViewCenter_.get()
                                           : textViewRight_.get();
-            place(*text, margin + double(i) * (third + gap), third, (report ? 10 : 9) * line + 12);
+            flow.place(*text, margin + double(i) * (third + gap), third, (report ? 10 : 9) * line + 12);
         }
-        y += (report ? 10 : 9) * line + 20;
+        flow.y += (report ? 10 : 9) * line + 20;
     }
+}
 
-    // The frequency table: its heading, the column titles at the cells' places, and its rows.
+// The frequency table: its heading, the column titles at the cells' places, and its rows.
+void VariableDetailViewController::layoutTable(PageFlow& flow) {
+    const bool report = flow.report;
+    const double x = flow.margin;
     const double tableWidth = cellRectCum().maxX();
     const double rowHeight = report ? 15 : 20;
     const double rows = report ? 20 : std::max<double>(1, double(frequencies_.levels.size()));
-    const double tableTop = y;
-    auto tableAt = [&](double x) {
-        place(*labelFreqTable_, x, std::min(cw, tableWidth + 60), report ? 16 : 24);
-        y += report ? 18 : 28;
-        const std::pair<ui::Label*, Rect> titles[] = {{labelValue_.get(), cellRectValue()},
-                                                      {labelObs_.get(), cellRectObs()},
-                                                      {labelPerc_.get(), cellRectPerc()},
-                                                      {labelCumPerc_.get(), cellRectCum()}};
-        for (const auto& [label, cell] : titles)
-            label->setFrame({x + cell.origin.x, y, cell.width(), cell.height()});
-        y += cellRectValue().height();
-        tableTopValues_->setFrame({x, y, tableWidth, rows * rowHeight});
-        y += rows * rowHeight + 16;
-    };
+    flow.place(*labelFreqTable_, x, std::min(flow.cw, tableWidth + 60), report ? 16 : 24);
+    flow.y += report ? 18 : 28;
+    const std::pair<ui::Label*, Rect> titles[] = {{labelValue_.get(), cellRectValue()},
+                                                  {labelObs_.get(), cellRectObs()},
+                                                  {labelPerc_.get(), cellRectPerc()},
+                                                  {labelCumPerc_.get(), cellRectCum()}};
+    for (const auto& [label, cell] : titles)
+        label->setFrame({x + cell.origin.x, flow.y, cell.width(), cell.height()});
+    flow.y += cellRectValue().height();
+    tableTopValues_->setFrame({x, flow.y, tableWidth, rows * rowHeight});
+    flow.y += rows * rowHeight + 16;
+}
 
-    // Beside the table the charts stand one above the other; on a narrow page they follow the table.
-    const double chartLeft = narrow ? margin : margin + tableWidth + 24;
-    const double chartWidth = narrow ? cw : std::min(600.0, std::max(0.0, cw - tableWidth - 24));
+// The bar plot or histogram with the box plot under it, then the QQ plot or the pie.
+void VariableDetailViewController::layoutCharts(PageFlow& flow) {
+    const bool report = flow.report;
+    const double tableWidth = cellRectCum().maxX();
+    const double chartLeft = flow.narrow ? flow.margin : flow.margin + tableWidth + 24;
+    const double chartWidth =
+        flow.narrow ? flow.cw : std::min(600.0, std::max(0.0, flow.cw - tableWidth - 24));
     const double chartHeight = report ? 170 : std::clamp(std::round(chartWidth * 0.55), 200.0, 330.0);
     const double boxHeight = report ? 40 : 60;
     const double heading = report ? 16 : 26;
-    tableAt(margin);
-    const double tableBottom = y;
-    if (!narrow)
-        y = tableTop;
-    place(*labelHistogram_, chartLeft, chartWidth, heading);
-    y += heading + 2;
-    place(*graphView_, chartLeft, chartWidth, chartHeight);
-    y += chartHeight;
+    flow.place(*labelHistogram_, chartLeft, chartWidth, heading);
+    flow.y += heading + 2;
+    flow.place(*graphView_, chartLeft, chartWidth, chartHeight);
+    flow.y += chartHeight;
     // The level names under the bars fit the graph's width: another width fits them again.
     if (graph_ && levelLabelsWidth_ > 0 && chartWidth != levelLabelsWidth_ && charts_.results &&
         !chartData().numericLike()) {
@@ -465,20 +524,18 @@ void VariableDetailViewController::layoutResults() {
         variableDetailCharts::makeRoomForYTitle(*graph_);
         variableDetailCharts::fitLevelLabels(*graph_, chartData().levels());
     }
-    place(*graphViewBox_, chartLeft, chartWidth, boxHeight);
-    y += boxHeight + 12;
-    place(*labelQQPlot_, chartLeft, chartWidth, heading);
-    y += heading + 2;
-    place(*graphViewQQ_, chartLeft, chartWidth, chartHeight);
-    y += chartHeight + 12;
+    flow.place(*graphViewBox_, chartLeft, chartWidth, boxHeight);
+    flow.y += boxHeight + 12;
+    flow.place(*labelQQPlot_, chartLeft, chartWidth, heading);
+    flow.y += heading + 2;
+    flow.place(*graphViewQQ_, chartLeft, chartWidth, chartHeight);
+    flow.y += chartHeight + 12;
     // So do the pie's labels.
     if (graphQQ_ && sliceLabelsWidth_ > 0 && chartWidth != sliceLabelsWidth_ && charts_.results &&
         !chartData().numericLike()) {
         sliceLabelsWidth_ = chartWidth;
         variableDetailCharts::fitSliceLabels(*graphQQ_, chartData().levels(), pieRadius());
     }
-    if (scrollMain_)
-        scrollMain_->setContentSize({w, std::max(y, tableBottom) + 20});
 }
 
 void VariableDetailViewController::viewDidLoad() {
@@ -782,6 +839,124 @@ void VariableDetailViewController::columnGone() {
 
 // --- Displays
 
+namespace {
+
+using StatisticTexts = VariableDetailViewController::StatisticTexts;
+
+std::string statLine(const char* format, const std::string& text) {
+    return foundation::formatText(tr(format), {text});
+}
+
+std::string statInterval(const char* format, const std::string& low, const std::string& high) {
+    return foundation::formatText(tr(format), {low, high});
+}
+
+double orNaN(const std::optional<double>& v) {
+    return v.value_or(NAN);
+}
+
+double ciBound(const std::optional<std::array<double, 2>>& ci, size_t i) {
+    return ci ? (*ci)[i] : NAN;
+}
+
+// What the column's cache already says of a variable of type `t`, before a run ends.
+StatisticTexts cachedTexts(const Column& c, VariableType t, unsigned digits) {
+    StatisticTexts texts;
+    if (t == VariableType::Unknown || t == VariableType::Categorical || t == VariableType::Binary) {
+        texts.obs = foundation::formatText(tr("Observations: %@"), {countInLocale(c.obs().value_or(0))});
+        texts.levels =
+            foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
+    } else if (t == VariableType::Numeric) {
+        texts.obs =
+            foundation::formatText(tr("Observations: %@"), {countInLocale(c.obsNumeric().value_or(0))});
+        texts.levels =
+            foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
+        // The cache keeps the extremes as the cells' own decimal digits, not in the workspace's
+        // notation.
+        if (auto v = cellreading::storedNumber(c.min()))
+            texts.min = foundation::formatText(tr("Minimum: %@"), {Model::stringFromNumber(*v, digits)});
+        if (auto v = cellreading::storedNumber(c.max()))
+            texts.max = foundation::formatText(tr("Maximum: %@"), {Model::stringFromNumber(*v, digits)});
+    } else {
+        texts.obs = foundation::formatText(tr("Observations: %@"), {countInLocale(c.obsDate().value_or(0))});
+        texts.levels =
+            foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levelsDate().value_or(0))});
+        if (auto v = c.minDate())
+            texts.min = foundation::formatText(
+                tr("Minimum: %@"), {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
+        if (auto v = c.maxDate())
+            texts.max = foundation::formatText(
+                tr("Maximum: %@"), {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
+    }
+    return texts;
+}
+
+// A run's statistics of a date variable: dates, but for the shape's figures and the counts.
+StatisticTexts dateTexts(const VariableDetailResult& r, unsigned digits) {
+    StatisticTexts texts;
+    const double range = orNaN(r.range);
+    auto date = [&](const std::optional<double>& v) {
+        return Model::stringFromNumberOfTypeTimeScale(orNaN(v), storedCode(VariableType::Date), range);
+    };
+    texts.mean = statLine("Mean: %@", date(r.mean));
+    texts.rms = statLine("Root Mean Square: %@", date(r.rms));
+    texts.midRange = statLine("Mid-Range: %@", date(r.midrange));
+    texts.ciMean =
+        statInterval("95%% CI of Mean: [%@,%@]", date(ciBound(r.ciMean, 0)), date(ciBound(r.ciMean, 1)));
+    texts.mode = statLine("Mode: %@", date(r.mode));
+    texts.skew = statLine("Skew: %@", Model::stringFromNumber(orNaN(r.skew), digits));
+    texts.kurtosis = statLine("Excess Kurtosis: %@", Model::stringFromNumber(orNaN(r.kurtosis), digits));
+    texts.obs = statLine("Observations: %@", countInLocale(r.obsDate.value_or(0)));
+    texts.levels = statLine("Unique Values: %@", countInLocale(r.levels.value_or(0)));
+    const bool shortTime = Model::dateTimeStylesForInterval(range).timeStyle == 1;
+    auto fiveNumber = [&](const std::optional<double>& v) {
+        if (shortTime)
+            return foundation::display::date(orNaN(v), foundation::DateFormatter::Style::Short,
+                                             foundation::DateFormatter::Style::Short);
+        return date(v);
+    };
+    texts.pc25 = statLine("1st Quartile: %@", fiveNumber(r.pc25));
+    texts.med = statLine("Median: %@", fiveNumber(r.pc50));
+    texts.pc75 = statLine("3rd Quartile: %@", fiveNumber(r.pc75));
+    texts.min = statLine("Minimum: %@", fiveNumber(r.min));
+    texts.max = statLine("Maximum: %@", fiveNumber(r.max));
+    return texts;
+}
+
+StatisticTexts numberTexts(const VariableDetailResult& r, unsigned digits) {
+    StatisticTexts texts;
+    auto number = [&](const std::optional<double>& v) { return Model::stringFromNumber(orNaN(v), digits); };
+    auto numberAt = [&](double v) { return Model::stringFromNumber(v, digits); };
+    texts.pc25 = statLine("1st Quartile: %@", number(r.pc25));
+    texts.med = statLine("Median: %@", number(r.pc50));
+    texts.pc75 = statLine("3rd Quartile: %@", number(r.pc75));
+    texts.mean = statLine("Mean: %@", number(r.mean));
+    texts.std = statLine("Standard Deviation: %@", number(r.sd));
+    texts.ciMean = statInterval("95%% CI of Mean: [%@,%@]", numberAt(ciBound(r.ciMean, 0)),
+                                numberAt(ciBound(r.ciMean, 1)));
+    texts.ciStd = statInterval("95%% CI of Std Dev: [%@,%@]", numberAt(ciBound(r.ciStd, 0)),
+                               numberAt(ciBound(r.ciStd, 1)));
+    texts.ciVar = statInterval("95%% CI of Variance: [%@,%@]", numberAt(ciBound(r.ciVariance, 0)),
+                               numberAt(ciBound(r.ciVariance, 1)));
+    texts.coeffVar = statLine("Coeff. Variation: %@", number(r.coeffVar));
+    texts.mad = statLine("Mean Abs Dev: %@", number(r.meanAbsDev));
+    texts.rms = statLine("Root Mean Square: %@", number(r.rms));
+    texts.range = statLine("Range: %@", number(r.range));
+    texts.midRange = statLine("Mid-Range: %@", number(r.midrange));
+    texts.sum = statLine("Sum: %@", number(r.sum));
+    texts.var = statLine("Variance: %@", number(r.variance));
+    texts.mode = statLine("Mode: %@", number(r.mode));
+    texts.skew = statLine("Skew: %@", number(r.skew));
+    texts.kurtosis = statLine("Excess Kurtosis: %@", number(r.kurtosis));
+    texts.min = statLine("Minimum: %@", number(r.min));
+    texts.max = statLine("Maximum: %@", number(r.max));
+    texts.obs = statLine("Observations: %@", countInLocale(r.obsNumeric.value_or(0)));
+    texts.levels = statLine("Unique Values: %@", countInLocale(r.levels.value_or(0)));
+    return texts;
+}
+
+} // namespace
+
 void VariableDetailViewController::displayInitial() {
     if (!column_)
         return;
@@ -803,50 +978,11 @@ void VariableDetailViewController::displayInitial() {
         variableDetailCharts::removePlots(*graph_, graphQQ_.get(), graphBox_.get());
     pieDue_ = false;
     texts_ = {};
-
-    if (numericLike) {
-        labelHistogram_->setText(foundation::formatText(tr("Histogram and Box Plot of %@"), {c.name()}));
-        labelQQPlot_->setText(tr("QQ Plot"));
-    } else {
-        labelHistogram_->setText(foundation::formatText(tr("Bar Plot of %@"), {c.name()}));
-        labelQQPlot_->setText(foundation::formatText(tr("Pie Chart of %@"), {c.name()}));
-    }
-    setChartPaddings();
-    graphViewBox_->setHidden(!numericLike);
-    textViewCenter_->setHidden(!numericLike);
-    textViewRight_->setHidden(!numericLike);
+    showChartHeadings(c.name(), numericLike);
 
     if (auto text = variableTypeText(t)) {
         labelType_->setText(*text);
-        if (t == VariableType::Unknown || t == VariableType::Categorical || t == VariableType::Binary) {
-            texts_.obs = foundation::formatText(tr("Observations: %@"), {countInLocale(c.obs().value_or(0))});
-            texts_.levels =
-                foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
-        } else if (t == VariableType::Numeric) {
-            texts_.obs =
-                foundation::formatText(tr("Observations: %@"), {countInLocale(c.obsNumeric().value_or(0))});
-            texts_.levels =
-                foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levels().value_or(0))});
-            // The cache keeps the extremes as the cells' own decimal digits, not in the workspace's
-            // notation.
-            if (auto v = cellreading::storedNumber(c.min()))
-                texts_.min = foundation::formatText(tr("Minimum: %@"),
-                                                    {Model::stringFromNumber(*v, unsigned(digits_))});
-            if (auto v = cellreading::storedNumber(c.max()))
-                texts_.max = foundation::formatText(tr("Maximum: %@"),
-                                                    {Model::stringFromNumber(*v, unsigned(digits_))});
-        } else {
-            texts_.obs =
-                foundation::formatText(tr("Observations: %@"), {countInLocale(c.obsDate().value_or(0))});
-            texts_.levels =
-                foundation::formatText(tr("Unique Values: %@"), {countInLocale(c.levelsDate().value_or(0))});
-            if (auto v = c.minDate())
-                texts_.min = foundation::formatText(
-                    tr("Minimum: %@"), {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
-            if (auto v = c.maxDate())
-                texts_.max = foundation::formatText(
-                    tr("Maximum: %@"), {Model::stringFromNumberOfType(*v, storedCode(VariableType::Date))});
-        }
+        texts_ = cachedTexts(c, t, unsigned(digits_));
         const std::string empty;
         textViewLeft_->setText(
             joinLines({&texts_.obs, &texts_.levels, &empty, &texts_.mean, &texts_.med, &texts_.rms, &empty,
@@ -866,6 +1002,21 @@ void VariableDetailViewController::displayInitial() {
     layoutResults();
 }
 
+// The charts' headings by the type, and the views a number or date variable alone shows.
+void VariableDetailViewController::showChartHeadings(const std::string& name, bool numericLike) {
+    if (numericLike) {
+        labelHistogram_->setText(foundation::formatText(tr("Histogram and Box Plot of %@"), {name}));
+        labelQQPlot_->setText(tr("QQ Plot"));
+    } else {
+        labelHistogram_->setText(foundation::formatText(tr("Bar Plot of %@"), {name}));
+        labelQQPlot_->setText(foundation::formatText(tr("Pie Chart of %@"), {name}));
+    }
+    setChartPaddings();
+    graphViewBox_->setHidden(!numericLike);
+    textViewCenter_->setHidden(!numericLike);
+    textViewRight_->setHidden(!numericLike);
+}
+
 void VariableDetailViewController::displayFinal() {
     if (!column_ || !charts_.results)
         return;
@@ -873,80 +1024,17 @@ void VariableDetailViewController::displayFinal() {
     setChartPaddings();
     const VariableDetailResult& r = *charts_.results;
     const VariableType t = type();
-    auto value = [](const std::optional<double>& v) { return v.value_or(NAN); };
-    auto bound = [](const std::optional<std::array<double, 2>>& ci, size_t i) { return ci ? (*ci)[i] : NAN; };
-    auto line = [](const char* format, const std::string& text) {
-        return foundation::formatText(tr(format), {text});
-    };
-    auto interval = [](const char* format, const std::string& low, const std::string& high) {
-        return foundation::formatText(tr(format), {low, high});
-    };
-    const unsigned digits = unsigned(digits_);
-    texts_ = {};
     // A number or date column whose cells held no number or date is summarised by its texts.
     const bool summarised = r.sorted.has_value();
     if (t == VariableType::Date && summarised) {
-        const double range = value(r.range);
-        auto date = [&](const std::optional<double>& v) {
-            return Model::stringFromNumberOfTypeTimeScale(value(v), storedCode(VariableType::Date), range);
-        };
-        texts_.mean = line("Mean: %@", date(r.mean));
-        texts_.rms = line("Root Mean Square: %@", date(r.rms));
-        texts_.midRange = line("Mid-Range: %@", date(r.midrange));
-        texts_.ciMean =
-            interval("95%% CI of Mean: [%@,%@]", date(bound(r.ciMean, 0)), date(bound(r.ciMean, 1)));
-        texts_.mode = line("Mode: %@", date(r.mode));
-        texts_.skew = line("Skew: %@", Model::stringFromNumber(value(r.skew), digits));
-        texts_.kurtosis = line("Excess Kurtosis: %@", Model::stringFromNumber(value(r.kurtosis), digits));
-        texts_.obs = line("Observations: %@", countInLocale(r.obsDate.value_or(0)));
-        texts_.levels = line("Unique Values: %@", countInLocale(r.levels.value_or(0)));
-        const bool shortTime = Model::dateTimeStylesForInterval(range).timeStyle == 1;
-        auto fiveNumber = [&](const std::optional<double>& v) {
-            if (shortTime)
-                return foundation::display::date(value(v), foundation::DateFormatter::Style::Short,
-                                                 foundation::DateFormatter::Style::Short);
-            return date(v);
-        };
-        texts_.pc25 = line("1st Quartile: %@", fiveNumber(r.pc25));
-        texts_.med = line("Median: %@", fiveNumber(r.pc50));
-        texts_.pc75 = line("3rd Quartile: %@", fiveNumber(r.pc75));
-        texts_.min = line("Minimum: %@", fiveNumber(r.min));
-        texts_.max = line("Maximum: %@", fiveNumber(r.max));
+        texts_ = dateTexts(r, unsigned(digits_));
     } else if (t == VariableType::Numeric && summarised) {
-        auto number = [&](const std::optional<double>& v) {
-            return Model::stringFromNumber(value(v), digits);
-        };
-        auto numberAt = [&](double v) { return Model::stringFromNumber(v, digits); };
-        texts_.pc25 = line("1st Quartile: %@", number(r.pc25));
-        texts_.med = line("Median: %@", number(r.pc50));
-        texts_.pc75 = line("3rd Quartile: %@", number(r.pc75));
-        texts_.mean = line("Mean: %@", number(r.mean));
-        texts_.std = line("Standard Deviation: %@", number(r.sd));
-        texts_.ciMean =
-            interval("95%% CI of Mean: [%@,%@]", numberAt(bound(r.ciMean, 0)), numberAt(bound(r.ciMean, 1)));
-        texts_.ciStd =
-            interval("95%% CI of Std Dev: [%@,%@]", numberAt(bound(r.ciStd, 0)), numberAt(bound(r.ciStd, 1)));
-        texts_.ciVar = interval("95%% CI of Variance: [%@,%@]", numberAt(bound(r.ciVariance, 0)),
-                                numberAt(bound(r.ciVariance, 1)));
-        texts_.coeffVar = line("Coeff. Variation: %@", number(r.coeffVar));
-        texts_.mad = line("Mean Abs Dev: %@", number(r.meanAbsDev));
-        texts_.rms = line("Root Mean Square: %@", number(r.rms));
-        texts_.range = line("Range: %@", number(r.range));
-        texts_.midRange = line("Mid-Range: %@", number(r.midrange));
-        texts_.sum = line("Sum: %@", number(r.sum));
-        texts_.var = line("Variance: %@", number(r.variance));
-        texts_.mode = line("Mode: %@", number(r.mode));
-        texts_.skew = line("Skew: %@", number(r.skew));
-        texts_.kurtosis = line("Excess Kurtosis: %@", number(r.kurtosis));
-        texts_.min = line("Minimum: %@", number(r.min));
-        texts_.max = line("Maximum: %@", number(r.max));
-        texts_.obs = line("Observations: %@", countInLocale(r.obsNumeric.value_or(0)));
-        texts_.levels = line("Unique Values: %@", countInLocale(r.levels.value_or(0)));
+        texts_ = numberTexts(r, unsigned(digits_));
     } else {
-        texts_.obs = line("Observations: %@", countInLocale(r.obs.value_or(0)));
-        texts_.levels = line("Unique Values: %@", countInLocale(r.levels.value_or(0)));
+        texts_ = {};
+        texts_.obs = statLine("Observations: %@", countInLocale(r.obs.value_or(0)));
+        texts_.levels = statLine("Unique Values: %@", countInLocale(r.levels.value_or(0)));
     }
-    const std::string empty;
     textViewLeft_->setText(joinLines({&texts_.obs, &texts_.levels, &texts_.mean, &texts_.ciMean, &texts_.med,
                                       &texts_.rms, &texts_.mode, &texts_.sum},
                                      true));
@@ -964,9 +1052,13 @@ void VariableDetailViewController::displayFinal() {
 
     layoutResults();
     tableTopValues_->reloadData();
+    drawFinalCharts(numericLike);
+    setBarItemsEnabled(true);
+}
 
-    // The charts. The bar plot goes with every new display and comes again here, but for a graph just
-    // made with it.
+// The charts. The bar plot goes with every new display and comes again here, but for a graph just made
+// with it.
+void VariableDetailViewController::drawFinalCharts(bool numericLike) {
     if (!graph_->plotWithIdentifier(Value("barPlot")))
         variableDetailCharts::drawMain(*graph_, barSource_);
     if (numericLike) {
@@ -988,7 +1080,6 @@ void VariableDetailViewController::displayFinal() {
         pieDue_ = true;
         drawPieIfInSight();
     }
-    setBarItemsEnabled(true);
 }
 
 // --- Tables

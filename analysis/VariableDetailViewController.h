@@ -102,10 +102,13 @@ class VariableDetailViewController : public ui::ViewController,
     virtual double pieRadius() const { return 100.0; }
     virtual ui::Rect cellRectValue() const { return {0, 0, 150, 20}; }
     virtual ui::Rect cellRectObs() const { return {150, 0, 75, 20}; }
-    virtual ui::Rect cellRectPerc() const { return {225, 0, 40, 20}; }
-    virtual ui::Rect cellRectCum() const { return {265, 0, 50, 20}; }
+    virtual ui::Rect cellRectPerc() const { return {225, 0, percentCellWidth(), 20}; }
+    virtual ui::Rect cellRectCum() const { return {225 + percentCellWidth(), 0, percentCellWidth(), 20}; }
     virtual double tableFontSize() const { return 14.0; }
     virtual bool isForOutput() const { return false; }
+    // The width of either percent column: its widest value ("100%" in the locale's form) whole in the
+    // table's type, and no narrower than the cumulative column always was.
+    double percentCellWidth() const;
 
     // --- Tables: the frequency table and the type chooser (tag 201)
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -185,7 +188,22 @@ class VariableDetailViewController : public ui::ViewController,
   private:
     class BarSource;
     class PieSource;
+    // The views loadView makes, in its steps: the labels, the statistics' texts and the buttons, the
+    // frequency table and the charts' views, each put on the page or in its scroll view, then the arrows.
+    void makeLabels();
+    void makeTextsAndButtons();
+    void makeTableAndCharts();
+    void placeViews();
+    void makeArrows();
     void layoutResults();
+    // The steps of layoutResults, each placing its views from where the last one ended.
+    struct PageFlow;
+    void layoutHeading(PageFlow& flow);
+    void layoutStatistics(PageFlow& flow);
+    void layoutTable(PageFlow& flow);
+    void layoutCharts(PageFlow& flow);
+    void showChartHeadings(const std::string& name, bool numericLike);
+    void drawFinalCharts(bool numericLike);
     // Once.
     void buildGraphs();
     void makeMainGraph();
@@ -241,6 +259,8 @@ class VariableDetailViewController : public ui::ViewController,
     double sliceLabelsWidth_ = 0;
     // The last result's pie is yet to be drawn.
     bool pieDue_ = false;
+    // percentCellWidth(), measured once.
+    mutable std::optional<double> percentCellWidth_;
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     bool gone_ = false;
     // The column of the run begun as the views were made, until an appearance takes it or it ends.
@@ -254,8 +274,8 @@ class VariableDetailViewController_PDF : public VariableDetailViewController {
     double pieRadius() const override { return 80.0; }
     ui::Rect cellRectValue() const override { return {0, 0, 120, 15}; }
     ui::Rect cellRectObs() const override { return {120, 0, 60, 15}; }
-    ui::Rect cellRectPerc() const override { return {180, 0, 30, 15}; }
-    ui::Rect cellRectCum() const override { return {210, 0, 40, 15}; }
+    ui::Rect cellRectPerc() const override { return {180, 0, percentCellWidth(), 15}; }
+    ui::Rect cellRectCum() const override { return {180 + percentCellWidth(), 0, percentCellWidth(), 15}; }
     double tableFontSize() const override { return 10.0; }
     bool isForOutput() const override { return true; }
     double heightForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override {

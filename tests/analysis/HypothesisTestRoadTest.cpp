@@ -308,6 +308,47 @@ TEST_F(HypothesisRoad, ProportionsFromNewAnalysisToTheReportAgainstR) {
     screenshot("hypothesis-proportions-pad");
 }
 
+// "Chi-squared test" moves a one-sample test of proportions to two samples: until the second sample is
+// chosen the screen says so and has nothing to share (its report would name no second sample or level,
+// beside empty charts); with the second sample the report names it.
+TEST_F(HypothesisRoad, NothingToShareUntilTheSecondSampleIsChosen) {
+    openApp();
+    importFixture("regression.csv");
+    screen = newAnalysis<HypothesisTestViewController>("Hypothesis Test of Proportions");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitForTest());
+    EXPECT_FALSE(screen->shareItem()->isEnabled());
+    pickVariables("buttonLeft", {"g"});
+    ASSERT_TRUE(waitForTest());
+    typeExpected("0.5");
+    EXPECT_TRUE(screen->shareItem()->isEnabled());
+
+    chooseFromList("buttonTest", "Chi-squared test");
+    ASSERT_TRUE(waitForTest());
+    EXPECT_EQ(screen->segmentSamples().selectedSegmentIndex(), 1);
+    EXPECT_EQ(text("textViewResults"), "Please define a second sample to perform a two sample test.");
+    EXPECT_FALSE(screen->shareItem()->isEnabled());
+    const size_t sent = mail.sent.size();
+    if (auto item = screen->shareItem()->view())
+        driver->tap(item.get());
+    host->drain();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_FALSE(screen->printResult());
+    host->drain();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(mail.sent.size(), sent);
+
+    pickVariables("buttonRight", {"g"});
+    ASSERT_TRUE(waitForTest());
+    EXPECT_TRUE(screen->shareItem()->isEnabled());
+    const Report report = mailed();
+    ASSERT_GE(report.csv.size(), 4u);
+    EXPECT_EQ(report.csv[2], (Fields{"Sample 1: Pr(g = M), Filters: "}));
+    EXPECT_EQ(report.csv[3], (Fields{"Sample 2: Pr(g = M), Filters: "}));
+    EXPECT_NE(hypothesisTest::squeezed(report.pdfText()).find("Two sample two tail Chi-square test"),
+              std::string::npos);
+}
+
 // Public data sets against R (public-data.R, .out), each design of the screen: one sample with each tail
 // (sleep's drug1 against 0.5), paired samples with each tail (drug1 and drug2 of the same patients), a p
 // far below 1e-16 (faithful's waiting against 50: 1.7e-73), Welch's test of two samples of one column

@@ -294,6 +294,32 @@ TEST_F(VariableDetailTest, FrequencyTableSharesOfTheCountedRows) {
     EXPECT_EQ(page->labelFreqTable().text(), "Most Frequent Values");
 }
 
+// Every figure of the frequency table stands whole in its cell, "100%" too, on the page at each window
+// size (the phone's, the least a window takes, 1024 x 768) and on its report, the table within the page.
+TEST_F(VariableDetailTest, PercentsStandWholeInTheirCells) {
+    auto expectWholeFigures = [](VariableDetailViewController& shown) {
+        auto cell = shown.cellForRowAtIndexPath(shown.tableTopValues(), ui::IndexPath{0, 0});
+        const auto* row = dynamic_cast<TextCellsRow*>(
+            cell->contentView().viewWithTag(VariableDetailViewController::kTagRow));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->texts(), (std::vector<std::string>{"same", "3 ", "100%", "100%"}));
+        gfx::TextStyle style;
+        style.font = row->font();
+        for (size_t i = 1; i < row->count(); ++i)
+            EXPECT_LE(gfx::measureText(row->texts()[i], style).width, row->cell(i).rect.width())
+                << row->texts()[i];
+    };
+    const Idiom least{"pad at its least", {800, 600}, ui::UserInterfaceIdiom::Pad};
+    for (const Idiom& idiom : {kIdioms[0], kIdioms[1], least}) {
+        SCOPED_TRACE(idiom.name);
+        open({{"always", {"same", "same", "same"}, VariableType::Categorical}});
+        show("always", idiom);
+        expectWholeFigures(*page);
+        EXPECT_LE(page->tableTopValues().frame().maxX(), page->scrollMain()->bounds().width());
+        expectWholeFigures(*page->makeOutputController());
+    }
+}
+
 TEST_F(VariableDetailTest, LevelsShowBarsAndPie) {
     struct Case {
         ColumnSpec column;
