@@ -2,9 +2,11 @@
 #include "app/BrowseGridCells.h"
 #include "app/BrowseCell.h"
 
+#include "platform/graphics/Text.h"
 #include "platform/ui/Environment.h"
 
 #include <algorithm>
+#include <cmath>
 
 using ui::Color;
 using ui::Rect;
@@ -12,6 +14,10 @@ using ui::Rect;
 namespace {
 // Inside the grey border of width 2 that the screen gives every grid cell.
 constexpr double kInset = 2;
+// The row numbers' font.
+gfx::Font numberFont() {
+    return gfx::Font::system(11);
+}
 } // namespace
 
 RowHeaderCell::RowHeaderCell(std::string reuseIdentifier)
@@ -20,10 +26,15 @@ RowHeaderCell::RowHeaderCell(std::string reuseIdentifier)
     setBackgroundColor(value ? Color::white() : Color::gray(0.9));
     setClipsToBounds(true);
     label_->setIdentifier("label");
-    // A little smaller for numbers, so that row numbers up to 100,000 fit the 50-point header column.
-    label_->setFont(gfx::Font::system(value ? 12 : 11));
+    // A little smaller for numbers, so that row numbers up to 100,000 fit the narrowest header column.
+    label_->setFont(value ? gfx::Font::system(12) : numberFont());
     label_->setTextAlignment(value ? gfx::TextAlignment::Left : gfx::TextAlignment::Center);
     addSubview(label_);
+}
+
+double RowHeaderCell::widthToShow(const std::string& number) {
+    // The margins of layoutSubviews, and a point on each side to spare.
+    return std::ceil(gfx::measureText(number, {numberFont()}).width) + 2 * (kInset + 2);
 }
 
 void RowHeaderCell::layoutSubviews() {

@@ -38,6 +38,8 @@ class RowHeaderCell : public ui::CollectionViewCell {
   public:
     explicit RowHeaderCell(std::string reuseIdentifier);
     ui::Label& label() { return *label_; }
+    // The width a row header needs to show this row number whole.
+    static double widthToShow(const std::string& number);
     void layoutSubviews() override;
 
   private:

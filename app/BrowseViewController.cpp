@@ -293,6 +293,12 @@ void BrowseViewController::loadRows() {
     nums.reserve(columns_.size());
     for (const auto& column : columns_)
         nums.push_back(column->num());
+    // The rows are in order: the widest number is the first (a negative one) or the last.
+    rowNumbersWidth_ = kRowNumbersWidth;
+    if (!rows.empty())
+        rowNumbersWidth_ =
+            std::max({kRowNumbersWidth, RowHeaderCell::widthToShow(std::to_string(rows.front())),
+                      RowHeaderCell::widthToShow(std::to_string(rows.back()))});
     tableRows_.setRows(rows, nums);
     gridRows_.setRows(std::move(rows), std::move(nums));
 }
@@ -309,7 +315,7 @@ std::optional<GridRows::Block> BrowseViewController::blockIn(const Rect& rect) c
     const auto [firstRow, lastRow] =
         span(rect.minY(), rect.maxY(), kNamesHeight, kRowHeight, gridRows_.rowCount());
     const auto [firstColumn, lastColumn] =
-        span(rect.minX(), rect.maxX(), kRowNumbersWidth, kColumnWidth, columns_.size());
+        span(rect.minX(), rect.maxX(), rowNumbersWidth_, kColumnWidth, columns_.size());
     return GridRows::Block{firstRow, lastRow, firstColumn, lastColumn};
 }
 
@@ -476,7 +482,7 @@ std::shared_ptr<ui::CollectionViewCell> BrowseViewController::cellForItemAtIndex
 }
 
 double BrowseViewController::width(uint64_t column, ui::CollectionView*) {
-    return column == 0 ? kRowNumbersWidth : kColumnWidth;
+    return column == 0 ? rowNumbersWidth_ : kColumnWidth;
 }
 
 double BrowseViewController::height(uint64_t row, ui::CollectionView*) {

@@ -46,7 +46,8 @@ class BrowseViewController : public ui::ViewController,
                              public WhereColumnViewControllerDelgate {
   public:
     static constexpr uint64_t kVariableLimit = 500;
-    // The grid's sizes in points: the names' row and the data rows, the row numbers and the columns.
+    // The grid's sizes in points: the names' row and the data rows, the row numbers (at least; wider where
+    // the largest row number shown needs it) and the columns.
     static constexpr double kNamesHeight = 50, kRowHeight = 40, kRowNumbersWidth = 50, kColumnWidth = 150;
     static constexpr int kRowTableTag = 101;
     static constexpr int kHeaderTableTag = 102;
@@ -143,6 +144,8 @@ class BrowseViewController : public ui::ViewController,
     std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& view,
                                                                    ui::IndexPath ip) override;
     double width(uint64_t column, ui::CollectionView* collectionView) override;
+    // The width of the row numbers' column: kRowNumbersWidth, or what the largest row number shown needs.
+    double rowNumbersWidth() const { return rowNumbersWidth_; }
     double height(uint64_t row, ui::CollectionView* collectionView) override;
     // Return moves the editing on through the grid.
     bool textFieldShouldReturn(ui::TextField& field) override;
@@ -301,6 +304,7 @@ class BrowseViewController : public ui::ViewController,
     std::map<int64_t, WhereClauseObj> wheres_;
     // The grid's rows and cells; the row table's, which follow the rows it shows while it is shown.
     GridRows gridRows_, tableRows_;
+    double rowNumbersWidth_ = kRowNumbersWidth;
     bool readFailed_ = false;
     // Set when another workspace was opened (the grid starts from its first row and column) or the
     // filter changed (from the first row): the next refresh scrolls there and clears the selection.

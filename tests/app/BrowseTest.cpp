@@ -635,6 +635,33 @@ TEST_F(BrowseTest, ARemovedColumnTakesItsFilterWithIt) {
     EXPECT_EQ(grid().numberOfItemsInSection(0), 3);
 }
 
+// Row numbers are shown whole, however large: the column of row numbers is as wide as the largest
+// number shown needs, and the columns of values start after it; a small workspace keeps the narrow one.
+TEST_F(BrowseTest, TheRowNumbersColumnFitsTheLargestRowNumber) {
+    openWorkspace(kThreeByTwo);
+    const auto columns = model().columns();
+    model().addRow(1000000, {"60", "f", "Ely"}, columns);
+    model().addRow(12345678, {"61", "m", "Ware"}, columns);
+    model().saveContext();
+    show();
+    EXPECT_EQ(textAt(3, 0), "1000000");
+    EXPECT_EQ(textAt(4, 0), "12345678");
+    const double numbers = browse->rowNumbersWidth();
+    EXPECT_GT(numbers, BrowseViewController::kRowNumbersWidth);
+    ASSERT_NE(item(4, 0), nullptr);
+    EXPECT_EQ(item(4, 0)->frame().width(), numbers);
+    ASSERT_NE(item(4, 1), nullptr);
+    EXPECT_GE(item(4, 1)->frame().minX(), numbers);
+    EXPECT_EQ(textAt(4, 1), "61");
+
+    browse.reset();
+    model().closeStores();
+    openWorkspace(kThreeByTwo, "Small.ov");
+    show();
+    EXPECT_EQ(browse->rowNumbersWidth(), BrowseViewController::kRowNumbersWidth);
+    EXPECT_EQ(textAt(2, 0), "2");
+}
+
 TEST_F(BrowseTest, TheRowTableShowsEachFetchedRowAndScrollsSidewaysWithItsHeader) {
     openWorkspace({{"n", {"1", "2", "3", "4", "5"}, VariableType::Numeric},
                    {"even", {"no", "yes", "no", "no", "yes"}, VariableType::Binary},
