@@ -5,7 +5,9 @@
 #include "model/CellReading.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/PlainNumber.h"
+#include "platform/store/PackedTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +65,23 @@ class RowsRead {
     std::vector<int64_t> rows_;
 };
 
+// Each text's plain number (NaN for none) into `values`, as many as the texts: parts of a column's
+// cells on the workers at once, where there are enough of them for it to pay.
+void parsedSideBySide(const std::vector<std::string_view>& texts, const foundation::PlainNumberForm& plain,
+                      std::vector<double>& values) {
+    constexpr size_t kLeastPart = size_t(1) << 14;
+    const size_t parts = std::max<size_t>(1, std::min(texts.size() / kLeastPart, dispatch::threadCount()));
+    auto parse = [&](size_t part) {
+        const size_t begin = texts.size() * part / parts, end = texts.size() * (part + 1) / parts;
+        for (size_t i = begin; i < end; ++i)
+            values[i] = foundation::plainNumberOrNaN(texts[i], plain);
+    };
+    if (parts == 1)
+        parse(0);
+    else
+        dispatch::apply(parts, parse);
+}
+
 // `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
 // `ownBytes`: the memory of the rows' list that the column does not share with others.
 ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected, size_t& ownBytes) {
@@ -94,14 +113,39 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t exp
             later.emplace_back(out.values.size(), text);
         out.values.push_back(v);
     };
-    const auto read = context.readPackedGroupRecords(
-        Cell::entityName, colNum,
-        [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
-            for (size_t i = 0; i < texts.size(); ++i)
-                add(rows[i], texts[i]);
-        });
+    // Numbers are read from the column's records gathered at once, their texts parsed side by side on
+    // the workers (the reading of the store stays on this thread); dates cell by cell as the records
+    // come.
+    store::PackedGroupTexts gathered;
+    store::Context::RecordsRead read;
+    if (dates)
+        read = context.readPackedGroupRecords(
+            Cell::entityName, colNum,
+            [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+                for (size_t i = 0; i < texts.size(); ++i)
+                    add(rows[i], texts[i]);
+            });
+    else
+        read = context.readPackedGroupTexts(Cell::entityName, colNum, true, gathered);
     if (read.error)
         return {}; // counted by the context: what is made of it is not answered (see Context::derived)
+    if (!dates && read.complete) {
+        const std::vector<std::string_view>& texts = gathered.texts;
+        out.values.resize(texts.size());
+        parsedSideBySide(texts, plain, out.values);
+        // In place: a cell without a text takes no place.
+        size_t kept = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].empty())
+                continue;
+            rows.add(gathered.positions[i]);
+            const double v = out.values[i];
+            if (std::isnan(v) && !cellreading::cannotBeNumber(texts[i]))
+                later.emplace_back(kept, texts[i]);
+            out.values[kept++] = v;
+        }
+        out.values.resize(kept);
+    }
     if (!read.complete) {
         // Cells kept outside the records: through SQL.
         out = ColumnNumbers();

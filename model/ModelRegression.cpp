@@ -5,6 +5,7 @@
 #include "model/LevelCodes.h"
 #include "model/Model.h"
 #include "model/RowSetTexts.h"
+#include "platform/foundation/Dispatch.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
@@ -187,6 +188,43 @@ template <class Fit> void takeCommonFit(RegressionResult& out, Fit& fit) {
     out.r2adj = fit.r2adj;
 }
 
+// Each regressor's standard deviation and its correlation with each regressor after it, worked out side
+// by side on the workers where the columns are long: each by the arithmetic it takes alone, so the numbers
+// are the same whatever the threads.
+struct Spreads {
+    size_t k = 0;
+    std::vector<double> sd;
+    std::vector<double> r; // by j * k + m, for m > j
+    double correlation(size_t j, size_t m) const { return r[j * k + m]; }
+};
+
+Spreads spreadsOf(QVStatistics& stats, const std::vector<std::span<const double>>& X) {
+    Spreads out;
+    out.k = X.size();
+    out.sd.resize(out.k);
+    out.r.resize(out.k * out.k);
+    std::vector<std::pair<size_t, size_t>> pairs; // (j, j) for a deviation
+    for (size_t j = 0; j < out.k; ++j)
+        for (size_t m = j; m < out.k; ++m)
+            pairs.emplace_back(j, m);
+    auto work = [&](size_t p) {
+        const auto [j, m] = pairs[p];
+        if (j == m)
+            out.sd[j] = stats.sdNormal(X[j]);
+        else
+            out.r[j * out.k + m] = stats.correlation(X[j], X[m]);
+    };
+    // Below some 100,000 values in all, waking the workers costs more than they save.
+    constexpr size_t kWorthSharing = 100000;
+    if (out.k > 1 && X.front().size() * pairs.size() >= kWorthSharing) {
+        dispatch::apply(pairs.size(), work);
+    } else {
+        for (size_t p = 0; p < pairs.size(); ++p)
+            work(p);
+    }
+    return out;
+}
+
 // Drops constant and collinear regressors (the earlier of a collinear pair), appends the constant and
 // fits; the columns are read where they are.
 RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
@@ -194,15 +232,16 @@ RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
     RegressionResult out;
     out.logistic = logit;
     std::vector<size_t> marked;
+    const Spreads spreads = spreadsOf(stats, X);
     for (size_t j = 0; j < X.size(); ++j) {
-        if (stats.sdNormal(X[j]) == 0) {
+        if (spreads.sd[j] == 0) {
             out.drop.emplace_back("constant");
             marked.push_back(j);
             continue;
         }
         std::string label = "keep";
         for (size_t m = j + 1; m < X.size(); ++m) {
-            if (std::fabs(1 - std::fabs(stats.correlation(X[j], X[m]))) < 1e-10) {
+            if (std::fabs(1 - std::fabs(spreads.correlation(j, m))) < 1e-10) {
                 label = "collinear";
                 marked.push_back(j);
                 break;

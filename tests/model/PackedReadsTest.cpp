@@ -291,7 +291,63 @@ CellTexts objectTexts(Model& m, const Column& column) {
     return out;
 }
 
+// The numbers and dates the analyses read of a column whose cells are `objects`: every cell with a text,
+// read by the readers.
+void expectValuesAsTheReadersReadThem(Model& m, int64_t colNum, const CellTexts& objects) {
+    for (const bool dates : {false, true}) {
+        SCOPED_TRACE(dates ? "dates" : "numbers");
+        const auto numbers = columnvalues::numbers(m, colNum, dates);
+        ASSERT_TRUE(numbers);
+        cellreading::NumberReader reader(m);
+        std::vector<int64_t> rows;
+        std::vector<double> values;
+        for (size_t i = 0; i < objects.rows.size(); ++i)
+            if (!objects.texts[i].empty()) {
+                rows.push_back(objects.rows[i]);
+                const auto v = dates ? m.dateForString(objects.texts[i]) : reader.number(objects.texts[i]);
+                values.push_back(v.value_or(NAN));
+            }
+        EXPECT_EQ(numbers->rows(), rows);
+        ASSERT_EQ(numbers->values.size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_TRUE(numbers->values[i] == values[i] ||
+                        (std::isnan(numbers->values[i]) && std::isnan(values[i])))
+                << rows[i] << ": " << numbers->values[i] << " against " << values[i];
+    }
+}
+
 } // namespace
+
+// A long column's numbers are parsed in parts side by side: the cells on either side of a part's end, the
+// first and the last, empty, null, unreadable or in a form only the locale's reader takes, are read as
+// the readers read them, in their rows.
+TEST_F(PackedReadsTest, ALongColumnReadInPartsGivesWhatTheReadersGive) {
+    constexpr int kRows = 70000; // parts of at least 16,384 cells: four of them, or fewer threads' worth
+    auto m = mainModel();
+    m->openStore(path("Long.ov"));
+    m->setMetadataValue(".", "decimalSeparator");
+    m->addColumns({"x"});
+    auto columns = m->columns();
+    // Odd texts at the first and last rows and around each quarter, where the parts end.
+    const std::vector<std::string> odd{"", "word", "1,234.5", "-0", "7e3", "+5", " 3", "-12.75", "0.1"};
+    std::vector<int> oddRows{1, 2, kRows - 1, kRows};
+    for (int quarter = 1; quarter < 4; ++quarter)
+        for (int d = -4; d <= 4; ++d)
+            oddRows.push_back(kRows * quarter / 4 + d);
+    for (int r = 1; r <= kRows; ++r) {
+        const auto at = std::find(oddRows.begin(), oddRows.end(), r);
+        m->addRow(static_cast<uint64_t>(r),
+                  {at != oddRows.end() ? odd[static_cast<size_t>(at - oddRows.begin()) % odd.size()]
+                                       : std::to_string(r % 1000) + "." + std::to_string(r % 100)},
+                  columns);
+    }
+    m->saveContext();
+    rawSql(path("Long.ov"), "UPDATE \"Cell\" SET \"data\" = NULL WHERE \"rowNum\" IN (3, 35001)");
+    auto reader = backgroundModel(*m);
+    const auto objects = objectTexts(*reader, *reader->columnNumber(0));
+    ASSERT_EQ(objects.rows.size(), size_t(kRows));
+    expectValuesAsTheReadersReadThem(*reader, 0, objects);
+}
 
 // Column reads straight from the records give what the cells' objects give, in every state a column
 // can be in; a column with a cell kept outside its records is read through SQL instead.
@@ -405,28 +461,7 @@ TEST_F(PackedReadsTest, ColumnReadsFromRecordsEqualTheObjectsReads) {
             const auto objects = objectTexts(*m, *column);
             EXPECT_EQ(records.rows, objects.rows);
             EXPECT_EQ(records.texts, objects.texts);
-            // The numbers and dates the analyses read: every cell with a text, read by the readers.
-            for (const bool dates : {false, true}) {
-                SCOPED_TRACE(dates ? "dates" : "numbers");
-                const auto numbers = columnvalues::numbers(*m, nums[k], dates);
-                ASSERT_TRUE(numbers);
-                cellreading::NumberReader reader(*m);
-                std::vector<int64_t> rows;
-                std::vector<double> values;
-                for (size_t i = 0; i < objects.rows.size(); ++i)
-                    if (!objects.texts[i].empty()) {
-                        rows.push_back(objects.rows[i]);
-                        const auto v =
-                            dates ? m->dateForString(objects.texts[i]) : reader.number(objects.texts[i]);
-                        values.push_back(v.value_or(NAN));
-                    }
-                EXPECT_EQ(numbers->rows(), rows);
-                ASSERT_EQ(numbers->values.size(), values.size());
-                for (size_t i = 0; i < values.size(); ++i)
-                    ASSERT_TRUE(numbers->values[i] == values[i] ||
-                                (std::isnan(numbers->values[i]) && std::isnan(values[i])))
-                        << rows[i] << ": " << numbers->values[i] << " against " << values[i];
-            }
+            expectValuesAsTheReadersReadThem(*m, nums[k], objects);
             // Viewed in place for an analysis, every row or some rows listed in any order.
             const std::vector<int64_t> some{4097, 3, 4096, 5000, 1, 7};
             for (const auto& wanted : {std::optional<std::vector<int64_t>>(), std::optional(some)}) {

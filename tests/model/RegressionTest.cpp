@@ -102,20 +102,33 @@ TEST_F(AnalysisTest, DesignMatrixPairsValuesByRowNumber) {
 }
 
 TEST_F(AnalysisTest, RegressionDropsConstantAndCollinearRegressors) {
-    const std::vector<double> y{1, 3, 2, 5, 4, 6};
-    const std::vector<double> A{1, 2, 3, 4, 5, 7};
+    const std::vector<double> y0{1, 3, 2, 5, 4, 6};
+    const std::vector<double> A0{1, 2, 3, 4, 5, 7};
+    // Short, and each row 5,000 times (long enough for the columns' spreads to be worked out on the
+    // workers): the same regressors dropped, the same line.
+    for (const size_t repeats : {size_t(1), size_t(5000)}) {
+        SCOPED_TRACE(repeats);
+        std::vector<double> y, A;
+        for (size_t k = 0; k < repeats; ++k) {
+            y.insert(y.end(), y0.begin(), y0.end());
+            A.insert(A.end(), A0.begin(), A0.end());
+        }
+        const std::vector<double> C(y.size(), 2.0);
+        const RegressionResult r = m->olsY(y, {A, A, C}, false);
+        EXPECT_EQ(r.drop, (std::vector<std::string>{"collinear", "keep", "constant", "keep"}));
+        ASSERT_EQ(r.coeffs.size(), 4u);
+        EXPECT_TRUE(std::isnan(r.coeffs[0]) && std::isnan(r.variance[0]) && std::isnan(r.t[0]) &&
+                    std::isnan(r.p[0]));
+        EXPECT_TRUE(std::isnan(r.coeffs[2]) && std::isnan(r.p[2]));
+        // The kept copy carries the simple regression of y on A.
+        // R: y <- c(1,3,2,5,4,6); A <- c(1,2,3,4,5,7); coef(lm(y ~ A)) -> 0.671428571428572 0.771428571428571
+        EXPECT_NEAR(r.coeffs[1], 0.771428571428571, 1e-12);
+        EXPECT_NEAR(r.coeffs[3], 0.671428571428572, 1e-12);
+        EXPECT_EQ(r.y, y);
+    }
+    const std::vector<double>& y = y0;
+    const std::vector<double>& A = A0;
     const std::vector<double> C(6, 2.0);
-    const RegressionResult r = m->olsY(y, {A, A, C}, false);
-    EXPECT_EQ(r.drop, (std::vector<std::string>{"collinear", "keep", "constant", "keep"}));
-    ASSERT_EQ(r.coeffs.size(), 4u);
-    EXPECT_TRUE(std::isnan(r.coeffs[0]) && std::isnan(r.variance[0]) && std::isnan(r.t[0]) &&
-                std::isnan(r.p[0]));
-    EXPECT_TRUE(std::isnan(r.coeffs[2]) && std::isnan(r.p[2]));
-    // The kept copy carries the simple regression of y on A.
-    // R: y <- c(1,3,2,5,4,6); A <- c(1,2,3,4,5,7); coef(lm(y ~ A)) -> 0.671428571428572 0.771428571428571
-    EXPECT_NEAR(r.coeffs[1], 0.771428571428571, 1e-12);
-    EXPECT_NEAR(r.coeffs[3], 0.671428571428572, 1e-12);
-    EXPECT_EQ(r.y, y);
 
     // A collinear pair with opposite signs, and no regressor but the constant left: the mean model.
     const RegressionResult mean = m->olsY(y, {C}, false);
