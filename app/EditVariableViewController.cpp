@@ -9,8 +9,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextFormat.h"
 #include "platform/foundation/Tr.h"
+#include "platform/graphics/Text.h"
 #include "platform/ui/TableViewController.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -18,6 +20,9 @@
 using foundation::tr;
 
 namespace {
+
+// The lines the formula's preview may take.
+constexpr int kPreviewLines = 3;
 
 constexpr unsigned kVariableLimit = 500;
 const ui::Color kChosen{0.0, 0.48, 1.0, 1};
@@ -134,7 +139,9 @@ void EditVariableViewController::loadView() {
     labelCurrentTransform_ = makeFormLabel("labelCurrentTransform");
     labelPreview_ = makeFormLabel("labelPreview", 20);
     labelPreview_->setFont(gfx::Font::boldSystem(20));
-    labelPreview_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
+    // A long name or variable takes more lines before anything is cut.
+    labelPreview_->setNumberOfLines(kPreviewLines);
+    labelPreview_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
     labelStatusMessage_ = makeFormLabel("labelStatusMessage", 15);
     labelStatusMessage_->setTextColor({0.8, 0.1, 0.1, 1});
     labelStatusMessage_->setNumberOfLines(2);
@@ -196,11 +203,20 @@ void EditVariableViewController::layoutScreen() {
 
     // The formula, the status and Create.
     labelCurrentTransform_->setFrame({pad, pad, inner, 22});
-    labelPreview_->setFrame({pad, pad + 26, inner, 30});
-    labelStatusMessage_->setFrame({pad, pad + 58, inner, 40});
-    buttonCreate_->setFrame({pad, pad + 100, 180, 40});
-    activityIndicator_->setFrame({pad + 190, pad + 100, 40, 40});
-    const double outputHeight = pad + 100 + 40 + pad;
+    // One line's height, or as many lines as the formula needs, up to kPreviewLines; the rest moves down.
+    gfx::TextStyle previewStyle;
+    previewStyle.font = labelPreview_->font();
+    previewStyle.lineBreak = gfx::LineBreakMode::WordWrap;
+    const double line = std::ceil(previewStyle.font.metrics().lineHeight);
+    const double lines =
+        std::clamp(std::ceil(gfx::measureText(labelPreview_->text(), previewStyle, {inner, 0}).height / line),
+                   1.0, double(kPreviewLines));
+    const double previewHeight = std::max(30.0, lines * line), below = pad + 26 + previewHeight + 2;
+    labelPreview_->setFrame({pad, pad + 26, inner, previewHeight});
+    labelStatusMessage_->setFrame({pad, below, inner, 40});
+    buttonCreate_->setFrame({pad, below + 42, 180, 40});
+    activityIndicator_->setFrame({pad + 190, below + 42, 40, 40});
+    const double outputHeight = below + 42 + 40 + pad;
 
     const double left = margin, right = wide ? 2 * margin + columnWidth : margin;
     viewChooseVariables_->setFrame({left, margin, columnWidth, variablesHeight});

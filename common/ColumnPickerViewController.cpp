@@ -1,5 +1,6 @@
 // The column picker: single and multi choice, search by name, Save and Add All.
 #include "common/ColumnPickerViewController.h"
+#include "common/Presentation.h"
 
 #include "common/CheckmarkCell.h"
 #include "platform/foundation/IcuText.h"
@@ -44,6 +45,23 @@ void ColumnPickerViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
         foundation::tr("Add All"), [this](ui::BarButtonItem&) { addAll(); }));
     navigationItem().leftItemsSupplementBackButton = true;
+}
+
+void ColumnPickerViewController::viewWillAppear(bool animated) {
+    ui::TableViewController::viewWillAppear(animated);
+    // Shown full screen (as on a phone) at the root of its container, there is nothing to tap outside and
+    // no way back: the bar offers Cancel (Escape too), which closes the container without a choice.
+    auto* nav = navigationController();
+    if (!nav || !presenterOfContainer(*this) || containerArrowDirection(*this) != 0 ||
+        nav->viewControllers().empty() || nav->viewControllers().front().get() != this ||
+        !navigationItem().leftBarButtonItems.empty())
+        return;
+    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        ui::BarButtonItem::SystemItem::Cancel, [this](ui::BarButtonItem&) {
+            if (ui::ViewController* presenter = presenterOfContainer(*this))
+                presenter->dismissViewController(true);
+        }));
+    nav->updateBar();
 }
 
 void ColumnPickerViewController::done() {

@@ -54,6 +54,7 @@ class ColumnPickerViewController : public ui::TableViewController,
     ui::NavigationController* navigationController() const;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
     // The Save item: every ticked column, in the order of `columns`.
     void done();

@@ -137,4 +137,34 @@ TEST_F(VariableChoosers, TheColumnPopoverIsAsTallAndWideAsTheWindowLetsIt) {
     }
 }
 
+// On a phone the column picker fills the screen, with nothing outside it to tap: its bar offers Cancel,
+// and Escape does the same; either closes it without a choice.
+TEST_F(VariableChoosers, OnAPhoneThePickerIsLeftWithCancelOrEscapeWithoutAChoice) {
+    openApp(kIdioms[1]);
+    openWideWorkspace();
+    auto* correlation = newAnalysis<CorrelationViewController>("Correlation");
+    ASSERT_NE(correlation, nullptr);
+    const std::function<void()> leaves[] = {
+        [&] { driver->tapText("Cancel"); },
+        [&] { EXPECT_TRUE(host->window().pressKey(ui::KeyPress::named(ui::Key::Escape))); },
+    };
+    for (const auto& leave : leaves) {
+        driver->tap("buttonLeft");
+        host->drain();
+        auto* shown = dynamic_cast<ui::NavigationController*>(correlation->presentedViewController());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(dynamic_cast<ColumnPickerViewController*>(shown->viewControllers().front().get()), nullptr);
+        EXPECT_EQ(shown->view().frame().width(), kIdioms[1].screen.width) << "full screen";
+        ASSERT_NE(driver->findByText("Cancel"), nullptr);
+        ASSERT_TRUE(driver->saveScreenshot(renderChecks::scratchPath("column-picker-phone.png")));
+        leave();
+        host->drain();
+        EXPECT_EQ(correlation->presentedViewController(), nullptr);
+        auto* chooser = dynamic_cast<ui::Button*>(driver->find("buttonLeft"));
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->currentTitle(), "Choose Variable");
+    }
+    model().closeStores();
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include "platform/ui/TableViewController.h"
 #include "program/OvridaAppDelegate.h"
 
+#include "tests/RenderChecks.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -579,4 +581,35 @@ TEST_F(EditVariableTest, ANewVariableThatCannotBeSavedIsToldAndTheEditorStays) {
     auto half = columnNamed("half");
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(texts(*half), (std::vector<std::string>{"2", "", "4.5", "", "-0.5"}));
+}
+
+// A long name and a long variable show whole in the formula's preview, which takes more lines; the status
+// and Create move down under it, within the panel, on the pad and on the phone.
+TEST_F(EditVariableTest, ALongFormulaShowsWholeAndPushesTheRestDown) {
+    const std::string name = "Logarithm of the systolic blood pressure at the second visit";
+    for (const auto& idiom : kIdioms) {
+        SCOPED_TRACE(idiom.name);
+        host.reset();
+        makeHost(idiom.screen, idiom.idiom);
+        nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        host->window().setRootViewController(nav);
+        host->drain();
+        openWorkspace(kValuesFixture, std::string(idiom.name) + ".ov");
+        showEditor();
+        chooseCode(300);
+        retype(editor->fieldName(), name);
+        chooseVariable(editor->buttonVariable(), "x");
+        editor->view().layoutIfNeeded();
+        ui::Label& preview = editor->labelPreview();
+        EXPECT_EQ(preview.text(), name + " = log(x)");
+        EXPECT_EQ(preview.displayedText(), preview.text()) << "nothing of it is cut";
+        EXPECT_GT(preview.frame().height(), 30);
+        EXPECT_GE(editor->labelStatusMessage().frame().minY(), preview.frame().maxY());
+        EXPECT_GE(editor->buttonCreate().frame().minY(), editor->labelStatusMessage().frame().maxY());
+        EXPECT_LE(editor->buttonCreate().frame().maxY(),
+                  editor->buttonCreate().superview()->bounds().height());
+        ASSERT_TRUE(driver->saveScreenshot(
+            renderChecks::scratchPath(std::string("add-variable-long-") + idiom.name + ".png")));
+        model().closeStores();
+    }
 }
