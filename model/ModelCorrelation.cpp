@@ -2,6 +2,7 @@
 // regression of the second column on the first with the ends of its fitted line.
 #include "model/Codes.h"
 #include "model/Model.h"
+#include "platform/foundation/FiniteExtent.h"
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
@@ -69,7 +70,13 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
         intercept = fit.coeffs[1];
     }
     double lo = 0, hi = 0;
-    if (!xs.empty()) {
+    // The extremes as a pass over the values in order finds them. The lanes of the finite extent find
+    // the same but where an infinity or a zero (of either sign) is among them.
+    const foundation::FiniteExtent extent = foundation::finiteExtent(xs);
+    if (!xs.empty() && extent.count == xs.size() && extent.lo != 0 && extent.hi != 0) {
+        lo = extent.lo;
+        hi = extent.hi;
+    } else if (!xs.empty()) {
         const auto [mn, mx] = std::minmax_element(xs.begin(), xs.end());
         lo = *mn;
         hi = *mx;

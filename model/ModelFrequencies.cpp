@@ -3,10 +3,13 @@
 #include "model/CellReading.h"
 #include "model/Model.h"
 #include "model/TextLevels.h"
+#include "platform/foundation/FiniteExtent.h"
 #include "platform/foundation/Tr.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -50,6 +53,52 @@ Snapped snap(double lo, double hi, size_t n) {
             count = c2;
     }
     return {lo, hi, std::max(count, 4.0)};
+}
+
+// How many finite values fall in each of `binCount` bins of `width` from `lo` (`count` the bin count as a
+// double). The quotients are worked out a block at a time, which the processor divides side by side, and
+// counted in whole numbers over four lanes, which are summed at the end (a count is a whole number
+// whatever the order it was added in).
+std::vector<double> binCounts(const std::vector<double>& values, double lo, double width, double count,
+                              size_t binCount) {
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    constexpr size_t kBlock = 8, kLanes = 4;
+    // Many bins share one lane rather than take four times their memory.
+    const size_t lanes = binCount <= 4096 ? kLanes : 1;
+    std::vector<uint64_t> counts(lanes * binCount, 0);
+    const auto last = static_cast<size_t>(count - 1);
+    // Clamped while still a double: a NaN (a zero width) or a huge quotient never reaches the integer
+    // conversion. The quotient's floor is its integer part where it is not negative, and it passes the
+    // last bin exactly when the quotient reaches the bin after it.
+    auto binOf = [&](double q) -> size_t {
+        if (q >= count)
+            return last;
+        if (q >= 0)
+            return static_cast<size_t>(q);
+        return 0;
+    };
+    const double* x = values.data();
+    const size_t n = values.size();
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        double q[kBlock];
+        for (size_t k = 0; k < kBlock; ++k)
+            q[k] = (x[i + k] - lo) / width;
+        for (size_t k = 0; k < kBlock; ++k)
+            if (std::fabs(x[i + k]) <= kLargest)
+                ++counts[(k % lanes) * binCount + binOf(q[k])];
+    }
+    for (; i < n; ++i)
+        if (std::fabs(x[i]) <= kLargest)
+            ++counts[binOf((x[i] - lo) / width)];
+    std::vector<double> out(binCount);
+    for (size_t b = 0; b < binCount; ++b) {
+        uint64_t total = 0;
+        for (size_t lane = 0; lane < lanes; ++lane)
+            total += counts[lane * binCount + b];
+        out[b] = static_cast<double>(total);
+    }
+    return out;
 }
 
 } // namespace
@@ -108,36 +157,19 @@ HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64
                                        bool optimize) {
     HistogramBins out;
     out.fractions = percent;
-    size_t n = 0;
-    double lo = 0, hi = 0;
-    for (double v : values) {
-        if (!std::isfinite(v))
-            continue;
-        if (n == 0)
-            lo = hi = v;
-        else if (v < lo)
-            lo = v;
-        else if (v > hi)
-            hi = v;
-        ++n;
-    }
+    const foundation::FiniteExtent extent = foundation::finiteExtent(values);
+    const size_t n = extent.count;
     if (n == 0)
         return out;
+    double lo = extent.lo, hi = extent.hi;
     if (range) {
         lo = (*range)[0];
         hi = (*range)[1];
     }
     // A range that is not finite, or reversed, has no bins to divide; the values' own extremes do.
     if (!std::isfinite(lo) || !std::isfinite(hi) || hi < lo) {
-        lo = hi = 0;
-        bool first = true;
-        for (double v : values) {
-            if (!std::isfinite(v))
-                continue;
-            lo = first ? v : std::min(lo, v);
-            hi = first ? v : std::max(hi, v);
-            first = false;
-        }
+        lo = extent.lo;
+        hi = extent.hi;
     }
     double count = static_cast<double>(std::max<uint64_t>(bins, 1));
     if (optimize) {
@@ -153,22 +185,7 @@ HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64
     out.edges.reserve(binCount);
     for (size_t i = 0; i < binCount; ++i)
         out.edges.push_back(lo + static_cast<double>(i) * width);
-    out.contents.assign(binCount, 0.0);
-    const double last = count - 1;
-    for (double v : values) {
-        if (!std::isfinite(v))
-            continue;
-        // Clamped while still a double: a NaN (a zero width) or a huge quotient never reaches the
-        // integer conversion. The quotient's floor is its integer part where it is not negative, and
-        // it passes the last bin exactly when the quotient reaches the bin after it.
-        const double q = (v - lo) / width;
-        size_t index = 0;
-        if (q >= count)
-            index = static_cast<size_t>(last);
-        else if (q >= 0)
-            index = static_cast<size_t>(q);
-        out.contents[index] += 1;
-    }
+    out.contents = binCounts(values, lo, width, count, binCount);
     if (percent)
         for (double& c : out.contents)
             c /= static_cast<double>(n);

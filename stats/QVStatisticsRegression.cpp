@@ -43,14 +43,25 @@ void solveLeastSquares(int m, int n, double* a, double* b, double* work, int lwo
     static const double small = dlamch_("S", 1) / dlamch_("P", 1);
     const double big = 1 / small;
     // Whether the largest magnitude of the values is one dgels leaves unscaled (zero too, where allowed).
+    // Four lanes of comparisons run side by side rather than as one chain; the largest is the same.
     auto inRange = [&](const double* v, std::size_t count, bool zeroTaken) {
-        double largest = 0;
+        constexpr std::size_t kLanes = 4;
+        double top[kLanes] = {};
         bool nan = false;
-        for (std::size_t i = 0; i < count; ++i) {
+        std::size_t i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                const double x = std::fabs(v[i + k]);
+                nan |= x != x;
+                top[k] = x > top[k] ? x : top[k];
+            }
+        }
+        for (; i < count; ++i) {
             const double x = std::fabs(v[i]);
             nan |= x != x;
-            largest = x > largest ? x : largest;
+            top[0] = x > top[0] ? x : top[0];
         }
+        const double largest = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
         return !nan && ((largest >= small && largest <= big) || (zeroTaken && largest == 0));
     };
     const int one = 1, mn = std::min(m, n), rest = lwork - mn;

@@ -3,6 +3,7 @@
 // indexes, per-record object lists, insertion and deletion in place, and reading values back.
 #include "plot/graph/CPTPlot.h"
 
+#include "platform/foundation/FiniteExtent.h"
 #include "plot/foundation/CPTException.h"
 #include "plot/foundation/CPTUtilities.h"
 #include "plot/graph/CPTPlotSpace.h"
@@ -57,55 +58,6 @@ bool isNil(const CPTPlotNumbers& numbers) {
 const Value::Array* arrayOf(const CPTPlotNumbers& numbers) {
     const auto* v = std::get_if<Value>(&numbers);
     return v && v->kind() == Value::Kind::Array ? &v->array() : nullptr;
-}
-
-// The least and greatest finite values, as a pass taking each value in turn keeps them: the first of
-// equal values wins, so a -0.0 met before a 0.0 stays. An infinite value has no place on an axis any more
-// than a missing (NaN) one. None: (+inf, -inf). Four running extremes side by side take the values, which
-// keeps the compiler's selects free of one long chain and lets it use paired instructions.
-std::pair<double, double> finiteExtent(std::span<const double> values) {
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    constexpr double kLargest = std::numeric_limits<double>::max();
-    constexpr std::size_t kLanes = 4;
-    double low[kLanes] = {kInf, kInf, kInf, kInf};
-    double high[kLanes] = {-kInf, -kInf, -kInf, -kInf};
-    const double* v = values.data();
-    const std::size_t n = values.size();
-    std::size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const double x = v[i + k];
-            const bool finite = std::fabs(x) <= kLargest;
-            // NOLINTNEXTLINE(bugprone-narrowing-conversions): double to double; the check misreads kInf.
-            const double forLow = finite ? x : kInf, forHigh = finite ? x : -kInf;
-            low[k] = forLow < low[k] ? forLow : low[k];
-            high[k] = high[k] < forHigh ? forHigh : high[k];
-        }
-    }
-    for (; i < n; ++i) {
-        const double x = v[i];
-        if (std::fabs(x) <= kLargest) {
-            low[0] = x < low[0] ? x : low[0];
-            high[0] = high[0] < x ? x : high[0];
-        }
-    }
-    double lo = low[0], hi = high[0];
-    for (std::size_t k = 1; k < kLanes; ++k) {
-        lo = low[k] < lo ? low[k] : lo;
-        hi = hi < high[k] ? high[k] : hi;
-    }
-    // Equal values differ only as zeros of two signs: the first zero in the values is the one kept.
-    auto firstZero = [&] {
-        for (std::size_t j = 0; j < n; ++j)
-            if (v[j] == 0)
-                return v[j];
-        return 0.0;
-    };
-    if (lo == 0)
-        lo = firstZero();
-    if (hi == 0)
-        hi = firstZero();
-    return {lo, hi};
 }
 
 std::uint64_t samplesOf(const CPTNumericData* data) {
@@ -639,10 +591,11 @@ std::shared_ptr<CPTPlotRange> CPTPlot::plotRangeForField(std::uint64_t fieldEnum
         return nullptr;
     if (doublePrecisionCache()) {
         std::vector<double> scratch;
-        const auto [lo, hi] = finiteExtent(cachedDoublesForField(fieldEnum, n, scratch));
-        if (hi < lo)
+        // An infinite value has no place on an axis any more than a missing (NaN) one.
+        const auto extent = foundation::finiteExtent(cachedDoublesForField(fieldEnum, n, scratch));
+        if (extent.count == 0)
             return nullptr;
-        return CPTPlotRange::plotRangeWithLocation(Value(lo), Value(hi - lo));
+        return CPTPlotRange::plotRangeWithLocation(Value(extent.lo), Value(extent.hi - extent.lo));
     }
     Decimal lo;
     Decimal hi;

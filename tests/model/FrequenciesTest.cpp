@@ -195,6 +195,35 @@ TEST(Histogram, GivenRangesAndFractions) {
     EXPECT_TRUE(Model::histogramOfVector({}, 5, std::array<double, 2>{0, 1}, true, false).edges.empty());
 }
 
+// The extremes and the counts do not depend on where the values stand: an extreme among the last values
+// of a length that is not a multiple of the passes' strides, or among values that are not finite.
+TEST(Histogram, ExtremesAnywhere) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        std::vector<double> edges, contents;
+    };
+    const Case cases[] = {
+        {"the least value last", {5, 5, 5, 5, 5, 5, 5, 5, 5, 9, 1}, {1, 3, 5, 7}, {1, 0, 9, 1}},
+        {"the greatest value last, after NaN and infinities",
+         {3, nan, 3, -inf, 3, 3, inf, 3, 3, 3, 3, 1, 3, 9},
+         {1, 3, 5, 7},
+         {1, 9, 0, 1}},
+        {"zeros of both signs the least",
+         {4, 4, 4, 4, 4, 4, 4, 4, 4, 0.0, -0.0, 8},
+         {0, 2, 4, 6},
+         {2, 0, 9, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto h = Model::histogramOfVector(c.values, 4, std::nullopt, false, false);
+        EXPECT_EQ(h.edges, c.edges);
+        EXPECT_EQ(h.contents, c.contents);
+    }
+}
+
 TEST_F(FrequenciesTest, BucketsFollowTheColumnType) {
     auto cells = cellsOf({"1", "2", "2", "3", "x"});
     column->setVariableType(VariableType::Categorical);
