@@ -53,15 +53,14 @@ ImportError importError(int code) {
 // threads reading and storing find it ready: memory taken for the first time costs a fault and the
 // kernel's zeroing of each page (on virtual machines some milliseconds a megabyte), which the importer
 // paid on its own thread as it stored and the column analysis on every worker at once. An import takes
-// some one and a half times its file (its chunks, the rows it holds, the columns it analyses). Only the
-// free memory at the top of the heap is touched, where the allocator carves new blocks from and which the
-// process keeps (see Dispatch.cpp), and only by asking the system to back it: its contents stay as they
-// are, whoever allocates from it meanwhile. Where the system cannot (before Linux 5.14, another
-// allocator), nothing changes.
+// about its file's size or more (its chunks, the rows it holds, the columns it analyses): that much is
+// taken, which the import's own peak mostly holds anyway. Only the free memory at the top of the heap is
+// touched, where the allocator carves new blocks from and which the process keeps (see Dispatch.cpp), and
+// only by asking the system to back it: its contents stay as they are, whoever allocates from it
+// meanwhile. Where the system cannot (before Linux 5.14, another allocator), nothing changes.
 void backHeapTopAhead(std::uint64_t fileBytes) {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    const std::uint64_t wanted = fileBytes + fileBytes / 2;
-    dispatch::globalQueue().async([wanted] {
+    dispatch::globalQueue().async([wanted = fileBytes] {
         const auto top = static_cast<std::uint64_t>(mallinfo2().keepcost);
         auto* const end = static_cast<char*>(sbrk(0));
         if (end == reinterpret_cast<char*>(-1) || top == 0)
