@@ -1,7 +1,7 @@
 // The colour of each variable type and a variable's name as a token, alone or in a line of text.
 #include "app/VariableTokens.h"
 
-RGBAColor colorForVariableType(uint64_t type) {
+gfx::Color colorForVariableType(uint64_t type) {
     constexpr double k = 200.0 / 255.0;
     switch (VariableType(type)) {
     case VariableType::Categorical:
@@ -17,21 +17,21 @@ RGBAColor colorForVariableType(uint64_t type) {
     }
 }
 
-TokenLabel labelForColumn(const Column& column, TokenRect rect) {
+TokenLabel labelForColumn(const Column& column, gfx::Rect rect) {
     TokenLabel label;
     label.text = column.name();
     label.frame = rect;
-    label.fontSize = 0.8 * rect.height;
-    label.cornerRadius = 0.5 * rect.height;
+    label.fontSize = 0.8 * rect.size.height;
+    label.cornerRadius = 0.5 * rect.size.height;
     label.borderWidth = 1;
-    label.extraWidth = rect.height;
+    label.extraWidth = rect.size.height;
     const int64_t type = column.type().value_or(0);
     label.background = colorForVariableType(type < 0 ? 0 : static_cast<uint64_t>(type));
     return label;
 }
 
 TokenView viewWithString(const std::string& text, const std::vector<std::shared_ptr<Column>>& columns,
-                         TokenRect rect) {
+                         gfx::Rect rect) {
     static const std::string placeholder = "__VAR__";
     TokenView view;
     view.frame = rect;
@@ -44,7 +44,7 @@ TokenView viewWithString(const std::string& text, const std::vector<std::shared_
             break;
         // A placeholder without a column shows nothing rather than another column's name.
         if (k < columns.size() && columns[k])
-            view.pieces.push_back({"", labelForColumn(*columns[k], {0, 0, 40, rect.height})});
+            view.pieces.push_back({"", labelForColumn(*columns[k], {0, 0, 40, rect.size.height})});
         ++k;
         start = at + placeholder.size();
     }

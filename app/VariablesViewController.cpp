@@ -34,8 +34,7 @@ std::shared_ptr<ui::Label> makeRowLabel(const char* identifier, gfx::Font font) 
 
 ui::Color colourOfType(VariableType type) {
     const int64_t code = storedCode(type);
-    const RGBAColor c = colorForVariableType(code < 0 ? 0 : static_cast<uint64_t>(code));
-    return {c.red, c.green, c.blue, c.alpha};
+    return colorForVariableType(code < 0 ? 0 : static_cast<uint64_t>(code));
 }
 
 std::string figure(const std::optional<double>& value, const std::function<std::string(double)>& format) {

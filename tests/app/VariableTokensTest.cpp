@@ -6,7 +6,7 @@ TEST_F(StoreTest, ColoursAndTokens) {
     auto m = mainModel();
     m->openStore(path("Tokens.ov"));
     constexpr double k = 200.0 / 255.0;
-    const std::pair<uint64_t, RGBAColor> colours[] = {
+    const std::pair<uint64_t, gfx::Color> colours[] = {
         {1, {1, 1, k, 1}},
         {2, {k, 1, k, 1}},
         {3, {k, 1, 1, 1}},
@@ -22,12 +22,12 @@ TEST_F(StoreTest, ColoursAndTokens) {
     cols[0]->setVariableType(VariableType::Numeric);
     auto label = labelForColumn(*cols[0], {5, 6, 100, 20});
     EXPECT_EQ(label.text, "Weight");
-    EXPECT_EQ(label.frame, (TokenRect{5, 6, 100, 20}));
+    EXPECT_EQ(label.frame, (gfx::Rect{5, 6, 100, 20}));
     EXPECT_DOUBLE_EQ(label.fontSize, 16);
     EXPECT_DOUBLE_EQ(label.cornerRadius, 10);
     EXPECT_DOUBLE_EQ(label.extraWidth, 20);
     EXPECT_EQ(label.borderWidth, 1);
-    EXPECT_EQ(label.border, (RGBAColor{0, 0, 0, 1}));
+    EXPECT_EQ(label.border, (gfx::Color{0, 0, 0, 1}));
     EXPECT_EQ(label.background, colorForVariableType(3));
     EXPECT_EQ(labelForColumn(*cols[1], {0, 0, 40, 20}).background, colorForVariableType(0));
 
@@ -36,7 +36,7 @@ TEST_F(StoreTest, ColoursAndTokens) {
     EXPECT_EQ(view.pieces[0].text, "Mean of ");
     ASSERT_TRUE(view.pieces[1].token);
     EXPECT_EQ(view.pieces[1].token->text, "Weight");
-    EXPECT_EQ(view.pieces[1].token->frame, (TokenRect{0, 0, 40, 24}));
+    EXPECT_EQ(view.pieces[1].token->frame, (gfx::Rect{0, 0, 40, 24}));
     EXPECT_EQ(view.pieces[2].text, " by ");
     EXPECT_EQ(view.pieces[3].token->text, "Group");
     EXPECT_EQ(view.pieces[4].text, ".");

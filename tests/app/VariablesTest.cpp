@@ -185,9 +185,7 @@ TEST_F(VariablesTest, PlaceholdersByTypeStandUntilTheFiguresCome) {
         EXPECT_EQ(driver->text(&c.labelObs()), rows[r].obs);
         EXPECT_EQ(driver->text(&c.labelLevels()), rows[r].levels);
         EXPECT_EQ(grid(c), rows[r].grid);
-        const RGBAColor colour = colorForVariableType(uint64_t(r));
-        EXPECT_EQ(c.viewLeftShaded().backgroundColor(),
-                  (ui::Color{colour.red, colour.green, colour.blue, colour.alpha}));
+        EXPECT_EQ(c.viewLeftShaded().backgroundColor(), colorForVariableType(uint64_t(r)));
         for (int g = 0; g < 9; ++g) {
             const auto& label = c.grid(static_cast<G>(g));
             EXPECT_EQ(label.layer().borderWidth(), rows[r].border) << g;
