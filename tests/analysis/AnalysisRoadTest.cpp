@@ -177,20 +177,7 @@ TEST_F(AnalysisRoadTest, NothingToShareWhileARunForNewChoicesIsUnderWay) {
     ASSERT_TRUE(runUntil([&] { return probe->startedRuns() > before; }));
     host->drain();
     EXPECT_NE(text("labelWhere").find("x1"), std::string::npos);
-    EXPECT_FALSE(screen->shareItem()->isEnabled());
-    const size_t sent = mail.sent.size();
-    if (auto item = screen->shareItem()->view())
-        driver->tap(item.get());
-    host->drain();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
-    EXPECT_FALSE(screen->printResult());
-    host->drain();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
-    // Email chosen on a sheet that was open when the run began makes no report either.
-    screen->mailOutput();
-    host->drain();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
-    EXPECT_EQ(mail.sent.size(), sent);
+    expectNothingToShare();
     screenshot("road-test-kind-running");
 
     probe->releaseEverything();
