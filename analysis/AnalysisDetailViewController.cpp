@@ -155,17 +155,25 @@ void AnalysisDetailViewController::runAnalysis() {
     // the texts are shown, so it computes while they are laid out (its result hops here only after).
     AnalysisError error;
     const bool valid = isValid(error);
-    if (shareItem_)
-        shareItem_->setEnabled(true);
-    if (valid || computesWhenInvalid())
-        startComputation(valid);
-    else
+    shareable_ = valid || sharesWhenInvalid();
+    running_ = (valid || computesWhenInvalid()) && startComputation(valid);
+    if (!running_)
         runner_.invalidate(); // whatever an earlier run finds is no longer what the screen asks for
+    // Until the run's result is shown the screen holds the last result under the new choices' labels.
+    if (shareItem_ && !forOutput_)
+        shareItem_->setEnabled(shareable_ && !running_);
     displayInitial();
     showMessage(valid ? tr("Calculating...") : error.message);
 }
 
+void AnalysisDetailViewController::runShown() {
+    running_ = false;
+    if (shareItem_ && !forOutput_)
+        shareItem_->setEnabled(shareable_);
+}
+
 void AnalysisDetailViewController::showReadFailure(const StoreFailure& failure) {
+    running_ = false;
     if (shareItem_)
         shareItem_->setEnabled(false);
     showMessage(failure.message());

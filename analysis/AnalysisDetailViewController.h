@@ -81,7 +81,9 @@ class AnalysisDetailViewController : public ui::ViewController,
     virtual bool isValid(AnalysisError& error) const;
     // The screen's message view shows this ("Calculating...", or why nothing is computed).
     virtual void showMessage(const std::string& text) {}
-    // Validates and starts a run (screens call it from viewWillAppear); the base only validates.
+    // Validates and starts a run (screens call it from viewWillAppear); the base only validates. While
+    // the run is under way the share item is off: a report taken then would pair the last result with
+    // the new choices' names and filters.
     virtual void runAnalysis();
     // A run whose reads failed: the message view says why, no result is shown, and the share and print
     // items stay off until a run succeeds, so that no report is made of it.
@@ -151,11 +153,15 @@ class AnalysisDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::ViewController> outputForPrint() const override { return makeOutputController(); }
     // A report is printed only once its files could be written.
     bool readyToPrint(std::error_code& ec) override { return exportFiles(ec).has_value(); }
-    // Starts the worker of a run; the base has no computation.
-    virtual void startComputation(bool valid) {}
+    // Starts the worker of a run; false when none was started (the base has no computation).
+    virtual bool startComputation(bool valid) { return false; }
+    // A run's result is on the screen: the share item comes back where the choices have a report.
+    void runShown();
     AnalysisRunner& runner() { return runner_; }
     // Whether the screen starts its worker when the choices are not valid (it then shows the message).
     virtual bool computesWhenInvalid() const { return false; }
+    // Whether the screen has a report to share when its choices are not valid (it then shows why).
+    virtual bool sharesWhenInvalid() const { return true; }
 
     // The types of the analysis's left and right variables; Unknown when there is none.
     VariableType leftType() const;
@@ -183,6 +189,9 @@ class AnalysisDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::BarButtonItem> shareItem_, glossaryItem_;
     bool forOutput_ = false;
     bool showing_ = false;
+    // Whether the choices of the latest run have a report, and whether that run is under way.
+    bool shareable_ = true;
+    bool running_ = false;
     double contentTop_ = 0;
     AnalysisRunner runner_;
     foundation::ObserverToken columnRemoved_;
@@ -217,11 +226,11 @@ class AnalysisDetailScreen : public AnalysisDetailViewController {
                                               const std::optional<std::vector<int64_t>>&, bool)>;
     virtual Computation computation() const = 0;
 
-    void startComputation(bool valid) override {
+    bool startComputation(bool valid) override {
         if (!model() || !analysis())
-            return;
+            return false;
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        runner().template startAnalysis<Results>(
+        return runner().template startAnalysis<Results>(
             *model(), *analysis(), valid, computation(),
             [weak](Results&& results) {
                 auto self = std::dynamic_pointer_cast<AnalysisDetailScreen>(weak.lock());
@@ -233,6 +242,7 @@ class AnalysisDetailScreen : public AnalysisDetailViewController {
                 self->graphData_ = std::move(results.graphData);
                 self->arrayResults_ = std::move(results.arrayResults);
                 self->displayFinal();
+                self->runShown();
             },
             [weak](const StoreFailure& failure) {
                 auto self = std::dynamic_pointer_cast<AnalysisDetailScreen>(weak.lock());

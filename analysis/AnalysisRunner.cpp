@@ -125,11 +125,11 @@ uint64_t AnalysisRunner::currentRun() const {
     return state_->latest;
 }
 
-void AnalysisRunner::begin(Model& shared, std::function<void(Run&)> work, Failed failed) {
+bool AnalysisRunner::begin(Model& shared, std::function<void(Run&)> work, Failed failed) {
     const uint64_t number = invalidate();
     auto coordinator = shared.persistentStoreCoordinator();
     if (!coordinator)
-        return;
+        return false;
     const uint64_t generation = coordinator->generation();
     auto store = shared.currentStore();
     Model* sharedModel = &shared;
@@ -157,4 +157,5 @@ void AnalysisRunner::begin(Model& shared, std::function<void(Run&)> work, Failed
         if (coordinator->generation() != generation)
             state.dropWorker();
     });
+    return true;
 }

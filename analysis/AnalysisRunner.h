@@ -75,21 +75,22 @@ class AnalysisRunner {
     // earlier workspace is dropped and a new one opened on the current one. A run one of whose reads
     // failed shows nothing (its hops do nothing), the worker Model having reported the failure (the
     // store-error alert); `failed`, when given, then runs on the main thread, if the run is still the
-    // latest, with the failure for the screen to say. Main thread.
+    // latest, with the failure for the screen to say. False when no workspace is open, so that nothing
+    // was queued. Main thread.
     using Failed = std::function<void(const StoreFailure&)>;
-    void begin(Model& shared, std::function<void(Run&)> work, Failed failed = {});
+    bool begin(Model& shared, std::function<void(Run&)> work, Failed failed = {});
 
     // The analysis pattern: the worker fetches the analysis by the id taken here, takes the rows its
     // filters pass and computes; `show` gets the result on the main thread if the run is still the
     // latest. A run whose analysis cannot be fetched (deleted, workspace closed) ends without a word; one
-    // whose reads failed goes to `failed` (see begin).
+    // whose reads failed goes to `failed` (see begin). False when nothing was queued (see begin).
     template <class Result>
-    void startAnalysis(
+    bool startAnalysis(
         Model& shared, const Analysis& analysis, bool valid,
         std::function<Result(Run&, Analysis&, const std::optional<std::vector<int64_t>>&, bool)> compute,
         std::function<void(Result&&)> show, Failed failed = {}) {
         const store::ObjectId id = analysis.objectID();
-        begin(
+        return begin(
             shared,
             [id, valid, compute = std::move(compute), show = std::move(show)](Run& run) {
                 auto fetched = run.model().managedObjectContext()->existingObject<Analysis>(id);

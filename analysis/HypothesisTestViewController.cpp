@@ -1041,10 +1041,6 @@ void HypothesisTestViewController::displayInitial() {
     // The lines of the controls shown.
     if (!isForOutput())
         layoutViews();
-    // Until the choices are complete there is nothing to share: a report would name a sample, a level or
-    // an expected value not chosen yet, beside empty charts.
-    if (AnalysisError error; shareItem() && !isForOutput())
-        shareItem()->setEnabled(isValid(error));
 
     setReportLabels();
     applyLegends();

@@ -178,6 +178,9 @@ class HypothesisTestViewController : public AnalysisDetailScreen<HypothesisTestG
     Computation computation() const override;
     // The level set-up runs whether the choices are valid or not.
     bool computesWhenInvalid() const override { return true; }
+    // Until the choices are complete there is nothing to share: a report would name a sample, a level or
+    // an expected value not chosen yet, beside empty charts.
+    bool sharesWhenInvalid() const override { return false; }
     bool isPad() const;
 
   private:

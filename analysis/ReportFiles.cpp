@@ -210,18 +210,28 @@ void SharedReport::share(ui::BarButtonItem& sender) {
     page().presentViewController(sheet, true);
 }
 
+bool SharedReport::shareable() const {
+    return shareItem() && shareItem()->isEnabled();
+}
+
 void SharedReport::saveOutput() {
+    if (!shareable())
+        return;
     std::weak_ptr<ui::ViewController> weak = page().weak_from_this();
     savefiles::saveWithDialog(page(), safeFileName(fileNameOutput()), tr("PDF report and CSV results"),
                               {{"pdf", reportWriter(weak, true)}, {"csv", reportWriter(weak, false)}});
 }
 
 void SharedReport::savePDFOutput() {
+    if (!shareable())
+        return;
     savefiles::saveWithDialog(page(), safeFileName(fileNameOutput()), tr("PDF report"),
                               {{"pdf", reportWriter(page().weak_from_this(), true)}});
 }
 
 void SharedReport::mailOutput() {
+    if (!shareable())
+        return;
     std::error_code ec;
     auto files = exportFiles(*this, ec);
     if (!files) {
@@ -255,13 +265,15 @@ void SharedReport::mailOutput() {
 }
 
 bool SharedReport::printWhenShareable() {
-    if (!shareItem() || !shareItem()->isEnabled())
+    if (!shareable())
         return false;
     printOutput();
     return true;
 }
 
 void SharedReport::printOutput() {
+    if (!shareable())
+        return;
     host::PrintService& service = print_ ? *print_ : standardPrintService();
     std::weak_ptr<ui::ViewController> weak = page().weak_from_this();
     auto sheet = std::make_shared<host::PrintSheetViewController>(
@@ -289,6 +301,8 @@ void SharedReport::printOutput() {
 
 void SharedReport::printTo(const std::string& printer, int copies) {
     printSheet_.reset();
+    if (!shareable())
+        return;
     std::error_code ec;
     if (!readyToPrint(ec)) {
         presentExportFailed(page(), ec);

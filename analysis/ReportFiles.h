@@ -82,7 +82,8 @@ class SharedReport : public ReportSource {
     virtual const std::shared_ptr<ui::BarButtonItem>& shareItem() const = 0;
     virtual std::string fileNameOutput() const = 0;
 
-    // "Share": Email, Print and Save..., each for the page while it is there.
+    // "Share": Email, Print and Save..., each for the page while it is there. Each does nothing while
+    // the share item is off (a run under way, a failed read, nothing chosen), when it was chosen before.
     void share(ui::BarButtonItem& sender);
     void mailOutput();
     void printOutput();
@@ -105,6 +106,7 @@ class SharedReport : public ReportSource {
 
   private:
     ui::ViewController& page();
+    bool shareable() const;
     void printTo(const std::string& printer, int copies);
 
     host::MailService* mail_ = nullptr;

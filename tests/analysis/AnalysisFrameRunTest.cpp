@@ -65,11 +65,14 @@ TEST_F(FrameTest, OnlyTheLatestRunIsShownAndOnlyOnce) {
     probe->release(0);
     waitStarted(2);
     EXPECT_EQ(finals(), 0);
+    // Nothing to share until the latest run has shown: the older one's end does not bring Share back.
+    EXPECT_FALSE(screen->shareItem()->isEnabled());
     probe->release(1);
     waitComputed(2);
     EXPECT_EQ(finals(), 1);
     EXPECT_TRUE(has("displayFinal 1"));
     EXPECT_EQ(screen->graphData().ticket, 1);
+    EXPECT_TRUE(screen->shareItem()->isEnabled());
 }
 
 TEST_F(FrameTest, AValidRunOvertakenByAnInvalidAppearanceLeavesTheMessage) {
@@ -78,14 +81,18 @@ TEST_F(FrameTest, AValidRunOvertakenByAnInvalidAppearanceLeavesTheMessage) {
     probe->hold();
     show();
     waitStarted(1);
+    EXPECT_FALSE(screen->shareItem()->isEnabled());
     analysis->setLeft(nullptr);
     model().saveContext();
     screen->viewWillAppear(false);
+    // The dropped run leaves Share as the message's report has it, before and after it ends.
+    EXPECT_TRUE(screen->shareItem()->isEnabled());
     probe->release(0);
     waitComputed(1);
     EXPECT_EQ(finals(), 0);
     EXPECT_EQ(driver->text("labelMessage"), "Choose a variable to count.");
     EXPECT_EQ(probe->startedRuns(), 1);
+    EXPECT_TRUE(screen->shareItem()->isEnabled());
 }
 
 TEST_F(FrameTest, ARunOutlivingItsScreenAnalysisOrWorkspaceShowsNothing) {

@@ -354,6 +354,24 @@ class AnalysisRoad : public WorkspacesTest {
         return report;
     }
 
+    // Share offers nothing: it is off, a tap on it shows no sheet, the print shortcut prints nothing, and
+    // Email chosen on a sheet opened before mails nothing.
+    void expectNothingToShare() {
+        AnalysisDetailViewController* screen = shownScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_FALSE(screen->shareItem()->isEnabled());
+        const size_t sent = mail.sent.size();
+        if (auto item = screen->shareItem()->view())
+            driver->tap(item.get());
+        host->drain();
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        EXPECT_FALSE(screen->printResult());
+        screen->mailOutput();
+        host->drain();
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        EXPECT_EQ(mail.sent.size(), sent);
+    }
+
     // The window as a PNG in the scratch folder, its path printed for a reader to open.
     std::string screenshot(const std::string& name) {
         host->drain();

@@ -156,6 +156,45 @@ TEST_F(AnalysisRoadTest, ATestKindGoesFromNewAnalysisToAMailedReportOnPadAndPhon
     }
 }
 
+// A filter set while the screen still shows the result over every row: until the run over the kept rows
+// has shown, Share, its sheet and the print shortcut offer nothing (a report then would pair the result of
+// every row with the new filter's line); once it has, the mailed report carries the kept rows' result
+// beside the filter.
+TEST_F(AnalysisRoadTest, NothingToShareWhileARunForNewChoicesIsUnderWay) {
+    openApp();
+    importFixture("regression.csv");
+    auto* screen = newAnalysis<frameTest::TestScreen>(kTestKind);
+    ASSERT_NE(screen, nullptr);
+    pickVariables("buttonLeft", {"y"});
+    ASSERT_TRUE(waitForResult());
+    const auto all = fixtureValues([](double) { return true; });
+    ASSERT_EQ(text("labelResult"), "N = " + std::to_string(all.size()));
+    EXPECT_TRUE(screen->shareItem()->isEnabled());
+
+    probe->hold();
+    const int before = probe->startedRuns();
+    addFilter("x1", ">", "2");
+    ASSERT_TRUE(runUntil([&] { return probe->startedRuns() > before; }));
+    host->drain();
+    EXPECT_NE(text("labelWhere").find("x1"), std::string::npos);
+    expectNothingToShare();
+    screenshot("road-test-kind-running");
+
+    probe->releaseEverything();
+    ASSERT_TRUE(waitForResult());
+    const auto kept = fixtureValues([](double x) { return x > 2; });
+    ASSERT_LT(kept.size(), all.size());
+    EXPECT_EQ(text("labelResult"), "N = " + std::to_string(kept.size()));
+    EXPECT_TRUE(screen->shareItem()->isEnabled());
+    const Report report = emailReport();
+    ASSERT_EQ(report.csv.size(), 2u);
+    EXPECT_EQ(report.csv[1][1], std::to_string(kept.size()));
+    std::string pdfText = report.pdfText();
+    std::erase_if(pdfText, ::isspace);
+    EXPECT_NE(pdfText.find("N=" + std::to_string(kept.size())), std::string::npos) << report.pdfText();
+    EXPECT_NE(pdfText.find("x1"), std::string::npos) << report.pdfText();
+}
+
 } // namespace
 
 namespace {

@@ -327,16 +327,7 @@ TEST_F(HypothesisRoad, NothingToShareUntilTheSecondSampleIsChosen) {
     ASSERT_TRUE(waitForTest());
     EXPECT_EQ(screen->segmentSamples().selectedSegmentIndex(), 1);
     EXPECT_EQ(text("textViewResults"), "Please define a second sample to perform a two sample test.");
-    EXPECT_FALSE(screen->shareItem()->isEnabled());
-    const size_t sent = mail.sent.size();
-    if (auto item = screen->shareItem()->view())
-        driver->tap(item.get());
-    host->drain();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
-    EXPECT_FALSE(screen->printResult());
-    host->drain();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
-    EXPECT_EQ(mail.sent.size(), sent);
+    expectNothingToShare();
 
     pickVariables("buttonRight", {"g"});
     ASSERT_TRUE(waitForTest());
