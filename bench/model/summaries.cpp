@@ -25,6 +25,7 @@ namespace {
 
 constexpr int64_t kRows = 100000;
 constexpr int kRounds = 5;
+constexpr int kDetailRounds = 11;
 
 // The baseline: each column's cells read and every text parsed by the Model's number reader.
 size_t readAndParse(Model& m, const std::vector<int64_t>& columns) {
@@ -92,7 +93,6 @@ int main() {
     auto x = bg.columnNumber(0), region = bg.columnNumber(1), product = bg.columnNumber(2);
 
     size_t parsed = 0;
-    const double baseOne = timed([&] { parsed = readAndParse(bg, {0}); });
     const double baseTwoWay = timed([&] { parsed = readAndParse(bg, {1, 2}); });
     const double baseGroups = timed([&] { parsed = readAndParse(bg, {1, 0}); });
     size_t cells = 0;
@@ -100,17 +100,23 @@ int main() {
     const double readGroups = timed([&] { cells = readOnly(bg, {1, 0}); });
 
     // The detail reads its column afresh (the file changed just before each run), and again with the values
-    // kept from that read.
+    // kept from that read. Its baseline reads afresh too (a change before it as well), in the same rounds:
+    // a read from the connection's warm page cache would be a different task.
     VariableDetailResult detail;
-    std::vector<double> afresh, kept;
-    for (int round = 0; round < kRounds; ++round) {
-        m.setMetadataValue(std::to_string(round), "benchmarkRound");
+    std::vector<double> baseline, afresh, kept;
+    size_t numbers = 0;
+    for (int round = 0; round < kDetailRounds; ++round) {
+        m.setMetadataValue(std::to_string(2 * round), "benchmarkRound");
+        baseline.push_back(benchtiming::seconds([&] { numbers = readAndParse(bg, {0}); }));
+        m.setMetadataValue(std::to_string(2 * round + 1), "benchmarkRound");
         afresh.push_back(benchtiming::seconds([&] { detail = bg.varDetailForColumn(*x, std::nullopt); }));
         kept.push_back(benchtiming::seconds([&] { detail = bg.varDetailForColumn(*x, std::nullopt); }));
     }
-    std::sort(afresh.begin(), afresh.end());
-    std::sort(kept.begin(), kept.end());
-    const double detailTime = afresh[afresh.size() / 2], detailKept = kept[kept.size() / 2];
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double baseOne = median(baseline), detailTime = median(afresh), detailKept = median(kept);
     TwoWayTableResult table;
     const double tableTime =
         timed([&] { table = bg.twoWayTabOfColumn(*region, *product, 20, 0, false, std::nullopt); });
@@ -120,8 +126,9 @@ int main() {
     std::printf("summaries over %lld rows, median of %d rounds (baselines: read + parse the same columns "
                 "through the Model's number reader, %zu numbers in the last):\n",
                 static_cast<long long>(kRows), kRounds, parsed);
-    std::printf("  variable detail, numeric:  %.3f s  baseline %.3f s  ratio %.2f (target <= 5), sd %.4f\n",
-                detailTime, baseOne, detailTime / baseOne, detail.sd.value_or(NAN));
+    std::printf("  variable detail, numeric:  %.3f s  baseline %.3f s (%zu numbers, read afresh)  ratio %.2f "
+                "(target <= 5), sd %.4f\n",
+                detailTime, baseOne, numbers, detailTime / baseOne, detail.sd.value_or(NAN));
     std::printf("    (with the column's values kept from an earlier read: %.3f s, ratio %.2f)\n", detailKept,
                 detailKept / baseOne);
     std::printf("  two-way table, %zu x %zu:   %.3f s  baseline %.3f s  ratio %.2f (target <= 3), chi %.2f\n",
