@@ -151,6 +151,10 @@ bool AnalysisDetailViewController::isValid(AnalysisError&) const {
 }
 
 void AnalysisDetailViewController::runAnalysis() {
+    // The pair of variables stays in the context until the run's result is shown: their names and types,
+    // asked for a score of times while the texts, titles and charts are laid out, come from the objects
+    // the context holds (what a read would give) instead of a read of the workspace each.
+    heldPair_ = {analysis_ ? analysis_->left() : nullptr, analysis_ ? analysis_->right() : nullptr};
     // Validation may correct the analysis, and the run reads what it saved; the worker starts before
     // the texts are shown, so it computes while they are laid out (its result hops here only after).
     AnalysisError error;
@@ -164,15 +168,19 @@ void AnalysisDetailViewController::runAnalysis() {
         shareItem_->setEnabled(shareable_ && !running_);
     displayInitial();
     showMessage(valid ? tr("Calculating...") : error.message);
+    if (!running_)
+        heldPair_ = {};
 }
 
 void AnalysisDetailViewController::runShown() {
+    heldPair_ = {};
     running_ = false;
     if (shareItem_ && !forOutput_)
         shareItem_->setEnabled(shareable_);
 }
 
 void AnalysisDetailViewController::showReadFailure(const StoreFailure& failure) {
+    heldPair_ = {};
     running_ = false;
     if (shareItem_)
         shareItem_->setEnabled(false);

@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -181,6 +182,8 @@ class AnalysisDetailViewController : public ui::ViewController,
 
     Model* model_ = nullptr;
     std::shared_ptr<Analysis> analysis_;
+    // The analysis's left and right variables while a run is under way (see runAnalysis).
+    std::array<std::shared_ptr<Column>, 2> heldPair_;
     std::shared_ptr<ui::Label> labelType_, labelRightVar_, labelWhere_, labelSingleTitle_,
         labelWhereWithPrompt_;
     std::shared_ptr<ui::Button> buttonWhere_;

@@ -2,6 +2,7 @@
 // regression of the second column on the first with the ends of its fitted line.
 #include "model/Codes.h"
 #include "model/Model.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FiniteExtent.h"
 #include "stats/QVStatistics.h"
 
@@ -54,7 +55,21 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     const bool yDate = y->variableType() == VariableType::Date;
     DesignMatrix design = numericOfColumns(
         {columnNumber(static_cast<uint64_t>(x->num())), columnNumber(static_cast<uint64_t>(y->num()))}, rows);
-    const CorrelationOfData c = correlationFigures(functions(), design.Xmat);
+    const std::vector<double>& xs = design.Xmat[0];
+    // The correlation with its test (and the extent of the first column) and the fit read the same
+    // columns and neither needs the other: they are worked out side by side, each as on its own.
+    CorrelationOfData c;
+    foundation::FiniteExtent extent{};
+    RegressionResult fit;
+    QVStatistics& stats = functions();
+    dispatch::apply(2, [&](size_t part) {
+        if (part == 0) {
+            c = correlationFigures(stats, design.Xmat);
+            extent = foundation::finiteExtent(xs);
+        } else {
+            fit = olsOfColumns(design.Xmat[1], {std::span<const double>(xs)}, false);
+        }
+    });
     CorrelationResult out;
     out.r = c.r;
     out.t = c.t;
@@ -62,8 +77,6 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     out.ci = c.ci;
     out.p = c.p;
 
-    const std::vector<double>& xs = design.Xmat[0];
-    RegressionResult fit = olsOfColumns(design.Xmat[1], {std::span<const double>(xs)}, false);
     double slope = 0, intercept = 0;
     if (fit.coeffs.size() >= 2) {
         slope = std::isnan(fit.coeffs[0]) ? 0 : fit.coeffs[0];
@@ -72,7 +85,6 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     double lo = 0, hi = 0;
     // The extremes as a pass over the values in order finds them. The lanes of the finite extent find
     // the same but where an infinity or a zero (of either sign) is among them.
-    const foundation::FiniteExtent extent = foundation::finiteExtent(xs);
     if (!xs.empty() && extent.count == xs.size() && extent.lo != 0 && extent.hi != 0) {
         lo = extent.lo;
         hi = extent.hi;

@@ -581,6 +581,7 @@ void CPTPlot::decodeFields(KeyedUnarchiver& coder) {
     if (coder.containsValueForKey("CPTPlot.identifier"))
         setIdentifier(coder.decodeValueForKey("CPTPlot.identifier"));
     // The cache is never archived: a decoded plot starts empty and reloads.
+    fieldExtents_.clear();
     cachedNumbers_.clear();
     cachedArrays_.clear();
     cachedDataCount_ = 0;

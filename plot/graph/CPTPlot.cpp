@@ -99,6 +99,7 @@ std::uint64_t CPTPlot::numberOfRecords() {
 // --- reloading
 
 void CPTPlot::reloadData() {
+    fieldExtents_.clear();
     cachedNumbers_.clear();
     cachedArrays_.clear();
     cachedDataCount_ = 0;
@@ -118,6 +119,7 @@ void CPTPlot::reloadDataInIndexRange(NSRange indexRange) {
 }
 
 void CPTPlot::reloadPlotData() {
+    fieldExtents_.clear();
     for (std::uint64_t field : fieldIdentifiers())
         cachedNumbers_.erase(field);
     reloadPlotDataInIndexRange(NSMakeRange(0, cachedDataCount()));

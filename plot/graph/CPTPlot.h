@@ -247,6 +247,16 @@ class CPTPlot : public CPTAnnotationHostLayer {
     std::optional<gfx::RichText> attributedTitle_;
     std::shared_ptr<CPTPlotSpace> plotSpace_;
     std::map<std::uint64_t, std::shared_ptr<CPTMutableNumericData>> cachedNumbers_;
+    // The finite extent of a cached field of doubles, as last measured, with the numbers it was measured
+    // on; dropped whenever the cache changes.
+    struct FieldExtent {
+        const CPTMutableNumericData* data;
+        const std::uint8_t* bytes;
+        std::uint64_t samples;
+        bool any;
+        double lo, hi;
+    };
+    std::map<std::uint64_t, FieldExtent> fieldExtents_;
     std::map<std::string, CPTPlotObjectList, std::less<>> cachedArrays_;
     std::uint64_t cachedDataCount_ = 0;
     CPTPlotCachePrecision cachePrecision_ = CPTPlotCachePrecisionAuto;

@@ -151,6 +151,7 @@ void CPTPlot::setCachePrecision(CPTPlotCachePrecision precision) {
 }
 
 void CPTPlot::setCachedDataType(CPTNumericDataType newDataType) {
+    fieldExtents_.clear();
     for (auto& [field, data] : cachedNumbers_)
         if (!CPTNumericDataTypeEqual(data->dataType(), newDataType))
             data->setDataType(newDataType);
@@ -315,6 +316,7 @@ std::shared_ptr<CPTMutableNumericData> CPTPlot::categoryIndexes(const Value::Arr
 }
 
 void CPTPlot::cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum) {
+    fieldExtents_.clear();
     if (isNil(numbers)) {
         cachedNumbers_.erase(fieldEnum);
         cachedDataCount_ = 0;
@@ -367,6 +369,7 @@ void CPTPlot::cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum) {
 }
 
 void CPTPlot::cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum, std::uint64_t idx) {
+    fieldExtents_.clear();
     if (isNil(numbers))
         return;
     const CPTScaleType scale = scaleTypeOfField(fieldEnum);
@@ -469,6 +472,7 @@ void CPTPlot::cacheArray(const CPTPlotObjectList& array, std::string_view key, s
 // --- inserting and deleting
 
 void CPTPlot::insertDataAtIndex(std::uint64_t idx, std::uint64_t count) {
+    fieldExtents_.clear();
     if (idx > cachedDataCount_)
         throw CPTException(NSRangeException, std::string("-[") + className() +
                                                  " insertDataAtIndex:numberOfRecords:]: index " +
@@ -496,6 +500,7 @@ void CPTPlot::insertDataAtIndex(std::uint64_t idx, std::uint64_t count) {
 }
 
 void CPTPlot::deleteDataInIndexRange(NSRange indexRange) {
+    fieldExtents_.clear();
     if (indexRange.end() > cachedDataCount_ || indexRange.end() - indexRange.location != indexRange.length)
         throw CPTException(NSRangeException,
                            std::string("-[") + className() + " deleteDataInIndexRange:]: range {" +
@@ -590,10 +595,21 @@ std::shared_ptr<CPTPlotRange> CPTPlot::plotRangeForField(std::uint64_t fieldEnum
     if (n == 0)
         return nullptr;
     if (doublePrecisionCache()) {
-        std::vector<double> scratch;
-        // An infinite value has no place on an axis any more than a missing (NaN) one.
-        const auto extent = foundation::finiteExtent(cachedDoublesForField(fieldEnum, n, scratch));
-        if (extent.count == 0)
+        // A field's extent is measured once for the numbers cached: a chart fitted to its plots asks
+        // for it again as it fits, places and labels them.
+        auto known = fieldExtents_.find(fieldEnum);
+        if (known == fieldExtents_.end() || known->second.data != data.get() ||
+            known->second.bytes != data->bytes() || known->second.samples != n) {
+            std::vector<double> scratch;
+            // An infinite value has no place on an axis any more than a missing (NaN) one.
+            const auto extent = foundation::finiteExtent(cachedDoublesForField(fieldEnum, n, scratch));
+            known = fieldExtents_
+                        .insert_or_assign(fieldEnum, FieldExtent{data.get(), data->bytes(), n,
+                                                                 extent.count > 0, extent.lo, extent.hi})
+                        .first;
+        }
+        const FieldExtent& extent = known->second;
+        if (!extent.any)
             return nullptr;
         return CPTPlotRange::plotRangeWithLocation(Value(extent.lo), Value(extent.hi - extent.lo));
     }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using foundation::Decimal;
@@ -445,4 +446,63 @@ TEST(CPTPlotCache, StaleDataReloadsWhenItIsRead) {
     p.plot->drawInContext(*rc.context);
     EXPECT_EQ(p.plot->cachedDoubleForField(0, 0), 6);
     EXPECT_EQ(delegate->finished, 1);
+}
+
+TEST(CPTPlotCache, AFieldsExtentFollowsEveryChangeOfItsNumbers) {
+    // Each change comes after the extent was asked for once (and kept); the next answer is the new one.
+    struct Case {
+        const char* name;
+        std::function<void(PlotWithSource&)> change;
+        double location, length;
+    };
+    const Case cases[] = {
+        {"reloaded from the source",
+         [](PlotWithSource& p) {
+             p.source->fields[1] = numbers({-4, 5, 6});
+             p.plot->reloadData();
+         },
+         -4, 10},
+        {"the field replaced",
+         [](PlotWithSource& p) {
+             p.plot->cacheNumbers(Value(numbers({7, 9, 8})), 1);
+         },
+         7, 2},
+        {"samples written in place",
+         [](PlotWithSource& p) { p.plot->cacheNumbers(Value(numbers({30})), 1, 1); }, 4, 26},
+        {"records inserted",
+         [](PlotWithSource& p) {
+             p.source->records = 4;
+             p.source->fields[1] = numbers({4, 40, 5, 6});
+             p.plot->insertDataAtIndex(1, 1);
+         },
+         4, 36},
+        {"records deleted", [](PlotWithSource& p) { p.plot->deleteDataInIndexRange(NSMakeRange(0, 1)); }, 5,
+         1},
+        {"the fields' data dropped and fetched again",
+         [](PlotWithSource& p) {
+             p.source->fields[1] = numbers({1, 2, 3});
+             p.plot->reloadPlotData();
+         },
+         1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotWithSource p;
+        p.source->records = 3;
+        p.source->answers = {Answer::Doubles};
+        p.source->fields = {{0, numbers({1, 2, 3})}, {1, numbers({4, 5, 6})}};
+        p.plot->reloadData();
+        for (int asked = 0; asked < 2; ++asked) {
+            auto before = p.plot->plotRangeForField(1);
+            ASSERT_NE(before, nullptr);
+            EXPECT_EQ(before->locationDouble(), 4);
+            EXPECT_EQ(before->lengthDouble(), 2);
+        }
+        c.change(p);
+        auto after = p.plot->plotRangeForField(1);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->locationDouble(), c.location);
+        EXPECT_EQ(after->lengthDouble(), c.length);
+        EXPECT_EQ(p.plot->plotRangeForCoordinate(CPTCoordinateY)->locationDouble(), c.location);
+    }
 }
