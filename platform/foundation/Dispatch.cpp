@@ -67,8 +67,22 @@ void backHeapWithHugePages() {
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(huge - 1);
     // Where the system has no huge pages (or the allocator is not the one that grows the heap), nothing
     // changes.
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (to <= from)
+        return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // The free memory below the first huge page would be carved first, a small page at a time (a fault
+    // each: the first analysis after opening took some 400 of them). A block never written fills it: it
+    // takes address space alone, and the allocator carves the next blocks from the huge pages.
+    const std::uintptr_t topStart = reinterpret_cast<std::uintptr_t>(after) - mallinfo2().keepcost;
+    constexpr std::size_t chunkHeader = 2 * sizeof(std::size_t);
+    if (from > topStart + 2 * chunkHeader) {
+        static void* spacer = std::malloc(from - topStart - chunkHeader);
+        // Kept only where it came from the top; a free block elsewhere that took it is given back.
+        if (spacer && reinterpret_cast<std::uintptr_t>(spacer) != topStart + chunkHeader) {
+            std::free(spacer);
+            spacer = nullptr;
+        }
+    }
 }
 
 const bool freedMemoryKept = [] {
