@@ -645,6 +645,26 @@ std::size_t threadCount() {
     return pool().size();
 }
 
+void backHeapTopAhead(std::uint64_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    globalQueue().async([bytes] {
+        // The free block at the top of the heap (see freedMemoryKept), from its first whole page.
+        const auto top = static_cast<std::uint64_t>(mallinfo2().keepcost);
+        auto* const end = static_cast<char*>(sbrk(0));
+        if (end == reinterpret_cast<char*>(-1) || top == 0)
+            return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(end) - top + page - 1) & ~(page - 1);
+        const std::uintptr_t to =
+            std::min<std::uintptr_t>(from + bytes, reinterpret_cast<std::uintptr_t>(end)) & ~(page - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+#else
+    static_cast<void>(bytes);
+#endif
+}
+
 bool waitForIdleWorkers(const std::function<bool(const std::function<bool()>&, double)>& pump,
                         double timeoutSeconds, Priority priority) {
     const std::size_t threads = threadCount();

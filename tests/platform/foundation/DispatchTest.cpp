@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -148,6 +149,41 @@ TEST(Dispatch, ApplyVisitsEveryIndexOnceAndNestsInsideWorkers) {
     apply(threadCount() * 2, [&](std::size_t) { apply(100, [&](std::size_t) { total.fetch_add(1); }); });
     EXPECT_EQ(total.load(), static_cast<int>(threadCount() * 2 * 100));
     apply(0, [](std::size_t) { FAIL(); });
+}
+
+// Backing the heap's free top ahead changes no memory's contents: not that of blocks already held, nor
+// that of blocks taken and written while a worker backs the memory they come from.
+TEST(Dispatch, BackingTheHeapTopAheadChangesNoContents) {
+    constexpr std::size_t kBlock = std::size_t(3) << 20;
+    auto fill = [](std::vector<unsigned char>& block, unsigned char seed) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<unsigned char>(seed + i * 7);
+    };
+    auto holds = [](const std::vector<unsigned char>& block, unsigned char seed) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            if (block[i] != static_cast<unsigned char>(seed + i * 7))
+                return false;
+        return true;
+    };
+    std::vector<std::vector<unsigned char>> held(4, std::vector<unsigned char>(kBlock));
+    for (std::size_t b = 0; b < held.size(); ++b)
+        fill(held[b], static_cast<unsigned char>(b));
+    held.pop_back(); // freed: the heap's top grows by it
+    backHeapTopAhead(std::uint64_t(64) << 20);
+    std::vector<std::vector<unsigned char>> taken;
+    for (std::size_t b = 0; b < 8; ++b) {
+        taken.emplace_back(kBlock);
+        fill(taken.back(), static_cast<unsigned char>(100 + b));
+    }
+    ASSERT_TRUE(waitForIdleWorkers(
+        [](const std::function<bool()>& done, double seconds) { return runUntil(done, seconds); }, 10));
+    for (std::size_t b = 0; b < held.size(); ++b)
+        EXPECT_TRUE(holds(held[b], static_cast<unsigned char>(b))) << "block " << b;
+    for (std::size_t b = 0; b < taken.size(); ++b)
+        EXPECT_TRUE(holds(taken[b], static_cast<unsigned char>(100 + b))) << "block taken " << b;
+    backHeapTopAhead(0); // nothing to back
+    ASSERT_TRUE(waitForIdleWorkers(
+        [](const std::function<bool()>& done, double seconds) { return runUntil(done, seconds); }, 10));
 }
 
 // Blocks that come one at a time, each after the last has ended and its thread gone idle, keep to
