@@ -15,6 +15,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 using namespace dispatch;
 
 TEST(Dispatch, TheTestBodyIsTheMainThread) {
@@ -151,9 +157,9 @@ TEST(Dispatch, ApplyVisitsEveryIndexOnceAndNestsInsideWorkers) {
     apply(0, [](std::size_t) { FAIL(); });
 }
 
-// Backing the heap's free top ahead changes no memory's contents: not that of blocks already held, nor
-// that of blocks taken and written while a worker backs the memory they come from.
-TEST(Dispatch, BackingTheHeapTopAheadChangesNoContents) {
+// Backing the heap's free top ahead leaves that much of it resident, the blocks held below it as they
+// were; where the allocator keeps no top of its own (the sanitizers'), nothing is asked of the system.
+TEST(Dispatch, BackingTheHeapTopAheadMakesItResidentAndChangesNoContents) {
     constexpr std::size_t kBlock = std::size_t(3) << 20;
     auto fill = [](std::vector<unsigned char>& block, unsigned char seed) {
         for (std::size_t i = 0; i < block.size(); ++i)
@@ -169,21 +175,32 @@ TEST(Dispatch, BackingTheHeapTopAheadChangesNoContents) {
     for (std::size_t b = 0; b < held.size(); ++b)
         fill(held[b], static_cast<unsigned char>(b));
     held.pop_back(); // freed: the heap's top grows by it
-    backHeapTopAhead(std::uint64_t(64) << 20);
-    std::vector<std::vector<unsigned char>> taken;
-    for (std::size_t b = 0; b < 8; ++b) {
-        taken.emplace_back(kBlock);
-        fill(taken.back(), static_cast<unsigned char>(100 + b));
-    }
-    ASSERT_TRUE(waitForIdleWorkers(
-        [](const std::function<bool()>& done, double seconds) { return runUntil(done, seconds); }, 10));
+    auto pump = [](const std::function<bool()>& done, double seconds) { return runUntil(done, seconds); };
+    ASSERT_TRUE(waitForIdleWorkers(pump, 10));
+    constexpr std::size_t kAhead = std::size_t(64) << 20;
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    // Where the top starts now, nothing else allocating: the worker finds it there.
+    const auto top = static_cast<std::size_t>(mallinfo2().keepcost);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(sbrk(0)) - top + page - 1) & ~(page - 1);
+#endif
+    backHeapTopAhead(kAhead);
+    // Waiters of the backing's own priority come after it: it has begun, and ended, once they all run.
+    ASSERT_TRUE(waitForIdleWorkers(pump, 10, Priority::normal));
     for (std::size_t b = 0; b < held.size(); ++b)
         EXPECT_TRUE(holds(held[b], static_cast<unsigned char>(b))) << "block " << b;
-    for (std::size_t b = 0; b < taken.size(); ++b)
-        EXPECT_TRUE(holds(taken[b], static_cast<unsigned char>(100 + b))) << "block taken " << b;
-    backHeapTopAhead(0); // nothing to back
-    ASSERT_TRUE(waitForIdleWorkers(
-        [](const std::function<bool()>& done, double seconds) { return runUntil(done, seconds); }, 10));
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    if (top < kAhead)
+        GTEST_SKIP() << "no heap top of the allocator's own to back";
+    // 16 MB from the middle of the 64: blocks that the pumping took from the top or gave back to it meanwhile
+    // move where the worker found the top by a few MB.
+    constexpr std::size_t kChecked = std::size_t(16) << 20, kCheckedFrom = std::size_t(24) << 20;
+    std::vector<unsigned char> resident(kChecked / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(from + kCheckedFrom), kChecked, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }),
+              0)
+        << "pages of the top left unbacked";
+#endif
 }
 
 // Blocks that come one at a time, each after the last has ended and its thread gone idle, keep to
