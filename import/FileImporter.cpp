@@ -27,12 +27,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // "Var%d" and "%u" style texts with one number.
@@ -47,34 +41,6 @@ std::string withNumber(const std::string& format, std::uint64_t n) {
 
 ImportError importError(int code) {
     return ImportError{FileImporter::errorDomain, code, {}, {}};
-}
-
-// Takes from the system, on a worker, the memory an import of `fileBytes` of text will use, so that the
-// threads reading and storing find it ready: memory taken for the first time costs a fault and the
-// kernel's zeroing of each page (on virtual machines some milliseconds a megabyte), which the importer
-// paid on its own thread as it stored and the column analysis on every worker at once. An import takes
-// about its file's size or more (its chunks, the rows it holds, the columns it analyses): that much is
-// taken, which the import's own peak mostly holds anyway. Only the free memory at the top of the heap is
-// touched, where the allocator carves new blocks from and which the process keeps (see Dispatch.cpp), and
-// only by asking the system to back it: its contents stay as they are, whoever allocates from it
-// meanwhile. Where the system cannot (before Linux 5.14, another allocator), nothing changes.
-void backHeapTopAhead(std::uint64_t fileBytes) {
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    dispatch::globalQueue().async([wanted = fileBytes] {
-        const auto top = static_cast<std::uint64_t>(mallinfo2().keepcost);
-        auto* const end = static_cast<char*>(sbrk(0));
-        if (end == reinterpret_cast<char*>(-1) || top == 0)
-            return;
-        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(end) - top + page - 1) & ~(page - 1);
-        const std::uintptr_t to =
-            std::min<std::uintptr_t>(from + wanted, reinterpret_cast<std::uintptr_t>(end)) & ~(page - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-    });
-#else
-    static_cast<void>(fileBytes);
-#endif
 }
 
 } // namespace
@@ -359,8 +325,11 @@ void FileImporter::importTxt(const std::string& path, char32_t delim) {
     CSVChunkReader chunks(path, textChunkBytes_);
     if (model_ && readsTextInChunks_ && dispatch::threadCount() > 1 && chunks.open()) {
         std::error_code sizeError;
+        // An import takes about its file's size or more (its chunks, the rows it holds, the columns it
+        // analyses), which the threads reading and storing then find backed (the import's own peak mostly
+        // holds that much anyway).
         if (const auto bytes = std::filesystem::file_size(path, sizeError); !sizeError)
-            backHeapTopAhead(bytes);
+            dispatch::backHeapTopAhead(bytes);
         importTxtInChunks(chunks, delim);
         return;
     }

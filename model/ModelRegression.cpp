@@ -9,6 +9,7 @@
 #include "stats/QVStatistics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <span>
@@ -296,6 +297,26 @@ RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
     return out;
 }
 
+// The fresh memory a fit of these columns takes, backed ahead on a worker while the columns are read: a
+// first fit after opening takes some 25 MB at 100,000 rows and ten regressors (each column's values, its
+// texts as read, the fit's copy of the design, its residuals and fitted values), which the kernel would
+// otherwise clear a page at a time on this thread. Not for a small fit (under 8 MB), which the worker's
+// trip would not pay for, nor for one no larger than a fit before it: the process keeps the memory that
+// fits free (see Dispatch.cpp), and the next finds it backed.
+void backMemoryOfFit(const std::vector<const Column*>& columns) {
+    static std::atomic<uint64_t> largest{0};
+    // A workspace from elsewhere may record any count: past this the memory is taken as it comes.
+    constexpr int64_t kMostRows = int64_t(1) << 24;
+    int64_t rows = 0;
+    for (const Column* column : columns)
+        if (column)
+            rows = std::max(rows, std::min(column->obs().value_or(0), kMostRows));
+    const uint64_t values = static_cast<uint64_t>(rows) * (2 * columns.size() + 9);
+    constexpr uint64_t kWorthBacking = uint64_t(1) << 20;
+    if (values >= kWorthBacking && values > largest.load() && values > largest.exchange(values))
+        dispatch::backHeapTopAhead(values * sizeof(double));
+}
+
 } // namespace
 
 DesignMatrix Model::numericOfColumns(const std::vector<std::shared_ptr<Column>>& columns,
@@ -343,6 +364,7 @@ RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<C
     for (const auto& column : Xs)
         columns.push_back(column.get());
     columns.push_back(&Y);
+    backMemoryOfFit(columns);
     DesignColumns design = designOfColumns(*this, columns, rows, isLogit ? &metadata : nullptr);
     const std::span<const double> response = design.columns.back();
     std::string nameLHS = std::move(design.names.back());

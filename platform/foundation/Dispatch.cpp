@@ -67,8 +67,22 @@ void backHeapWithHugePages() {
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(huge - 1);
     // Where the system has no huge pages (or the allocator is not the one that grows the heap), nothing
     // changes.
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (to <= from)
+        return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // The free memory below the first huge page would be carved first, a small page at a time (a fault
+    // each: the first analysis after opening took some 400 of them). A block never written fills it: it
+    // takes address space alone, and the allocator carves the next blocks from the huge pages.
+    const std::uintptr_t topStart = reinterpret_cast<std::uintptr_t>(after) - mallinfo2().keepcost;
+    constexpr std::size_t chunkHeader = 2 * sizeof(std::size_t);
+    if (from > topStart + 2 * chunkHeader) {
+        static void* spacer = std::malloc(from - topStart - chunkHeader);
+        // Kept only where it came from the top; a free block elsewhere that took it is given back.
+        if (spacer && reinterpret_cast<std::uintptr_t>(spacer) != topStart + chunkHeader) {
+            std::free(spacer);
+            spacer = nullptr;
+        }
+    }
 }
 
 const bool freedMemoryKept = [] {
@@ -629,6 +643,26 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body) {
 
 std::size_t threadCount() {
     return pool().size();
+}
+
+void backHeapTopAhead(std::uint64_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    globalQueue().async([bytes] {
+        // The free block at the top of the heap (see freedMemoryKept), from its first whole page.
+        const auto top = static_cast<std::uint64_t>(mallinfo2().keepcost);
+        auto* const end = static_cast<char*>(sbrk(0));
+        if (end == reinterpret_cast<char*>(-1) || top == 0)
+            return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(end) - top + page - 1) & ~(page - 1);
+        const std::uintptr_t to =
+            std::min<std::uintptr_t>(from + bytes, reinterpret_cast<std::uintptr_t>(end)) & ~(page - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+#else
+    static_cast<void>(bytes);
+#endif
 }
 
 bool waitForIdleWorkers(const std::function<bool(const std::function<bool()>&, double)>& pump,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +106,13 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body);
 
 // Number of worker threads behind the global queues.
 std::size_t threadCount();
+
+// Has a worker ask the system to back up to `bytes` of the free memory at the top of the heap, which the
+// process keeps and carves its next large blocks from: work about to take that much fresh memory (some
+// MB of it) finds it backed, instead of taking a page fault at a time, the kernel clearing each page on
+// the working thread. Contents never change, whoever allocates meanwhile. Nothing happens where the
+// system or the allocator cannot (before Linux 5.14, another allocator, the sanitizers').
+void backHeapTopAhead(std::uint64_t bytes);
 
 // Waits until every worker of the global queues is free at one moment, so every task started on them
 // before has ended: one waiting block per worker, all running at once, can only run when nothing else

@@ -7,12 +7,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 using namespace dispatch;
 
@@ -148,6 +155,52 @@ TEST(Dispatch, ApplyVisitsEveryIndexOnceAndNestsInsideWorkers) {
     apply(threadCount() * 2, [&](std::size_t) { apply(100, [&](std::size_t) { total.fetch_add(1); }); });
     EXPECT_EQ(total.load(), static_cast<int>(threadCount() * 2 * 100));
     apply(0, [](std::size_t) { FAIL(); });
+}
+
+// Backing the heap's free top ahead leaves that much of it resident, the blocks held below it as they
+// were; where the allocator keeps no top of its own (the sanitizers'), nothing is asked of the system.
+TEST(Dispatch, BackingTheHeapTopAheadMakesItResidentAndChangesNoContents) {
+    constexpr std::size_t kBlock = std::size_t(3) << 20;
+    auto fill = [](std::vector<unsigned char>& block, unsigned char seed) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<unsigned char>(seed + i * 7);
+    };
+    auto holds = [](const std::vector<unsigned char>& block, unsigned char seed) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            if (block[i] != static_cast<unsigned char>(seed + i * 7))
+                return false;
+        return true;
+    };
+    std::vector<std::vector<unsigned char>> held(4, std::vector<unsigned char>(kBlock));
+    for (std::size_t b = 0; b < held.size(); ++b)
+        fill(held[b], static_cast<unsigned char>(b));
+    held.pop_back(); // freed: the heap's top grows by it
+    auto pump = [](const std::function<bool()>& done, double seconds) { return runUntil(done, seconds); };
+    ASSERT_TRUE(waitForIdleWorkers(pump, 10));
+    constexpr std::size_t kAhead = std::size_t(64) << 20;
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    // Where the top starts now, nothing else allocating: the worker finds it there.
+    const auto top = static_cast<std::size_t>(mallinfo2().keepcost);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(sbrk(0)) - top + page - 1) & ~(page - 1);
+#endif
+    backHeapTopAhead(kAhead);
+    // Waiters of the backing's own priority come after it: it has begun, and ended, once they all run.
+    ASSERT_TRUE(waitForIdleWorkers(pump, 10, Priority::normal));
+    for (std::size_t b = 0; b < held.size(); ++b)
+        EXPECT_TRUE(holds(held[b], static_cast<unsigned char>(b))) << "block " << b;
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    if (top < kAhead)
+        GTEST_SKIP() << "no heap top of the allocator's own to back";
+    // 16 MB from the middle of the 64: blocks that the pumping took from the top or gave back to it meanwhile
+    // move where the worker found the top by a few MB.
+    constexpr std::size_t kChecked = std::size_t(16) << 20, kCheckedFrom = std::size_t(24) << 20;
+    std::vector<unsigned char> resident(kChecked / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(from + kCheckedFrom), kChecked, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }),
+              0)
+        << "pages of the top left unbacked";
+#endif
 }
 
 // Blocks that come one at a time, each after the last has ended and its thread gone idle, keep to
