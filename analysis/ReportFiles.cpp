@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+namespace files = foundation::files;
 using foundation::tr;
 
 namespace reportfiles {
@@ -67,21 +69,53 @@ std::optional<std::string> ReportSource::dataForCSVExport() {
     return exportData(*this, false, "results.csv", "Writing CSV to: %@", ec);
 }
 
-std::optional<ExportedFiles> exportFiles(ReportSource& page, std::error_code& ec) {
+namespace {
+
+// The report and the results written afresh for "export.pdf" and "results.csv" in the temporary folder,
+// not yet in place.
+struct NewExport {
+    ExportedFiles paths;
+    std::unique_ptr<files::NewFile> pdf, csv;
+};
+
+// The page's report (pdf) or results written into `file`.
+bool fillWithReport(ReportSource& page, bool pdf, files::NewFile& file, std::error_code& ec) {
+    return files::fill(
+        file,
+        [&](const std::string& place, std::error_code& cause) {
+            return pdf ? page.writePDFReport(place, cause) : page.writeCSVReport(place, cause);
+        },
+        ec);
+}
+
+// Nothing (with the cause in `ec`) when either failed.
+std::optional<NewExport> writeExport(ReportSource& page, std::error_code& ec) {
     const std::string folder = ui::Environment::shared().temporaryFolder;
     if (folder.empty()) {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return std::nullopt;
     }
-    ExportedFiles files{(fs::path(folder) / "export.pdf").string(),
-                        (fs::path(folder) / "results.csv").string()};
-    foundation::trace(foundation::formatText("Rendering PDF to: %@", {files.pdf}));
-    if (!writeReport(page, true, files.pdf, ec))
+    NewExport made{{(fs::path(folder) / "export.pdf").string(), (fs::path(folder) / "results.csv").string()},
+                   nullptr,
+                   nullptr};
+    foundation::trace(foundation::formatText("Rendering PDF to: %@", {made.paths.pdf}));
+    made.pdf = std::make_unique<files::NewFile>(made.paths.pdf);
+    if (!fillWithReport(page, true, *made.pdf, ec))
         return std::nullopt;
-    foundation::trace(foundation::formatText("Writing CSV to: %@", {files.csv}));
-    if (!writeReport(page, false, files.csv, ec))
+    foundation::trace(foundation::formatText("Writing CSV to: %@", {made.paths.csv}));
+    made.csv = std::make_unique<files::NewFile>(made.paths.csv);
+    if (!fillWithReport(page, false, *made.csv, ec))
         return std::nullopt;
-    return files;
+    return made;
+}
+
+} // namespace
+
+std::optional<ExportedFiles> exportFiles(ReportSource& page, std::error_code& ec) {
+    auto made = writeExport(page, ec);
+    if (!made || !files::commitTogether({made->pdf.get(), made->csv.get()}, true, ec))
+        return std::nullopt;
+    return made->paths;
 }
 
 std::string safeFileName(const std::string& name) {
@@ -233,8 +267,8 @@ void SharedReport::mailOutput() {
     if (!shareable())
         return;
     std::error_code ec;
-    auto files = exportFiles(*this, ec);
-    if (!files) {
+    auto made = writeExport(*this, ec);
+    if (!made) {
         presentExportFailed(page(), ec);
         return;
     }
@@ -248,8 +282,11 @@ void SharedReport::mailOutput() {
     const std::string base = safeFileName(fileNameOutput());
     const std::string pdf = (fs::path(pattern) / (base + ".pdf")).string();
     const std::string csv = (fs::path(pattern) / (base + ".csv")).string();
-    if (!foundation::files::copyFile(files->pdf, pdf, ec, true, 0600) ||
-        !foundation::files::copyFile(files->csv, csv, ec, true, 0600)) {
+    // The export and its copies are put in place together, so that the disk's flushes serve all four.
+    files::NewFile pdfCopy(pdf, 0600), csvCopy(csv, 0600);
+    if (!files::fillWithCopy(pdfCopy, made->pdf->writePath(), ec) ||
+        !files::fillWithCopy(csvCopy, made->csv->writePath(), ec) ||
+        !files::commitTogether({made->pdf.get(), made->csv.get(), &pdfCopy, &csvCopy}, true, ec)) {
         presentExportFailed(page(), ec);
         return;
     }

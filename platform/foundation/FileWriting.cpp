@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -208,6 +209,13 @@ bool NewFile::isWritten(bool answered, std::error_code& ec) const {
 }
 
 bool NewFile::commit(bool replace, std::error_code& ec) {
+    if (!flush(replace, ec) || !place(replace, ec))
+        return false;
+    syncFolder(folderOf(path_));
+    return true;
+}
+
+bool NewFile::flush(bool replace, std::error_code& ec) {
     if (fd_ < 0) {
         ec = error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
         return false;
@@ -224,7 +232,19 @@ bool NewFile::commit(bool replace, std::error_code& ec) {
         drop();
         return false;
     }
-    if (!sync(fd_, ec) || (ec = faultOf(faults::Kind::rename))) {
+    if (!sync(fd_, ec)) {
+        drop();
+        return false;
+    }
+    return true;
+}
+
+bool NewFile::place(bool replace, std::error_code& ec) {
+    if (fd_ < 0) {
+        ec = error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    if ((ec = faultOf(faults::Kind::rename))) {
         drop();
         return false;
     }
@@ -259,7 +279,6 @@ bool NewFile::commit(bool replace, std::error_code& ec) {
     hidden_.clear();
     ::close(fd_);
     fd_ = -1;
-    syncFolder(folderOf(path_));
     return true;
 }
 
@@ -283,9 +302,55 @@ bool makeWhole(const std::string& path, std::optional<mode_t> mode, bool replace
 
 bool writeWhole(const std::string& path, const Writer& write, std::error_code& ec, bool replace,
                 std::optional<mode_t> mode) {
-    return makeWhole(path, mode, replace, ec, [&](NewFile& file, std::error_code& e) {
-        return file.isWritten(write(file.writePath(), e), e);
-    });
+    return makeWhole(path, mode, replace, ec,
+                     [&](NewFile& file, std::error_code& e) { return fill(file, write, e); });
+}
+
+bool fill(NewFile& file, const Writer& write, std::error_code& ec) {
+    ec.clear();
+    if (!file.isOpen()) {
+        ec = file.error();
+        return false;
+    }
+    return file.isWritten(write(file.writePath(), ec), ec);
+}
+
+bool fillWithCopy(NewFile& file, const std::string& from, std::error_code& ec) {
+    ec.clear();
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        ec = lastError();
+        return false;
+    }
+    bool copied = file.isOpen();
+    if (!copied)
+        ec = file.error();
+    copied = copied && copyContents(in, file.fd(), ec);
+    ::close(in);
+    return copied;
+}
+
+bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec) {
+    // Each flush waits for the disk to take the file's bytes: sent all at once, most of them go in the
+    // first flush's write-out, and the flushes after find little left to wait for.
+    for (NewFile* file : files)
+        if (file->isOpen())
+            ::sync_file_range(file->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (NewFile* file : files)
+        if (!file->flush(replace, ec))
+            return false;
+    std::vector<std::string> folders;
+    bool placed = true;
+    for (NewFile* file : files) {
+        if (!(placed = file->place(replace, ec)))
+            break;
+        const std::string folder = folderOf(file->path());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    for (const std::string& folder : folders)
+        syncFolder(folder);
+    return placed;
 }
 
 bool writeFile(const std::string& path, std::string_view bytes, std::error_code& ec, bool replace,

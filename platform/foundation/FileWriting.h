@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace foundation::files {
 
@@ -58,6 +59,11 @@ class NewFile {
     // none (file_exists otherwise). The folder is flushed after. False with `ec` when it is not in place;
     // the file is then dropped.
     bool commit(bool replace, std::error_code& ec);
+    // commit() in its steps, for files put in place together (commitTogether): the finished file's mode
+    // and the flush of its bytes, then its name, without the flush of the folder. False with `ec` when
+    // the step failed; the file is then dropped.
+    bool flush(bool replace, std::error_code& ec);
+    bool place(bool replace, std::error_code& ec);
 
   private:
     void drop();
@@ -83,6 +89,16 @@ bool writeFile(const std::string& path, std::string_view bytes, std::error_code&
 // A copy of the file `from` as the whole file `to`, likewise.
 bool copyFile(const std::string& from, const std::string& to, std::error_code& ec, bool replace = true,
               std::optional<mode_t> mode = std::nullopt);
+
+// The steps of writeWhole and copyFile for a NewFile the caller holds, to be put in place later (commit,
+// commitTogether): false with `ec` when the file could not be made or filled, as those say.
+bool fill(NewFile& file, const Writer& write, std::error_code& ec);
+bool fillWithCopy(NewFile& file, const std::string& from, std::error_code& ec);
+// Puts each of `files` in place as its commit() would, with the disk's flushes shared: every file's bytes
+// go to the disk at once and are flushed before any file takes its name, and each folder is flushed once
+// after. False with `ec` at the first failure: when a flush failed no file is in place; when a name could
+// not be given, the files named before keep theirs. A file not in place goes with its NewFile.
+bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec);
 
 // Removes from `folder` what a process that died while writing a file there left under the stand-in
 // names of new files (where the folder has no unnamed files, or on the way over an existing file).

@@ -1,6 +1,6 @@
 // The app's file road: whole files or nothing under every failure the fault seam makes (the file that was
-// there kept, no hidden file left), the modes a finished file gets, private folders, the clearing of old
-// hand-over files, and the words for each cause.
+// there kept, no hidden file left), alone or put in place together, the modes a finished file gets,
+// private folders, the clearing of old hand-over files, and the words for each cause.
 #include "platform/foundation/FileWriting.h"
 #include "platform/foundation/FaultInjection.h"
 #include "tests/DiskFaults.h"
@@ -147,6 +147,79 @@ TEST_F(FileWritingTest, AKillWhileWritingLeavesNothing) {
     std::error_code ec;
     ASSERT_TRUE(files::writeFile(path("other.csv"), "x", ec));
     EXPECT_EQ(names(), (std::vector<std::string>{"data.csv", "other.csv"}));
+}
+
+// Files put in place together, in two folders: under each failure none takes its name and each folder is
+// as it was; when all go well each is whole with the mode commit() gives; a name refused on the way
+// leaves those named before it in place and nothing else behind.
+TEST_F(FileWritingTest, FilesPutInPlaceTogetherAreWholeOrNotThere) {
+    const std::string copies = path("copies");
+    fs::create_directory(copies);
+    const std::string report = path("report.pdf"), results = path("results.csv"),
+                      copy = copies + "/report.pdf";
+    write(report, "old report");
+    ::chmod(report.c_str(), 0640);
+    const std::string big(200000, 'r');
+    auto putTogether = [&](std::error_code& ec) {
+        files::NewFile a(report), b(results), c(copy, 0600);
+        return files::fill(
+                   a,
+                   [&](const std::string& place, std::error_code& e) {
+                       return files::writeAt(place, big, e);
+                   },
+                   ec) &&
+               files::fill(
+                   b,
+                   [&](const std::string& place, std::error_code& e) {
+                       return files::writeAt(place, "r,1\n", e);
+                   },
+                   ec) &&
+               files::fillWithCopy(c, a.writePath(), ec) && files::commitTogether({&a, &b, &c}, true, ec);
+    };
+    for (const auto& f : kDiskFaults) {
+        SCOPED_TRACE(f.name);
+        std::error_code ec;
+        {
+            foundation::faults::Armed armed(f.kind, 1, f.error, true);
+            EXPECT_FALSE(putTogether(ec));
+        }
+        EXPECT_EQ(ec, std::error_code(f.error, std::generic_category()));
+        EXPECT_EQ(names(), (std::vector<std::string>{"copies", "report.pdf"}));
+        EXPECT_EQ(folderNames(copies), std::vector<std::string>{});
+        EXPECT_EQ(read(report), "old report");
+    }
+
+    // The last file's flush failing: the two flushed before it are not in place either.
+    std::error_code ec;
+    {
+        foundation::faults::Armed armed(Kind::sync, 3, EIO);
+        EXPECT_FALSE(putTogether(ec));
+    }
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_EQ(names(), (std::vector<std::string>{"copies", "report.pdf"}));
+    EXPECT_EQ(read(report), "old report");
+
+    ASSERT_TRUE(putTogether(ec)) << ec.message();
+    EXPECT_EQ(names(), (std::vector<std::string>{"copies", "report.pdf", "results.csv"}));
+    EXPECT_EQ(folderNames(copies), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(read(report), big);
+    EXPECT_EQ(read(results), "r,1\n");
+    EXPECT_EQ(read(copy), big);
+    EXPECT_EQ(modeOf(report), 0640u);
+    EXPECT_EQ(modeOf(results), unsigned(files::newFileMode()));
+    EXPECT_EQ(modeOf(copy), 0600u);
+
+    // A folder where the results go: the report before it is in place, the copy after it is not.
+    fs::remove(results);
+    fs::remove(copy);
+    fs::create_directory(results);
+    write(report, "old report");
+    EXPECT_FALSE(putTogether(ec));
+    EXPECT_EQ(ec, std::errc::is_a_directory);
+    EXPECT_EQ(read(report), big);
+    EXPECT_TRUE(fs::is_directory(results));
+    EXPECT_EQ(names(), (std::vector<std::string>{"copies", "report.pdf", "results.csv"}));
+    EXPECT_EQ(folderNames(copies), std::vector<std::string>{});
 }
 
 TEST_F(FileWritingTest, APrivateFolderIsMadeWithItsPartsAndAnythingElseRefused) {
