@@ -12,7 +12,6 @@
 
 #include <expat.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -640,45 +639,41 @@ PassResult runPass(QVXLSXParser::Pass& pass, const std::string& file, std::strin
     return result;
 }
 
-// A part's file mapped into memory, read-only.
-class MappedFile {
+// A part's file, open to read.
+class PartFile {
   public:
-    explicit MappedFile(const std::string& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                data_ = at;
-                size_ = static_cast<std::size_t>(st.st_size);
-                ::madvise(data_, size_, MADV_SEQUENTIAL);
-            }
+    explicit PartFile(const std::string& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~PartFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    bool opened() const { return fd_ >= 0; }
+    std::ptrdiff_t read(char* to, std::size_t size) const {
+        for (;;) {
+            const ssize_t got = ::read(fd_, to, size);
+            if (got >= 0 || errno != EINTR)
+                return got;
         }
-        ::close(fd);
     }
-    ~MappedFile() {
-        if (data_)
-            ::munmap(data_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool mapped() const { return data_ != nullptr; }
-    std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
 
   private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
+    int fd_;
 };
 
+// The lean scanner reads a part through a window of this size: small enough to stay in the processor's
+// cache while it is read, whatever the part's size.
+constexpr std::size_t kScanWindow = std::size_t{1} << 18;
+
 // Reads one part with the lean scanner; nothing when the scanner gave up on it (or the file could not be
-// mapped), for expat to read it again.
+// read), for expat to read it again.
 std::optional<PassResult> scanPass(QVXLSXParser::Pass& pass, const std::string& file) {
-    const MappedFile mapped(file);
-    if (!mapped.mapped())
+    const PartFile part(file);
+    if (!part.opened())
         return std::nullopt;
-    XmlScanner scanner(mapped.text(), pass, kSeparator);
+    XmlScanner scanner([&](char* to, std::size_t size) { return part.read(to, size); }, kScanWindow, pass,
+                       kSeparator);
     pass.scanner = &scanner;
     const XmlScanner::Result result = scanner.run();
     pass.scanner = nullptr;
