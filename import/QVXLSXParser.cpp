@@ -170,6 +170,7 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     enum class CellKind { Number, SharedString, InlineString, Other }; // from the cell's "t"
     CellKind cellKind = CellKind::Number;
     bool cellIsDate = false;
+    std::vector<std::int8_t> styleIsDate; // by style: unknown yet (-1), no (0), yes (1)
     bool cellHasFormula = false;
     // The columns of the row's formula cells whose file holds no computed value.
     std::vector<int> formulasWithoutValue;
@@ -230,9 +231,9 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     void startSheetElement(const Name& name, Atts atts);
     void startRow(Atts atts);
     void startCell(Atts atts);
-    int cellColumn(std::optional<std::string_view> ref) const;
-    static CellKind cellKindOf(std::optional<std::string_view> type);
-    bool hasDateStyle(std::optional<std::string_view> style) const;
+    int cellColumn(std::string_view ref) const;
+    static CellKind cellKindOf(std::string_view type);
+    bool hasDateStyle(std::string_view style);
     void readDimension(Atts atts);
     void end(const Name& name);
     void endRow();
@@ -372,8 +373,9 @@ void QVXLSXParser::Pass::startRow(Atts atts) {
 }
 
 void QVXLSXParser::Pass::startCell(Atts atts) {
-    // One pass over the attributes: this runs for every cell.
-    std::optional<std::string_view> ref, type, style;
+    // One pass over the attributes: this runs for every cell. An attribute left out reads as an empty one
+    // does (plain views: an optional copied into a call costs a stall on each cell).
+    std::string_view ref, type, style;
     for (const auto& a : atts) {
         if (a.name.size() != 1)
             continue;
@@ -396,10 +398,7 @@ void QVXLSXParser::Pass::startCell(Atts atts) {
 }
 
 // The column of a cell reference's letters ("B7" → 2); a cell without them follows the one before.
-int QVXLSXParser::Pass::cellColumn(std::optional<std::string_view> ref) const {
-    if (!ref)
-        return prevCol + 1;
-    const std::string_view letters = *ref;
+int QVXLSXParser::Pass::cellColumn(std::string_view letters) const {
     std::size_t n = 0;
     while (n < letters.size() &&
            ((letters[n] >= 'A' && letters[n] <= 'Z') || (letters[n] >= 'a' && letters[n] <= 'z')))
@@ -407,21 +406,26 @@ int QVXLSXParser::Pass::cellColumn(std::optional<std::string_view> ref) const {
     return n == 0 ? prevCol + 1 : QVXLSXParser::columnNumber(letters.substr(0, n));
 }
 
-QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::optional<std::string_view> type) {
-    const std::string_view t = type.value_or("");
+QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::string_view t) {
     return t.empty() || t == "n" ? CellKind::Number
            : t == "s"            ? CellKind::SharedString
            : t == "inlineStr"    ? CellKind::InlineString
                                  : CellKind::Other;
 }
 
-// A number shows a date when its style's number format is a date format.
-bool QVXLSXParser::Pass::hasDateStyle(std::optional<std::string_view> style) const {
+// A number shows a date when its style's number format is a date format; found once per style.
+bool QVXLSXParser::Pass::hasDateStyle(std::string_view style) {
     const int s = intOr(style, 0);
-    if (s < 1)
+    if (s < 1 || static_cast<std::size_t>(s) >= reader->styles_.size())
         return false;
-    const auto id = workbook::formatIdForStyle(static_cast<std::size_t>(s), reader->styles_);
-    return id && workbook::isDateFormatId(*id, reader->dateFormats_);
+    if (styleIsDate.empty())
+        styleIsDate.assign(reader->styles_.size(), -1);
+    std::int8_t& known = styleIsDate[static_cast<std::size_t>(s)];
+    if (known < 0) {
+        const auto id = workbook::formatIdForStyle(static_cast<std::size_t>(s), reader->styles_);
+        known = id && workbook::isDateFormatId(*id, reader->dateFormats_) ? 1 : 0;
+    }
+    return known == 1;
 }
 
 // The columns delivered, from the sheet's stated range: a range of one cell, or one whose ends are out of
