@@ -1,14 +1,14 @@
 // A 65,000-row x 20-column table imported into a workspace from an "xlsx" workbook and from an "xls"
 // workbook against the same cells as delimited text, each as the Workspaces screen runs it (save and reset
-// every 100 rows, statistics and type guess at the end). Targets: "xlsx" at most 3x, "xls" at most 2x.
+// every 100 rows, statistics and type guess at the end). Targets: "xlsx" at most 2.4x, "xls" at most 2x.
 // Then the "xlsx" import against its floor: what the import cannot do without, inflating the package's sheet
 // and shared strings with ISA-L into memory and reading them with the lean XML scanner into handlers that
-// do nothing.
-// Times are the process's processor time, steadier than wall-clock time on a shared machine; the variants
-// run in turn, round after round, after one round untimed, and each ratio is the median of the rounds' own
-// ratios: a round's variants run within a second or two of each other, so a slow spell of the machine (its
-// other guests, or the host's, take processor time this process is charged for) touches both sides of a
-// ratio alike.
+// do nothing. Bound: at most 4x; what the import adds to it, the cells' texts and their storing, costs
+// about what the whole csv import does.
+// Times are the process's processor time, steadier than wall-clock time on a shared machine, though a busy
+// machine still moves single rounds by 10-15% either side (more for the system's share); so the variants
+// run in turn, round after round, after one round untimed, and each ratio is the median of eleven rounds'
+// own ratios.
 // The "xlsx" package is written here; the "xls" workbook by python3-xlwt when it is installed (else that
 // ratio is skipped).
 #include "bench/BenchImport.h"
@@ -261,7 +261,7 @@ int main() {
     std::printf("  xlsx floor %.2f s (ISA-L inflating the sheet and shared strings, the lean scan into empty "
                 "handlers)\n",
                 median(t[2]));
-    std::printf("  xlsx ratio %.2fx its floor (bound <= 3x)\n", xlsxToFloor);
+    std::printf("  xlsx ratio %.2fx its floor (bound <= 4x)\n", xlsxToFloor);
     if (haveXls)
         std::printf("  xls  %.2f s  ratio %.2fx (target <= 2x)\n", median(t[3]), ratio(3, 0));
     else
