@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -219,9 +220,10 @@ bool XmlScanner::refill() {
             end_ = dataEnd_;
             return kept > unread;
         }
+        // Only what was just read can hold a '<' past the old end.
+        const char* const from = p_ + std::max(unread + 1, kept);
         kept += static_cast<std::size_t>(got);
         dataEnd_ = p_ + kept;
-        const char* const from = p_ + unread + 1;
         if (from < dataEnd_)
             if (const void* last = memrchr(from, '<', static_cast<std::size_t>(dataEnd_ - from))) {
                 end_ = static_cast<const char*>(last);

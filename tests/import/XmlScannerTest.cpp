@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,6 +111,32 @@ TEST(XmlScanner, LeavesTheRestToExpat) {
         EXPECT_EQ(xmlevents::scanEvents(text).result, XmlScanner::Result::Unsure);
         EXPECT_EQ(xmlevents::disagreement(text), "");
     }
+}
+
+// Read from a source, the window grows for one construct up to its bound and no further: a longer text
+// is given up on (the window, which ends before a '<', never reached the element before it), as is one
+// whose source fails part way, after the events before the failure.
+TEST(XmlScanner, ReadingInPiecesGivesUpBeyondItsBoundOrAtAFailedRead) {
+    const std::string longText = "<a><b/>" + std::string(XmlScanner::kMaxWindow + 1, 'x') + "</a>";
+    const std::string shortText = "<a><b/>" + std::string(XmlScanner::kMaxWindow / 4, 'x') + "</a>";
+    const auto longRun = xmlevents::scanEventsInPieces(longText, 1 << 16);
+    EXPECT_EQ(longRun.result, XmlScanner::Result::Unsure);
+    EXPECT_EQ(longRun.events, (std::vector<std::string>{"<a"}));
+    const auto shortRun = xmlevents::scanEventsInPieces(shortText, 1 << 16);
+    EXPECT_EQ(shortRun.result, XmlScanner::Result::Done);
+    EXPECT_EQ(shortRun.events, xmlevents::scanEvents(shortText).events);
+    xmlevents::Recorder recorder;
+    int reads = 0;
+    XmlScanner failing(
+        [&](char* to, std::size_t) -> std::ptrdiff_t {
+            if (++reads > 1)
+                return -1;
+            std::memcpy(to, "<a><b/><c", 9);
+            return 9;
+        },
+        64, recorder, '|');
+    EXPECT_EQ(failing.run(), XmlScanner::Result::Unsure);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"<a", "<b", ">b"}));
 }
 
 // A handler that stops the scanner at its second element: nothing more is sent.
