@@ -157,6 +157,7 @@ XmlScanner::Result XmlScanner::run() {
         buffer_.assign(window_ < 16 ? 16 : window_, '\0');
         p_ = end_ = dataEnd_ = buffer_.data();
         final_ = false;
+        failed_ = false;
         refill();
     } else {
         p_ = text_.data();
@@ -198,7 +199,7 @@ XmlScanner::Result XmlScanner::run() {
 // Refilling keeps what is not read yet, reads on, and moves the window's end past the old one; false when
 // the text has ended, cannot be read, or a single construct would need more than kMaxWindow.
 bool XmlScanner::refill() {
-    if (final_)
+    if (final_ || failed_)
         return false;
     keepNames();
     const std::size_t unread = static_cast<std::size_t>(end_ - p_);
@@ -213,8 +214,10 @@ bool XmlScanner::refill() {
         p_ = buffer_.data();
         dataEnd_ = p_ + kept;
         const std::ptrdiff_t got = source_(buffer_.data() + kept, buffer_.size() - kept);
-        if (got < 0)
+        if (got < 0) {
+            failed_ = true; // never read on past a gap
             return false;
+        }
         if (got == 0) {
             final_ = true;
             end_ = dataEnd_;

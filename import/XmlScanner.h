@@ -100,6 +100,7 @@ class XmlScanner {
     std::string buffer_;                   // a source's window and what was read past it
     const char* dataEnd_ = nullptr;        // the end of what was read
     bool final_ = true;                    // the window reaches the text's end
+    bool failed_ = false;                  // the source could not be read
     std::vector<char> names_, spareNames_; // the open elements' names and the prefixes kept across windows
     Handler& handler_;
     char separator_;

@@ -125,18 +125,30 @@ TEST(XmlScanner, ReadingInPiecesGivesUpBeyondItsBoundOrAtAFailedRead) {
     const auto shortRun = xmlevents::scanEventsInPieces(shortText, 1 << 16);
     EXPECT_EQ(shortRun.result, XmlScanner::Result::Done);
     EXPECT_EQ(shortRun.events, xmlevents::scanEvents(shortText).events);
-    xmlevents::Recorder recorder;
-    int reads = 0;
-    XmlScanner failing(
-        [&](char* to, std::size_t) -> std::ptrdiff_t {
-            if (++reads > 1)
-                return -1;
-            std::memcpy(to, "<a><b/><c", 9);
-            return 9;
-        },
-        64, recorder, '|');
-    EXPECT_EQ(failing.run(), XmlScanner::Result::Unsure);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"<a", "<b", ">b"}));
+    // Sources that fail once and would then go on: the run never reads past the gap.
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing);
+        const std::vector<std::string> pieces = {"<a><b/><c", "/></a>"};
+        xmlevents::Recorder recorder;
+        int reads = 0;
+        std::size_t next = 0;
+        XmlScanner scanner(
+            [&](char* to, std::size_t) -> std::ptrdiff_t {
+                if (++reads == failing)
+                    return -1;
+                if (next == pieces.size())
+                    return 0;
+                const std::string& piece = pieces[next++];
+                std::memcpy(to, piece.data(), piece.size());
+                return static_cast<std::ptrdiff_t>(piece.size());
+            },
+            64, recorder, '|');
+        EXPECT_EQ(scanner.run(), XmlScanner::Result::Unsure);
+        EXPECT_EQ(reads, failing);
+        const std::vector<std::string> before =
+            failing == 1 ? std::vector<std::string>() : std::vector<std::string>{"<a", "<b", ">b"};
+        EXPECT_EQ(recorder.events, before);
+    }
 }
 
 // A handler that stops the scanner at its second element: nothing more is sent.
