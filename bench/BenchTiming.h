@@ -76,9 +76,10 @@ inline double processorSeconds(clockid_t clock) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-inline std::vector<double> medianProcessorSeconds(int runs,
-                                                  const std::vector<std::function<void()>>& variants,
-                                                  clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
+// Each variant's processor seconds in each round (times[variant][round]), the variants run in turn.
+inline std::vector<std::vector<double>>
+processorSecondsByRound(int runs, const std::vector<std::function<void()>>& variants,
+                        clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     std::vector<std::vector<double>> times(variants.size());
     for (int round = 0; round < runs; ++round)
         for (std::size_t v = 0; v < variants.size(); ++v) {
@@ -86,11 +87,21 @@ inline std::vector<double> medianProcessorSeconds(int runs,
             variants[v]();
             times[v].push_back(processorSeconds(clock) - start);
         }
+    return times;
+}
+
+inline double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+inline std::vector<double> medianProcessorSeconds(int runs,
+                                                  const std::vector<std::function<void()>>& variants,
+                                                  clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     std::vector<double> medians;
-    for (auto& t : times) {
-        std::nth_element(t.begin(), t.begin() + runs / 2, t.end());
-        medians.push_back(t[static_cast<std::size_t>(runs / 2)]);
-    }
+    for (auto& t : processorSecondsByRound(runs, variants, clock))
+        medians.push_back(median(std::move(t)));
     return medians;
 }
 

@@ -12,7 +12,6 @@
 
 #include <expat.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -88,6 +87,16 @@ std::optional<std::string_view> relationshipIdAttribute(Atts atts) {
 }
 
 std::optional<std::int64_t> integer(std::string_view text) {
+    // Most are a few digits (a shared string's index, a row's number): read here, the rest as from_chars
+    // reads them.
+    if (!text.empty() && text.size() <= 18) {
+        std::int64_t digits = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            digits = digits * 10 + (text[i] - '0');
+        if (i == text.size())
+            return digits;
+    }
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
@@ -171,6 +180,7 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     enum class CellKind { Number, SharedString, InlineString, Other }; // from the cell's "t"
     CellKind cellKind = CellKind::Number;
     bool cellIsDate = false;
+    std::vector<std::int8_t> styleIsDate; // by style: unknown yet (-1), no (0), yes (1)
     bool cellHasFormula = false;
     // The columns of the row's formula cells whose file holds no computed value.
     std::vector<int> formulasWithoutValue;
@@ -231,9 +241,9 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     void startSheetElement(const Name& name, Atts atts);
     void startRow(Atts atts);
     void startCell(Atts atts);
-    int cellColumn(std::optional<std::string_view> ref) const;
-    static CellKind cellKindOf(std::optional<std::string_view> type);
-    bool hasDateStyle(std::optional<std::string_view> style) const;
+    int cellColumn(std::string_view ref) const;
+    static CellKind cellKindOf(std::string_view type);
+    bool hasDateStyle(std::string_view style);
     void readDimension(Atts atts);
     void end(const Name& name);
     void endRow();
@@ -373,8 +383,9 @@ void QVXLSXParser::Pass::startRow(Atts atts) {
 }
 
 void QVXLSXParser::Pass::startCell(Atts atts) {
-    // One pass over the attributes: this runs for every cell.
-    std::optional<std::string_view> ref, type, style;
+    // One pass over the attributes: this runs for every cell. An attribute left out reads as an empty one
+    // does (plain views: an optional copied into a call costs a stall on each cell).
+    std::string_view ref, type, style;
     for (const auto& a : atts) {
         if (a.name.size() != 1)
             continue;
@@ -397,10 +408,7 @@ void QVXLSXParser::Pass::startCell(Atts atts) {
 }
 
 // The column of a cell reference's letters ("B7" → 2); a cell without them follows the one before.
-int QVXLSXParser::Pass::cellColumn(std::optional<std::string_view> ref) const {
-    if (!ref)
-        return prevCol + 1;
-    const std::string_view letters = *ref;
+int QVXLSXParser::Pass::cellColumn(std::string_view letters) const {
     std::size_t n = 0;
     while (n < letters.size() &&
            ((letters[n] >= 'A' && letters[n] <= 'Z') || (letters[n] >= 'a' && letters[n] <= 'z')))
@@ -408,21 +416,26 @@ int QVXLSXParser::Pass::cellColumn(std::optional<std::string_view> ref) const {
     return n == 0 ? prevCol + 1 : QVXLSXParser::columnNumber(letters.substr(0, n));
 }
 
-QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::optional<std::string_view> type) {
-    const std::string_view t = type.value_or("");
+QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::string_view t) {
     return t.empty() || t == "n" ? CellKind::Number
            : t == "s"            ? CellKind::SharedString
            : t == "inlineStr"    ? CellKind::InlineString
                                  : CellKind::Other;
 }
 
-// A number shows a date when its style's number format is a date format.
-bool QVXLSXParser::Pass::hasDateStyle(std::optional<std::string_view> style) const {
+// A number shows a date when its style's number format is a date format; found once per style.
+bool QVXLSXParser::Pass::hasDateStyle(std::string_view style) {
     const int s = intOr(style, 0);
-    if (s < 1)
+    if (s < 1 || static_cast<std::size_t>(s) >= reader->styles_.size())
         return false;
-    const auto id = workbook::formatIdForStyle(static_cast<std::size_t>(s), reader->styles_);
-    return id && workbook::isDateFormatId(*id, reader->dateFormats_);
+    if (styleIsDate.empty())
+        styleIsDate.assign(reader->styles_.size(), -1);
+    std::int8_t& known = styleIsDate[static_cast<std::size_t>(s)];
+    if (known < 0) {
+        const auto id = workbook::formatIdForStyle(static_cast<std::size_t>(s), reader->styles_);
+        known = id && workbook::isDateFormatId(*id, reader->dateFormats_) ? 1 : 0;
+    }
+    return known == 1;
 }
 
 // The columns delivered, from the sheet's stated range: a range of one cell, or one whose ends are out of
@@ -640,45 +653,41 @@ PassResult runPass(QVXLSXParser::Pass& pass, const std::string& file, std::strin
     return result;
 }
 
-// A part's file mapped into memory, read-only.
-class MappedFile {
+// A part's file, open to read.
+class PartFile {
   public:
-    explicit MappedFile(const std::string& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                data_ = at;
-                size_ = static_cast<std::size_t>(st.st_size);
-                ::madvise(data_, size_, MADV_SEQUENTIAL);
-            }
+    explicit PartFile(const std::string& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~PartFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    bool opened() const { return fd_ >= 0; }
+    std::ptrdiff_t read(char* to, std::size_t size) const {
+        for (;;) {
+            const ssize_t got = ::read(fd_, to, size);
+            if (got >= 0 || errno != EINTR)
+                return got;
         }
-        ::close(fd);
     }
-    ~MappedFile() {
-        if (data_)
-            ::munmap(data_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool mapped() const { return data_ != nullptr; }
-    std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
 
   private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
+    int fd_;
 };
 
+// The lean scanner reads a part through a window of this size: small enough to stay in the processor's
+// cache while it is read, whatever the part's size.
+constexpr std::size_t kScanWindow = std::size_t{1} << 18;
+
 // Reads one part with the lean scanner; nothing when the scanner gave up on it (or the file could not be
-// mapped), for expat to read it again.
+// read), for expat to read it again.
 std::optional<PassResult> scanPass(QVXLSXParser::Pass& pass, const std::string& file) {
-    const MappedFile mapped(file);
-    if (!mapped.mapped())
+    const PartFile part(file);
+    if (!part.opened())
         return std::nullopt;
-    XmlScanner scanner(mapped.text(), pass, kSeparator);
+    XmlScanner scanner([&](char* to, std::size_t size) { return part.read(to, size); }, kScanWindow, pass,
+                       kSeparator);
     pass.scanner = &scanner;
     const XmlScanner::Result result = scanner.run();
     pass.scanner = nullptr;

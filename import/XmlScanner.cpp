@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -147,30 +148,115 @@ bool startsWith(const char* p, const char* end, std::string_view what) {
 } // namespace
 
 XmlScanner::Result XmlScanner::run() {
-    p_ = text_.data();
-    end_ = p_ + text_.size();
     bindings_.assign(1, Binding{"xml", kXmlNamespace});
     uris_.clear();
     default_ = nullptr;
     open_.clear();
     stopped_ = false;
+    if (source_) {
+        buffer_.assign(window_ < 16 ? 16 : window_, '\0');
+        p_ = end_ = dataEnd_ = buffer_.data();
+        final_ = false;
+        failed_ = false;
+        refill();
+    } else {
+        p_ = text_.data();
+        end_ = p_ + text_.size();
+        final_ = true;
+    }
+    // A window ends before a '<' (below): one that starts the text holds a byte order mark whole, one that
+    // starts at a '<' the declaration, and one after it the white space before the root.
     if (startsWith(p_, end_, "\xEF\xBB\xBF"))
         p_ += 3;
+    if (p_ >= end_)
+        refill();
     if (startsWith(p_, end_, "<?xml") && !declaration())
         return Result::Unsure;
     // Before the root element: white space only.
     while (p_ < end_ && isSpace(*p_))
         ++p_;
+    if (p_ >= end_)
+        refill();
     if (p_ >= end_ || *p_ != '<' || p_ + 1 >= end_ || !isNameStart(p_[1]))
         return Result::Unsure;
     if (!content())
         return stopped_ ? Result::Stopped : Result::Unsure;
     if (stopped_)
         return Result::Stopped;
-    // After it: white space only.
-    while (p_ < end_ && isSpace(*p_))
-        ++p_;
-    return p_ == end_ ? Result::Done : Result::Unsure;
+    // After it: white space only, to the text's end.
+    for (;;) {
+        while (p_ < end_ && isSpace(*p_))
+            ++p_;
+        if (p_ < end_ || !refill())
+            break;
+    }
+    return p_ == end_ && final_ ? Result::Done : Result::Unsure;
+}
+
+// The window over a source's text ends just before the last '<' read: no construct the scanner reads whole
+// holds a '<' but a CDATA section (which content() sees whole before reading it), so every construct that
+// starts in the window ends in it, and a run in windows reads what a run over the whole text reads.
+// Refilling keeps what is not read yet, reads on, and moves the window's end past the old one; false when
+// the text has ended, cannot be read, or a single construct would need more than kMaxWindow.
+bool XmlScanner::refill() {
+    if (final_ || failed_)
+        return false;
+    keepNames();
+    const std::size_t unread = static_cast<std::size_t>(end_ - p_);
+    std::size_t kept = static_cast<std::size_t>(dataEnd_ - p_);
+    std::memmove(buffer_.data(), p_, kept);
+    for (;;) {
+        if (kept > buffer_.size() / 2) {
+            if (buffer_.size() >= kMaxWindow)
+                return false;
+            buffer_.resize(buffer_.size() * 2);
+        }
+        p_ = buffer_.data();
+        dataEnd_ = p_ + kept;
+        const std::ptrdiff_t got = source_(buffer_.data() + kept, buffer_.size() - kept);
+        if (got < 0) {
+            failed_ = true; // never read on past a gap
+            return false;
+        }
+        if (got == 0) {
+            final_ = true;
+            end_ = dataEnd_;
+            return kept > unread;
+        }
+        // Only what was just read can hold a '<' past the old end.
+        const char* const from = p_ + std::max(unread + 1, kept);
+        kept += static_cast<std::size_t>(got);
+        dataEnd_ = p_ + kept;
+        if (from < dataEnd_)
+            if (const void* last = memrchr(from, '<', static_cast<std::size_t>(dataEnd_ - from))) {
+                end_ = static_cast<const char*>(last);
+                return true;
+            }
+    }
+}
+
+// The open elements' names and the bound prefixes lie in text a refill drops: copied out first.
+void XmlScanner::keepNames() {
+    std::size_t size = 0;
+    for (const Open& open : open_)
+        size += open.name.size();
+    for (const Binding& binding : bindings_)
+        size += binding.prefix.size();
+    // A vector, not a string: swapping keeps its characters where they are.
+    spareNames_.clear();
+    spareNames_.reserve(size);
+    const auto keep = [&](std::string_view text) {
+        const std::size_t at = spareNames_.size();
+        spareNames_.insert(spareNames_.end(), text.begin(), text.end());
+        return std::string_view(spareNames_.data() + at, text.size());
+    };
+    for (Open& open : open_) {
+        open.name = keep(open.name);
+        open.local = open.name.substr(open.name.size() - open.local.size());
+    }
+    for (Binding& binding : bindings_)
+        binding.prefix = keep(binding.prefix);
+    names_.swap(spareNames_);
 }
 
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, each pseudo-attribute in its place.
@@ -227,7 +313,7 @@ bool XmlScanner::declaration() {
 // From the root element's start tag to its end tag.
 bool XmlScanner::content() {
     do {
-        if (p_ >= end_)
+        if (p_ >= end_ && !refill())
             return false;
         if (*p_ == '<') {
             if (p_ + 1 >= end_)
@@ -236,7 +322,15 @@ bool XmlScanner::content() {
                 if (!endTag())
                     return false;
             } else if (p_[1] == '!') {
-                if (!startsWith(p_, end_, "<![CDATA[") || !cdata())
+                if (!startsWith(p_, end_, "<![CDATA["))
+                    return false;
+                // A section may hold '<': the window is made to reach its end before it is read.
+                while (!final_ &&
+                       std::string_view(p_ + 9, static_cast<std::size_t>(end_ - p_ - 9)).find("]]>") ==
+                           std::string_view::npos)
+                    if (!refill())
+                        return false;
+                if (!cdata())
                     return false;
             } else if (!startTag()) {
                 return false;

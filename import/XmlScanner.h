@@ -1,13 +1,14 @@
-// A lean reader of the XML a workbook package holds, for its large parts: one pass over the whole text in
-// memory, sending the same element and character events as the streaming XML parser with namespace
-// processing. It reads only the plain constructs those parts are written with (the XML declaration in
-// UTF-8, elements, attributes, namespace prefixes, character and entity references, CDATA sections) and
-// gives up, answering Unsure, at anything else or at anything it cannot vouch is well-formed: the caller
-// then reads the text with the full parser, which also words every fault. Up to the point where it gave
-// up, its events are those the full parser sends.
+// A lean reader of the XML a workbook package holds, for its large parts: one pass over the text, whole in
+// memory or read on through a window of bounded size, sending the same element and character events as the
+// streaming XML parser with namespace processing. It reads only the plain constructs those parts are written
+// with (the XML declaration in UTF-8, elements, attributes, namespace prefixes, character and entity
+// references, CDATA sections) and gives up, answering Unsure, at anything else or at anything it cannot vouch
+// is well-formed: the caller then reads the text with the full parser, which also words every fault. Up to
+// the point where it gave up, its events are those the full parser sends.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,19 +41,30 @@ class XmlScanner {
         Unsure,  // given up: the text needs the full parser
     };
 
+    // Copies up to `size` bytes of the text into `to`: how many, 0 at its end, a negative number when the
+    // text cannot be read (the run then gives up).
+    using Source = std::function<std::ptrdiff_t(char* to, std::size_t size)>;
+    // The longest stretch a run from a source holds in memory: a construct longer than this is given up on.
+    static constexpr std::size_t kMaxWindow = std::size_t{16} << 20;
+
+    // The whole text in memory.
     XmlScanner(std::string_view text, Handler& handler, char separator)
         : text_(text), handler_(handler), separator_(separator) {}
+    // The text read from a source piece by piece into a window of about `window` bytes (more only while a
+    // single construct needs it), with the same events and result as a run over the whole text.
+    XmlScanner(Source source, std::size_t window, Handler& handler, char separator)
+        : source_(std::move(source)), window_(window), handler_(handler), separator_(separator) {}
     Result run();
     // Called from a handler: no further event is sent.
     void stop() { stopped_ = true; }
 
   private:
     struct Binding {
-        std::string_view prefix; // in the text
+        std::string_view prefix; // in the text or in names_
         std::string_view uri;    // in uris_, or a constant
     };
     struct Open {
-        std::string_view name; // raw, in the text
+        std::string_view name; // raw, in the text or in names_
         std::string_view ns, local;
         std::size_t bindings; // bindings_ before the element's own declarations
     };
@@ -65,6 +77,9 @@ class XmlScanner {
         std::string expanded; // the name handed out when it has a prefix
     };
 
+    // Moves the window on over a source's text; false when it cannot (see the .cpp).
+    bool refill();
+    void keepNames();
     bool declaration();
     bool content();
     bool startTag();
@@ -80,10 +95,17 @@ class XmlScanner {
     bool lineEndOrCharacter(const char*& run);
 
     std::string_view text_;
+    Source source_;
+    std::size_t window_ = 0;
+    std::string buffer_;                   // a source's window and what was read past it
+    const char* dataEnd_ = nullptr;        // the end of what was read
+    bool final_ = true;                    // the window reaches the text's end
+    bool failed_ = false;                  // the source could not be read
+    std::vector<char> names_, spareNames_; // the open elements' names and the prefixes kept across windows
     Handler& handler_;
     char separator_;
     const char* p_ = nullptr;
-    const char* end_ = nullptr;
+    const char* end_ = nullptr; // the window's end
     bool stopped_ = false;
     std::vector<Binding> bindings_;
     // Every namespace text declared in the run, kept in place to its end: a namespace handed out never

@@ -581,6 +581,30 @@ TEST(XLSXReader, ExpatTakesOverWhereTheScannerGivesUp) {
     }
 }
 
+// A sheet of many scanning windows: texts cut at every kind of place a window may end, then a construct
+// the scanner leaves to expat far into it; both readings deliver the same, and the lean one every row.
+TEST(XLSXReader, ASheetLongerThanTheScanningWindowReadsAsExpatReadsIt) {
+    TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= 12000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r % 2) +
+                "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + n + " &amp; \xC3\xA9\r\n" +
+                std::string(r % 97, 'x') + "</t></is></c><c r=\"C" + n + "\"><v>" + n + ".5</v></c></row>";
+    }
+    for (const std::string& sheet : {sheetXml(rows), sheetXml(rows + "<!-- c -->")}) {
+        const std::string path = writePackage(dir.path / "long.xlsx", basicParts(sheet));
+        const auto [lean, full] = bothReadings(path);
+        EXPECT_EQ(lean, full);
+        QVXLSXParser::setScansLean(true);
+        const Reader reader = readFile(path);
+        ASSERT_EQ(reader.lines.size(), 12000u);
+        EXPECT_EQ(reader.lines[11999],
+                  (std::vector<std::string>{"zero", "12000 & \xC3\xA9\n" + std::string(12000 % 97, 'x'),
+                                            "12000.5"}));
+    }
+}
+
 TEST(XLSXReader, ColumnNames) {
     for (const auto& [n, name] : std::vector<std::pair<int, std::string>>{
              {1, "A"}, {26, "Z"}, {27, "AA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}}) {

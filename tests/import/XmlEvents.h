@@ -7,6 +7,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,10 +105,37 @@ inline ScanRun scanEvents(std::string_view text) {
     return run;
 }
 
-// "" when the scanner agrees with expat on this text, else what differs.
+// The scanner reading the text from a source that hands out `piece` bytes at a time, through a window
+// that starts at its smallest.
+inline ScanRun scanEventsInPieces(std::string_view text, std::size_t piece) {
+    Recorder recorder;
+    std::size_t at = 0;
+    XmlScanner scanner(
+        [&](char* to, std::size_t size) {
+            const std::size_t n = std::min({piece, size, text.size() - at});
+            std::copy_n(text.data() + at, n, to);
+            at += n;
+            return static_cast<std::ptrdiff_t>(n);
+        },
+        1, recorder, kSeparator);
+    ScanRun run;
+    run.result = scanner.run();
+    run.events = std::move(recorder.events);
+    return run;
+}
+
+// "" when the scanner agrees with expat on this text, and reading it in pieces of any size gives what
+// reading it whole gives; else what differs.
 inline std::string disagreement(std::string_view text) {
     const ExpatRun full = expatEvents(text);
     const ScanRun lean = scanEvents(text);
+    for (const std::size_t piece : {1, 3, 61, 4099}) {
+        if (text.size() / piece > 50000)
+            continue; // the small pieces for the small texts
+        const ScanRun inPieces = scanEventsInPieces(text, piece);
+        if (inPieces.result != lean.result || inPieces.events != lean.events)
+            return "read in pieces of " + std::to_string(piece) + " bytes, it reads otherwise";
+    }
     if (lean.result == XmlScanner::Result::Stopped)
         return "stopped without being asked to";
     if (lean.result == XmlScanner::Result::Done) {

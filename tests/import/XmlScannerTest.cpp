@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +110,44 @@ TEST(XmlScanner, LeavesTheRestToExpat) {
         SCOPED_TRACE(name);
         EXPECT_EQ(xmlevents::scanEvents(text).result, XmlScanner::Result::Unsure);
         EXPECT_EQ(xmlevents::disagreement(text), "");
+    }
+}
+
+// Read from a source, the window grows for one construct up to its bound and no further: a longer text
+// is given up on (the window, which ends before a '<', never reached the element before it), as is one
+// whose source fails part way, after the events before the failure.
+TEST(XmlScanner, ReadingInPiecesGivesUpBeyondItsBoundOrAtAFailedRead) {
+    const std::string longText = "<a><b/>" + std::string(XmlScanner::kMaxWindow + 1, 'x') + "</a>";
+    const std::string shortText = "<a><b/>" + std::string(XmlScanner::kMaxWindow / 4, 'x') + "</a>";
+    const auto longRun = xmlevents::scanEventsInPieces(longText, 1 << 16);
+    EXPECT_EQ(longRun.result, XmlScanner::Result::Unsure);
+    EXPECT_EQ(longRun.events, (std::vector<std::string>{"<a"}));
+    const auto shortRun = xmlevents::scanEventsInPieces(shortText, 1 << 16);
+    EXPECT_EQ(shortRun.result, XmlScanner::Result::Done);
+    EXPECT_EQ(shortRun.events, xmlevents::scanEvents(shortText).events);
+    // Sources that fail once and would then go on: the run never reads past the gap.
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing);
+        const std::vector<std::string> pieces = {"<a><b/><c", "/></a>"};
+        xmlevents::Recorder recorder;
+        int reads = 0;
+        std::size_t next = 0;
+        XmlScanner scanner(
+            [&](char* to, std::size_t) -> std::ptrdiff_t {
+                if (++reads == failing)
+                    return -1;
+                if (next == pieces.size())
+                    return 0;
+                const std::string& piece = pieces[next++];
+                std::memcpy(to, piece.data(), piece.size());
+                return static_cast<std::ptrdiff_t>(piece.size());
+            },
+            64, recorder, '|');
+        EXPECT_EQ(scanner.run(), XmlScanner::Result::Unsure);
+        EXPECT_EQ(reads, failing);
+        const std::vector<std::string> before =
+            failing == 1 ? std::vector<std::string>() : std::vector<std::string>{"<a", "<b", ">b"};
+        EXPECT_EQ(recorder.events, before);
     }
 }
 
