@@ -570,22 +570,6 @@ class ChunksAhead {
     std::shared_ptr<State> state_;
 };
 
-// Past `count` texts of a column's packed texts from byte `at`.
-std::size_t skipTexts(std::string_view bytes, std::size_t at, std::uint64_t count) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (; count > 0; --count) {
-        std::uint64_t v = 0;
-        for (int shift = 0;; shift += 7) {
-            const unsigned char b = s[at++];
-            v |= std::uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80))
-                break;
-        }
-        at += v > 0 ? v - 1 : 0;
-    }
-    return at;
-}
-
 } // namespace
 
 void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
@@ -696,7 +680,7 @@ bool FileImporter::storeChunk(const CSVChunkPacker& chunk) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const std::string_view bytes = columns[k].bytes();
             const std::size_t end =
-                done + take == chunk.records() ? bytes.size() : skipTexts(bytes, at[k], take);
+                done + take == chunk.records() ? bytes.size() : store::skipPackedTexts(bytes, at[k], take);
             texts[k] = bytes.substr(at[k], end - at[k]);
             at[k] = end;
         }

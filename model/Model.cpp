@@ -445,8 +445,12 @@ void Model::RowBatch::start(uint64_t firstRowNum, const std::vector<std::shared_
             nums_.push_back(column->num());
     // Each column's texts keep the memory they grew to in the batches before.
     texts_.resize(nums_.size());
-    for (auto& t : texts_)
+    // Where the next record of cells begins among them, for the store.
+    static const uint64_t perRecord = rowsPerCellRecord();
+    for (auto& t : texts_) {
         t.clear();
+        t.markAt(static_cast<size_t>(perRecord - firstRowNum % perRecord));
+    }
 }
 
 void Model::RowBatch::add(const std::vector<std::string>& data) {

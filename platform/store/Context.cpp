@@ -353,8 +353,12 @@ void Context::appendPacked(int entity, int64_t group, int64_t firstPosition, int
         memory = std::move(spareTexts_.back());
         spareTexts_.pop_back();
     }
+    const size_t count = texts.size();
+    const auto mark = texts.mark();
     arguments.emplace_back(texts.take(std::move(memory)));
     log_.push_back({&intern(packedAppendSql), std::move(arguments)});
+    // Made by a PackedTexts: the function need not walk through them to count and check them.
+    const DeclaredPackedTexts declared(std::get<std::string>(log_.back().arguments.back()), count, mark);
     if (!needsReplay_ && !apply(log_.back()))
         needsReplay_ = true;
     changed(entity);

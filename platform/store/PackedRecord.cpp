@@ -30,6 +30,21 @@ uint64_t zigzag(int64_t v) {
 
 } // namespace
 
+size_t skipPackedTexts(std::string_view bytes, size_t at, uint64_t count) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; count > 0; --count) {
+        uint64_t v = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char b = s[at++];
+            v |= uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        at += v > 0 ? v - 1 : 0;
+    }
+    return at;
+}
+
 void PackedRecordWriter::clear() {
     runs_.clear();
     texts_.clear();

@@ -105,42 +105,71 @@ bool decodePackedRecord(int64_t first, std::string_view ids, std::string_view te
                         std::vector<PackedCell>& out);
 
 void appendVarint(std::string& out, uint64_t v);
+// The byte past `count` texts in the form of a record's texts from byte `at` of `bytes` (which hold them).
+size_t skipPackedTexts(std::string_view bytes, size_t at, uint64_t count);
 
 // The texts of objects at consecutive positions, in the form of a record's "texts", gathered for
 // Context::appendPacked.
 class PackedTexts {
   public:
     void add(std::string_view text) {
+        noteMark();
         appendVarint(bytes_, text.size() + 1);
         bytes_.append(text);
         ++count_;
     }
     void addNull() {
+        noteMark();
         appendVarint(bytes_, 0);
         ++count_;
     }
     // Texts already in this form: `count` of them in `bytes`.
     void append(std::string_view bytes, size_t count) {
+        if (markIndex_ >= count_ && markIndex_ - count_ < count)
+            markOffset_ = bytes_.size() + skipPackedTexts(bytes, 0, markIndex_ - count_);
         bytes_.append(bytes);
         count_ += count;
     }
     void reserve(size_t bytes) { bytes_.reserve(bytes); }
     size_t size() const { return count_; }
     const std::string& bytes() const { return bytes_; }
+    // Notes where the text of index `index` (from 0, the first of a record) begins once it is added, for
+    // Context::appendPacked to tell packed_append.
+    void markAt(size_t index) {
+        markIndex_ = index;
+        markOffset_ = kNone;
+    }
+    // The text marked and the byte it begins at, once it has been added.
+    std::optional<std::pair<size_t, size_t>> mark() const {
+        if (markOffset_ == kNone)
+            return std::nullopt;
+        return std::pair{markIndex_, markOffset_};
+    }
     // Hands the texts over, keeping `memory` (emptied) to gather the next ones in.
     std::string take(std::string memory) {
         memory.clear();
-        count_ = 0;
+        clearCount();
         return std::exchange(bytes_, std::move(memory));
     }
     void clear() {
         bytes_.clear();
-        count_ = 0;
+        clearCount();
     }
 
   private:
+    static constexpr size_t kNone = SIZE_MAX;
+    void noteMark() {
+        if (count_ == markIndex_)
+            markOffset_ = bytes_.size();
+    }
+    void clearCount() {
+        count_ = 0;
+        markIndex_ = markOffset_ = kNone;
+    }
+
     std::string bytes_;
     size_t count_ = 0;
+    size_t markIndex_ = kNone, markOffset_ = kNone;
 };
 
 // The SQL function packed_append(entity, key, firstPosition, firstId, idStep, texts), on every
@@ -149,6 +178,31 @@ class PackedTexts {
 // texts a PackedTexts' bytes. Each record they fall in is read and written once, merged with the
 // objects it holds; an object whose position is taken is kept loose. Answers the number of objects.
 inline constexpr const char* packedAppendSql = "SELECT packed_append(?, ?, ?, ?, ?, ?)";
+
+// The texts of a PackedTexts (well-formed, every length in its shortest form), their number and its mark,
+// declared on this thread while one of these lives: packed_append given these very bytes, when they reach
+// no further than the record after the first and the mark is where that record's objects begin, takes
+// where each record's objects begin from here instead of walking through every text to count and check
+// them (an import's cells pass there, tens of megabytes on the thread that stores). Only code of this
+// process can declare texts; any other call of the function walks through its texts.
+class DeclaredPackedTexts {
+  public:
+    DeclaredPackedTexts(std::string_view bytes, size_t count, std::optional<std::pair<size_t, size_t>> mark);
+    ~DeclaredPackedTexts();
+    DeclaredPackedTexts(const DeclaredPackedTexts&) = delete;
+    DeclaredPackedTexts& operator=(const DeclaredPackedTexts&) = delete;
+
+    // The declaration of exactly these bytes, if any.
+    static const DeclaredPackedTexts* of(std::string_view bytes);
+    size_t count() const { return count_; }
+    const std::optional<std::pair<size_t, size_t>>& mark() const { return mark_; }
+
+  private:
+    std::string_view bytes_;
+    size_t count_;
+    std::optional<std::pair<size_t, size_t>> mark_;
+    DeclaredPackedTexts* outer_;
+};
 
 // The objects of one group of the packed entity in position order, read straight from its records
 // on this connection (its changes written back first, so its open transaction is seen): `each`

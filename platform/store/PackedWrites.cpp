@@ -61,6 +61,26 @@ struct IncomingRuns {
     bool shortest = true;
 };
 
+// Where each record's objects begin among texts declared by this process's code (then the end), when they
+// reach no further than the record after the first (of `firstObjects` objects) and their mark tells where
+// that one's begin.
+std::optional<std::vector<size_t>> declaredStarts(const AppendArguments& a, int64_t firstObjects,
+                                                  int64_t& count) {
+    const DeclaredPackedTexts* declared = DeclaredPackedTexts::of(a.incoming);
+    if (!declared)
+        return std::nullopt;
+    const auto n = static_cast<int64_t>(declared->count());
+    if (n <= firstObjects) {
+        count = n;
+        return std::vector<size_t>{0, a.incoming.size()};
+    }
+    const auto& mark = declared->mark();
+    if (n > firstObjects + a.shape->runLength || !mark || static_cast<int64_t>(mark->first) != firstObjects)
+        return std::nullopt;
+    count = n;
+    return std::vector<size_t>{0, mark->second, a.incoming.size()};
+}
+
 bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRuns& out) {
     const int64_t runLength = a.shape->runLength;
     out.starts.clear();
@@ -73,6 +93,17 @@ bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRu
     int64_t nextMark = startRem == 0 ? runLength : runLength - startRem;
     int64_t i = 0;
     bool shortest = true, damaged = false;
+    int64_t declaredCount = 0;
+    const auto declared = declaredStarts(a, nextMark, declaredCount);
+#ifdef NDEBUG
+    // Builds that check walk through them all the same, and compare.
+    if (declared) {
+        out.starts = *declared;
+        out.starts.pop_back();
+        i = declaredCount;
+        p = end;
+    }
+#endif
     // Every cell of an import passes here on the thread that stores: the usual length, below 128, is
     // taken in one step, in a short loop up to the next record's first object.
     while (p < end) {
@@ -128,6 +159,7 @@ bool walkIncoming(sqlite3_context* context, const AppendArguments& a, IncomingRu
     out.count = i;
     out.shortest = shortest;
     out.starts.push_back(a.incoming.size());
+    assert(!declared || (*declared == out.starts && declaredCount == i && shortest));
     // Positions and ids go from the first object's in equal steps: the last object's are the furthest.
     int64_t position, id, offset;
     if (i > 0 &&
@@ -386,6 +418,25 @@ bool keepLoose(sqlite3_context* context, sqlite3* db, const AppendArguments& a,
 }
 
 } // namespace
+
+namespace {
+thread_local DeclaredPackedTexts* declaredTexts = nullptr;
+} // namespace
+
+DeclaredPackedTexts::DeclaredPackedTexts(std::string_view bytes, size_t count,
+                                         std::optional<std::pair<size_t, size_t>> mark)
+    : bytes_(bytes), count_(count), mark_(mark), outer_(std::exchange(declaredTexts, this)) {}
+
+DeclaredPackedTexts::~DeclaredPackedTexts() {
+    declaredTexts = outer_;
+}
+
+const DeclaredPackedTexts* DeclaredPackedTexts::of(std::string_view bytes) {
+    for (const DeclaredPackedTexts* d = declaredTexts; d; d = d->outer_)
+        if (!bytes.empty() && d->bytes_.data() == bytes.data() && d->bytes_.size() == bytes.size())
+            return d;
+    return nullptr;
+}
 
 void packedAppend(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3* db = sqlite3_context_db_handle(context);

@@ -12,14 +12,15 @@
 
 namespace {
 
-// Row r of the table (from 1): numbers, words with empty, quoted and accented texts, and a third
-// field that some lines leave out.
+// Row r of the table (from 1): numbers, words with empty, quoted, accented and long texts (whose length
+// takes two bytes in a record), and a third field that some lines leave out.
 std::vector<std::string> line(int r) {
     std::vector<std::string> fields{std::to_string(r * 7 % 1000) + "." + std::to_string(r % 10),
-                                    r % 5 == 0   ? ""
-                                    : r % 5 == 1 ? "a, \"quoted\"\nword"
-                                    : r % 5 == 2 ? "caf\xc3\xa9"
-                                                 : "w" + std::to_string(r % 13)};
+                                    r % 5 == 0    ? ""
+                                    : r % 5 == 1  ? "a, \"quoted\"\nword"
+                                    : r % 5 == 2  ? "caf\xc3\xa9"
+                                    : r % 13 == 6 ? std::string(127 + r % 9, 'l')
+                                                  : "w" + std::to_string(r % 13)};
     if (r % 7 != 3)
         fields.push_back(r % 2 ? "yes" : "no");
     if (r % 11 == 4)
