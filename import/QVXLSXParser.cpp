@@ -3,6 +3,7 @@
 #include "import/QVXLSXParser.h"
 
 #include "import/DateFormats.h"
+#include "import/Digits.h"
 #include "import/SSZipArchive.h"
 #include "import/SerialDate.h"
 #include "import/Streams.h"
@@ -89,14 +90,8 @@ std::optional<std::string_view> relationshipIdAttribute(Atts atts) {
 std::optional<std::int64_t> integer(std::string_view text) {
     // Most are a few digits (a shared string's index, a row's number): read here, the rest as from_chars
     // reads them.
-    if (!text.empty() && text.size() <= 18) {
-        std::int64_t digits = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            digits = digits * 10 + (text[i] - '0');
-        if (i == text.size())
-            return digits;
-    }
+    if (const auto digits = importdigits::plainDigits(text, 18))
+        return digits;
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())

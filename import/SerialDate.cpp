@@ -1,6 +1,8 @@
 // Date texts of workbook serial numbers for both workbook readers.
 #include "import/SerialDate.h"
 
+#include "import/Digits.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -48,14 +50,8 @@ std::optional<double> SerialDateWriter::number(std::string_view text) {
         text.remove_prefix(1);
     // Whole serials (the usual dates) are read digit by digit: up to 15 digits the value is exact, the
     // same as the general reading below gives.
-    if (!text.empty() && text.size() <= 15) {
-        std::int64_t whole = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            whole = whole * 10 + (text[i] - '0');
-        if (i == text.size())
-            return static_cast<double>(whole);
-    }
+    if (const auto whole = importdigits::plainDigits(text, 15))
+        return static_cast<double>(*whole);
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
