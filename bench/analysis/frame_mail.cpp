@@ -118,10 +118,7 @@ int main() {
             runAlone();
         }
     }
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
+    using benchtiming::median;
     const double t[] = {median(alone), median(email)};
     if (!written || launcher.opened.empty()) {
         std::printf("the report or the message could not be written\n");

@@ -6,6 +6,7 @@
 // Then the same for a 100,000 x 500 table, with its peak resident memory (target under 300 MB); that one
 // runs for minutes, so only with the argument "--wide".
 #include "bench/BenchImport.h"
+#include "bench/BenchTiming.h"
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
 #include "import/FileImporter.h"
@@ -206,10 +207,7 @@ bool importGiven(const benchfiles::ScratchFolder& folder, const std::string& csv
         std::printf("  round %d: wall %.3f s, processor %.3f s, peak %.0f MB%s\n", round + 1, r.seconds,
                     r.cpuSeconds, r.peakMB, r.ok ? "" : " (failed)");
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    using benchtiming::median;
     std::printf("import %s: wall %.3f s, processor %.3f s, peak %.0f MB, code %s\n", csv.c_str(),
                 median(wall), median(cpu), median(peak), ok ? "-1" : "failed");
     fs::remove(folder.file("w.ov"));

@@ -191,10 +191,7 @@ int main() {
         f();
         return benchtiming::processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
     };
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
+    using benchtiming::median;
     int change = 0;
     for (const auto& f : figures) {
         std::vector<double> afresh, kept, memory;

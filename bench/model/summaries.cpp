@@ -112,10 +112,7 @@ int main() {
         afresh.push_back(benchtiming::seconds([&] { detail = bg.varDetailForColumn(*x, std::nullopt); }));
         kept.push_back(benchtiming::seconds([&] { detail = bg.varDetailForColumn(*x, std::nullopt); }));
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    using benchtiming::median;
     const double baseOne = median(baseline), detailTime = median(afresh), detailKept = median(kept);
     TwoWayTableResult table;
     const double tableTime =
