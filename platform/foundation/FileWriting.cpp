@@ -2,6 +2,7 @@
 // words for a failed write.
 #include "platform/foundation/FileWriting.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FaultInjection.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TemporaryNames.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -50,15 +52,47 @@ std::string hiddenNameIn(const std::string& folder) {
     return (fs::path(folder) / temporaryName(kNewPrefix, ::getpid(), ++newCounter, "")).string();
 }
 
+// The disk's flush of what was written to `fd`, the fault seam asked before.
+bool syncNow(int fd, std::error_code& ec) {
+    if (::fsync(fd) == 0)
+        return true;
+    ec = lastError();
+    return false;
+}
+
+// Each of `count` flushes (`flush(i)`) at the same time, each on a worker of its own where one is free:
+// flushes the disk is given together share its work (one commit of the file system's journal serves all
+// of them), where one after the other each waits for a commit of its own.
+void flushAtOnce(std::size_t count, const std::function<void(std::size_t)>& flush) {
+    if (count == 1)
+        flush(0);
+    else
+        dispatch::apply(count, flush);
+}
+
+// Flushes the names in each of `folders`, all at once. The names are in place already: a flush that fails
+// only leaves them less certain to survive a power cut, and is logged.
+void syncFolders(const std::vector<std::string>& folders) {
+    std::vector<int> fds;
+    std::vector<std::error_code> errors;
+    for (const std::string& folder : folders) {
+        fds.push_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        errors.push_back(fds.back() < 0 ? std::error_code() : faultOf(faults::Kind::sync));
+    }
+    flushAtOnce(fds.size(), [&](std::size_t i) {
+        if (fds[i] >= 0 && !errors[i])
+            syncNow(fds[i], errors[i]);
+    });
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (errors[i])
+            log("Unable to flush the folder " + folders[i] + ": " + errors[i].message());
+        if (fds[i] >= 0)
+            ::close(fds[i]);
+    }
+}
+
 void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    std::error_code ec;
-    // The name is in place already: a flush that fails only leaves it less certain to survive a power cut.
-    if (!sync(fd, ec))
-        log("Unable to flush the folder " + folder + ": " + ec.message());
-    ::close(fd);
+    syncFolders({folder});
 }
 
 } // namespace
@@ -84,10 +118,7 @@ bool writeAll(int fd, const void* bytes, std::size_t size, std::error_code& ec) 
 bool sync(int fd, std::error_code& ec) {
     if ((ec = faultOf(faults::Kind::sync)))
         return false;
-    if (::fsync(fd) == 0)
-        return true;
-    ec = lastError();
-    return false;
+    return syncNow(fd, ec);
 }
 
 bool writeAt(const std::string& path, std::string_view bytes, std::error_code& ec) {
@@ -216,6 +247,10 @@ bool NewFile::commit(bool replace, std::error_code& ec) {
 }
 
 bool NewFile::flush(bool replace, std::error_code& ec) {
+    return readyToFlush(replace, ec) && flushBytes(ec);
+}
+
+bool NewFile::readyToFlush(bool replace, std::error_code& ec) {
     if (fd_ < 0) {
         ec = error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
         return false;
@@ -232,7 +267,15 @@ bool NewFile::flush(bool replace, std::error_code& ec) {
         drop();
         return false;
     }
-    if (!sync(fd_, ec)) {
+    if ((ec = faultOf(faults::Kind::sync))) {
+        drop();
+        return false;
+    }
+    return true;
+}
+
+bool NewFile::flushBytes(std::error_code& ec) {
+    if (!syncNow(fd_, ec)) {
         drop();
         return false;
     }
@@ -331,14 +374,20 @@ bool fillWithCopy(NewFile& file, const std::string& from, std::error_code& ec) {
 }
 
 bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec) {
-    // Each flush waits for the disk to take the file's bytes: sent all at once, most of them go in the
-    // first flush's write-out, and the flushes after find little left to wait for.
+    // The bytes of every file go to the disk at once; the flushes are then asked for at the same time.
     for (NewFile* file : files)
         if (file->isOpen())
             ::sync_file_range(file->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
     for (NewFile* file : files)
-        if (!file->flush(replace, ec))
+        if (!file->readyToFlush(replace, ec))
             return false;
+    std::vector<std::error_code> flushed(files.size());
+    flushAtOnce(files.size(), [&](std::size_t i) { files[i]->flushBytes(flushed[i]); });
+    for (const std::error_code& error : flushed)
+        if (error) {
+            ec = error;
+            return false;
+        }
     std::vector<std::string> folders;
     bool placed = true;
     for (NewFile* file : files) {
@@ -348,8 +397,7 @@ bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
-    for (const std::string& folder : folders)
-        syncFolder(folder);
+    syncFolders(folders);
     return placed;
 }
 

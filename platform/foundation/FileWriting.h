@@ -66,6 +66,11 @@ class NewFile {
     bool place(bool replace, std::error_code& ec);
 
   private:
+    friend bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec);
+    // flush() before the disk's own flush: the finished file's mode, and the fault seam's answer for the
+    // flush. Then flushBytes(), the disk's flush alone. Each drops the file when it fails.
+    bool readyToFlush(bool replace, std::error_code& ec);
+    bool flushBytes(std::error_code& ec);
     void drop();
 
     std::string path_;
@@ -95,9 +100,10 @@ bool copyFile(const std::string& from, const std::string& to, std::error_code& e
 bool fill(NewFile& file, const Writer& write, std::error_code& ec);
 bool fillWithCopy(NewFile& file, const std::string& from, std::error_code& ec);
 // Puts each of `files` in place as its commit() would, with the disk's flushes shared: every file's bytes
-// go to the disk at once and are flushed before any file takes its name, and each folder is flushed once
-// after. False with `ec` at the first failure: when a flush failed no file is in place; when a name could
-// not be given, the files named before keep theirs. A file not in place goes with its NewFile.
+// go to the disk at once and are flushed, the flushes asked for at the same time, before any file takes
+// its name, and each folder is flushed once after, the folders' flushes at the same time. False with `ec` at
+// the first failure: when a flush failed no file is in place; when a name could not be given, the files named
+// before keep theirs. A file not in place goes with its NewFile.
 bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec);
 
 // Removes from `folder` what a process that died while writing a file there left under the stand-in
