@@ -1,10 +1,14 @@
 // A result screen's "Email": its report page loaded and filled, the PDF and CSV written under new names
 // and renamed, copied under the report's name and put into a .eml message, against the report writer
-// and the CSV writer alone on the same filled view and the same lines (target: at most 1.2x).
+// and the CSV writer alone on the same filled view and the same lines (target: at most 1.2x). Beside
+// them, for the record, the least a durable write of the same two files costs: the same writers into
+// new files, flushed to the disk together, put in place and their folder flushed; the writers alone
+// flush nothing, so on a disk slow to flush the Email cannot come nearer to them than that.
 #include "analysis/AnalysisDetailViewController.h"
 #include "analysis/QVPDFWriter.h"
 #include "bench/BenchTiming.h"
 #include "bench/ScratchFolder.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TableView.h"
 
@@ -96,20 +100,34 @@ int main() {
     // Rounds in turn; each round's baseline draws a page controller filled just before (a page drawn
     // again and again grows slower, which no export does: each makes its own).
     const std::string pdf = folder.file("alone.pdf"), csv = folder.file("alone.csv");
+    const std::string durableFolder = folder.file("durable");
+    std::filesystem::create_directory(durableFolder);
     bool written = true;
-    std::vector<double> alone, email;
+    std::vector<double> alone, email, durable;
+    auto writeBoth = [&](ui::View& view, const std::string& pdfPath, const std::string& csvPath) {
+        written = QVPDFWriter().pdfOfView(view, pdfPath) && written;
+        CHCSVWriter writer(csvPath);
+        ValuesScreen::writeLines(values, writer);
+        written = !writer.closeStream() && written;
+    };
     for (int round = 0; round < kRuns; ++round) {
         auto filled = screen->makeOutputController();
         auto runAlone = [&] {
-            alone.push_back(benchtiming::seconds([&] {
-                written = QVPDFWriter().pdfOfView(filled->view(), pdf) && written;
-                CHCSVWriter writer(csv);
-                ValuesScreen::writeLines(values, writer);
-                written = !writer.closeStream() && written;
-            }));
+            alone.push_back(benchtiming::seconds([&] { writeBoth(filled->view(), pdf, csv); }));
         };
         auto runEmail = [&] { email.push_back(benchtiming::seconds([&] { screen->mailOutput(); })); };
-        // Either goes first in turn, so neither always finds the caches the other warmed.
+        auto runDurable = [&] {
+            durable.push_back(benchtiming::seconds([&] {
+                namespace files = foundation::files;
+                files::NewFile pdfFile(durableFolder + "/report.pdf"),
+                    csvFile(durableFolder + "/results.csv");
+                writeBoth(filled->view(), pdfFile.writePath(), csvFile.writePath());
+                std::error_code ec;
+                written = files::commitTogether({&pdfFile, &csvFile}, true, ec) && written;
+            }));
+        };
+        // Either goes first in turn, so neither always finds the caches the other warmed; the durable write
+        // after both.
         if (round % 2) {
             runAlone();
             runEmail();
@@ -117,9 +135,10 @@ int main() {
             runEmail();
             runAlone();
         }
+        runDurable();
     }
     using benchtiming::median;
-    const double t[] = {median(alone), median(email)};
+    const double t[] = {median(alone), median(email), median(durable)};
     if (!written || launcher.opened.empty()) {
         std::printf("the report or the message could not be written\n");
         return 1;
@@ -131,5 +150,9 @@ int main() {
         "ratio %5.2fx (target <= 1.2x)\n",
         t[0] * 1e3, size(pdf), size(csv), t[1] * 1e3, size(privateFolder + "/export.pdf"),
         size(privateFolder + "/results.csv"), t[1] / t[0]);
+    std::printf(
+        "  (a durable write of the same two files %8.1f ms: %5.2fx the writers alone; the Email %5.2fx "
+        "it)\n",
+        t[2] * 1e3, t[2] / t[0], t[1] / t[2]);
     return 0;
 }
