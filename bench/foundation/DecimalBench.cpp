@@ -1,6 +1,8 @@
 // Decimal add and multiply against double add and multiply over the same 10^6 values, for operands made
 // from doubles by their shortest digits (target: at most 30x) and for full 38-digit operands.
-// Prints the median time of each over repeated runs and the ratios.
+// Prints the median time of each over repeated runs, taken in turn, and the ratios. The time is the
+// calling thread's processor time: on a busy machine a run of 15 ms is nearly always stopped for other
+// work while one of 1 ms seldom is, so wall-clock medians would part the two by the load, not the work.
 #include "bench/BenchTiming.h"
 #include "platform/foundation/Decimal.h"
 
@@ -16,9 +18,6 @@ using foundation::Decimal;
 using foundation::RoundingMode;
 
 namespace {
-
-using benchtiming::medianSeconds;
-using benchtiming::seconds;
 
 constexpr std::size_t kValues = 1000000;
 constexpr int kRuns = 15;
@@ -44,13 +43,15 @@ void report(const char* label, const char* target, const std::vector<Decimal>& a
         foundation::decimalMultiply(r, p, q, RoundingMode::Bankers);
         return r;
     };
-    const auto t =
-        medianSeconds(kRuns, {
-                                 [&] { apply(x, y, out, [](double p, double q) { return p + q; }); },
-                                 [&] { apply(a, b, dout, dadd); },
-                                 [&] { apply(x, y, out, [](double p, double q) { return p * q; }); },
-                                 [&] { apply(a, b, dout, dmul); },
-                             });
+    const auto t = benchtiming::medianProcessorSeconds(
+        kRuns,
+        {
+            [&] { apply(x, y, out, [](double p, double q) { return p + q; }); },
+            [&] { apply(a, b, dout, dadd); },
+            [&] { apply(x, y, out, [](double p, double q) { return p * q; }); },
+            [&] { apply(a, b, dout, dmul); },
+        },
+        CLOCK_THREAD_CPUTIME_ID);
     std::printf("%s\n", label);
     std::printf("  double add    %8.3f ms   decimal add    %8.3f ms   ratio %6.1fx%s\n", t[0] * 1e3,
                 t[1] * 1e3, t[1] / t[0], target);
