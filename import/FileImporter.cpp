@@ -857,13 +857,15 @@ void FileImporter::startPendingRows(std::uint64_t rowNum) {
 }
 
 void FileImporter::fetchColumnsForImport() {
+    const std::uint64_t failedBefore = model_->failedReads();
     columnsForImport_ = model_->columns();
     columnsStale_ = false;
     columnsContext_.reset();
     // What the context shows is what its file holds only without unsaved changes: a reset could drop
-    // those, and the columns would then be fetched again.
+    // those, and the columns would then be fetched again. A fetch that failed (and answered none) is
+    // made again next time.
     const auto& context = model_->managedObjectContext();
-    if (context && !context->hasChanges()) {
+    if (context && !context->hasChanges() && model_->failedReads() == failedBefore) {
         columnsContext_ = context;
         columnsMark_ = context->readMark(context->schema().entityIndex(Column::entityName));
     }
