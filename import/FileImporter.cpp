@@ -599,27 +599,34 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
     const std::uint64_t firstOffset = first->offset;
     if (!head.read(std::move(first->bytes), delim) || !head.firstRecord())
         return leftOver(firstOffset);
-    currentRow_ = *head.firstRecord();
-    lineOverflow_ = head.firstRecordOverflow();
-    parserDidCompleteLineNumber(nullptr, 1);
-    linesStored_ = 1;
-    if (!storeChunk(head))
-        return endDocument();
-    if (head.error())
-        return failDocument(*head.error());
     const std::size_t width = head.firstRecord()->size();
-
-    // The others side by side, a few more at a time than there are threads, stored in file order.
+    // The others side by side, a few more at a time than there are threads, stored in file order; their
+    // reading begins while the first chunk is stored. A chunk after one with an error is never stored.
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    ChunksAhead chunks(reader, dispatch::threadCount(), width, delim, stop);
+    std::optional<ChunksAhead> ahead;
+    if (!head.error())
+        ahead.emplace(reader, dispatch::threadCount(), width, delim, stop);
     // No chunk is read or being read once the import leaves this function.
     const auto dropAll = [&] {
         stop->store(true);
-        chunks.finish();
-        for (auto& job : chunks.takeWaiting())
+        if (!ahead)
+            return;
+        ahead->finish();
+        for (auto& job : ahead->takeWaiting())
             job->drop();
     };
     try {
+        currentRow_ = *head.firstRecord();
+        lineOverflow_ = head.firstRecordOverflow();
+        parserDidCompleteLineNumber(nullptr, 1);
+        linesStored_ = 1;
+        if (!storeChunk(head)) {
+            dropAll();
+            return endDocument();
+        }
+        if (head.error())
+            return failDocument(*head.error());
+        ChunksAhead& chunks = *ahead;
         while (auto job = chunks.next()) {
             job->finish();
             if (job->failure())
@@ -644,7 +651,7 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
         dropAll();
         throw;
     }
-    chunks.finish();
+    ahead->finish();
     leftOver(std::nullopt);
 }
 
@@ -798,8 +805,7 @@ void FileImporter::completeLine(CHCSVParser* sender, std::uint64_t lineNumber,
         if (lineOverflow_)
             hitColLimit_ = true;
         model_->addColumns(names);
-        columnsForImport_ = model_->columns();
-        columnsStale_ = false;
+        fetchColumnsForImport();
         if (!importHasHeader_)
             addPendingRow(1, line);
         if (storeFailed()) {
@@ -844,11 +850,37 @@ void FileImporter::startPendingRows(std::uint64_t rowNum) {
         writePendingRows();
     if (!pendingRows_.empty())
         return;
-    if (columnsStale_) {
-        columnsForImport_ = model_->columns();
-        columnsStale_ = false;
-    }
+    if (columnsStale_ && !columnsStandAsFetched())
+        fetchColumnsForImport();
+    columnsStale_ = false;
     pendingRows_.start(rowNum, columnsForImport_);
+}
+
+void FileImporter::fetchColumnsForImport() {
+    const std::uint64_t failedBefore = model_->failedReads();
+    columnsForImport_ = model_->columns();
+    columnsStale_ = false;
+    columnsContext_.reset();
+    // What the context shows is what its file holds only without unsaved changes: a reset could drop
+    // those, and the columns would then be fetched again. A fetch that failed (and answered none) is
+    // made again next time.
+    const auto& context = model_->managedObjectContext();
+    if (context && !context->hasChanges() && model_->failedReads() == failedBefore) {
+        columnsContext_ = context;
+        columnsMark_ = context->readMark(context->schema().entityIndex(Column::entityName));
+    }
+}
+
+bool FileImporter::columnsStandAsFetched() {
+    // The same context on the same file, no change to a column recorded in it since, and no other
+    // connection's commit: the columns are those fetched, whatever resets came between (a reset only
+    // drops unsaved changes, and there were none).
+    const auto& context = model_->managedObjectContext();
+    if (!context || context != columnsContext_.lock())
+        return false;
+    const auto now = context->readMark(context->schema().entityIndex(Column::entityName));
+    return now.generation == columnsMark_.generation && now.changes == columnsMark_.changes &&
+           now.dataVersion == columnsMark_.dataVersion && now.dataVersion >= 0;
 }
 
 void FileImporter::addPendingRow(std::uint64_t rowNum, const std::vector<std::string>& line) {
@@ -879,6 +911,7 @@ void FileImporter::finishedCsv(const std::string& path, ImportError error) {
     if (formulasWithoutValue_ > 0)
         error.userInfo["formulasWithoutValue"] = std::to_string(formulasWithoutValue_);
     columnsForImport_.clear();
+    columnsContext_.reset();
     columnsStale_ = false;
     if (delegate_)
         delegate_->importerDidCompleteParsing(*this, path);

@@ -176,8 +176,14 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     // currentRow); currentRow is left empty.
     void completeLine(CHCSVParser* sender, std::uint64_t lineNumber, const std::vector<std::string>& line);
     // Starts the pending rows at rowNum when none are held, with the columns fetched again when a
-    // callback may have reset the context since they were.
+    // callback may have changed them since they were.
     void startPendingRows(std::uint64_t rowNum);
+    void fetchColumnsForImport();
+    // Whether the columns fetched last are still the Model's: fetching 50 of them again after every save
+    // and reset of the delegate's took some 5% of the storing thread.
+    bool columnsStandAsFetched();
+    std::weak_ptr<store::Context> columnsContext_; // the context they were fetched in, when marked
+    store::Context::ReadMark columnsMark_;
     // The progress report after row r (a multiple of the progress step).
     void reportProgress(std::uint64_t r);
     void writePendingRows();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -338,6 +339,79 @@ TEST_F(FileImporterChunksTest, OtherDelimitersStoreTheSame) {
         SCOPED_TRACE(static_cast<unsigned>(delim));
         expectSameEitherWay(write("t.csv", bytes), {500, 8192}, delim);
     }
+}
+
+// A column removed while the import runs, at a progress report, gets no cells in the rows stored after
+// those held then, whoever removed it: the Model being imported into, another context on the same file,
+// or another connection to the file altogether. The rows held are those up to the first report in the
+// next record of cells; the other columns keep every cell.
+TEST_F(FileImporterChunksTest, AColumnRemovedMidImportGetsNoLaterCells) {
+    // Removes the column numbered 1 at the report of row 200, after the usual save and reset.
+    class Removing final : public SavingDelegate {
+      public:
+        Removing(Model& model, std::function<void(Model&)> remove)
+            : SavingDelegate(model), remove_(std::move(remove)) {}
+        void importerDidCompleteLineNumber(FileImporter& importer, std::uint64_t row,
+                                           std::uint64_t same) override {
+            SavingDelegate::importerDidCompleteLineNumber(importer, row, same);
+            if (row == 200)
+                remove_(model);
+        }
+
+      private:
+        std::function<void(Model&)> remove_;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Model&, const std::string&)> remove;
+    };
+    const Case cases[] = {
+        {"by the Model imported into",
+         [](Model& m, const std::string&) {
+             if (auto column = m.columnNumber(1))
+                 m.removeColumn(*column);
+         }},
+        {"by another context of the same file",
+         [](Model& m, const std::string&) {
+             auto other = backgroundModel(m);
+             if (auto column = other->columnNumber(1))
+                 other->removeColumn(*column);
+         }},
+        {"by another connection to the file",
+         [](Model&, const std::string& file) { rawSql(file, "DELETE FROM \"Column\" WHERE \"num\" = 1"); }},
+    };
+    std::string bytes = "a,b,c\n";
+    for (int r = 1; r <= 5000; ++r)
+        bytes += std::to_string(r) + ",b" + std::to_string(r) + ",c" + std::to_string(r) + "\n";
+    const std::string csv = write("t.csv", bytes);
+    ASSERT_LT(Model::rowsPerCellRecord() + FileImporter::progressStep, 5000u);
+    int n = 0;
+    for (const auto& c : cases)
+        for (bool chunks : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (chunks ? ", in chunks" : ", in one go"));
+            const std::string file = path("removed" + std::to_string(++n) + ".ov");
+            {
+                auto m = mainModel();
+                m->openStore(file);
+                Removing delegate(*m, [&](Model& model) { c.remove(model, file); });
+                FileImporter importer;
+                importer.setModel(m.get());
+                importer.setDelegate(&delegate);
+                importer.setReadsTextInChunks(chunks);
+                importer.setTextChunkBytes(4096);
+                importer.createWorkspaceFromText(csv, true, 0, U',', ".");
+                EXPECT_EQ(delegate.code, FileImporter::codeNormalEnd);
+            }
+            const auto cells = [&](const std::string& where) {
+                return rawInt(file, "SELECT count(*) FROM \"Cell\" WHERE " + where);
+            };
+            const auto held =
+                (Model::rowsPerCellRecord() / FileImporter::progressStep + 1) * FileImporter::progressStep;
+            EXPECT_EQ(cells("\"colNum\" = 1 AND \"rowNum\" > " + std::to_string(held)), 0);
+            EXPECT_EQ(cells("\"colNum\" = 0"), 5000);
+            EXPECT_EQ(cells("\"colNum\" = 2"), 5000);
+            EXPECT_EQ(rawInt(file, "SELECT count(*) FROM \"Column\""), 2);
+        }
 }
 
 } // namespace
