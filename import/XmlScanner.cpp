@@ -332,7 +332,7 @@ bool XmlScanner::content() {
                         return false;
                 if (!cdata())
                     return false;
-            } else if (!startTag()) {
+            } else if (!plainStartTag() && !startTag()) {
                 return false;
             }
         } else if (*p_ == '&') {
@@ -543,6 +543,85 @@ void XmlScanner::rebound() {
     for (auto it = bindings_.rbegin(); it != bindings_.rend() && !default_; ++it)
         if (it->prefix.empty())
             default_ = &it->uri;
+}
+
+// The usual start tag, read in one go: a name without a prefix and attributes without one, none of them a
+// namespace declaration, each value plain bytes in quotes. At anything else it changes nothing and answers
+// false, for startTag to read the tag (the same events for these tags, and every check and failure).
+bool XmlScanner::plainStartTag() {
+    const char* p = p_ + 1;
+    const char* const end = end_;
+    const auto plainName = [&]() -> std::string_view {
+        const char* start = p;
+        if (p >= end || !isNameStart(*p))
+            return {};
+        ++p;
+        while (p < end && isNameChar(*p))
+            ++p;
+        if (p >= end || *p == ':' || static_cast<unsigned char>(*p) >= 0x80)
+            return {};
+        return {start, static_cast<std::size_t>(p - start)};
+    };
+    const std::string_view qname = plainName();
+    if (qname.empty())
+        return false;
+    std::size_t count = 0;
+    bool empty = false;
+    for (;;) {
+        const char* before = p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p >= end)
+            return false;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (p + 1 >= end || p[1] != '>')
+                return false;
+            p += 2;
+            empty = true;
+            break;
+        }
+        if (p == before)
+            return false;
+        const std::string_view attName = plainName();
+        if (attName.empty() || (attName[0] == 'x' && isDeclaration(attName, std::string_view::npos)))
+            return false;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p >= end || *p != '=')
+            return false;
+        ++p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+        const char* value = p + 1;
+        while (value < end && !kValueStops[static_cast<unsigned char>(*value)])
+            ++value;
+        if (value >= end || *value != *p)
+            return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (same(handed_[i].name, attName))
+                return false;
+        if (count == handed_.size())
+            handed_.emplace_back();
+        handed_[count] = {attName, std::string_view(p + 1, static_cast<std::size_t>(value - p - 1))};
+        ++count;
+        p = value + 1;
+    }
+    p_ = p;
+    const std::string_view ns = default_ ? *default_ : std::string_view();
+    handler_.startElement(ns, qname, std::span<const Attribute>(handed_.data(), count));
+    if (empty) {
+        if (!stopped_)
+            handler_.endElement(ns, qname);
+        return true;
+    }
+    open_.push_back({qname, ns, qname, bindings_.size()});
+    return true;
 }
 
 bool XmlScanner::startTag() {
