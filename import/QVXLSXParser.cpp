@@ -219,11 +219,13 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     // to be is remembered, and a spreadsheet namespace is handed on as the constant.
     std::string_view lastNs, lastFound;
     std::string_view known(std::string_view ns) {
-        if (ns.data() != lastNs.data() || ns.size() != lastNs.size()) {
-            lastNs = ns;
-            lastFound = ns == kMainTransitional ? kMainTransitional : ns == kMainStrict ? kMainStrict : ns;
-        }
+        if (ns.data() != lastNs.data() || ns.size() != lastNs.size()) [[unlikely]]
+            learn(ns);
         return lastFound;
+    }
+    [[gnu::noinline]] void learn(std::string_view ns) {
+        lastNs = ns;
+        lastFound = ns == kMainTransitional ? kMainTransitional : ns == kMainStrict ? kMainStrict : ns;
     }
     void startElement(std::string_view ns, std::string_view local, Atts atts) override {
         guarded([&] { start({known(ns), local}, atts); });
