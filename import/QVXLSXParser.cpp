@@ -183,8 +183,14 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     bool inInline = false;
     bool inInlineText = false;
     std::string value;
+    // Where the cell's value is written: its place in the line (see `direct`), else `value`.
+    std::string* target = &value;
     bool haveValue = false;
     std::string inlineText;
+    // A row's values go straight to their place in the line once the delivered columns are known (from the
+    // dimension, or from the first row); until then they are gathered, with their columns, in `cells`. A
+    // later cell of the same column replaces an earlier one either way, and one without a value leaves it.
+    bool direct = false;
     std::vector<std::pair<int, std::string>> cells;
     std::vector<std::string> line;
 
@@ -213,11 +219,13 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     // to be is remembered, and a spreadsheet namespace is handed on as the constant.
     std::string_view lastNs, lastFound;
     std::string_view known(std::string_view ns) {
-        if (ns.data() != lastNs.data() || ns.size() != lastNs.size()) {
-            lastNs = ns;
-            lastFound = ns == kMainTransitional ? kMainTransitional : ns == kMainStrict ? kMainStrict : ns;
-        }
+        if (ns.data() != lastNs.data() || ns.size() != lastNs.size()) [[unlikely]]
+            learn(ns);
         return lastFound;
+    }
+    [[gnu::noinline]] void learn(std::string_view ns) {
+        lastNs = ns;
+        lastFound = ns == kMainTransitional ? kMainTransitional : ns == kMainStrict ? kMainStrict : ns;
     }
     void startElement(std::string_view ns, std::string_view local, Atts atts) override {
         guarded([&] { start({known(ns), local}, atts); });
@@ -239,6 +247,7 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     int cellColumn(std::string_view ref) const;
     static CellKind cellKindOf(std::string_view type);
     bool hasDateStyle(std::string_view style);
+    bool styleShowsDate(int style);
     void readDimension(Atts atts);
     void end(const Name& name);
     void endRow();
@@ -375,6 +384,16 @@ void QVXLSXParser::Pass::startRow(Atts atts) {
     cells.clear();
     formulasWithoutValue.clear();
     prevCol = 0;
+    // A row started inside a cell (no writer does that) is gathered: that cell's value then goes where it
+    // always went, into `cells`.
+    direct = haveCols && cellCol == 0;
+    target = &value;
+    if (direct) {
+        // The line's texts are emptied in place: what they held is kept for this row's.
+        line.resize(static_cast<std::size_t>(lastCol >= firstCol ? lastCol - firstCol + 1 : 0));
+        for (auto& field : line)
+            field.clear();
+    }
 }
 
 void QVXLSXParser::Pass::startCell(Atts atts) {
@@ -400,15 +419,25 @@ void QVXLSXParser::Pass::startCell(Atts atts) {
     haveValue = false;
     value.clear();
     inlineText.clear();
+    target = direct && cellCol >= firstCol && cellCol <= lastCol
+                 ? &line[static_cast<std::size_t>(cellCol - firstCol)]
+                 : &value;
 }
 
-// The column of a cell reference's letters ("B7" → 2); a cell without them follows the one before.
-int QVXLSXParser::Pass::cellColumn(std::string_view letters) const {
-    std::size_t n = 0;
-    while (n < letters.size() &&
-           ((letters[n] >= 'A' && letters[n] <= 'Z') || (letters[n] >= 'a' && letters[n] <= 'z')))
-        ++n;
-    return n == 0 ? prevCol + 1 : QVXLSXParser::columnNumber(letters.substr(0, n));
+// The column of a cell reference's letters ("B7" → 2, 0 beyond the widest sheet); a cell without them
+// follows the one before.
+int QVXLSXParser::Pass::cellColumn(std::string_view ref) const {
+    int n = 0;
+    std::size_t letters = 0;
+    for (; letters < ref.size(); ++letters) {
+        const char c = ref[letters];
+        const int digit = c >= 'A' && c <= 'Z' ? c - 'A' + 1 : c >= 'a' && c <= 'z' ? c - 'a' + 1 : 0;
+        if (digit == 0)
+            break;
+        // Past the widest sheet the value only grows: it stays beyond it, without overflowing.
+        n = n > QVXLSXParser::maxColumn ? n : n * 26 + digit;
+    }
+    return letters == 0 ? prevCol + 1 : n > QVXLSXParser::maxColumn ? 0 : n;
 }
 
 QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::string_view t) {
@@ -420,7 +449,15 @@ QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::string_view t) 
 
 // A number shows a date when its style's number format is a date format; found once per style.
 bool QVXLSXParser::Pass::hasDateStyle(std::string_view style) {
-    const int s = intOr(style, 0);
+    // Most cells have no style or one of a single digit.
+    if (style.empty())
+        return false;
+    if (style.size() == 1 && style[0] >= '0' && style[0] <= '9')
+        return styleShowsDate(style[0] - '0');
+    return styleShowsDate(intOr(style, 0));
+}
+
+bool QVXLSXParser::Pass::styleShowsDate(int s) {
     if (s < 1 || static_cast<std::size_t>(s) >= reader->styles_.size())
         return false;
     if (styleIsDate.empty())
@@ -491,21 +528,18 @@ void QVXLSXParser::Pass::end(const Name& name) {
     const std::string_view local = sheetLocal(name);
     if (is(local, "v") && inValue) {
         inValue = false;
+        std::string& out = *target;
         if (cellKind == CellKind::SharedString) {
             const auto index = integer(text);
             if (index && *index >= 0 && static_cast<std::uint64_t>(*index) < reader->sharedStrings_.size())
-                value = reader->sharedStrings_[static_cast<std::size_t>(*index)];
+                out = reader->sharedStrings_[static_cast<std::size_t>(*index)];
             else
-                value = "parse error";
-        } else if (cellIsDate) {
-            const auto serial = workbook::SerialDateWriter::number(text);
-            auto date = serial ? dates->text(*serial) : std::nullopt;
-            if (date)
-                value = std::move(*date);
-            else
-                value = std::move(text);
+                out = "parse error";
         } else {
-            value = std::move(text); // text is cleared below
+            const auto serial = cellIsDate ? workbook::SerialDateWriter::number(text) : std::nullopt;
+            // Swapped: what the place held is kept for the next value's text.
+            if (!serial || !dates->write(*serial, out))
+                out.swap(text);
         }
         haveValue = true;
         text.clear();
@@ -519,13 +553,13 @@ void QVXLSXParser::Pass::end(const Name& name) {
         inInline = false;
     } else if (is(local, "c") && cellCol != 0) {
         if (cellKind == CellKind::InlineString) {
-            value = std::move(inlineText);
+            *target = std::move(inlineText);
             haveValue = true;
         }
         // A formula saved by a writer that does not compute it has no value, or an empty number.
-        if (cellHasFormula && (!haveValue || (value.empty() && cellKind == CellKind::Number)))
+        if (cellHasFormula && (!haveValue || (target->empty() && cellKind == CellKind::Number)))
             formulasWithoutValue.push_back(cellCol);
-        if (haveValue && cellCol > 0 && cellCol <= QVXLSXParser::maxColumn)
+        if (haveValue && !direct && cellCol > 0 && cellCol <= QVXLSXParser::maxColumn)
             cells.emplace_back(cellCol, std::move(value));
         cellCol = 0;
         cellKind = CellKind::Number;
@@ -555,14 +589,16 @@ void QVXLSXParser::Pass::endRow() {
     for (const int col : formulasWithoutValue)
         if (col >= firstCol && col <= lastCol)
             ++reader->formulasWithoutValue_;
-    // The line's texts are emptied in place: what they held is kept for the next row's.
-    line.resize(static_cast<std::size_t>(lastCol >= firstCol ? lastCol - firstCol + 1 : 0));
-    for (auto& field : line)
-        field.clear();
-    for (auto& [col, text] : cells)
-        if (col >= firstCol && col <= lastCol)
-            line[static_cast<std::size_t>(col - firstCol)] = std::move(text);
-    cells.clear();
+    if (!direct) {
+        // The line's texts are emptied in place: what they held is kept for the next row's.
+        line.resize(static_cast<std::size_t>(lastCol >= firstCol ? lastCol - firstCol + 1 : 0));
+        for (auto& field : line)
+            field.clear();
+        for (auto& [col, text] : cells)
+            if (col >= firstCol && col <= lastCol)
+                line[static_cast<std::size_t>(col - firstCol)] = std::move(text);
+        cells.clear();
+    }
     reader->delegate_->parserDidCompleteLine(*reader, line, static_cast<std::uint64_t>(rowNumber),
                                              rowInternal);
 }

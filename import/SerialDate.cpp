@@ -22,23 +22,32 @@ SerialDateWriter::SerialDateWriter(bool is1904, const std::string& localeId)
       dayTime_(foundation::DateFormatter::fromTemplate("MM/dd/yyyy HH:mm", localeId, "UTC")) {}
 
 std::optional<std::string> SerialDateWriter::text(double serial) const {
-    if (!std::isfinite(serial))
+    std::string out;
+    if (!write(serial, out))
         return std::nullopt;
+    return out;
+}
+
+bool SerialDateWriter::write(double serial, std::string& out) const {
+    if (!std::isfinite(serial))
+        return false;
     const double days = epochDays_ + serial;
     if (days < kFirstDay || days >= kLastDay + 1)
-        return std::nullopt;
+        return false;
     // Serials carry binary fractions of a day (08:30 is 0.35416666666...): the nearest second is meant.
     const double seconds = std::round(days * 86400.0);
     const bool wholeDay = serial == std::round(serial);
     // The seconds of the years 1 to 9999 fit 39 bits.
     const std::int64_t key = static_cast<std::int64_t>(seconds) * 2 + (wholeDay ? 1 : 0);
-    if (const auto known = remembered_.find(key); known != remembered_.end())
-        return known->second;
+    if (const auto known = remembered_.find(key); known != remembered_.end()) {
+        out = known->second;
+        return true;
+    }
     if (remembered_.size() >= kRemembered)
         remembered_.clear();
-    std::string text = wholeDay ? day_.format(seconds) : dayTime_.format(seconds);
-    remembered_.emplace(key, text);
-    return text;
+    out = wholeDay ? day_.format(seconds) : dayTime_.format(seconds);
+    remembered_.emplace(key, out);
+    return true;
 }
 
 std::optional<double> SerialDateWriter::number(std::string_view text) {

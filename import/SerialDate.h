@@ -19,6 +19,8 @@ class SerialDateWriter {
     explicit SerialDateWriter(bool is1904, const std::string& localeId = {});
     // nullopt when the serial lies outside the years 1 to 9999 or is not a number.
     std::optional<std::string> text(double serial) const;
+    // The same text written over `out`; false, and `out` untouched, where text gives nullopt.
+    bool write(double serial, std::string& out) const;
     // The cell's number text read in the C locale; nullopt when it is not wholly a number.
     static std::optional<double> number(std::string_view text);
 

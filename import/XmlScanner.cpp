@@ -145,6 +145,40 @@ bool startsWith(const char* p, const char* end, std::string_view what) {
     return static_cast<std::size_t>(end - p) >= what.size() && std::memcmp(p, what.data(), what.size()) == 0;
 }
 
+// What follows an element's name or an attribute in a start tag, the white space before it passed over.
+enum class InTag { Attribute, End, EmptyEnd, Bad };
+InTag nextInTag(const char*& p, const char* end) {
+    const char* before = p;
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p >= end)
+        return InTag::Bad;
+    if (*p == '>') {
+        ++p;
+        return InTag::End;
+    }
+    if (*p == '/') {
+        if (p + 1 >= end || p[1] != '>')
+            return InTag::Bad;
+        p += 2;
+        return InTag::EmptyEnd;
+    }
+    // Attributes are set apart by white space.
+    return p == before ? InTag::Bad : InTag::Attribute;
+}
+
+// Passes over "=" and the white space about it; false when there is none.
+bool equalsSign(const char*& p, const char* end) {
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p >= end || *p != '=')
+        return false;
+    ++p;
+    while (p < end && isSpace(*p))
+        ++p;
+    return true;
+}
+
 } // namespace
 
 XmlScanner::Result XmlScanner::run() {
@@ -332,7 +366,7 @@ bool XmlScanner::content() {
                         return false;
                 if (!cdata())
                     return false;
-            } else if (!startTag()) {
+            } else if (!plainStartTag() && !startTag()) {
                 return false;
             }
         } else if (*p_ == '&') {
@@ -545,6 +579,63 @@ void XmlScanner::rebound() {
             default_ = &it->uri;
 }
 
+// The usual start tag, read in one go: a name without a prefix and attributes without one, none of them a
+// namespace declaration, each value plain bytes in quotes. At anything else it changes nothing and answers
+// false, for startTag to read the tag (the same events for these tags, and every check and failure).
+bool XmlScanner::plainStartTag() {
+    const char* p = p_ + 1;
+    const char* const end = end_;
+    const auto plainName = [&]() -> std::string_view {
+        const char* start = p;
+        if (p >= end || !isNameStart(*p))
+            return {};
+        ++p;
+        while (p < end && isNameChar(*p))
+            ++p;
+        if (p >= end || *p == ':' || static_cast<unsigned char>(*p) >= 0x80)
+            return {};
+        return {start, static_cast<std::size_t>(p - start)};
+    };
+    const std::string_view qname = plainName();
+    if (qname.empty())
+        return false;
+    std::size_t count = 0;
+    InTag next;
+    while ((next = nextInTag(p, end)) == InTag::Attribute) {
+        const std::string_view attName = plainName();
+        if (attName.empty() || (attName[0] == 'x' && isDeclaration(attName, std::string_view::npos)))
+            return false;
+        if (!equalsSign(p, end) || p >= end || (*p != '"' && *p != '\''))
+            return false;
+        const char* value = p + 1;
+        while (value < end && !kValueStops[static_cast<unsigned char>(*value)])
+            ++value;
+        if (value >= end || *value != *p)
+            return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (same(handed_[i].name, attName))
+                return false;
+        if (count == handed_.size())
+            handed_.emplace_back();
+        handed_[count] = {attName, std::string_view(p + 1, static_cast<std::size_t>(value - p - 1))};
+        ++count;
+        p = value + 1;
+    }
+    if (next == InTag::Bad)
+        return false;
+    const bool empty = next == InTag::EmptyEnd;
+    p_ = p;
+    const std::string_view ns = default_ ? *default_ : std::string_view();
+    handler_.startElement(ns, qname, std::span<const Attribute>(handed_.data(), count));
+    if (empty) {
+        if (!stopped_)
+            handler_.endElement(ns, qname);
+        return true;
+    }
+    open_.push_back({qname, ns, qname, bindings_.size()});
+    return true;
+}
+
 bool XmlScanner::startTag() {
     // A local cursor, handed back to p_ around the calls that move it.
     const char* p = p_ + 1;
@@ -557,42 +648,19 @@ bool XmlScanner::startTag() {
     const std::size_t nameColon = colon;
     p = nameEnd;
     std::size_t count = 0;
-    bool empty = false;
     bool declares = false;
     // Whether every attribute is handed out as it stands in the text (no prefix, nothing decoded): then
     // the views taken while reading are the ones handed out.
     bool plain = true;
-    for (;;) {
-        const char* before = p;
-        while (p < end && isSpace(*p))
-            ++p;
-        if (p >= end)
-            return false;
-        if (*p == '>') {
-            ++p;
-            break;
-        }
-        if (*p == '/') {
-            if (p + 1 >= end || p[1] != '>')
-                return false;
-            p += 2;
-            empty = true;
-            break;
-        }
-        if (p == before)
-            return false; // attributes are set apart by white space
+    InTag next;
+    while ((next = nextInTag(p, end)) == InTag::Attribute) {
         const char* attEnd = name(p, end, colon);
         if (!attEnd)
             return false;
         const std::string_view attName(p, static_cast<std::size_t>(attEnd - p));
         p = attEnd;
-        while (p < end && isSpace(*p))
-            ++p;
-        if (p >= end || *p != '=')
+        if (!equalsSign(p, end))
             return false;
-        ++p;
-        while (p < end && isSpace(*p))
-            ++p;
         if (count == atts_.size())
             atts_.emplace_back();
         RawAttribute& att = atts_[count];
@@ -625,6 +693,9 @@ bool XmlScanner::startTag() {
         handed_[count] = {attName, att.value};
         ++count;
     }
+    if (next == InTag::Bad)
+        return false;
+    const bool empty = next == InTag::EmptyEnd;
     p_ = p;
     plain = plain && !declares;
 

@@ -82,6 +82,7 @@ class XmlScanner {
     void keepNames();
     bool declaration();
     bool content();
+    bool plainStartTag();
     bool startTag();
     bool endTag();
     bool text();

@@ -114,7 +114,11 @@ class PackedTexts {
   public:
     void add(std::string_view text) {
         noteMark();
-        appendVarint(bytes_, text.size() + 1);
+        // Most texts are short: their length takes one byte.
+        if (text.size() + 1 < 0x80)
+            bytes_.push_back(static_cast<char>(text.size() + 1));
+        else
+            appendVarint(bytes_, text.size() + 1);
         bytes_.append(text);
         ++count_;
     }

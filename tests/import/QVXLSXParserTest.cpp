@@ -278,6 +278,33 @@ TEST(XLSXReader, WorksheetCases) {
              R"(<c r="F1" s="1" t="s"><v>0</v></c><c r="G1" s="1" t="str"><v>43831</v></c>)"
              R"(<c r="H1" s="1"><v>1e300</v></c><c r="I1" s="99"><v>43831</v></c><c r="J1" s="1"><v>abc</v></c></row>)"),
          {{day, noon, day, "43831", "43831", "zero", "43831", "1e300", "43831", "abc"}}},
+        {"a later cell of a column replaces an earlier one, one without a value leaves it (first row "
+         "gathered)",
+         sheetXml(
+             R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c><c r="B1"><v>3</v></c><c r="B1"/></row>)"
+             R"(<row r="2"><c r="A2"><v>4</v></c><c r="A2" t="s"><v>0</v></c><c r="B2" s="1"><v>43831</v></c>)"
+             R"(<c r="B2"><f>A1</f></c></row>)"),
+         {{"2", "3"}, {"zero", day}}},
+        {"a later cell of a column replaces an earlier one, one without a value leaves it (columns from the "
+         "dimension)",
+         sheetXml(
+             R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c><c r="B1"><v>3</v></c><c r="B1"/></row>)"
+             R"(<row r="2"><c r="A2"><v>4</v></c><c r="A2" t="s"><v>0</v></c><c r="B2" s="1"><v>43831</v></c>)"
+             R"(<c r="B2"><f>A1</f></c></row>)",
+             R"(<dimension ref="A1:B2"/>)"),
+         {{"2", "3"}, {"zero", day}}},
+        {"a row started inside a cell ends that row: the cell's value is not delivered",
+         sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)"
+                  R"(<row r="2"><c r="A2"><row r="3"><v>5</v></row></c><c r="B2"><v>6</v></c></row>)"
+                  R"(<row r="4"><c r="A4"><v>7</v><row r="5"/></c><c r="B4"><v>8</v></c></row>)"),
+         {{"1", "2"}, {"", ""}, {"", ""}}},
+        {"an inline string cell takes its inline text, a value inside its text cuts that text",
+         sheetXml(
+             R"(<row r="1"><c r="A1" t="inlineStr"><v>9</v></c><c r="B1" t="inlineStr"><is><t>a<v>x</v>b</t></is></c>)"
+             R"(</row><row r="2"><c r="A2" t="inlineStr"><is><t>in</t></is><v>1</v></c>)"
+             R"(<c r="B2"><v>12345678901234567890</v></c></row>)",
+             R"(<dimension ref="A1:B2"/>)"),
+         {{"", "b"}, {"in", "12345678901234567890"}}},
         {"an empty worksheet is an empty sheet", sheetXml(""), {}},
         {"elements of other namespaces are not cells",
          R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:o="urn:other">)"
