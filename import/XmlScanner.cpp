@@ -305,13 +305,8 @@ bool XmlScanner::declaration() {
         if (!startsWith(q, end_, key))
             return false;
         q += key.size();
-        while (q < end_ && isSpace(*q))
-            ++q;
-        if (q >= end_ || *q != '=')
+        if (!equalsSign(q, end_))
             return false;
-        ++q;
-        while (q < end_ && isSpace(*q))
-            ++q;
         if (q >= end_ || (*q != '"' && *q != '\''))
             return false;
         const char quote = *q++;
