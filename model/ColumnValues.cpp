@@ -10,7 +10,12 @@
 #include "platform/store/PackedTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -65,102 +70,177 @@ class RowsRead {
     std::vector<int64_t> rows_;
 };
 
-// Each text's plain number (NaN for none) into `values`, as many as the texts: parts of a column's
-// cells on the workers at once, where there are enough of them for it to pay.
-void parsedSideBySide(const std::vector<std::string_view>& texts, const foundation::PlainNumberForm& plain,
-                      std::vector<double>& values) {
-    constexpr size_t kLeastPart = size_t(1) << 14;
-    const size_t parts = std::max<size_t>(1, std::min(texts.size() / kLeastPart, dispatch::threadCount()));
-    auto parse = [&](size_t part) {
-        const size_t begin = texts.size() * part / parts, end = texts.size() * (part + 1) / parts;
-        for (size_t i = begin; i < end; ++i)
-            values[i] = foundation::plainNumberOrNaN(texts[i], plain);
-    };
-    if (parts == 1)
-        parse(0);
-    else
-        dispatch::apply(parts, parse);
-}
+// One column's numbers read in three steps: its records read from the store, on the Model's thread; their
+// texts parsed, in parts that may run on any threads side by side; the column made whole, on the Model's
+// thread again (a text not in the plain form waits for the locale's readers until then: a reader may read
+// the workspace, which a pass over the records must not). Numbers are read from the column's records
+// gathered at once; dates cell by cell as the records come, with nothing left to parse.
+class NumbersRead {
+  public:
+    // `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
+    NumbersRead(Model& model, int64_t colNum, bool dates, uint64_t expected)
+        : model_(model), colNum_(colNum), dates_(dates),
+          reserved_(static_cast<size_t>(std::min(expected, kMostExpected))), rows_(reserved_),
+          // The readers made now (the first reads the workspace's decimal separator), and their plain form
+          // taken once for the whole pass.
+          plain_(dates ? foundation::PlainNumberForm{} : model.plainNumberForm()) {
+        out_.values.reserve(reserved_);
+    }
 
-// `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
-// `ownBytes`: the memory of the rows' list that the column does not share with others.
-ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected, size_t& ownBytes) {
-    ColumnNumbers out;
+    void readRecords() {
+        store::Context& context = *model_.managedObjectContext();
+        if (dates_)
+            read_ = context.readPackedGroupRecords(
+                Cell::entityName, colNum_,
+                [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+                    for (size_t i = 0; i < texts.size(); ++i)
+                        add(rows[i], texts[i]);
+                });
+        else
+            read_ = context.readPackedGroupTexts(Cell::entityName, colNum_, true, gathered_);
+        if (parses()) {
+            const size_t n = gathered_.texts.size();
+            out_.values.resize(n);
+            parts_ = std::max<size_t>(1, std::min(n / kLeastPart, dispatch::threadCount()));
+        }
+    }
+
+    // Into how many parts the parse is cut (none for dates, or when the records were not read whole): as
+    // many as there are workers for a long column.
+    size_t parts() const { return parts_; }
+    // Each text's plain number (NaN for none) in one part of the column's cells.
+    void parsePart(size_t part) {
+        const std::vector<std::string_view>& texts = gathered_.texts;
+        const size_t begin = texts.size() * part / parts_, end = texts.size() * (part + 1) / parts_;
+        for (size_t i = begin; i < end; ++i)
+            out_.values[i] = foundation::plainNumberOrNaN(texts[i], plain_);
+    }
+    // Every part parsed on this thread and the workers.
+    void parse() {
+        if (parts_ == 1)
+            parsePart(0);
+        else if (parts_ > 1)
+            dispatch::apply(parts_, [this](size_t part) { parsePart(part); });
+    }
+
+    // `ownBytes`: the memory of the rows' list that the column does not share with others. Nothing when the
+    // read failed (counted by the context: what is made of it is not answered, see Context::derived).
+    ColumnNumbers finish(size_t& ownBytes) {
+        store::Context& context = *model_.managedObjectContext();
+        if (read_.error)
+            return {};
+        if (parses()) {
+            const std::vector<std::string_view>& texts = gathered_.texts;
+            // In place: a cell without a text takes no place.
+            size_t kept = 0;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (texts[i].empty())
+                    continue;
+                rows_.add(gathered_.positions[i]);
+                const double v = out_.values[i];
+                if (std::isnan(v) && !cellreading::cannotBeNumber(texts[i]))
+                    later_.emplace_back(kept, texts[i]);
+                out_.values[kept++] = v;
+            }
+            out_.values.resize(kept);
+        }
+        if (!read_.complete) {
+            // Cells kept outside the records: through SQL.
+            out_ = ColumnNumbers();
+            rows_ = RowsRead(reserved_);
+            later_.clear();
+            const CellTexts cells = fetchedColumnCellTexts(context, colNum_);
+            for (size_t i = 0; i < cells.texts.size(); ++i)
+                add(cells.rows[i], cells.texts[i]);
+        }
+        cellreading::NumberReader numbers(model_);
+        for (const auto& [at, text] : later_)
+            out_.values[at] = numbers.number(text).value_or(NAN);
+        ownBytes = rows_.ownBytes();
+        out_.rowList = rows_.take(context);
+        out_.repeatedRows = repeats(out_.rows());
+        return std::move(out_);
+    }
+
+  private:
     // A workspace from elsewhere may record any count: past this the vectors grow as they fill.
-    constexpr uint64_t kMostExpected = uint64_t(1) << 24;
-    const auto reserved = static_cast<size_t>(std::min(expected, kMostExpected));
-    out.values.reserve(reserved);
-    RowsRead rows(reserved);
-    store::Context& context = *model.managedObjectContext();
-    cellreading::NumberReader numbers(model);
-    // The readers made now (the first reads the workspace's decimal separator), and their plain form
-    // taken once for the whole pass.
-    const foundation::PlainNumberForm plain = dates ? foundation::PlainNumberForm{} : model.plainNumberForm();
-    // Straight from the column's records as they are read. A text not in the plain form waits for the
-    // locale's readers until the records are read: a reader may read the workspace, which a pass over
-    // the records must not.
-    std::vector<std::pair<size_t, std::string>> later;
-    auto add = [&](int64_t row, std::string_view text) {
+    static constexpr uint64_t kMostExpected = uint64_t(1) << 24;
+    // The fewest texts worth a part of their own.
+    static constexpr size_t kLeastPart = size_t(1) << 14;
+
+    bool parses() const { return !dates_ && read_.complete && !read_.error; }
+
+    void add(int64_t row, std::string_view text) {
         if (text.empty())
             return;
-        rows.add(row);
+        rows_.add(row);
         double v;
         // A reader never gives NaN for a number it found; were it to, the cell counts as having none.
-        if (dates)
-            v = model.dateForString(text).value_or(NAN);
-        else if (std::isnan(v = foundation::plainNumberOrNaN(text, plain)) &&
+        if (dates_)
+            v = model_.dateForString(text).value_or(NAN);
+        else if (std::isnan(v = foundation::plainNumberOrNaN(text, plain_)) &&
                  !cellreading::cannotBeNumber(text))
-            later.emplace_back(out.values.size(), text);
-        out.values.push_back(v);
+            later_.emplace_back(out_.values.size(), text);
+        out_.values.push_back(v);
+    }
+
+    Model& model_;
+    int64_t colNum_;
+    bool dates_;
+    size_t reserved_;
+    RowsRead rows_;
+    foundation::PlainNumberForm plain_;
+    ColumnNumbers out_;
+    std::vector<std::pair<size_t, std::string>> later_;
+    store::PackedGroupTexts gathered_;
+    store::Context::RecordsRead read_;
+    size_t parts_ = 0;
+};
+
+ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected, size_t& ownBytes) {
+    NumbersRead read(model, colNum, dates, expected);
+    read.readRecords();
+    read.parse();
+    return read.finish(ownBytes);
+}
+
+// Runs `here` on this thread while body(0), ..., body(count - 1) run on the workers (and on this thread once
+// `here` is done); returns when all are done. `body` throws nothing; what `here` throws is thrown then.
+void alongside(size_t count, const std::function<void(size_t)>& body, const std::function<void()>& here) {
+    struct Shared {
+        std::atomic<size_t> next{0}, done{0};
+        size_t count = 0;
+        const std::function<void(size_t)>* body = nullptr;
+        std::mutex mutex;
+        std::condition_variable cv;
     };
-    // Numbers are read from the column's records gathered at once, their texts parsed side by side on
-    // the workers (the reading of the store stays on this thread); dates cell by cell as the records
-    // come.
-    store::PackedGroupTexts gathered;
-    store::Context::RecordsRead read;
-    if (dates)
-        read = context.readPackedGroupRecords(
-            Cell::entityName, colNum,
-            [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
-                for (size_t i = 0; i < texts.size(); ++i)
-                    add(rows[i], texts[i]);
-            });
-    else
-        read = context.readPackedGroupTexts(Cell::entityName, colNum, true, gathered);
-    if (read.error)
-        return {}; // counted by the context: what is made of it is not answered (see Context::derived)
-    if (!dates && read.complete) {
-        const std::vector<std::string_view>& texts = gathered.texts;
-        out.values.resize(texts.size());
-        parsedSideBySide(texts, plain, out.values);
-        // In place: a cell without a text takes no place.
-        size_t kept = 0;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i].empty())
-                continue;
-            rows.add(gathered.positions[i]);
-            const double v = out.values[i];
-            if (std::isnan(v) && !cellreading::cannotBeNumber(texts[i]))
-                later.emplace_back(kept, texts[i]);
-            out.values[kept++] = v;
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->body = &body;
+    auto runSome = [](const std::shared_ptr<Shared>& s) {
+        for (size_t i; (i = s->next.fetch_add(1)) < s->count;) {
+            (*s->body)(i);
+            if (s->done.fetch_add(1) + 1 == s->count) {
+                std::lock_guard lock(s->mutex);
+                s->cv.notify_all();
+            }
         }
-        out.values.resize(kept);
+    };
+    for (size_t h = 0; h < std::min(count, dispatch::threadCount()); ++h)
+        dispatch::globalQueue(dispatch::Priority::high).async([shared, runSome] { runSome(shared); });
+    std::exception_ptr failure;
+    try {
+        here();
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!read.complete) {
-        // Cells kept outside the records: through SQL.
-        out = ColumnNumbers();
-        rows = RowsRead(reserved);
-        later.clear();
-        const CellTexts cells = fetchedColumnCellTexts(context, colNum);
-        for (size_t i = 0; i < cells.texts.size(); ++i)
-            add(cells.rows[i], cells.texts[i]);
+    runSome(shared);
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->cv.wait(lock, [&] { return shared->done.load() == count; });
     }
-    for (const auto& [at, text] : later)
-        out.values[at] = numbers.number(text).value_or(NAN);
-    ownBytes = rows.ownBytes();
-    out.rowList = rows.take(context);
-    out.repeatedRows = repeats(out.rows());
-    return out;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 ColumnLevels readLevels(Model& model, int64_t colNum) {
@@ -216,6 +296,79 @@ std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool 
 std::shared_ptr<const ColumnNumbers> numbers(Model& model, const Column& column, bool dates) {
     return numbers(model, column.num(), dates,
                    static_cast<uint64_t>(std::max<int64_t>(column.obs().value_or(0), 0)));
+}
+
+std::vector<std::shared_ptr<const ColumnNumbers>>
+numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const std::vector<bool>& dates) {
+    std::vector<std::shared_ptr<const ColumnNumbers>> out(columns.size());
+    const auto& context = model.managedObjectContext();
+    if (!context)
+        return out;
+    auto expected = [](const Column& column) {
+        return static_cast<uint64_t>(std::max<int64_t>(column.obs().value_or(0), 0));
+    };
+    // A column read but not yet made whole: its own read failures (a failure of the context's reads while
+    // another column was under way is that column's).
+    struct Pending {
+        size_t i = 0;
+        std::string key;
+        store::Context::DerivedTicket ticket;
+        std::unique_ptr<NumbersRead> read;
+        uint64_t ownFailures = 0;
+    };
+    auto counted = [&](Pending& p, const std::function<void()>& step) {
+        const uint64_t before = context->failedReads();
+        try {
+            step();
+        } catch (...) {
+            p.ownFailures += context->failedReads() - before;
+            throw;
+        }
+        p.ownFailures += context->failedReads() - before;
+    };
+    auto finish = [&](Pending& p) {
+        size_t rowBytes = 0;
+        std::shared_ptr<const ColumnNumbers> made;
+        counted(p, [&] { made = std::make_shared<const ColumnNumbers>(p.read->finish(rowBytes)); });
+        p.read.reset();
+        p.ticket.failedBefore = context->failedReads() - p.ownFailures;
+        out[p.i] = std::static_pointer_cast<const ColumnNumbers>(context->keepDerived(
+            p.key, typeid(ColumnNumbers), p.ticket, made, rowBytes + made->values.size() * sizeof(double)));
+    };
+    // The texts of the column before are parsed on the workers while the next one's records are read.
+    std::optional<Pending> parsing;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const bool date = i < dates.size() && dates[i];
+        const std::optional<std::string> readers = model.readersName(date);
+        if (!readers) {
+            // Readers set by hand: nothing of theirs is kept (see numbers).
+            out[i] = numbers(model, *columns[i], date);
+            continue;
+        }
+        Pending next;
+        next.i = i;
+        next.key = (date ? "dates " : "numbers ") + std::to_string(columns[i]->num()) + " " + *readers;
+        if (auto kept = context->lookUpDerived(next.key, typeid(ColumnNumbers), next.ticket)) {
+            out[i] = std::static_pointer_cast<const ColumnNumbers>(kept);
+            continue;
+        }
+        next.read = std::make_unique<NumbersRead>(model, columns[i]->num(), date, expected(*columns[i]));
+        if (parsing) {
+            NumbersRead& before = *parsing->read;
+            alongside(
+                before.parts(), [&before](size_t part) { before.parsePart(part); },
+                [&] { counted(next, [&] { next.read->readRecords(); }); });
+            finish(*parsing);
+        } else {
+            counted(next, [&] { next.read->readRecords(); });
+        }
+        parsing = std::move(next);
+    }
+    if (parsing) {
+        parsing->read->parse();
+        finish(*parsing);
+    }
+    return out;
 }
 
 std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum) {

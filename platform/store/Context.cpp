@@ -506,24 +506,38 @@ std::shared_ptr<ManagedObject> Context::detachedObject(int entity, int64_t id, s
 std::shared_ptr<const void>
 Context::derivedValue(const std::string& key, std::type_index type,
                       const std::function<std::shared_ptr<const void>(size_t&)>& make) {
-    Connection* c = connection();
+    DerivedTicket ticket;
+    if (auto kept = lookUpDerived(key, type, ticket))
+        return kept;
     size_t bytes = 0;
+    auto made = make(bytes);
+    return keepDerived(key, type, ticket, std::move(made), bytes);
+}
+
+std::shared_ptr<const void> Context::lookUpDerived(const std::string& key, std::type_index type,
+                                                   DerivedTicket& ticket) {
+    Connection* c = connection();
+    ticket = DerivedTicket();
     // A value made while a read failed was made from part of what it stands for: it is neither kept nor
     // answered.
-    const uint64_t failedBefore = failedReads_;
-    auto madeWhole = [&]() -> std::shared_ptr<const void> {
-        auto made = make(bytes);
-        return failedReads_ == failedBefore ? made : nullptr;
-    };
+    ticket.failedBefore = failedReads_;
     if (!c || hasChanges() || c->inTransaction())
-        return madeWhole();
+        return nullptr;
+    ticket.keep = true;
     // Taken before the reads: a commit while the value is made leaves it kept under a stamp that no longer
     // holds.
-    const Connection::DerivedStamp stamp = c->derivedStamp();
-    if (auto kept = c->derived(key, type, stamp))
-        return kept;
-    auto made = madeWhole();
-    c->keepDerived(key, type, made, bytes, stamp);
+    ticket.stamp = c->derivedStamp();
+    return c->derived(key, type, ticket.stamp);
+}
+
+std::shared_ptr<const void> Context::keepDerived(const std::string& key, std::type_index type,
+                                                 const DerivedTicket& ticket,
+                                                 std::shared_ptr<const void> made, size_t bytes) {
+    if (failedReads_ != ticket.failedBefore)
+        return nullptr;
+    if (ticket.keep)
+        if (Connection* c = connection())
+            c->keepDerived(key, type, made, bytes, ticket.stamp);
     return made;
 }
 

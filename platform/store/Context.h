@@ -193,6 +193,20 @@ class Context {
     }
     std::shared_ptr<const void> derivedValue(const std::string& key, std::type_index type,
                                              const std::function<std::shared_ptr<const void>(size_t&)>& make);
+    // derivedValue in two steps, for values made a part at a time beside one another's reads (the
+    // numbers of many columns): `lookUpDerived` answers the value kept under `key`, else null and a
+    // ticket taken before the reads; `keepDerived` then keeps the value made since (as derivedValue
+    // would) and answers it, or null when one of this context's reads failed after the ticket was taken.
+    struct DerivedTicket {
+        bool keep = false; // a value may be kept (a store, no unsaved changes, no open transaction)
+        Connection::DerivedStamp stamp;
+        uint64_t failedBefore = 0;
+    };
+    std::shared_ptr<const void> lookUpDerived(const std::string& key, std::type_index type,
+                                              DerivedTicket& ticket);
+    std::shared_ptr<const void> keepDerived(const std::string& key, std::type_index type,
+                                            const DerivedTicket& ticket, std::shared_ptr<const void> made,
+                                            size_t bytes);
     struct ReadMark {
         uint64_t generation = 0, resets = 0, changes = 0;
         int64_t dataVersion = -1;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -347,6 +348,85 @@ TEST_F(PackedReadsTest, ALongColumnReadInPartsGivesWhatTheReadersGive) {
     const auto objects = objectTexts(*reader, *reader->columnNumber(0));
     ASSERT_EQ(objects.rows.size(), size_t(kRows));
     expectValuesAsTheReadersReadThem(*reader, 0, objects);
+}
+
+// Columns read together (a column's records read while the texts of the one before are parsed) give what
+// each column read alone gives, whatever it holds: long columns parsed in parts, dates, a cell kept outside
+// the records, texts only the locale's readers take, no text at all. What they leave kept on the connection
+// is what a read alone then finds; a context with unsaved changes reads its own cells and keeps nothing.
+TEST_F(PackedReadsTest, ColumnsReadTogetherGiveWhatEachReadAloneGives) {
+    constexpr int kRows = 40000; // a long column's texts are parsed in two parts at least
+    const std::string file = path("Together.ov");
+    auto m = mainModel();
+    m->openStore(file);
+    m->setMetadataValue(".", "decimalSeparator");
+    m->addColumns({"long", "dates", "loose", "odd", "empty"});
+    auto columns = m->columns();
+    const std::vector<std::string> odd{"", "word", "1,234.5", "-0", "7e3", " 3", "-12.75"};
+    for (int r = 1; r <= kRows; ++r)
+        m->addRow(static_cast<uint64_t>(r),
+                  {std::to_string(r % 1000) + "." + std::to_string(r % 100),
+                   r % 5 ? "2021-03-" + std::to_string(1 + r % 28) : "",
+                   std::to_string(r % 97) + "." + std::to_string(r % 10),
+                   odd[static_cast<size_t>(r) % odd.size()], ""},
+                  columns);
+    m->saveContext();
+    // A second cell at a taken place: the column is read through SQL.
+    rawSql(file,
+           "INSERT INTO \"Cell\" (\"id\", \"rowNum\", \"colNum\", \"data\") VALUES (9000000, 5, 2, '77')");
+    const std::vector<std::pair<size_t, bool>> asked{{0, false}, {1, true}, {2, false}, {3, false},
+                                                     {4, false}, {0, true}, {3, false}};
+    auto readTogether = [&](Model& reader) {
+        std::vector<std::shared_ptr<Column>> held;
+        std::vector<const Column*> of;
+        std::vector<bool> dates;
+        for (const auto& [k, date] : asked) {
+            held.push_back(reader.columnNumber(k));
+            of.push_back(held.back().get());
+            dates.push_back(date);
+        }
+        return columnvalues::numbersOfColumns(reader, of, dates);
+    };
+    auto expectSame = [](const ColumnNumbers& a, const ColumnNumbers& b) {
+        EXPECT_EQ(a.rows(), b.rows());
+        EXPECT_EQ(a.repeatedRows, b.repeatedRows);
+        ASSERT_EQ(a.values.size(), b.values.size());
+        for (size_t i = 0; i < a.values.size(); ++i)
+            ASSERT_TRUE(std::memcmp(&a.values[i], &b.values[i], sizeof(double)) == 0 ||
+                        (std::isnan(a.values[i]) && std::isnan(b.values[i])))
+                << i << ": " << a.values[i] << " against " << b.values[i];
+    };
+    auto reader = backgroundModel(*m);
+    const auto together = readTogether(*reader);
+    ASSERT_EQ(together.size(), asked.size());
+    // Alone, on connections of another coordinator (nothing kept there).
+    auto alone = mainModel();
+    alone->openStore(file);
+    for (size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto column = alone->columnNumber(asked[i].first);
+        const auto own = columnvalues::numbers(*alone, *column, asked[i].second);
+        ASSERT_TRUE(together[i] && own);
+        expectSame(*together[i], *own);
+        // Kept: read alone on the same connection, the same values.
+        EXPECT_EQ(columnvalues::numbers(*reader, *reader->columnNumber(asked[i].first), asked[i].second),
+                  together[i]);
+    }
+    EXPECT_EQ(together[0]->values.size(), size_t(kRows));
+    EXPECT_EQ(together[2]->values.size(), size_t(kRows) + 1);
+    EXPECT_TRUE(together[4]->values.empty());
+    // Unsaved edits of the user's context: read, and not kept for others.
+    auto cells = m->cellsForColumn(*m->columnNumber(0), {{"rowNum", true}});
+    cells[1]->setData("12.5");
+    cells[kRows - 1]->setData("");
+    const auto edited = readTogether(*m);
+    ASSERT_TRUE(edited[0]);
+    EXPECT_EQ(edited[0]->values.size(), size_t(kRows) - 1);
+    EXPECT_EQ(edited[0]->values[1], 12.5);
+    EXPECT_EQ(edited[0]->values[0], together[0]->values[0]);
+    auto later = backgroundModel(*m);
+    EXPECT_EQ(columnvalues::numbers(*later, *later->columnNumber(0), false)->values, together[0]->values);
+    EXPECT_EQ(alerts, 0);
 }
 
 // Column reads straight from the records give what the cells' objects give, in every state a column
