@@ -98,11 +98,16 @@ class NumbersRead {
                 });
         else
             read_ = context.readPackedGroupTexts(Cell::entityName, colNum_, true, gathered_);
-        if (parses()) {
-            const size_t n = gathered_.texts.size();
-            out_.values.resize(n);
-            parts_ = std::max<size_t>(1, std::min(n / kLeastPart, dispatch::threadCount()));
-        }
+        told_ = true;
+        cutIntoParts();
+    }
+    // The same for numbers on a reader beside the Model's context, on any thread; its failure is told
+    // as the column is made whole.
+    void readRecordsBeside(store::Context::SideReader& reader) {
+        side_ = reader.readPackedGroupTexts(Cell::entityName, colNum_, true, gathered_);
+        read_.complete = side_.read.complete;
+        read_.error = side_.error;
+        cutIntoParts();
     }
 
     // Into how many parts the parse is cut (none for dates, or when the records were not read whole): as
@@ -114,6 +119,13 @@ class NumbersRead {
         const size_t begin = texts.size() * part / parts_, end = texts.size() * (part + 1) / parts_;
         for (size_t i = begin; i < end; ++i)
             out_.values[i] = foundation::plainNumberOrNaN(texts[i], plain_);
+    }
+    // Every part parsed on this thread, and the cells' values put together (see compact).
+    void parseHere() {
+        for (size_t part = 0; part < parts_; ++part)
+            parsePart(part);
+        if (parses())
+            compact();
     }
     // Every part parsed on this thread and the workers.
     void parse() {
@@ -127,23 +139,12 @@ class NumbersRead {
     // read failed (counted by the context: what is made of it is not answered, see Context::derived).
     ColumnNumbers finish(size_t& ownBytes) {
         store::Context& context = *model_.managedObjectContext();
+        if (!told_)
+            read_ = context.sideRead(side_);
         if (read_.error)
             return {};
-        if (parses()) {
-            const std::vector<std::string_view>& texts = gathered_.texts;
-            // In place: a cell without a text takes no place.
-            size_t kept = 0;
-            for (size_t i = 0; i < texts.size(); ++i) {
-                if (texts[i].empty())
-                    continue;
-                rows_.add(gathered_.positions[i]);
-                const double v = out_.values[i];
-                if (std::isnan(v) && !cellreading::cannotBeNumber(texts[i]))
-                    later_.emplace_back(kept, texts[i]);
-                out_.values[kept++] = v;
-            }
-            out_.values.resize(kept);
-        }
+        if (parses() && !compacted_)
+            compact();
         if (!read_.complete) {
             // Cells kept outside the records: through SQL.
             out_ = ColumnNumbers();
@@ -169,6 +170,32 @@ class NumbersRead {
     static constexpr size_t kLeastPart = size_t(1) << 14;
 
     bool parses() const { return !dates_ && read_.complete && !read_.error; }
+    // Once parsed, on any thread: the values of the cells with a text put together in place (a cell
+    // without one takes no place), the texts the plain form does not take kept for the readers, and the
+    // records let go of.
+    void compact() {
+        const std::vector<std::string_view>& texts = gathered_.texts;
+        size_t kept = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].empty())
+                continue;
+            rows_.add(gathered_.positions[i]);
+            const double v = out_.values[i];
+            if (std::isnan(v) && !cellreading::cannotBeNumber(texts[i]))
+                later_.emplace_back(kept, texts[i]);
+            out_.values[kept++] = v;
+        }
+        out_.values.resize(kept);
+        gathered_ = store::PackedGroupTexts();
+        compacted_ = true;
+    }
+    void cutIntoParts() {
+        if (!parses())
+            return;
+        const size_t n = gathered_.texts.size();
+        out_.values.resize(n);
+        parts_ = std::max<size_t>(1, std::min(n / kLeastPart, dispatch::threadCount()));
+    }
 
     void add(int64_t row, std::string_view text) {
         if (text.empty())
@@ -194,6 +221,9 @@ class NumbersRead {
     std::vector<std::pair<size_t, std::string>> later_;
     store::PackedGroupTexts gathered_;
     store::Context::RecordsRead read_;
+    store::Context::SideReader::Read side_;
+    bool compacted_ = false;
+    bool told_ = false; // read_ is the context's (a side reader's failure is told as the column is made)
     size_t parts_ = 0;
 };
 
@@ -260,6 +290,85 @@ ColumnLevels readLevels(Model& model, int64_t colNum) {
     return out;
 }
 
+// Runs read(0), ..., read(count - 1) on this thread (with no reader) and on at most `helpers` workers, each
+// with a reader beside the context of its own, and finish(j) on this thread, in order, once read(j) is
+// done, as soon as this thread is free for it; returns when all are finished. `read` throws only on this
+// thread; what it or `finish` throws is thrown once the workers are done with `read`.
+void readSideBySide(store::Context& context, size_t count, size_t helpers,
+                    const std::function<void(size_t, store::Context::SideReader*)>& read,
+                    const std::function<void(size_t)>& finish) {
+    struct Shared {
+        std::atomic<size_t> next{0}, done{0};
+        size_t count = 0;
+        const std::function<void(size_t, store::Context::SideReader*)>* read = nullptr;
+        std::unique_ptr<std::atomic<bool>[]> ready;
+        std::mutex mutex;
+        std::condition_variable cv;
+        void readSome(store::Context::SideReader* reader) {
+            for (size_t j; (j = next.fetch_add(1)) < count;) {
+                try {
+                    (*read)(j, reader);
+                } catch (...) {
+                    // Nothing may leave a worker: the column, not read whole, is read again as it is made.
+                }
+                ready[j].store(true, std::memory_order_release);
+                std::lock_guard lock(mutex);
+                done.fetch_add(1);
+                cv.notify_all();
+            }
+        }
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->read = &read;
+    shared->ready = std::make_unique<std::atomic<bool>[]>(count);
+    for (size_t h = 0; h < std::min(helpers, dispatch::threadCount()); ++h) {
+        std::shared_ptr<store::Context::SideReader> reader = context.sideReader();
+        if (!reader)
+            break;
+        dispatch::globalQueue(dispatch::Priority::high).async([shared, reader] {
+            shared->readSome(reader.get());
+        });
+    }
+    std::exception_ptr failure;
+    size_t finished = 0;
+    auto finishReady = [&] {
+        while (!failure && finished < count && shared->ready[finished].load(std::memory_order_acquire)) {
+            try {
+                finish(finished++);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    for (size_t j; (j = shared->next.fetch_add(1)) < count;) {
+        try {
+            if (!failure)
+                read(j, nullptr);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        shared->ready[j].store(true, std::memory_order_release);
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->done.fetch_add(1);
+        }
+        finishReady();
+    }
+    while (finished < count && !failure) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->cv.wait(lock, [&] { return shared->ready[finished].load(std::memory_order_acquire); });
+        }
+        finishReady();
+    }
+    std::unique_lock lock(shared->mutex);
+    shared->cv.wait(lock, [&] { return shared->done.load() == count; });
+    lock.unlock();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 namespace {
@@ -311,6 +420,7 @@ numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const 
     // another column was under way is that column's).
     struct Pending {
         size_t i = 0;
+        std::vector<size_t> alsoAt; // the same column asked again
         std::string key;
         store::Context::DerivedTicket ticket;
         std::unique_ptr<NumbersRead> read;
@@ -334,9 +444,13 @@ numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const 
         p.ticket.failedBefore = context->failedReads() - p.ownFailures;
         out[p.i] = std::static_pointer_cast<const ColumnNumbers>(context->keepDerived(
             p.key, typeid(ColumnNumbers), p.ticket, made, rowBytes + made->values.size() * sizeof(double)));
+        for (const size_t i : p.alsoAt)
+            out[i] = out[p.i];
     };
-    // The texts of the column before are parsed on the workers while the next one's records are read.
-    std::optional<Pending> parsing;
+    // Every column looked up first (each ticket taken before any read).
+    std::vector<Pending> missing;
+    bool anyDates = false, keepAll = true;
+    uint64_t cells = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         const bool date = i < dates.size() && dates[i];
         const std::optional<std::string> readers = model.readersName(date);
@@ -345,28 +459,59 @@ numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const 
             out[i] = numbers(model, *columns[i], date);
             continue;
         }
-        Pending next;
-        next.i = i;
-        next.key = (date ? "dates " : "numbers ") + std::to_string(columns[i]->num()) + " " + *readers;
-        if (auto kept = context->lookUpDerived(next.key, typeid(ColumnNumbers), next.ticket)) {
+        Pending p;
+        p.i = i;
+        p.key = (date ? "dates " : "numbers ") + std::to_string(columns[i]->num()) + " " + *readers;
+        if (auto same = std::find_if(missing.begin(), missing.end(),
+                                     [&](const Pending& other) { return other.key == p.key; });
+            same != missing.end()) {
+            same->alsoAt.push_back(i);
+            continue;
+        }
+        if (auto kept = context->lookUpDerived(p.key, typeid(ColumnNumbers), p.ticket)) {
             out[i] = std::static_pointer_cast<const ColumnNumbers>(kept);
             continue;
         }
-        next.read = std::make_unique<NumbersRead>(model, columns[i]->num(), date, expected(*columns[i]));
-        if (parsing) {
-            NumbersRead& before = *parsing->read;
+        p.read = std::make_unique<NumbersRead>(model, columns[i]->num(), date, expected(*columns[i]));
+        anyDates = anyDates || date;
+        keepAll = keepAll && p.ticket.keep;
+        cells += expected(*columns[i]);
+        missing.push_back(std::move(p));
+    }
+    // Long columns of numbers of a workspace without unsaved changes: read side by side, on the context's
+    // connection and on readers beside it, each column read and parsed on one thread.
+    constexpr uint64_t kWorthReadersBeside = uint64_t(1) << 16;
+    constexpr size_t kMostReadersBeside = 3;
+    if (missing.size() > 1 && !anyDates && keepAll && cells >= kWorthReadersBeside) {
+        readSideBySide(
+            *context, missing.size(), std::min({missing.size() - 1, kMostReadersBeside}),
+            [&](size_t j, store::Context::SideReader* reader) {
+                Pending& p = missing[j];
+                if (reader)
+                    p.read->readRecordsBeside(*reader);
+                else
+                    counted(p, [&] { p.read->readRecords(); });
+                p.read->parseHere();
+            },
+            [&](size_t j) { finish(missing[j]); });
+        return out;
+    }
+    // Otherwise on the context's connection, the texts of the column before parsed on the workers while
+    // the next one's records are read.
+    for (size_t j = 0; j < missing.size(); ++j) {
+        if (j > 0) {
+            NumbersRead& before = *missing[j - 1].read;
             alongside(
                 before.parts(), [&before](size_t part) { before.parsePart(part); },
-                [&] { counted(next, [&] { next.read->readRecords(); }); });
-            finish(*parsing);
+                [&] { counted(missing[j], [&] { missing[j].read->readRecords(); }); });
+            finish(missing[j - 1]);
         } else {
-            counted(next, [&] { next.read->readRecords(); });
+            counted(missing[j], [&] { missing[j].read->readRecords(); });
         }
-        parsing = std::move(next);
     }
-    if (parsing) {
-        parsing->read->parse();
-        finish(*parsing);
+    if (!missing.empty()) {
+        missing.back().read->parse();
+        finish(missing.back());
     }
     return out;
 }

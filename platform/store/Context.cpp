@@ -719,19 +719,68 @@ std::optional<Error> Context::scanRows(const FetchRequest& request,
     return failed;
 }
 
+namespace {
+
+// The store's error of a read of records that failed on the connection.
+Error recordsError(const Connection& connection, const Entity& e, const PackedGroupRead& read) {
+    Error error = connection.error("Fetch failed: the records of " + e.name + " cannot be read");
+    // The records' own checks find damage without SQLite knowing of it.
+    if (error.code == SQLITE_OK || (error.code & 0xff) != (read.rc & 0xff)) {
+        error.code = read.rc;
+        error.reason = sqlite3_errstr(read.rc);
+    }
+    return error;
+}
+
+} // namespace
+
 Context::RecordsRead Context::recordsRead(const Entity& e, const PackedGroupRead& read) {
     RecordsRead out;
     out.complete = read.complete;
     if (read.rc != SQLITE_OK) {
         out.complete = false;
-        Error error = connection_->error("Fetch failed: the records of " + e.name + " cannot be read");
-        // The records' own checks find damage without SQLite knowing of it.
-        if (error.code == SQLITE_OK || (error.code & 0xff) != (read.rc & 0xff)) {
-            error.code = read.rc;
-            error.reason = sqlite3_errstr(read.rc);
-        }
-        out.error = readFailed(std::move(error));
+        out.error = readFailed(recordsError(*connection_, e, read));
     }
+    return out;
+}
+
+Context::SideReader::SideReader(std::shared_ptr<Coordinator> coordinator, uint64_t generation)
+    : coordinator_(std::move(coordinator)), generation_(generation) {}
+
+Context::SideReader::~SideReader() {
+    coordinator_->takeBackReader(std::move(connection_), generation_);
+}
+
+Context::SideReader::Read Context::SideReader::readPackedGroupTexts(std::string_view entityName,
+                                                                    int64_t group, bool withPositions,
+                                                                    PackedGroupTexts& out) {
+    Read done;
+    out.clear();
+    const Entity* e = coordinator_->managedObjectModel().entity(entityName);
+    if (!e || !e->packed)
+        return done;
+    if (!connection_ && !(connection_ = coordinator_->lendReader(generation_)))
+        return done;
+    done.read = store::readPackedGroupTexts(connection_->handle(), *e, group, withPositions, out);
+    if (done.read.rc != SQLITE_OK) {
+        done.read.complete = false;
+        done.error = recordsError(*connection_, *e, done.read);
+    }
+    return done;
+}
+
+std::unique_ptr<Context::SideReader> Context::sideReader() {
+    Connection* c = connection();
+    if (!c || hasChanges() || c->inTransaction())
+        return nullptr;
+    return std::make_unique<SideReader>(coordinator_, generation_);
+}
+
+Context::RecordsRead Context::sideRead(const SideReader::Read& read) {
+    RecordsRead out;
+    out.complete = read.read.complete;
+    if (read.error)
+        out.error = readFailed(*read.error);
     return out;
 }
 

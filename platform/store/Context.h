@@ -166,6 +166,35 @@ class Context {
     RecordsRead readPackedRows(std::string_view entity, const std::vector<int64_t>* positions, size_t limit,
                                PackedRows& out, const PackedBounds& bounds = {});
 
+    // Reads beside this context's own, on other threads at once: a connection to its store lent by the
+    // coordinator while the reader lives. A side reader reads what the file holds, not this context's
+    // unsaved changes, so there is none while the context has some (or an open transaction, or no
+    // store). Its reads tell nothing: sideRead tells of a failure as this context's own read would.
+    class SideReader {
+      public:
+        SideReader(std::shared_ptr<Coordinator> coordinator, uint64_t generation);
+        ~SideReader();
+        SideReader(const SideReader&) = delete;
+        SideReader& operator=(const SideReader&) = delete;
+        // What readPackedGroupTexts gives, on this reader's connection (lent at the first read; one thread
+        // at a time), with the store's error of a failure. Not complete, without an error, when no
+        // connection could be lent (the store changed, say): the context reads it itself then.
+        struct Read {
+            PackedGroupRead read;
+            std::optional<Error> error;
+        };
+        Read readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
+                                  PackedGroupTexts& out);
+
+      private:
+        std::shared_ptr<Coordinator> coordinator_;
+        std::unique_ptr<Connection> connection_;
+        uint64_t generation_;
+    };
+    std::unique_ptr<SideReader> sideReader();
+    // A side reader's read as this context's own would end: a failure counted here and told.
+    RecordsRead sideRead(const SideReader::Read& read);
+
     // How many reads of this context have failed: a computation over many reads compares the count
     // before and after, and uses nothing it read when it moved. The latest failure's error.
     uint64_t failedReads() const { return failedReads_; }

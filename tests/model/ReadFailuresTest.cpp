@@ -194,15 +194,16 @@ TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadGivesTheWholeAnswerOrTheFailure
     }
 }
 
-// A regression reads its columns one beside another (a column's records read while the texts of the one
-// before are parsed): a disk that fails any one of those reads gives the whole answer or the failure, and
-// nothing read in part is kept, so the next run, the disk sound, gives the whole answer.
+// A regression reads its long columns side by side, on the context's connection and on readers beside it:
+// a disk that fails any one of those reads, on whichever connection, gives the whole answer or the failure
+// told on the Model, and nothing read in part is kept, so the next run, the disk sound, gives the whole
+// answer.
 TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadOfARegressionsColumnsGivesTheWholeAnswerOrTheFailure) {
     using foundation::faults::Kind;
     const std::string file = path("Fit.ov");
     {
         std::vector<std::vector<std::string>> columns(4);
-        for (int r = 1; r <= kRows; ++r) {
+        for (int r = 1; r <= 4 * kRows; ++r) { // long enough to be read side by side
             columns[0].push_back(std::to_string(r % 89) + "." + std::to_string(r % 7));
             columns[1].push_back(std::to_string(r % 97) + "." + std::to_string(r % 10));
             columns[2].push_back(std::to_string(r % 13));
@@ -232,7 +233,7 @@ TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadOfARegressionsColumnsGivesTheWh
         sound->closeStores();
     }
     ASSERT_TRUE(whole);
-    ASSERT_EQ(whole->N, kRows);
+    ASSERT_EQ(whole->N, 4 * kRows);
     ASSERT_EQ(whole->coeffs.size(), 4u);
     const std::string cannotRead = "“Fit.ov” cannot be read: the disk reported an input/output error.";
     for (uint64_t n = 1; n <= reads; ++n) {
