@@ -10,7 +10,12 @@
 #include "platform/store/PackedTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -65,102 +70,207 @@ class RowsRead {
     std::vector<int64_t> rows_;
 };
 
-// Each text's plain number (NaN for none) into `values`, as many as the texts: parts of a column's
-// cells on the workers at once, where there are enough of them for it to pay.
-void parsedSideBySide(const std::vector<std::string_view>& texts, const foundation::PlainNumberForm& plain,
-                      std::vector<double>& values) {
-    constexpr size_t kLeastPart = size_t(1) << 14;
-    const size_t parts = std::max<size_t>(1, std::min(texts.size() / kLeastPart, dispatch::threadCount()));
-    auto parse = [&](size_t part) {
-        const size_t begin = texts.size() * part / parts, end = texts.size() * (part + 1) / parts;
-        for (size_t i = begin; i < end; ++i)
-            values[i] = foundation::plainNumberOrNaN(texts[i], plain);
-    };
-    if (parts == 1)
-        parse(0);
-    else
-        dispatch::apply(parts, parse);
-}
+// One column's numbers read in three steps: its records read from the store, on the Model's thread; their
+// texts parsed, in parts that may run on any threads side by side; the column made whole, on the Model's
+// thread again (a text not in the plain form waits for the locale's readers until then: a reader may read
+// the workspace, which a pass over the records must not). Numbers are read from the column's records
+// gathered at once; dates cell by cell as the records come, with nothing left to parse.
+class NumbersRead {
+  public:
+    // `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
+    NumbersRead(Model& model, int64_t colNum, bool dates, uint64_t expected)
+        : model_(model), colNum_(colNum), dates_(dates),
+          reserved_(static_cast<size_t>(std::min(expected, kMostExpected))), rows_(reserved_),
+          // The readers made now (the first reads the workspace's decimal separator), and their plain form
+          // taken once for the whole pass.
+          plain_(dates ? foundation::PlainNumberForm{} : model.plainNumberForm()) {
+        out_.values.reserve(reserved_);
+    }
 
-// `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
-// `ownBytes`: the memory of the rows' list that the column does not share with others.
-ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected, size_t& ownBytes) {
-    ColumnNumbers out;
+    void readRecords() {
+        store::Context& context = *model_.managedObjectContext();
+        if (dates_)
+            read_ = context.readPackedGroupRecords(
+                Cell::entityName, colNum_,
+                [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+                    for (size_t i = 0; i < texts.size(); ++i)
+                        add(rows[i], texts[i]);
+                });
+        else
+            read_ = context.readPackedGroupTexts(Cell::entityName, colNum_, true, gathered_);
+        told_ = true;
+        cutIntoParts();
+    }
+    // The same for numbers on a reader beside the Model's context, on any thread; its failure is told
+    // as the column is made whole.
+    void readRecordsBeside(store::Context::SideReader& reader) {
+        side_ = reader.readPackedGroupTexts(Cell::entityName, colNum_, true, gathered_);
+        read_.complete = side_.read.complete;
+        read_.error = side_.error;
+        cutIntoParts();
+    }
+
+    // Into how many parts the parse is cut (none for dates, or when the records were not read whole): as
+    // many as there are workers for a long column.
+    size_t parts() const { return parts_; }
+    // Each text's plain number (NaN for none) in one part of the column's cells.
+    void parsePart(size_t part) {
+        const std::vector<std::string_view>& texts = gathered_.texts;
+        const size_t begin = texts.size() * part / parts_, end = texts.size() * (part + 1) / parts_;
+        for (size_t i = begin; i < end; ++i)
+            out_.values[i] = foundation::plainNumberOrNaN(texts[i], plain_);
+    }
+    // Every part parsed on this thread, and the cells' values put together (see compact).
+    void parseHere() {
+        for (size_t part = 0; part < parts_; ++part)
+            parsePart(part);
+        if (parses())
+            compact();
+    }
+    // Every part parsed on this thread and the workers.
+    void parse() {
+        if (parts_ == 1)
+            parsePart(0);
+        else if (parts_ > 1)
+            dispatch::apply(parts_, [this](size_t part) { parsePart(part); });
+    }
+
+    // `ownBytes`: the memory of the rows' list that the column does not share with others. Nothing when the
+    // read failed (counted by the context: what is made of it is not answered, see Context::derived).
+    ColumnNumbers finish(size_t& ownBytes) {
+        store::Context& context = *model_.managedObjectContext();
+        if (!told_)
+            read_ = context.sideRead(side_);
+        if (read_.error)
+            return {};
+        if (parses() && !compacted_)
+            compact();
+        if (!read_.complete) {
+            // Cells kept outside the records: through SQL.
+            out_ = ColumnNumbers();
+            rows_ = RowsRead(reserved_);
+            later_.clear();
+            const CellTexts cells = fetchedColumnCellTexts(context, colNum_);
+            for (size_t i = 0; i < cells.texts.size(); ++i)
+                add(cells.rows[i], cells.texts[i]);
+        }
+        cellreading::NumberReader numbers(model_);
+        for (const auto& [at, text] : later_)
+            out_.values[at] = numbers.number(text).value_or(NAN);
+        ownBytes = rows_.ownBytes();
+        out_.rowList = rows_.take(context);
+        out_.repeatedRows = repeats(out_.rows());
+        return std::move(out_);
+    }
+
+  private:
     // A workspace from elsewhere may record any count: past this the vectors grow as they fill.
-    constexpr uint64_t kMostExpected = uint64_t(1) << 24;
-    const auto reserved = static_cast<size_t>(std::min(expected, kMostExpected));
-    out.values.reserve(reserved);
-    RowsRead rows(reserved);
-    store::Context& context = *model.managedObjectContext();
-    cellreading::NumberReader numbers(model);
-    // The readers made now (the first reads the workspace's decimal separator), and their plain form
-    // taken once for the whole pass.
-    const foundation::PlainNumberForm plain = dates ? foundation::PlainNumberForm{} : model.plainNumberForm();
-    // Straight from the column's records as they are read. A text not in the plain form waits for the
-    // locale's readers until the records are read: a reader may read the workspace, which a pass over
-    // the records must not.
-    std::vector<std::pair<size_t, std::string>> later;
-    auto add = [&](int64_t row, std::string_view text) {
-        if (text.empty())
-            return;
-        rows.add(row);
-        double v;
-        // A reader never gives NaN for a number it found; were it to, the cell counts as having none.
-        if (dates)
-            v = model.dateForString(text).value_or(NAN);
-        else if (std::isnan(v = foundation::plainNumberOrNaN(text, plain)) &&
-                 !cellreading::cannotBeNumber(text))
-            later.emplace_back(out.values.size(), text);
-        out.values.push_back(v);
-    };
-    // Numbers are read from the column's records gathered at once, their texts parsed side by side on
-    // the workers (the reading of the store stays on this thread); dates cell by cell as the records
-    // come.
-    store::PackedGroupTexts gathered;
-    store::Context::RecordsRead read;
-    if (dates)
-        read = context.readPackedGroupRecords(
-            Cell::entityName, colNum,
-            [&](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
-                for (size_t i = 0; i < texts.size(); ++i)
-                    add(rows[i], texts[i]);
-            });
-    else
-        read = context.readPackedGroupTexts(Cell::entityName, colNum, true, gathered);
-    if (read.error)
-        return {}; // counted by the context: what is made of it is not answered (see Context::derived)
-    if (!dates && read.complete) {
-        const std::vector<std::string_view>& texts = gathered.texts;
-        out.values.resize(texts.size());
-        parsedSideBySide(texts, plain, out.values);
-        // In place: a cell without a text takes no place.
+    static constexpr uint64_t kMostExpected = uint64_t(1) << 24;
+    // The fewest texts worth a part of their own.
+    static constexpr size_t kLeastPart = size_t(1) << 14;
+
+    bool parses() const { return !dates_ && read_.complete && !read_.error; }
+    // Once parsed, on any thread: the values of the cells with a text put together in place (a cell
+    // without one takes no place), the texts the plain form does not take kept for the readers, and the
+    // records let go of.
+    void compact() {
+        const std::vector<std::string_view>& texts = gathered_.texts;
         size_t kept = 0;
         for (size_t i = 0; i < texts.size(); ++i) {
             if (texts[i].empty())
                 continue;
-            rows.add(gathered.positions[i]);
-            const double v = out.values[i];
+            rows_.add(gathered_.positions[i]);
+            const double v = out_.values[i];
             if (std::isnan(v) && !cellreading::cannotBeNumber(texts[i]))
-                later.emplace_back(kept, texts[i]);
-            out.values[kept++] = v;
+                later_.emplace_back(kept, texts[i]);
+            out_.values[kept++] = v;
         }
-        out.values.resize(kept);
+        out_.values.resize(kept);
+        gathered_ = store::PackedGroupTexts();
+        compacted_ = true;
     }
-    if (!read.complete) {
-        // Cells kept outside the records: through SQL.
-        out = ColumnNumbers();
-        rows = RowsRead(reserved);
-        later.clear();
-        const CellTexts cells = fetchedColumnCellTexts(context, colNum);
-        for (size_t i = 0; i < cells.texts.size(); ++i)
-            add(cells.rows[i], cells.texts[i]);
+    void cutIntoParts() {
+        if (!parses())
+            return;
+        const size_t n = gathered_.texts.size();
+        out_.values.resize(n);
+        parts_ = std::max<size_t>(1, std::min(n / kLeastPart, dispatch::threadCount()));
     }
-    for (const auto& [at, text] : later)
-        out.values[at] = numbers.number(text).value_or(NAN);
-    ownBytes = rows.ownBytes();
-    out.rowList = rows.take(context);
-    out.repeatedRows = repeats(out.rows());
-    return out;
+
+    void add(int64_t row, std::string_view text) {
+        if (text.empty())
+            return;
+        rows_.add(row);
+        double v;
+        // A reader never gives NaN for a number it found; were it to, the cell counts as having none.
+        if (dates_)
+            v = model_.dateForString(text).value_or(NAN);
+        else if (std::isnan(v = foundation::plainNumberOrNaN(text, plain_)) &&
+                 !cellreading::cannotBeNumber(text))
+            later_.emplace_back(out_.values.size(), text);
+        out_.values.push_back(v);
+    }
+
+    Model& model_;
+    int64_t colNum_;
+    bool dates_;
+    size_t reserved_;
+    RowsRead rows_;
+    foundation::PlainNumberForm plain_;
+    ColumnNumbers out_;
+    std::vector<std::pair<size_t, std::string>> later_;
+    store::PackedGroupTexts gathered_;
+    store::Context::RecordsRead read_;
+    store::Context::SideReader::Read side_;
+    bool compacted_ = false;
+    bool told_ = false; // read_ is the context's (a side reader's failure is told as the column is made)
+    size_t parts_ = 0;
+};
+
+ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t expected, size_t& ownBytes) {
+    NumbersRead read(model, colNum, dates, expected);
+    read.readRecords();
+    read.parse();
+    return read.finish(ownBytes);
+}
+
+// Runs `here` on this thread while body(0), ..., body(count - 1) run on the workers (and on this thread once
+// `here` is done); returns when all are done. `body` throws nothing; what `here` throws is thrown then.
+void alongside(size_t count, const std::function<void(size_t)>& body, const std::function<void()>& here) {
+    struct Shared {
+        std::atomic<size_t> next{0}, done{0};
+        size_t count = 0;
+        const std::function<void(size_t)>* body = nullptr;
+        std::mutex mutex;
+        std::condition_variable cv;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->body = &body;
+    auto runSome = [](const std::shared_ptr<Shared>& s) {
+        for (size_t i; (i = s->next.fetch_add(1)) < s->count;) {
+            (*s->body)(i);
+            if (s->done.fetch_add(1) + 1 == s->count) {
+                std::lock_guard lock(s->mutex);
+                s->cv.notify_all();
+            }
+        }
+    };
+    for (size_t h = 0; h < std::min(count, dispatch::threadCount()); ++h)
+        dispatch::globalQueue(dispatch::Priority::high).async([shared, runSome] { runSome(shared); });
+    std::exception_ptr failure;
+    try {
+        here();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    runSome(shared);
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->cv.wait(lock, [&] { return shared->done.load() == count; });
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 ColumnLevels readLevels(Model& model, int64_t colNum) {
@@ -178,6 +288,85 @@ ColumnLevels readLevels(Model& model, int64_t colNum) {
     }
     out.repeatedRows = repeats(out.rows);
     return out;
+}
+
+// Runs read(0), ..., read(count - 1) on this thread (with no reader) and on at most `helpers` workers, each
+// with a reader beside the context of its own, and finish(j) on this thread, in order, once read(j) is
+// done, as soon as this thread is free for it; returns when all are finished. `read` throws only on this
+// thread; what it or `finish` throws is thrown once the workers are done with `read`.
+void readSideBySide(store::Context& context, size_t count, size_t helpers,
+                    const std::function<void(size_t, store::Context::SideReader*)>& read,
+                    const std::function<void(size_t)>& finish) {
+    struct Shared {
+        std::atomic<size_t> next{0}, done{0};
+        size_t count = 0;
+        const std::function<void(size_t, store::Context::SideReader*)>* read = nullptr;
+        std::unique_ptr<std::atomic<bool>[]> ready;
+        std::mutex mutex;
+        std::condition_variable cv;
+        void readSome(store::Context::SideReader* reader) {
+            for (size_t j; (j = next.fetch_add(1)) < count;) {
+                try {
+                    (*read)(j, reader);
+                } catch (...) {
+                    // Nothing may leave a worker: the column, not read whole, is read again as it is made.
+                }
+                ready[j].store(true, std::memory_order_release);
+                std::lock_guard lock(mutex);
+                done.fetch_add(1);
+                cv.notify_all();
+            }
+        }
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->read = &read;
+    shared->ready = std::make_unique<std::atomic<bool>[]>(count);
+    for (size_t h = 0; h < std::min(helpers, dispatch::threadCount()); ++h) {
+        std::shared_ptr<store::Context::SideReader> reader = context.sideReader();
+        if (!reader)
+            break;
+        dispatch::globalQueue(dispatch::Priority::high).async([shared, reader] {
+            shared->readSome(reader.get());
+        });
+    }
+    std::exception_ptr failure;
+    size_t finished = 0;
+    auto finishReady = [&] {
+        while (!failure && finished < count && shared->ready[finished].load(std::memory_order_acquire)) {
+            try {
+                finish(finished++);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    for (size_t j; (j = shared->next.fetch_add(1)) < count;) {
+        try {
+            if (!failure)
+                read(j, nullptr);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        shared->ready[j].store(true, std::memory_order_release);
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->done.fetch_add(1);
+        }
+        finishReady();
+    }
+    while (finished < count && !failure) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->cv.wait(lock, [&] { return shared->ready[finished].load(std::memory_order_acquire); });
+        }
+        finishReady();
+    }
+    std::unique_lock lock(shared->mutex);
+    shared->cv.wait(lock, [&] { return shared->done.load() == count; });
+    lock.unlock();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -216,6 +405,115 @@ std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool 
 std::shared_ptr<const ColumnNumbers> numbers(Model& model, const Column& column, bool dates) {
     return numbers(model, column.num(), dates,
                    static_cast<uint64_t>(std::max<int64_t>(column.obs().value_or(0), 0)));
+}
+
+std::vector<std::shared_ptr<const ColumnNumbers>>
+numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const std::vector<bool>& dates) {
+    std::vector<std::shared_ptr<const ColumnNumbers>> out(columns.size());
+    const auto& context = model.managedObjectContext();
+    if (!context)
+        return out;
+    auto expected = [](const Column& column) {
+        return static_cast<uint64_t>(std::max<int64_t>(column.obs().value_or(0), 0));
+    };
+    // A column read but not yet made whole: its own read failures (a failure of the context's reads while
+    // another column was under way is that column's).
+    struct Pending {
+        size_t i = 0;
+        std::vector<size_t> alsoAt; // the same column asked again
+        std::string key;
+        store::Context::DerivedTicket ticket;
+        std::unique_ptr<NumbersRead> read;
+        uint64_t ownFailures = 0;
+    };
+    auto counted = [&](Pending& p, const std::function<void()>& step) {
+        const uint64_t before = context->failedReads();
+        try {
+            step();
+        } catch (...) {
+            p.ownFailures += context->failedReads() - before;
+            throw;
+        }
+        p.ownFailures += context->failedReads() - before;
+    };
+    auto finish = [&](Pending& p) {
+        size_t rowBytes = 0;
+        std::shared_ptr<const ColumnNumbers> made;
+        counted(p, [&] { made = std::make_shared<const ColumnNumbers>(p.read->finish(rowBytes)); });
+        p.read.reset();
+        p.ticket.failedBefore = context->failedReads() - p.ownFailures;
+        out[p.i] = std::static_pointer_cast<const ColumnNumbers>(context->keepDerived(
+            p.key, typeid(ColumnNumbers), p.ticket, made, rowBytes + made->values.size() * sizeof(double)));
+        for (const size_t i : p.alsoAt)
+            out[i] = out[p.i];
+    };
+    // Every column looked up first (each ticket taken before any read).
+    std::vector<Pending> missing;
+    bool anyDates = false, keepAll = true;
+    uint64_t cells = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const bool date = i < dates.size() && dates[i];
+        const std::optional<std::string> readers = model.readersName(date);
+        if (!readers) {
+            // Readers set by hand: nothing of theirs is kept (see numbers).
+            out[i] = numbers(model, *columns[i], date);
+            continue;
+        }
+        Pending p;
+        p.i = i;
+        p.key = (date ? "dates " : "numbers ") + std::to_string(columns[i]->num()) + " " + *readers;
+        if (auto same = std::find_if(missing.begin(), missing.end(),
+                                     [&](const Pending& other) { return other.key == p.key; });
+            same != missing.end()) {
+            same->alsoAt.push_back(i);
+            continue;
+        }
+        if (auto kept = context->lookUpDerived(p.key, typeid(ColumnNumbers), p.ticket)) {
+            out[i] = std::static_pointer_cast<const ColumnNumbers>(kept);
+            continue;
+        }
+        p.read = std::make_unique<NumbersRead>(model, columns[i]->num(), date, expected(*columns[i]));
+        anyDates = anyDates || date;
+        keepAll = keepAll && p.ticket.keep;
+        cells += expected(*columns[i]);
+        missing.push_back(std::move(p));
+    }
+    // Long columns of numbers of a workspace without unsaved changes: read side by side, on the context's
+    // connection and on readers beside it, each column read and parsed on one thread.
+    constexpr uint64_t kWorthReadersBeside = uint64_t(1) << 16;
+    constexpr size_t kMostReadersBeside = 3;
+    if (missing.size() > 1 && !anyDates && keepAll && cells >= kWorthReadersBeside) {
+        readSideBySide(
+            *context, missing.size(), std::min({missing.size() - 1, kMostReadersBeside}),
+            [&](size_t j, store::Context::SideReader* reader) {
+                Pending& p = missing[j];
+                if (reader)
+                    p.read->readRecordsBeside(*reader);
+                else
+                    counted(p, [&] { p.read->readRecords(); });
+                p.read->parseHere();
+            },
+            [&](size_t j) { finish(missing[j]); });
+        return out;
+    }
+    // Otherwise on the context's connection, the texts of the column before parsed on the workers while
+    // the next one's records are read.
+    for (size_t j = 0; j < missing.size(); ++j) {
+        if (j > 0) {
+            NumbersRead& before = *missing[j - 1].read;
+            alongside(
+                before.parts(), [&before](size_t part) { before.parsePart(part); },
+                [&] { counted(missing[j], [&] { missing[j].read->readRecords(); }); });
+            finish(missing[j - 1]);
+        } else {
+            counted(missing[j], [&] { missing[j].read->readRecords(); });
+        }
+    }
+    if (!missing.empty()) {
+        missing.back().read->parse();
+        finish(missing.back());
+    }
+    return out;
 }
 
 std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum) {

@@ -42,6 +42,11 @@ std::shared_ptr<const ColumnNumbers> numbers(Model& model, int64_t colNum, bool 
 // The same, with the column's recorded count of cells as the size its values are first given (a read of
 // many columns then takes no more memory than they fill: read anew, that is all fresh memory).
 std::shared_ptr<const ColumnNumbers> numbers(Model& model, const Column& column, bool dates);
+// The numbers of several columns, dates where `dates` says, each as numbers(model, column, dates) gives it:
+// the store is read for one column (on this thread) while the texts of the one before are parsed on the
+// workers.
+std::vector<std::shared_ptr<const ColumnNumbers>>
+numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const std::vector<bool>& dates);
 std::shared_ptr<const ColumnLevels> levels(Model& model, int64_t colNum);
 
 // The values of the cells whose rows are listed (in any order; nothing for every row), in ascending row

@@ -116,6 +116,26 @@ DesignColumns designOfColumns(Model& model, const std::vector<const Column*>& co
     std::vector<ColumnValues>& read = out.held;
     read.reserve(columns.size());
     const auto& context_ = model.managedObjectContext();
+    auto givenOf = [&](const Column& column) -> const DesignColumnMetadata* {
+        if (metadata)
+            if (auto it = metadata->find(column.num()); it != metadata->end())
+                return &it->second;
+        return nullptr;
+    };
+    auto typeOf = [&](const Column& column) {
+        const DesignColumnMetadata* given = givenOf(column);
+        return given && given->type ? *given->type : column.variableType();
+    };
+    // Numbers and dates as the columns' values read once, all of them first.
+    std::vector<const Column*> ofNumbers;
+    std::vector<bool> dates;
+    for (const Column* column : columns)
+        if (column && context_ && typeOf(*column) != VariableType::Binary) {
+            ofNumbers.push_back(column);
+            dates.push_back(typeOf(*column) == VariableType::Date);
+        }
+    const auto numbersRead = columnvalues::numbersOfColumns(model, ofNumbers, dates);
+    size_t nextNumbers = 0;
     store::PackedGroupTexts buffer; // the records of one column after another
     for (const auto& column : columns) {
         out.names.push_back(column ? column->name() : std::string());
@@ -124,14 +144,10 @@ DesignColumns designOfColumns(Model& model, const std::vector<const Column*>& co
             read.push_back(std::move(values));
             continue;
         }
-        const DesignColumnMetadata* given = nullptr;
-        if (metadata)
-            if (auto it = metadata->find(column->num()); it != metadata->end())
-                given = &it->second;
-        const VariableType type = given && given->type ? *given->type : column->variableType();
+        const DesignColumnMetadata* given = givenOf(*column);
+        const VariableType type = typeOf(*column);
         if (type != VariableType::Binary) {
-            // Numbers and dates as the column's values read once.
-            if (auto numbers = columnvalues::numbers(model, *column, type == VariableType::Date)) {
+            if (auto numbers = numbersRead[nextNumbers++]) {
                 if (!rows && std::none_of(numbers->values.begin(), numbers->values.end(),
                                           [](double v) { return std::isnan(v); }))
                     values.read = std::move(numbers);

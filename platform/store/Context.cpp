@@ -506,24 +506,38 @@ std::shared_ptr<ManagedObject> Context::detachedObject(int entity, int64_t id, s
 std::shared_ptr<const void>
 Context::derivedValue(const std::string& key, std::type_index type,
                       const std::function<std::shared_ptr<const void>(size_t&)>& make) {
-    Connection* c = connection();
+    DerivedTicket ticket;
+    if (auto kept = lookUpDerived(key, type, ticket))
+        return kept;
     size_t bytes = 0;
+    auto made = make(bytes);
+    return keepDerived(key, type, ticket, std::move(made), bytes);
+}
+
+std::shared_ptr<const void> Context::lookUpDerived(const std::string& key, std::type_index type,
+                                                   DerivedTicket& ticket) {
+    Connection* c = connection();
+    ticket = DerivedTicket();
     // A value made while a read failed was made from part of what it stands for: it is neither kept nor
     // answered.
-    const uint64_t failedBefore = failedReads_;
-    auto madeWhole = [&]() -> std::shared_ptr<const void> {
-        auto made = make(bytes);
-        return failedReads_ == failedBefore ? made : nullptr;
-    };
+    ticket.failedBefore = failedReads_;
     if (!c || hasChanges() || c->inTransaction())
-        return madeWhole();
+        return nullptr;
+    ticket.keep = true;
     // Taken before the reads: a commit while the value is made leaves it kept under a stamp that no longer
     // holds.
-    const Connection::DerivedStamp stamp = c->derivedStamp();
-    if (auto kept = c->derived(key, type, stamp))
-        return kept;
-    auto made = madeWhole();
-    c->keepDerived(key, type, made, bytes, stamp);
+    ticket.stamp = c->derivedStamp();
+    return c->derived(key, type, ticket.stamp);
+}
+
+std::shared_ptr<const void> Context::keepDerived(const std::string& key, std::type_index type,
+                                                 const DerivedTicket& ticket,
+                                                 std::shared_ptr<const void> made, size_t bytes) {
+    if (failedReads_ != ticket.failedBefore)
+        return nullptr;
+    if (ticket.keep)
+        if (Connection* c = connection())
+            c->keepDerived(key, type, made, bytes, ticket.stamp);
     return made;
 }
 
@@ -705,19 +719,68 @@ std::optional<Error> Context::scanRows(const FetchRequest& request,
     return failed;
 }
 
+namespace {
+
+// The store's error of a read of records that failed on the connection.
+Error recordsError(const Connection& connection, const Entity& e, const PackedGroupRead& read) {
+    Error error = connection.error("Fetch failed: the records of " + e.name + " cannot be read");
+    // The records' own checks find damage without SQLite knowing of it.
+    if (error.code == SQLITE_OK || (error.code & 0xff) != (read.rc & 0xff)) {
+        error.code = read.rc;
+        error.reason = sqlite3_errstr(read.rc);
+    }
+    return error;
+}
+
+} // namespace
+
 Context::RecordsRead Context::recordsRead(const Entity& e, const PackedGroupRead& read) {
     RecordsRead out;
     out.complete = read.complete;
     if (read.rc != SQLITE_OK) {
         out.complete = false;
-        Error error = connection_->error("Fetch failed: the records of " + e.name + " cannot be read");
-        // The records' own checks find damage without SQLite knowing of it.
-        if (error.code == SQLITE_OK || (error.code & 0xff) != (read.rc & 0xff)) {
-            error.code = read.rc;
-            error.reason = sqlite3_errstr(read.rc);
-        }
-        out.error = readFailed(std::move(error));
+        out.error = readFailed(recordsError(*connection_, e, read));
     }
+    return out;
+}
+
+Context::SideReader::SideReader(std::shared_ptr<Coordinator> coordinator, uint64_t generation)
+    : coordinator_(std::move(coordinator)), generation_(generation) {}
+
+Context::SideReader::~SideReader() {
+    coordinator_->takeBackReader(std::move(connection_), generation_);
+}
+
+Context::SideReader::Read Context::SideReader::readPackedGroupTexts(std::string_view entityName,
+                                                                    int64_t group, bool withPositions,
+                                                                    PackedGroupTexts& out) {
+    Read done;
+    out.clear();
+    const Entity* e = coordinator_->managedObjectModel().entity(entityName);
+    if (!e || !e->packed)
+        return done;
+    if (!connection_ && !(connection_ = coordinator_->lendReader(generation_)))
+        return done;
+    done.read = store::readPackedGroupTexts(connection_->handle(), *e, group, withPositions, out);
+    if (done.read.rc != SQLITE_OK) {
+        done.read.complete = false;
+        done.error = recordsError(*connection_, *e, done.read);
+    }
+    return done;
+}
+
+std::unique_ptr<Context::SideReader> Context::sideReader() {
+    Connection* c = connection();
+    if (!c || hasChanges() || c->inTransaction())
+        return nullptr;
+    return std::make_unique<SideReader>(coordinator_, generation_);
+}
+
+Context::RecordsRead Context::sideRead(const SideReader::Read& read) {
+    RecordsRead out;
+    out.complete = read.read.complete;
+    if (read.error)
+        out.error = readFailed(*read.error);
     return out;
 }
 

@@ -166,6 +166,35 @@ class Context {
     RecordsRead readPackedRows(std::string_view entity, const std::vector<int64_t>* positions, size_t limit,
                                PackedRows& out, const PackedBounds& bounds = {});
 
+    // Reads beside this context's own, on other threads at once: a connection to its store lent by the
+    // coordinator while the reader lives. A side reader reads what the file holds, not this context's
+    // unsaved changes, so there is none while the context has some (or an open transaction, or no
+    // store). Its reads tell nothing: sideRead tells of a failure as this context's own read would.
+    class SideReader {
+      public:
+        SideReader(std::shared_ptr<Coordinator> coordinator, uint64_t generation);
+        ~SideReader();
+        SideReader(const SideReader&) = delete;
+        SideReader& operator=(const SideReader&) = delete;
+        // What readPackedGroupTexts gives, on this reader's connection (lent at the first read; one thread
+        // at a time), with the store's error of a failure. Not complete, without an error, when no
+        // connection could be lent (the store changed, say): the context reads it itself then.
+        struct Read {
+            PackedGroupRead read;
+            std::optional<Error> error;
+        };
+        Read readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
+                                  PackedGroupTexts& out);
+
+      private:
+        std::shared_ptr<Coordinator> coordinator_;
+        std::unique_ptr<Connection> connection_;
+        uint64_t generation_;
+    };
+    std::unique_ptr<SideReader> sideReader();
+    // A side reader's read as this context's own would end: a failure counted here and told.
+    RecordsRead sideRead(const SideReader::Read& read);
+
     // How many reads of this context have failed: a computation over many reads compares the count
     // before and after, and uses nothing it read when it moved. The latest failure's error.
     uint64_t failedReads() const { return failedReads_; }
@@ -193,6 +222,20 @@ class Context {
     }
     std::shared_ptr<const void> derivedValue(const std::string& key, std::type_index type,
                                              const std::function<std::shared_ptr<const void>(size_t&)>& make);
+    // derivedValue in two steps, for values made a part at a time beside one another's reads (the
+    // numbers of many columns): `lookUpDerived` answers the value kept under `key`, else null and a
+    // ticket taken before the reads; `keepDerived` then keeps the value made since (as derivedValue
+    // would) and answers it, or null when one of this context's reads failed after the ticket was taken.
+    struct DerivedTicket {
+        bool keep = false; // a value may be kept (a store, no unsaved changes, no open transaction)
+        Connection::DerivedStamp stamp;
+        uint64_t failedBefore = 0;
+    };
+    std::shared_ptr<const void> lookUpDerived(const std::string& key, std::type_index type,
+                                              DerivedTicket& ticket);
+    std::shared_ptr<const void> keepDerived(const std::string& key, std::type_index type,
+                                            const DerivedTicket& ticket, std::shared_ptr<const void> made,
+                                            size_t bytes);
     struct ReadMark {
         uint64_t generation = 0, resets = 0, changes = 0;
         int64_t dataVersion = -1;

@@ -738,9 +738,45 @@ void Coordinator::keepIdleConnection(std::unique_ptr<Connection> connection, uin
 }
 
 void Coordinator::dropIdleConnections() {
-    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> closing;
+    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> closing, readers;
     std::lock_guard lock(idleMutex_);
     closing.swap(idle_);
+    readers.swap(readers_);
+}
+
+std::unique_ptr<Connection> Coordinator::lendReader(uint64_t generation) {
+    std::optional<std::string> path;
+    {
+        std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> stale; // closed outside the lock
+        std::lock_guard lock(idleMutex_);
+        while (!readers_.empty()) {
+            auto entry = std::move(readers_.back());
+            readers_.pop_back();
+            if (entry.first == generation && generation == generation_.load())
+                return std::move(entry.second);
+            stale.push_back(std::move(entry));
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_.load() || stores_.empty())
+            return nullptr;
+        path = stores_.front();
+    }
+    Error error;
+    auto opened = Connection::open(*path, false, error);
+    // Opened while the store changed: of the old file.
+    return generation == generation_.load() ? std::move(opened) : nullptr;
+}
+
+void Coordinator::takeBackReader(std::unique_ptr<Connection> connection, uint64_t generation) {
+    // Readers lent at once for one context's reads: as many as there are workers, at most.
+    constexpr size_t kReaders = 8;
+    if (!connection || generation != generation_.load() || !connection->settle())
+        return;
+    std::lock_guard lock(idleMutex_);
+    if (readers_.size() < kReaders && generation == generation_.load())
+        readers_.emplace_back(generation, std::move(connection));
 }
 
 namespace {

@@ -44,6 +44,11 @@ class Coordinator {
     // Keeps a context's connection for the next context, when it belongs to the current store, holds
     // nothing under way and few are kept already; otherwise it is closed.
     void keepIdleConnection(std::unique_ptr<Connection> connection, uint64_t generation);
+    // Connections lent for reads beside a context's own (see Context::SideReader), kept apart from the
+    // idle ones (which carry what their contexts kept) and given back for the next while the store stays
+    // open. A connection of the current store: one given back, else one opened now; null when none opens.
+    std::unique_ptr<Connection> lendReader(uint64_t generation);
+    void takeBackReader(std::unique_ptr<Connection> connection, uint64_t generation);
 
     // Commits without waiting for the disk (PRAGMA synchronous=OFF), their journal kept in memory, while
     // false: for a file that is no one else's until it is whole (an import's), since a commit cut short
@@ -66,6 +71,7 @@ class Coordinator {
     void dropIdleConnections();
     std::mutex idleMutex_;
     std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> idle_;
+    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> readers_;
     std::atomic<bool> synchronous_{true};
     struct FlushAhead;
     std::mutex flushMutex_;

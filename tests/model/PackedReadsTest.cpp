@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -347,6 +348,112 @@ TEST_F(PackedReadsTest, ALongColumnReadInPartsGivesWhatTheReadersGive) {
     const auto objects = objectTexts(*reader, *reader->columnNumber(0));
     ASSERT_EQ(objects.rows.size(), size_t(kRows));
     expectValuesAsTheReadersReadThem(*reader, 0, objects);
+}
+
+// Columns read together give what each column read alone gives, whatever it holds: long columns parsed in
+// parts, dates, a cell kept outside the records, texts only the locale's readers take, no text at all; read
+// on the context's connection (a column's records read while the texts of the one before are parsed:
+// dates among them, or unsaved changes) or side by side on readers beside it (long columns of numbers).
+// What they leave kept on the connection is what a read alone then finds, until another connection
+// changes the file; a context with unsaved changes reads its own cells and keeps nothing.
+TEST_F(PackedReadsTest, ColumnsReadTogetherGiveWhatEachReadAloneGives) {
+    constexpr int kRows = 40000; // a long column's texts are parsed in two parts at least
+    const std::string file = path("Together.ov");
+    auto m = mainModel();
+    m->openStore(file);
+    m->setMetadataValue(".", "decimalSeparator");
+    m->addColumns({"long", "dates", "loose", "odd", "empty"});
+    auto columns = m->columns();
+    const std::vector<std::string> odd{"", "word", "1,234.5", "-0", "7e3", " 3", "-12.75"};
+    for (int r = 1; r <= kRows; ++r)
+        m->addRow(static_cast<uint64_t>(r),
+                  {std::to_string(r % 1000) + "." + std::to_string(r % 100),
+                   r % 5 ? "2021-03-" + std::to_string(1 + r % 28) : "",
+                   std::to_string(r % 97) + "." + std::to_string(r % 10),
+                   odd[static_cast<size_t>(r) % odd.size()], ""},
+                  columns);
+    m->saveContext();
+    // A second cell at a taken place: the column is read through SQL.
+    rawSql(file,
+           "INSERT INTO \"Cell\" (\"id\", \"rowNum\", \"colNum\", \"data\") VALUES (9000000, 5, 2, '77')");
+    using Asked = std::vector<std::pair<size_t, bool>>; // (column, as dates)
+    const Asked withDates{{0, false}, {1, true}, {2, false}, {3, false}, {4, false}, {0, true}, {3, false}};
+    const Asked ofNumbers{{3, false}, {0, false}, {2, false}, {4, false}, {1, false}, {0, false}};
+    auto readTogether = [&](Model& reader, const Asked& asked) {
+        std::vector<std::shared_ptr<Column>> held;
+        std::vector<const Column*> of;
+        std::vector<bool> dates;
+        for (const auto& [k, date] : asked) {
+            held.push_back(reader.columnNumber(k));
+            of.push_back(held.back().get());
+            dates.push_back(date);
+        }
+        return columnvalues::numbersOfColumns(reader, of, dates);
+    };
+    auto expectSame = [](const ColumnNumbers& a, const ColumnNumbers& b) {
+        EXPECT_EQ(a.rows(), b.rows());
+        EXPECT_EQ(a.repeatedRows, b.repeatedRows);
+        ASSERT_EQ(a.values.size(), b.values.size());
+        for (size_t i = 0; i < a.values.size(); ++i)
+            ASSERT_TRUE(std::memcmp(&a.values[i], &b.values[i], sizeof(double)) == 0 ||
+                        (std::isnan(a.values[i]) && std::isnan(b.values[i])))
+                << i << ": " << a.values[i] << " against " << b.values[i];
+    };
+    // Alone, on the connection of another coordinator.
+    auto alone = mainModel();
+    alone->openStore(file);
+    auto readAlone = [&](size_t k, bool date) {
+        alone->managedObjectContext()->reset();
+        alone->closeStores();
+        alone->openStore(file); // nothing kept from before
+        return columnvalues::numbers(*alone, *alone->columnNumber(k), date);
+    };
+    for (const Asked* asked : {&withDates, &ofNumbers}) {
+        SCOPED_TRACE(asked == &withDates ? "with dates" : "numbers");
+        auto reader = mainModel();
+        reader->openStore(file);
+        const auto together = readTogether(*reader, *asked);
+        ASSERT_EQ(together.size(), asked->size());
+        for (size_t i = 0; i < asked->size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto [k, date] = (*asked)[i];
+            const auto own = readAlone(k, date);
+            ASSERT_TRUE(together[i] && own);
+            expectSame(*together[i], *own);
+            // Kept: read alone on the same connection, the same values.
+            EXPECT_EQ(columnvalues::numbers(*reader, *reader->columnNumber(k), date), together[i]);
+        }
+        // Changed by another connection: read anew.
+        rawSql(file, "UPDATE \"Cell\" SET \"data\" = '99' WHERE \"rowNum\" = 9 AND \"colNum\" = 3");
+        const auto again = readTogether(*reader, *asked);
+        for (size_t i = 0; i < asked->size(); ++i) {
+            ASSERT_TRUE(again[i]);
+            if ((*asked)[i].first == 3) {
+                EXPECT_NE(again[i], together[i]);
+                EXPECT_EQ(again[i]->values[7], 99.0) << "row 9, the eighth cell with a text";
+            }
+        }
+        rawSql(file, "UPDATE \"Cell\" SET \"data\" = '' WHERE \"rowNum\" = 9 AND \"colNum\" = 3");
+    }
+    const auto saved = readAlone(0, false);
+    EXPECT_EQ(saved->values.size(), size_t(kRows));
+    EXPECT_EQ(readAlone(2, false)->values.size(), size_t(kRows) + 1);
+    EXPECT_TRUE(readAlone(4, false)->values.empty());
+    // Unsaved edits of the user's context: read, and not kept for others.
+    auto cells = m->cellsForColumn(*m->columnNumber(0), {{"rowNum", true}});
+    cells[1]->setData("12.5");
+    cells[kRows - 1]->setData("");
+    for (const Asked* asked : {&withDates, &ofNumbers}) {
+        const auto edited = readTogether(*m, *asked);
+        const size_t at = asked == &withDates ? 0 : 1;
+        ASSERT_TRUE(edited[at]);
+        EXPECT_EQ(edited[at]->values.size(), size_t(kRows) - 1);
+        EXPECT_EQ(edited[at]->values[1], 12.5);
+        EXPECT_EQ(edited[at]->values[0], saved->values[0]);
+    }
+    auto later = backgroundModel(*m);
+    EXPECT_EQ(columnvalues::numbers(*later, *later->columnNumber(0), false)->values, saved->values);
+    EXPECT_EQ(alerts, 0);
 }
 
 // Column reads straight from the records give what the cells' objects give, in every state a column

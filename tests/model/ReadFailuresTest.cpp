@@ -193,3 +193,76 @@ TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadGivesTheWholeAnswerOrTheFailure
         ASSERT_TRUE(readFile(file) == before) << "the workspace is left byte for byte";
     }
 }
+
+// A regression reads its long columns side by side, on the context's connection and on readers beside it:
+// a disk that fails any one of those reads, on whichever connection, gives the whole answer or the failure
+// told on the Model, and nothing read in part is kept, so the next run, the disk sound, gives the whole
+// answer.
+TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadOfARegressionsColumnsGivesTheWholeAnswerOrTheFailure) {
+    using foundation::faults::Kind;
+    const std::string file = path("Fit.ov");
+    {
+        std::vector<std::vector<std::string>> columns(4);
+        for (int r = 1; r <= 4 * kRows; ++r) { // long enough to be read side by side
+            columns[0].push_back(std::to_string(r % 89) + "." + std::to_string(r % 7));
+            columns[1].push_back(std::to_string(r % 97) + "." + std::to_string(r % 10));
+            columns[2].push_back(std::to_string(r % 13));
+            columns[3].push_back(std::to_string((r * 7) % 101) + ".5");
+        }
+        auto m = mainModel();
+        m->openStore(file);
+        workspaceOf(*m, columns);
+        m->closeStores();
+    }
+    const std::string before = readFile(file);
+    auto fit = [&](Model& m) -> std::optional<RegressionResult> {
+        m.openStore(file);
+        const auto y = columnNamed(m, "v0"), x1 = columnNamed(m, "v1"), x2 = columnNamed(m, "v2"),
+                   x3 = columnNamed(m, "v3");
+        if (!y || !x1 || !x2 || !x3)
+            return std::nullopt;
+        return m.ols(*y, {x1, x2, x3}, std::nullopt, false, nullptr);
+    };
+    uint64_t reads = 0;
+    std::optional<RegressionResult> whole;
+    {
+        foundation::faults::Armed counting(Kind::read, UINT64_MAX, EIO);
+        auto sound = mainModel();
+        whole = fit(*sound);
+        reads = foundation::faults::callsSinceArmed(Kind::read);
+        sound->closeStores();
+    }
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->N, 4 * kRows);
+    ASSERT_EQ(whole->coeffs.size(), 4u);
+    const std::string cannotRead = "“Fit.ov” cannot be read: the disk reported an input/output error.";
+    for (uint64_t n = 1; n <= reads; ++n) {
+        SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+        auto m = mainModel();
+        std::optional<RegressionResult> result;
+        {
+            foundation::faults::Armed failing(Kind::read, n, EIO);
+            result = fit(*m);
+        }
+        if (!m->storeFailure()) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->N, whole->N);
+            EXPECT_EQ(result->coeffs, whole->coeffs);
+        } else {
+            EXPECT_EQ(StoreFailure{*m->storeFailure()}.message(), cannotRead)
+                << m->storeFailure()->description() << " " << m->storeFailure()->userInfo();
+            if (m->currentStore()) {
+                const uint64_t failedBefore = m->failedReads();
+                const auto again =
+                    m->ols(*columnNamed(*m, "v0"),
+                           {columnNamed(*m, "v1"), columnNamed(*m, "v2"), columnNamed(*m, "v3")},
+                           std::nullopt, false, nullptr);
+                EXPECT_EQ(m->failedReads(), failedBefore);
+                EXPECT_EQ(again.N, whole->N);
+                EXPECT_EQ(again.coeffs, whole->coeffs);
+            }
+        }
+        m->closeStores();
+        ASSERT_TRUE(readFile(file) == before) << "the workspace is left byte for byte";
+    }
+}
