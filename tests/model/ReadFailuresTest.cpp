@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,69 @@ class ReadFailuresTest : public StoreTest {
             if (column->name() == name)
                 return column;
         return nullptr;
+    }
+
+    // `compute` on the workspace `file` opened afresh, as a screen asks for it after opening; nothing when
+    // the workspace cannot be opened.
+    template <class Result>
+    std::optional<Result> openAndCompute(const std::string& file,
+                                         const std::function<std::optional<Result>(Model&)>& compute,
+                                         Model& m) {
+        m.openStore(file);
+        return m.currentStore() ? compute(m) : std::nullopt;
+    }
+    // The answer on a sound disk and the number of reads it took; the workspace is left byte for byte.
+    template <class Result>
+    std::pair<std::optional<Result>, uint64_t> soundRun(const std::string& file,
+                                                        const std::function<std::optional<Result>(Model&)>& compute) {
+        using foundation::faults::Kind;
+        const std::string before = readFile(file);
+        foundation::faults::Armed counting(Kind::read, UINT64_MAX, EIO);
+        auto m = mainModel();
+        auto whole = openAndCompute(file, compute, *m);
+        const uint64_t reads = foundation::faults::callsSinceArmed(Kind::read);
+        m->closeStores();
+        EXPECT_TRUE(readFile(file) == before) << "the workspace is left byte for byte";
+        return {whole, reads};
+    }
+    // The opening and `compute` with each of its `reads` failing in turn, on a Model of its own: either the
+    // whole answer (`expectWhole`), or the disk's failure told on the Model, after which `compute` again on
+    // the same connection, the disk sound, gives the whole answer, not what was read before the failure.
+    // The workspace is left byte for byte each time.
+    template <class Result>
+    void eachReadFailing(const std::string& file, uint64_t reads,
+                         const std::function<std::optional<Result>(Model&)>& compute,
+                         const std::function<void(const std::type_identity_t<Result>&)>& expectWhole) {
+        using foundation::faults::Kind;
+        const std::string before = readFile(file);
+        const std::string cannotRead = "“" + fs::path(file).filename().string() +
+                                       "” cannot be read: the disk reported an input/output error.";
+        for (uint64_t n = 1; n <= reads; ++n) {
+            SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+            auto m = mainModel();
+            std::optional<Result> result;
+            {
+                foundation::faults::Armed failing(Kind::read, n, EIO);
+                result = openAndCompute(file, compute, *m);
+            }
+            if (!m->storeFailure()) {
+                // A read that the store can do without (a check it makes again later) failed.
+                ASSERT_TRUE(result);
+                expectWhole(*result);
+            } else {
+                EXPECT_EQ(StoreFailure{*m->storeFailure()}.message(), cannotRead)
+                    << m->storeFailure()->description() << " " << m->storeFailure()->userInfo();
+                if (m->currentStore()) {
+                    const uint64_t failedBefore = m->failedReads();
+                    const auto again = compute(*m);
+                    EXPECT_EQ(m->failedReads(), failedBefore);
+                    ASSERT_TRUE(again);
+                    expectWhole(*again);
+                }
+            }
+            m->closeStores();
+            ASSERT_TRUE(readFile(file) == before) << "the workspace is left byte for byte";
+        }
     }
 
     // What a computation on x does with the Model (and the column itself).
@@ -136,62 +201,22 @@ TEST_F(ReadFailuresTest, ADamagedRecordFailsEveryComputationOverItsColumnAndChan
 // gives the answer it gives on a sound disk, or fails and says that the disk failed. Nothing read in
 // part is kept: the next computation, once the disk reads again, gives the whole answer.
 TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadGivesTheWholeAnswerOrTheFailure) {
-    using foundation::faults::Kind;
     const std::string file = made("Disk.ov");
-    const std::string before = readFile(file);
-    // The opening and the variable page's computation: its reads counted on a sound disk.
-    auto open = [&](Model& m) -> std::optional<VariableDetailResult> {
-        m.openStore(file);
-        if (!m.currentStore())
-            return std::nullopt;
+    // The variable page's computation.
+    const std::function<std::optional<VariableDetailResult>(Model&)> detail =
+        [](Model& m) -> std::optional<VariableDetailResult> {
         auto x = columnNamed(m, "v0");
         return x ? std::optional(m.varDetailForColumn(*x, std::nullopt)) : std::nullopt;
     };
-    uint64_t reads = 0;
-    std::optional<VariableDetailResult> whole;
-    {
-        foundation::faults::Armed counting(Kind::read, UINT64_MAX, EIO);
-        auto sound = mainModel();
-        whole = open(*sound);
-        reads = foundation::faults::callsSinceArmed(Kind::read);
-        sound->closeStores();
-    }
+    const auto [whole, reads] = soundRun(file, detail);
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->obs, kRows);
     ASSERT_TRUE(whole->mean);
     ASSERT_GT(reads, 10u);
-    const std::string cannotRead = "“Disk.ov” cannot be read: the disk reported an input/output error.";
-    for (uint64_t n = 1; n <= reads; ++n) {
-        SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
-        auto m = mainModel();
-        std::optional<VariableDetailResult> result;
-        {
-            foundation::faults::Armed failing(Kind::read, n, EIO);
-            result = open(*m);
-        }
-        if (!m->storeFailure()) {
-            // A read that the store can do without (a check it makes again later) failed.
-            ASSERT_TRUE(result);
-            EXPECT_EQ(result->obs, whole->obs);
-            EXPECT_EQ(result->mean, whole->mean);
-        } else {
-            EXPECT_EQ(StoreFailure{*m->storeFailure()}.message(), cannotRead)
-                << m->storeFailure()->description() << " " << m->storeFailure()->userInfo();
-            if (m->currentStore()) {
-                // Read again on the same connection, the disk sound: the whole answer, not what was
-                // read before the failure.
-                auto x = columnNamed(*m, "v0");
-                ASSERT_TRUE(x);
-                const uint64_t failedBefore = m->failedReads();
-                const auto again = m->varDetailForColumn(*x, std::nullopt);
-                EXPECT_EQ(m->failedReads(), failedBefore);
-                EXPECT_EQ(again.obs, whole->obs);
-                EXPECT_EQ(again.mean, whole->mean);
-            }
-        }
-        m->closeStores();
-        ASSERT_TRUE(readFile(file) == before) << "the workspace is left byte for byte";
-    }
+    eachReadFailing(file, reads, detail, [&](const VariableDetailResult& got) {
+        EXPECT_EQ(got.obs, whole->obs);
+        EXPECT_EQ(got.mean, whole->mean);
+    });
 }
 
 // A regression reads its long columns side by side, on the context's connection and on readers beside it:
@@ -199,7 +224,6 @@ TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadGivesTheWholeAnswerOrTheFailure
 // told on the Model, and nothing read in part is kept, so the next run, the disk sound, gives the whole
 // answer.
 TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadOfARegressionsColumnsGivesTheWholeAnswerOrTheFailure) {
-    using foundation::faults::Kind;
     const std::string file = path("Fit.ov");
     {
         std::vector<std::vector<std::string>> columns(4);
@@ -214,55 +238,20 @@ TEST_F(ReadFailuresTest, ADiskThatFailsAnyOneReadOfARegressionsColumnsGivesTheWh
         workspaceOf(*m, columns);
         m->closeStores();
     }
-    const std::string before = readFile(file);
-    auto fit = [&](Model& m) -> std::optional<RegressionResult> {
-        m.openStore(file);
+    const std::function<std::optional<RegressionResult>(Model&)> fit =
+        [](Model& m) -> std::optional<RegressionResult> {
         const auto y = columnNamed(m, "v0"), x1 = columnNamed(m, "v1"), x2 = columnNamed(m, "v2"),
                    x3 = columnNamed(m, "v3");
         if (!y || !x1 || !x2 || !x3)
             return std::nullopt;
         return m.ols(*y, {x1, x2, x3}, std::nullopt, false, nullptr);
     };
-    uint64_t reads = 0;
-    std::optional<RegressionResult> whole;
-    {
-        foundation::faults::Armed counting(Kind::read, UINT64_MAX, EIO);
-        auto sound = mainModel();
-        whole = fit(*sound);
-        reads = foundation::faults::callsSinceArmed(Kind::read);
-        sound->closeStores();
-    }
+    const auto [whole, reads] = soundRun(file, fit);
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->N, 4 * kRows);
     ASSERT_EQ(whole->coeffs.size(), 4u);
-    const std::string cannotRead = "“Fit.ov” cannot be read: the disk reported an input/output error.";
-    for (uint64_t n = 1; n <= reads; ++n) {
-        SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
-        auto m = mainModel();
-        std::optional<RegressionResult> result;
-        {
-            foundation::faults::Armed failing(Kind::read, n, EIO);
-            result = fit(*m);
-        }
-        if (!m->storeFailure()) {
-            ASSERT_TRUE(result);
-            EXPECT_EQ(result->N, whole->N);
-            EXPECT_EQ(result->coeffs, whole->coeffs);
-        } else {
-            EXPECT_EQ(StoreFailure{*m->storeFailure()}.message(), cannotRead)
-                << m->storeFailure()->description() << " " << m->storeFailure()->userInfo();
-            if (m->currentStore()) {
-                const uint64_t failedBefore = m->failedReads();
-                const auto again =
-                    m->ols(*columnNamed(*m, "v0"),
-                           {columnNamed(*m, "v1"), columnNamed(*m, "v2"), columnNamed(*m, "v3")},
-                           std::nullopt, false, nullptr);
-                EXPECT_EQ(m->failedReads(), failedBefore);
-                EXPECT_EQ(again.N, whole->N);
-                EXPECT_EQ(again.coeffs, whole->coeffs);
-            }
-        }
-        m->closeStores();
-        ASSERT_TRUE(readFile(file) == before) << "the workspace is left byte for byte";
-    }
+    eachReadFailing(file, reads, fit, [&](const RegressionResult& got) {
+        EXPECT_EQ(got.N, whole->N);
+        EXPECT_EQ(got.coeffs, whole->coeffs);
+    });
 }
