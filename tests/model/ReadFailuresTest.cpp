@@ -67,8 +67,8 @@ class ReadFailuresTest : public StoreTest {
     }
     // The answer on a sound disk and the number of reads it took; the workspace is left byte for byte.
     template <class Result>
-    std::pair<std::optional<Result>, uint64_t> soundRun(const std::string& file,
-                                                        const std::function<std::optional<Result>(Model&)>& compute) {
+    std::pair<std::optional<Result>, uint64_t>
+    soundRun(const std::string& file, const std::function<std::optional<Result>(Model&)>& compute) {
         using foundation::faults::Kind;
         const std::string before = readFile(file);
         foundation::faults::Armed counting(Kind::read, UINT64_MAX, EIO);
