@@ -144,6 +144,58 @@ TEST_F(AnalysisTest, RegressionDropsConstantAndCollinearRegressors) {
     EXPECT_EQ(none.dictionary().size(), 15u);
 }
 
+// Long stored columns (their spreads worked out side by side on the workers): the fits, linear and
+// logistic, the first and the next, are those of the same numbers fitted directly, to the bit.
+TEST_F(AnalysisTest, LongFitsOfStoredColumnsAreThoseOfTheirNumbers) {
+    constexpr size_t kRows = 6000, kRegressors = 10; // 66,000 values: a long fit
+    std::vector<std::string> names{"y", "outcome"};
+    for (size_t j = 1; j <= kRegressors; ++j)
+        names.push_back("x" + std::to_string(j));
+    std::vector<VariableType> types(names.size(), VariableType::Numeric);
+    types[1] = VariableType::Binary;
+    std::vector<std::vector<double>> x(kRegressors, std::vector<double>(kRows));
+    std::vector<double> y(kRows), outcome(kRows);
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < kRows; ++i) {
+        std::vector<std::string> row(names.size());
+        double sum = 0;
+        for (size_t j = 0; j < kRegressors; ++j) {
+            x[j][i] = double((i * (j + 3) * 7919) % 1000) / 100; // two decimals, as stored texts give them
+            sum += double(j + 1) * x[j][i];
+            row[2 + j] = std::to_string(x[j][i]);
+        }
+        y[i] = double(std::llround((sum + double(i % 13)) * 100)) / 100;
+        outcome[i] = double((i * 31 + size_t(sum)) % 3 == 0);
+        row[0] = std::to_string(y[i]);
+        row[1] = outcome[i] == 1 ? "yes" : "no";
+        rows.push_back(row);
+    }
+    addTable(names, types, rows);
+    for (const auto& c : m->columns())
+        m->basicStatsForColumn(*c);
+    auto background = backgroundModel(*m);
+    std::vector<std::shared_ptr<Column>> xs;
+    for (size_t j = 1; j <= kRegressors; ++j)
+        xs.push_back(background->columnNumber(j + 1));
+    const FactorCodes levels{{"yes", 1}, {"no", 0}};
+    const RegressionResult linear = m->olsY(y, x, false), logistic = m->olsY(outcome, x, true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first fits" : "the next");
+        const RegressionResult l =
+            background->ols(*background->columnNumber(0), xs, std::nullopt, false, nullptr);
+        EXPECT_EQ(l.coeffs, linear.coeffs);
+        EXPECT_EQ(l.variance, linear.variance);
+        EXPECT_EQ(l.residuals, linear.residuals);
+        EXPECT_EQ(l.r2, linear.r2);
+        const RegressionResult g =
+            background->ols(*background->columnNumber(1), xs, std::nullopt, true, &levels);
+        EXPECT_EQ(g.coeffs, logistic.coeffs);
+        EXPECT_EQ(g.variance, logistic.variance);
+        EXPECT_EQ(g.LL, logistic.LL);
+        EXPECT_EQ(g.N, int64_t(kRows));
+    }
+}
+
 // Fixture tests/fixtures/analyses/regression.csv, references from regression.R beside it (regression.out).
 class RegressionFixtureTest : public AnalysisTest {
   protected:
