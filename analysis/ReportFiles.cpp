@@ -282,11 +282,9 @@ void SharedReport::mailOutput() {
     const std::string base = safeFileName(fileNameOutput());
     const std::string pdf = (fs::path(pattern) / (base + ".pdf")).string();
     const std::string csv = (fs::path(pattern) / (base + ".csv")).string();
-    // The export and its copies are put in place together, so that the disk's flushes serve all four.
     files::NewFile pdfCopy(pdf, 0600), csvCopy(csv, 0600);
     if (!files::fillWithCopy(pdfCopy, made->pdf->writePath(), ec) ||
-        !files::fillWithCopy(csvCopy, made->csv->writePath(), ec) ||
-        !files::commitTogether({made->pdf.get(), made->csv.get(), &pdfCopy, &csvCopy}, true, ec)) {
+        !files::fillWithCopy(csvCopy, made->csv->writePath(), ec)) {
         presentExportFailed(page(), ec);
         return;
     }
@@ -295,10 +293,18 @@ void SharedReport::mailOutput() {
     message.attachments = {pdf, csv};
     host::MailService& mail = mail_ ? *mail_ : standardMailService();
     std::weak_ptr<ui::ViewController> weak = page().weak_from_this();
-    mail.send(message, mailResultPresenter(page(), [weak] {
-                  if (auto held = weak.lock(); auto* self = sharing(held))
-                      self->saveOutput();
-              }));
+    auto presentResult = mailResultPresenter(page(), [weak] {
+        if (auto held = weak.lock(); auto* self = sharing(held))
+            self->saveOutput();
+    });
+    // The export and its copies are put in place with the message, so that the disk's flushes serve all.
+    mail.sendWith(message, {made->pdf.get(), made->csv.get(), &pdfCopy, &csvCopy},
+                  [weak, presentResult = std::move(presentResult)](const host::MailResult& result) {
+                      if (!result.filesError)
+                          presentResult(result);
+                      else if (auto held = weak.lock())
+                          presentExportFailed(*held, result.filesError);
+                  });
 }
 
 bool SharedReport::printWhenShareable() {

@@ -283,14 +283,19 @@ bool NewFile::flushBytes(std::error_code& ec) {
 }
 
 bool NewFile::place(bool replace, std::error_code& ec) {
+    if (placeNow(replace, ec))
+        return true;
+    drop();
+    return false;
+}
+
+bool NewFile::placeNow(bool replace, std::error_code& ec) {
     if (fd_ < 0) {
         ec = error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    if ((ec = faultOf(faults::Kind::rename))) {
-        drop();
+    if ((ec = faultOf(faults::Kind::rename)))
         return false;
-    }
     bool placed = false;
     if (unnamed_ && !replace) {
         placed = ::linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -313,7 +318,6 @@ bool NewFile::place(bool replace, std::error_code& ec) {
     }
     if (!placed) {
         ec = lastError();
-        drop();
         return false;
     }
     // The stand-in name, where one was used, is not the file's any more (renamed) or goes (linked).
@@ -374,28 +378,75 @@ bool fillWithCopy(NewFile& file, const std::string& from, std::error_code& ec) {
 }
 
 bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec) {
+    std::error_code none;
+    return NewFile::commitBatch(files, replace, nullptr, {}, ec, none);
+}
+
+bool commitWithLast(const std::vector<NewFile*>& files, bool replace, NewFile& last,
+                    const std::function<std::string()>& nextName, std::error_code& ec,
+                    std::error_code& lastEc) {
+    return NewFile::commitBatch(files, replace, &last, nextName, ec, lastEc);
+}
+
+bool NewFile::commitBatch(const std::vector<NewFile*>& files, bool replace, NewFile* last,
+                          const std::function<std::string()>& nextName, std::error_code& ec,
+                          std::error_code& lastEc) {
+    std::vector<NewFile*> all = files;
+    if (last)
+        all.push_back(last);
+    // Where one of `files` is not in place, neither is the file made of them.
+    auto failed = [&] {
+        if (last)
+            last->drop();
+        return false;
+    };
     // The bytes of every file go to the disk at once; the flushes are then asked for at the same time.
-    for (NewFile* file : files)
+    for (NewFile* file : all)
         if (file->isOpen())
             ::sync_file_range(file->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
     for (NewFile* file : files)
         if (!file->readyToFlush(replace, ec))
-            return false;
-    std::vector<std::error_code> flushed(files.size());
-    flushAtOnce(files.size(), [&](std::size_t i) { files[i]->flushBytes(flushed[i]); });
-    for (const std::error_code& error : flushed)
-        if (error) {
-            ec = error;
-            return false;
+            return failed();
+    if (last && !last->readyToFlush(false, lastEc))
+        all.pop_back();
+    std::vector<std::error_code> flushed(all.size());
+    flushAtOnce(all.size(), [&](std::size_t i) { all[i]->flushBytes(flushed[i]); });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (flushed[i]) {
+            ec = flushed[i];
+            return failed();
         }
+    if (all.size() > files.size() && flushed.back())
+        lastEc = flushed.back();
     std::vector<std::string> folders;
+    auto named = [&](const NewFile& file) {
+        const std::string folder = folderOf(file.path());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
     bool placed = true;
     for (NewFile* file : files) {
         if (!(placed = file->place(replace, ec)))
             break;
-        const std::string folder = folderOf(file->path());
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
+        named(*file);
+    }
+    if (last && !placed) {
+        last->drop();
+    } else if (last && !lastEc) {
+        // A name taken since it was chosen: the next one, the bytes already flushed.
+        for (;;) {
+            if (last->placeNow(false, lastEc)) {
+                lastEc.clear();
+                named(*last);
+                break;
+            }
+            std::string next = lastEc == std::errc::file_exists && nextName ? nextName() : std::string();
+            if (next.empty()) {
+                last->drop();
+                break;
+            }
+            last->path_ = std::move(next);
+        }
     }
     syncFolders(folders);
     return placed;

@@ -67,10 +67,19 @@ class NewFile {
 
   private:
     friend bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec);
+    friend bool commitWithLast(const std::vector<NewFile*>& files, bool replace, NewFile& last,
+                               const std::function<std::string()>& nextName, std::error_code& ec,
+                               std::error_code& lastEc);
+    // Both: `files`, and `last` where there is one.
+    static bool commitBatch(const std::vector<NewFile*>& files, bool replace, NewFile* last,
+                            const std::function<std::string()>& nextName, std::error_code& ec,
+                            std::error_code& lastEc);
     // flush() before the disk's own flush: the finished file's mode, and the fault seam's answer for the
     // flush. Then flushBytes(), the disk's flush alone. Each drops the file when it fails.
     bool readyToFlush(bool replace, std::error_code& ec);
     bool flushBytes(std::error_code& ec);
+    // place() without dropping the file when it failed: a name found taken can be given up for another.
+    bool placeNow(bool replace, std::error_code& ec);
     void drop();
 
     std::string path_;
@@ -105,6 +114,15 @@ bool fillWithCopy(NewFile& file, const std::string& from, std::error_code& ec);
 // the first failure: when a flush failed no file is in place; when a name could not be given, the files named
 // before keep theirs. A file not in place goes with its NewFile.
 bool commitTogether(const std::vector<NewFile*>& files, bool replace, std::error_code& ec);
+// commitTogether of `files` with one file more, `last`, made of their bytes (a message that carries them):
+// its bytes are flushed at the same time as theirs and its folder with theirs, but it takes a name only once
+// all of them took theirs, and never over a file: where its name is taken, the next `nextName` gives is
+// tried ("" when there is none). False with `ec` when any of `files` is not in place (nor then is `last`);
+// true otherwise, with `lastEc` set when `last` is not in place (and is dropped), else its path() the name
+// it took.
+bool commitWithLast(const std::vector<NewFile*>& files, bool replace, NewFile& last,
+                    const std::function<std::string()>& nextName, std::error_code& ec,
+                    std::error_code& lastEc);
 
 // Removes from `folder` what a process that died while writing a file there left under the stand-in
 // names of new files (where the folder has no unnamed files, or on the way over an existing file).

@@ -308,7 +308,18 @@ void XdgLauncher::open(const std::string& pathOrUrl, LaunchDone done) {
     });
 }
 
-std::string EmlMailService::compose(const MailMessage& message, std::string& error) {
+void MailService::sendWith(const MailMessage& message, const NewFiles& together, MailDone done) {
+    MailResult result;
+    if (!foundation::files::commitTogether(together, true, result.filesError)) {
+        if (done)
+            done(result);
+        return;
+    }
+    send(message, std::move(done));
+}
+
+std::string EmlMailService::compose(const MailMessage& message, std::string& error,
+                                    const NewFiles& unplaced) {
     const std::string boundary = "ovrida-part-boundary-7f3a9c";
     std::string out;
     std::string to;
@@ -334,7 +345,9 @@ std::string EmlMailService::compose(const MailMessage& message, std::string& err
     out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     out += base64(message.body, true);
     for (const auto& path : message.attachments) {
-        std::ifstream in(path, std::ios::binary);
+        auto isNew = [&](const foundation::files::NewFile* file) { return file->path() == path; };
+        const auto made = std::find_if(unplaced.begin(), unplaced.end(), isNew);
+        std::ifstream in(made != unplaced.end() ? (*made)->writePath() : path, std::ios::binary);
         if (!in) {
             error = "cannot read attachment " + path;
             return {};
@@ -351,40 +364,68 @@ std::string EmlMailService::compose(const MailMessage& message, std::string& err
     return out;
 }
 
-MailResult EmlMailService::write(const MailMessage& message) {
+MailResult EmlMailService::write(const MailMessage& message, const NewFiles& together) {
+    namespace files = foundation::files;
     MailResult result;
-    std::string text = compose(message, result.error);
-    if (!result.error.empty())
+    // Without a message the files go in place alone, as they would have before it was made.
+    auto alone = [&] {
+        files::commitTogether(together, true, result.filesError);
         return result;
+    };
+    std::string text = compose(message, result.error, together);
+    if (!result.error.empty())
+        return alone();
     std::error_code ec;
     auto failed = [&] {
         foundation::log("mail: cannot write a message in " + folder_ + ": " + ec.message());
-        result.error = "The message could not be written in \u201c" + folder_ +
-                       "\u201d: " + foundation::files::reasonOf(ec) + ".";
+        result.error =
+            "The message could not be written in \u201c" + folder_ + "\u201d: " + files::reasonOf(ec) + ".";
         return result;
     };
-    if (!foundation::files::makePrivateFolder(folder_, ec))
-        return failed();
-    // A new name each time, so an earlier message is never overwritten; private, as the data it carries.
-    for (int n = 1; n < 10000; ++n) {
-        std::string path = folder_ + "/message-" + std::to_string(n) + ".eml";
-        if (access(path.c_str(), F_OK) == 0)
-            continue;
-        if (foundation::files::writeFile(path, text, ec, false, 0600)) {
-            result.written = true;
-            result.path = path;
-            return result;
-        }
-        // Taken in the meantime: the next number.
-        if (ec != std::errc::file_exists)
-            return failed();
+    if (!files::makePrivateFolder(folder_, ec)) {
+        failed();
+        return alone();
     }
-    result.error = "no free message name in " + folder_;
+    // A new name each time, so an earlier message is never overwritten; private, as the data it carries.
+    int n = 1;
+    auto nextName = [&]() -> std::string {
+        for (; n < 10000; ++n) {
+            std::string path = folder_ + "/message-" + std::to_string(n) + ".eml";
+            if (access(path.c_str(), F_OK) != 0) {
+                ++n;
+                return path;
+            }
+        }
+        return {};
+    };
+    const std::string path = nextName();
+    if (path.empty()) {
+        result.error = "no free message name in " + folder_;
+        return alone();
+    }
+    files::NewFile file(path, 0600);
+    if (!file.isOpen())
+        ec = file.error();
+    if (!file.isOpen() || !files::writeAll(file.fd(), text.data(), text.size(), ec)) {
+        failed();
+        return alone();
+    }
+    std::error_code messageError;
+    if (!files::commitWithLast(together, true, file, nextName, result.filesError, messageError))
+        return result;
+    if ((ec = messageError))
+        return failed();
+    result.written = true;
+    result.path = file.path();
     return result;
 }
 
 void EmlMailService::send(const MailMessage& message, MailDone done) {
-    MailResult result = write(message);
+    sendWith(message, {}, std::move(done));
+}
+
+void EmlMailService::sendWith(const MailMessage& message, const NewFiles& together, MailDone done) {
+    MailResult result = write(message, together);
     if (!result.written) {
         if (done)
             done(result);

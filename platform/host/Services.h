@@ -11,7 +11,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
+
+namespace foundation::files {
+class NewFile;
+}
 
 namespace host {
 
@@ -77,14 +82,24 @@ struct MailResult {
     bool handedOver = false; // a mail program took it
     std::string path;        // where the message is
     std::string error;       // why it was not written
+    // Why the files given to go in place with the message (sendWith) are not; nothing was sent then.
+    std::error_code filesError = {};
 };
 using MailDone = std::function<void(const MailResult&)>;
+
+// New files, not yet in place, that go in place with a message (its attachments among them).
+using NewFiles = std::vector<foundation::files::NewFile*>;
 
 class MailService {
   public:
     virtual ~MailService() = default;
     // `done` hears what became of the message on the main thread.
     virtual void send(const MailMessage& message, MailDone done) = 0;
+    // `message` with `together` put in place (replacing what is there) before it is sent; an attachment
+    // among them is taken from its new file. When they cannot be, nothing is sent and `done` hears why in
+    // `filesError`. Each of them is in place or gone when this returns. Here they go in place first, then
+    // the message is sent.
+    virtual void sendWith(const MailMessage& message, const NewFiles& together, MailDone done);
 };
 
 // Writes the message with its attachments as a standard .eml file into `folder`, then hands it to the
@@ -94,10 +109,14 @@ class EmlMailService : public MailService {
     EmlMailService(std::string folder, Launcher& launcher)
         : folder_(std::move(folder)), launcher_(launcher) {}
     void send(const MailMessage& message, MailDone done) override;
-    // The message as MIME text (exposed for tests).
-    static std::string compose(const MailMessage& message, std::string& error);
-    // Writes the message under a new name in the folder (never over an earlier one).
-    MailResult write(const MailMessage& message);
+    // The message is made of the files' bytes before they take their names, and its flushes shared with
+    // theirs: it takes its name after them, and a failure of its own leaves them in place.
+    void sendWith(const MailMessage& message, const NewFiles& together, MailDone done) override;
+    // The message as MIME text (exposed for tests); an attachment among `unplaced` is read from its new file.
+    static std::string compose(const MailMessage& message, std::string& error, const NewFiles& unplaced = {});
+    // Writes the message under a new name in the folder (never over an earlier one), with `together` as
+    // sendWith puts them in place.
+    MailResult write(const MailMessage& message, const NewFiles& together = {});
 
   private:
     std::string folder_;

@@ -377,6 +377,116 @@ TEST_F(FrameShareTest, AReportTheDiskRefusesIsToldWithItsCauseAndLeavesTheFolder
     }
 }
 
+// The Email through the desktop's kind of mail service (the message written as a file, then handed over),
+// on a disk that fails one write, flush or name of it, each in turn. A failure of the report or its copies
+// is told as the export's and sends nothing; one of the message's is told as the message's, with the report,
+// the results and their copies in place; a folder's flush, only logged, lets it through. The message is
+// flushed with the copies, before any folder: every failure of the message comes before any that lets it
+// through. Every file left is whole, and nothing hidden is left.
+TEST_F(FrameShareTest, AFaultAnywhereInTheEmailIsToldForItsFileAndLeavesWholeFilesOrNone) {
+    using foundation::faults::Kind;
+    openData();
+    setLeft("x");
+    show();
+    waitComputed(1);
+    host::RecordingLauncher launcher;
+    const std::string outbox = path("Outbox");
+    host::EmlMailService eml(outbox, launcher);
+    screen->setMailService(&eml);
+    auto mailFolders = [&] {
+        std::vector<std::string> folders;
+        for (const auto& name : namesIn(temporary))
+            if (name.rfind("mail-", 0) == 0)
+                folders.push_back(temporary + "/" + name);
+        return folders;
+    };
+    auto messages = [&] { return fs::exists(outbox) ? namesIn(outbox) : std::vector<std::string>{}; };
+    const std::string ending = "--ovrida-part-boundary-7f3a9c--\r\n";
+    std::uint64_t calls = 0;
+    // The Email with the n-th call of `kind` failing; the alert's title ("" for none).
+    auto email = [&](Kind kind, std::uint64_t nth) {
+        tapShare();
+        {
+            foundation::faults::Armed armed(kind, nth, EIO);
+            ASSERT_NE(driver->tapText("Email"), nullptr);
+            host->drain();
+            calls = foundation::faults::callsSinceArmed(kind);
+        }
+    };
+    email(Kind::write, 1000000);
+    ASSERT_EQ(shownAlert(), nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    const std::string results = readFile(temporary + "/results.csv");
+    ASSERT_FALSE(results.empty());
+
+    const std::string exportFailed =
+        "The report could not be written: the disk reported an input/output error.";
+    const std::string mailFailed = "The message could not be written in \u201c" + outbox +
+                                   "\u201d: the disk reported an input/output error.";
+    for (const Kind kind : {Kind::write, Kind::sync, Kind::rename}) {
+        email(kind, 1000000);
+        ASSERT_EQ(shownAlert(), nullptr);
+        const std::uint64_t count = calls;
+        std::vector<std::string> outcomes;
+        for (std::uint64_t nth = 1; nth <= count; ++nth) {
+            SCOPED_TRACE(std::to_string(int(kind)) + ": call " + std::to_string(nth) + " of " +
+                         std::to_string(count));
+            const auto messagesBefore = messages();
+            const auto foldersBefore = mailFolders();
+            launcher.opened.clear();
+            email(kind, nth);
+            auto* alert = shownAlert();
+            outcomes.push_back(alert ? alert->title() : "");
+            if (alert) {
+                EXPECT_EQ(alert->message(), alert->title() == "Export Failed" ? exportFailed : mailFailed);
+                driver->tapText("OK");
+                host->drain();
+                EXPECT_EQ(messages(), messagesBefore);
+                EXPECT_TRUE(launcher.opened.empty());
+            } else {
+                EXPECT_EQ(messages().size(), messagesBefore.size() + 1);
+                EXPECT_EQ(launcher.opened.size(), 1u);
+            }
+            // The copies of this Email: both there and whole, or where the export failed, those named before
+            // the failure whole.
+            std::string made;
+            for (const auto& folder : mailFolders())
+                if (std::find(foldersBefore.begin(), foldersBefore.end(), folder) == foldersBefore.end())
+                    made = folder;
+            const auto copies = made.empty() ? std::vector<std::string>{} : namesIn(made);
+            if (outcomes.back() != "Export Failed") {
+                EXPECT_EQ(copies.size(), 2u);
+            }
+            for (const auto& copy : copies)
+                EXPECT_EQ(readFile(made + "/" + copy),
+                          readFile(temporary + (copy.ends_with(".csv") ? "/results.csv" : "/export.pdf")))
+                    << copy;
+            EXPECT_EQ(readFile(temporary + "/results.csv"), results);
+            for (const auto& name : namesIn(temporary))
+                EXPECT_NE(name.front(), '.') << name;
+            for (const auto& name : messages()) {
+                EXPECT_NE(name.front(), '.') << name;
+                EXPECT_TRUE(readFile(outbox + "/" + name).ends_with(ending)) << name;
+                struct stat st {};
+                ASSERT_EQ(::stat((outbox + "/" + name).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+            }
+        }
+        // The export's failures, then the message's, then those that let it through.
+        SCOPED_TRACE(int(kind));
+        const auto firstMail = std::find(outcomes.begin(), outcomes.end(), "Mail Failed");
+        const auto firstThrough = std::find(outcomes.begin(), outcomes.end(), "");
+        EXPECT_NE(firstMail, outcomes.begin()) << "the export's files come first";
+        EXPECT_NE(firstMail, outcomes.end());
+        EXPECT_TRUE(std::all_of(outcomes.begin(), firstMail, [](auto& o) { return o == "Export Failed"; }));
+        EXPECT_TRUE(std::all_of(firstMail, firstThrough, [](auto& o) { return o == "Mail Failed"; }));
+        EXPECT_TRUE(std::all_of(firstThrough, outcomes.end(), [](auto& o) { return o.empty(); }));
+        if (kind == Kind::sync) {
+            EXPECT_NE(firstThrough, outcomes.end()) << "the folders' flushes";
+        }
+    }
+}
+
 TEST_F(FrameShareTest, PrintSendsTheReportToTheChosenPrinter) {
     for (const auto& idiom : kIdioms) {
         SCOPED_TRACE(idiom.name);

@@ -222,6 +222,112 @@ TEST_F(FileWritingTest, FilesPutInPlaceTogetherAreWholeOrNotThere) {
     EXPECT_EQ(folderNames(copies), std::vector<std::string>{});
 }
 
+// A file made of others' bytes (a message carrying copies) put in place with them: flushed with them, it
+// takes a name only after all of them took theirs and never over a file (a name taken meanwhile passes to
+// the next); its own failure leaves them in place, theirs leaves it out too. Nothing stray is left.
+TEST_F(FileWritingTest, AFileMadeOfOthersTakesItsNameAfterThemOrNotAtAll) {
+    const std::string copies = path("copies"), mail = path("mail");
+    const std::string report = path("report.pdf"), copy = copies + "/report.pdf";
+    const std::string big(200000, 'r');
+    struct Case {
+        const char* name;
+        Kind kind;
+        int nth;
+        bool sticky;
+        bool takenMeanwhile; // message-2.eml made after the file was named for it
+        bool namesLeft;      // whether another name may be tried
+        bool othersPlaced;   // report and copy in place
+        bool reportPlaced;   // the report, named first
+        std::vector<std::string> messages;
+        std::error_code ec, lastEc;
+    };
+    const std::error_code eio(EIO, std::generic_category()), erofs(EROFS, std::generic_category());
+    const std::error_code taken = std::make_error_code(std::errc::file_exists);
+    const std::vector<std::string> old = {"message-1.eml"}, made = {"message-1.eml", "message-2.eml"};
+    const Case cases[] = {
+        {"all well", Kind::write, 100, false, false, true, true, true, made, {}, {}},
+        {"the report's flush", Kind::sync, 1, false, false, true, false, false, old, eio, {}},
+        {"the copy's flush", Kind::sync, 2, false, false, true, false, false, old, eio, {}},
+        {"the message's flush", Kind::sync, 3, false, false, true, true, true, old, {}, eio},
+        {"the folders' flushes, logged only", Kind::sync, 4, true, false, true, true, true, made, {}, {}},
+        {"the report's name", Kind::rename, 1, false, false, true, false, false, old, erofs, {}},
+        {"the copy's name: the report named before it keeps its name",
+         Kind::rename,
+         2,
+         false,
+         false,
+         true,
+         false,
+         true,
+         old,
+         erofs,
+         {}},
+        {"the message's name", Kind::rename, 3, false, false, true, true, true, old, {}, erofs},
+        {"its name taken meanwhile",
+         Kind::write,
+         100,
+         false,
+         true,
+         true,
+         true,
+         true,
+         {"message-1.eml", "message-2.eml", "message-3.eml"},
+         {},
+         {}},
+        {"its name taken and no other", Kind::write, 100, false, true, false, true, true, made, {}, taken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(copies);
+        fs::remove_all(mail);
+        fs::create_directory(copies);
+        fs::create_directory(mail);
+        write(report, "old report");
+        write(mail + "/message-1.eml", "an earlier message");
+        std::error_code ec, lastEc;
+        bool together = false;
+        {
+            files::NewFile a(report), b(copy, 0600), message(mail + "/message-2.eml", 0600);
+            ASSERT_TRUE(files::fill(
+                a,
+                [&](const std::string& place, std::error_code& e) { return files::writeAt(place, big, e); },
+                ec));
+            ASSERT_TRUE(files::fillWithCopy(b, a.writePath(), ec));
+            ASSERT_TRUE(files::fillWithCopy(message, b.writePath(), ec));
+            if (c.takenMeanwhile)
+                write(mail + "/message-2.eml", "a message made meanwhile");
+            int next = 3;
+            auto nextName = [&]() -> std::string {
+                return c.namesLeft ? mail + "/message-" + std::to_string(next++) + ".eml" : std::string();
+            };
+            foundation::faults::Armed armed(c.kind, c.nth, c.kind == Kind::rename ? EROFS : EIO, c.sticky);
+            together = files::commitWithLast({&a, &b}, true, message, nextName, ec, lastEc);
+            if (together && !lastEc) {
+                EXPECT_EQ(message.path(), mail + "/" + c.messages.back());
+            }
+        }
+        EXPECT_EQ(together, c.othersPlaced);
+        EXPECT_EQ(ec, c.ec);
+        EXPECT_EQ(lastEc, c.lastEc);
+        EXPECT_TRUE(read(report) == (c.reportPlaced ? big : "old report"));
+        EXPECT_EQ(folderNames(copies),
+                  c.othersPlaced ? std::vector<std::string>{"report.pdf"} : std::vector<std::string>{});
+        EXPECT_EQ(folderNames(mail), c.messages);
+        EXPECT_EQ(names(), (std::vector<std::string>{"copies", "mail", "report.pdf"}));
+        EXPECT_EQ(read(mail + "/message-1.eml"), "an earlier message");
+        if (c.takenMeanwhile) {
+            EXPECT_EQ(read(mail + "/message-2.eml"), "a message made meanwhile");
+        }
+        if (c.messages.size() > (c.takenMeanwhile ? 2u : 1u)) {
+            EXPECT_TRUE(read(mail + "/" + c.messages.back()) == big);
+            EXPECT_EQ(modeOf(mail + "/" + c.messages.back()), 0600u);
+        }
+        if (c.othersPlaced) {
+            EXPECT_EQ(modeOf(copy), 0600u);
+        }
+    }
+}
+
 TEST_F(FileWritingTest, APrivateFolderIsMadeWithItsPartsAndAnythingElseRefused) {
     std::error_code ec;
     const std::string cache = path("home/.cache/ovrida");

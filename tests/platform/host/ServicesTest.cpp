@@ -3,6 +3,7 @@
 #include "platform/host/Services.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FaultInjection.h"
+#include "platform/foundation/FileWriting.h"
 #include "platform/foundation/Log.h"
 #include "tests/DiskFaults.h"
 
@@ -130,6 +131,108 @@ TEST_F(Mail, TheMessageIsPrivateAndAFailedWriteSaysWhyAndLeavesNothing) {
         EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1)
             << "the first only";
     }
+}
+
+// A message sent with new files (its attachment's copy not yet in place, and a file beside it): made of the
+// copy's bytes under the name the copy takes, and written after them. A failure of the message's own is told
+// as the message's and leaves the files in place; one of theirs is told apart and sends nothing. No part of
+// a file is left anywhere. A service that writes no message puts the files in place before it sends.
+TEST_F(Mail, AMessageSentWithNewFilesIsMadeOfThemAndNamedAfterThem) {
+    namespace files = foundation::files;
+    using foundation::faults::Kind;
+    host::RecordingLauncher launcher;
+    const fs::path cache = folder / "cache";
+    const std::string copy = (folder / "Résultats.csv").string(), beside = (folder / "results.csv").string();
+    host::EmlMailService mail(cache.string(), launcher);
+    struct Outcome {
+        host::MailResult result;
+        bool answered = false;
+    };
+    struct Fault {
+        Kind kind;
+        int nth; // of the calls after the files were filled
+        int error;
+    };
+    auto sendWithCopy = [&](host::MailService& service, std::optional<Fault> fault = std::nullopt) {
+        files::NewFile made(copy, 0600), side(beside);
+        std::error_code ec;
+        EXPECT_TRUE(files::fillWithCopy(made, attachment.string(), ec));
+        EXPECT_TRUE(files::fillWithCopy(side, attachment.string(), ec));
+        if (fault)
+            foundation::faults::arm(fault->kind, fault->nth, fault->error, true);
+        Outcome outcome;
+        service.sendWith({"S", {"a@b.c"}, "", {copy}}, {&side, &made}, [&](const host::MailResult& result) {
+            outcome.result = result;
+            outcome.answered = true;
+        });
+        foundation::faults::disarm();
+        return outcome;
+    };
+    auto messages = [&] {
+        return fs::exists(cache) ? std::distance(fs::directory_iterator(cache), fs::directory_iterator()) : 0;
+    };
+
+    Outcome sent = sendWithCopy(mail);
+    ASSERT_TRUE(sent.answered);
+    ASSERT_TRUE(sent.result.written) << sent.result.error;
+    EXPECT_FALSE(sent.result.filesError);
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{sent.result.path});
+    EXPECT_EQ(readAll(copy), "a,b\n1,2\n");
+    EXPECT_EQ(readAll(beside), "a,b\n1,2\n");
+    const std::string text = readAll(sent.result.path);
+    // python3: urllib.parse.quote('Résultats.csv') -> R%C3%A9sultats.csv
+    EXPECT_NE(text.find("Content-Type: text/csv; name*=UTF-8''R%C3%A9sultats.csv\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n\r\nYSxiCjEsMgo=\r\n"), std::string::npos);
+    EXPECT_EQ(fs::status(sent.result.path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool filesFail;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the message's write", {Kind::write, 1, ENOSPC}, false, "the disk is full"},
+        {"a file's flush", {Kind::sync, 1, EIO}, true, "the disk reported an input/output error"},
+        {"the message's flush", {Kind::sync, 3, EIO}, false, "the disk reported an input/output error"},
+        {"a file's name", {Kind::rename, 2, EROFS}, true, "the disk is read-only"},
+        {"the message's name", {Kind::rename, 3, EROFS}, false, "the disk is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(copy);
+        fs::remove(beside);
+        launcher.opened.clear();
+        const auto before = messages();
+        const Outcome failed = sendWithCopy(mail, c.fault);
+        ASSERT_TRUE(failed.answered);
+        EXPECT_FALSE(failed.result.written);
+        EXPECT_TRUE(launcher.opened.empty());
+        EXPECT_EQ(messages(), before);
+        EXPECT_EQ(bool(failed.result.filesError), c.filesFail);
+        if (c.filesFail) {
+            EXPECT_EQ(files::reasonOf(failed.result.filesError), c.reason);
+            EXPECT_FALSE(fs::exists(copy));
+        } else {
+            EXPECT_EQ(failed.result.error, "The message could not be written in \u201c" + cache.string() +
+                                               "\u201d: " + c.reason + ".");
+            EXPECT_EQ(readAll(copy), "a,b\n1,2\n");
+            EXPECT_EQ(readAll(beside), "a,b\n1,2\n");
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+
+    // The recording service writes no message: the files are in place when it is given it.
+    fs::remove(copy);
+    host::RecordingMailService recording;
+    sent = sendWithCopy(recording);
+    ASSERT_EQ(recording.sent.size(), 1u);
+    EXPECT_TRUE(sent.result.written);
+    EXPECT_EQ(readAll(copy), "a,b\n1,2\n");
+    sent = sendWithCopy(recording, Fault{Kind::sync, 1, EIO});
+    EXPECT_EQ(recording.sent.size(), 1u);
+    EXPECT_EQ(sent.result.filesError, std::errc::io_error);
 }
 
 // The launcher on a PATH of fake xdg-mime and xdg-open scripts that log how they were called.
