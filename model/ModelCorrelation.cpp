@@ -98,11 +98,12 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     double lo = 0, hi = 0;
     // The extremes as a pass over the values in order finds them. The lanes of the finite extent find
     // the same but where an infinity or a zero (of either sign) is among them.
-    if (!xs.empty() && extent.count == xs.size() && extent.lo != 0 && extent.hi != 0) {
+    const std::vector<double>& xValues = data[0]; // the design's views are no longer used
+    if (!xValues.empty() && extent.count == xValues.size() && extent.lo != 0 && extent.hi != 0) {
         lo = extent.lo;
         hi = extent.hi;
-    } else if (!xs.empty()) {
-        const auto [mn, mx] = std::minmax_element(xs.begin(), xs.end());
+    } else if (!xValues.empty()) {
+        const auto [mn, mx] = std::minmax_element(xValues.begin(), xValues.end());
         lo = *mn;
         hi = *mx;
     }
