@@ -715,10 +715,7 @@ void CorrelationViewController::showScatter(const CorrelationResult&) {
     axes.xAxis()->setOrthogonalPosition(space.yRange()->location());
     axes.yAxis()->setOrthogonalPosition(space.xRange()->location());
 
-    auto numbers = std::make_shared<foundation::NumberFormatter>();
-    numbers->setRoundingMode(foundation::NumberFormatter::RoundingMode::HalfUp);
-    numbers->setMinimumFractionDigits(0);
-    numbers->setMaximumFractionDigits(2);
+    const auto numbers = fitparts::twoDecimalsAtMost();
     axes.xAxis()->setLabelFormatter(
         leftType() == VariableType::Date ? timeFormatterFor(space.xRange()->lengthDouble()) : numbers);
     axes.yAxis()->setLabelFormatter(

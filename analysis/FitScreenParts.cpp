@@ -244,6 +244,20 @@ std::shared_ptr<foundation::NumberFormatter> significantDigits(int digits) {
     return formatter;
 }
 
+std::shared_ptr<foundation::NumberFormatter> twoDecimalsAtMost() {
+    // As for wholeCounts: a display's few labels cost less than opening their formatter.
+    thread_local uint64_t generation = 0;
+    thread_local std::shared_ptr<foundation::NumberFormatter> formatter;
+    if (!formatter || generation != foundation::localeGeneration()) {
+        formatter = std::make_shared<foundation::NumberFormatter>();
+        formatter->setRoundingMode(foundation::NumberFormatter::RoundingMode::HalfUp);
+        formatter->setMinimumFractionDigits(0);
+        formatter->setMaximumFractionDigits(2);
+        generation = foundation::localeGeneration();
+    }
+    return formatter;
+}
+
 std::shared_ptr<foundation::NumberFormatter> wholeCounts() {
     // Opening an ICU formatter costs many times the few labels a display formats with it.
     thread_local uint64_t generation = 0;

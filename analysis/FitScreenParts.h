@@ -62,6 +62,9 @@ void useDateTicks(CPTAxis& axis, const CPTPlotRange& range);
 // Labels of at most `digits` significant digits: this thread's one formatter for the count, made again
 // when the locale changes. Shared, so not to be changed.
 std::shared_ptr<foundation::NumberFormatter> significantDigits(int digits);
+// Labels of at most two decimals, rounded half up: this thread's one formatter, made again when the
+// locale changes. Shared, so not to be changed.
+std::shared_ptr<foundation::NumberFormatter> twoDecimalsAtMost();
 // Labels of counts: whole numbers only, so that ticks between them carry no label rather than a
 // rounded copy of their neighbour's. This thread's one formatter, made again when the locale changes
 // (the axes that show counts share it).

@@ -380,6 +380,11 @@ class Model {
     DesignMatrix numericOfColumns(const std::vector<std::shared_ptr<Column>>& columns,
                                   const std::optional<std::vector<int64_t>>& rows = std::nullopt,
                                   const DesignMetadata* metadata = nullptr);
+    // The same design with each column where it is kept (see DesignInPlace), for a caller that reads
+    // the columns before, or without, copies of its own.
+    DesignInPlace designInPlace(const std::vector<std::shared_ptr<Column>>& columns,
+                                const std::optional<std::vector<int64_t>>& rows = std::nullopt,
+                                const DesignMetadata* metadata = nullptr);
     // Drops constant and collinear regressors (the earlier of a collinear pair), appends the constant
     // and fits; no names set.
     RegressionResult olsY(const std::vector<double>& y, std::vector<std::vector<double>> X, bool logit);

@@ -8,17 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 constexpr double kSecondsPerDay = 86400;
 
-// r, its t and the Fisher-z p-value and interval of the first two columns of data; the data left out.
-CorrelationOfData correlationFigures(QVStatistics& stats, const std::vector<std::vector<double>>& data) {
+// r, its t and the Fisher-z p-value and interval of two columns; the data left out.
+CorrelationOfData correlationFigures(QVStatistics& stats, std::span<const double> x,
+                                     std::span<const double> y) {
     CorrelationOfData out;
-    if (data.size() < 2)
-        return out;
-    const double r = stats.correlation(data[0], data[1]);
-    const double n = static_cast<double>(data[0].size());
+    const double r = stats.correlation(x, y);
+    const double n = static_cast<double>(x.size());
     out.r = r;
     out.t = r * std::sqrt((n - 2) / (1 - r * r));
     out.df = n - 2;
@@ -35,7 +35,9 @@ CorrelationOfData correlationFigures(QVStatistics& stats, const std::vector<std:
 } // namespace
 
 CorrelationOfData Model::correlationOfData(const std::vector<std::vector<double>>& data) {
-    CorrelationOfData out = correlationFigures(functions(), data);
+    CorrelationOfData out;
+    if (data.size() >= 2)
+        out = correlationFigures(functions(), data[0], data[1]);
     out.data = data;
     return out;
 }
@@ -53,23 +55,34 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
         return std::nullopt;
     const bool xDate = x->variableType() == VariableType::Date;
     const bool yDate = y->variableType() == VariableType::Date;
-    DesignMatrix design = numericOfColumns(
+    // The columns are read where they are kept; the result's own copies are made beside the fit.
+    DesignInPlace design = designInPlace(
         {columnNumber(static_cast<uint64_t>(x->num())), columnNumber(static_cast<uint64_t>(y->num()))}, rows);
-    const std::vector<double>& xs = design.Xmat[0];
-    // The correlation with its test (and the extent of the first column) and the fit read the same
-    // columns and neither needs the other: they are worked out side by side, each as on its own.
+    const std::span<const double> xs = design.columns[0], ys = design.columns[1];
+    // The fit, the longest part, and the correlation with its test, the extent of the first column and
+    // the copies read the same columns and neither needs the other: they are worked out side by side,
+    // each as on its own. The fit comes first, so that this thread starts on it at once and a helper
+    // that is slow to wake only ever delays the shorter part.
     CorrelationOfData c;
     foundation::FiniteExtent extent{};
     RegressionResult fit;
+    std::vector<std::vector<double>> data(2);
     QVStatistics& stats = functions();
     dispatch::apply(2, [&](size_t part) {
         if (part == 0) {
-            c = correlationFigures(stats, design.Xmat);
-            extent = foundation::finiteExtent(xs);
+            fit = olsOfColumns(ys, {xs}, false);
         } else {
-            fit = olsOfColumns(design.Xmat[1], {std::span<const double>(xs)}, false);
+            c = correlationFigures(stats, xs, ys);
+            extent = foundation::finiteExtent(xs);
+            for (size_t j = 0; j < data.size(); ++j)
+                if (design.isViewed(j))
+                    data[j] = design.take(j);
         }
     });
+    // Columns made for the design move into the result rather than being copied.
+    for (size_t j = 0; j < data.size(); ++j)
+        if (!design.isViewed(j))
+            data[j] = design.take(j);
     CorrelationResult out;
     out.r = c.r;
     out.t = c.t;
@@ -85,11 +98,12 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     double lo = 0, hi = 0;
     // The extremes as a pass over the values in order finds them. The lanes of the finite extent find
     // the same but where an infinity or a zero (of either sign) is among them.
-    if (!xs.empty() && extent.count == xs.size() && extent.lo != 0 && extent.hi != 0) {
+    const std::vector<double>& xValues = data[0]; // the design's views are no longer used
+    if (!xValues.empty() && extent.count == xValues.size() && extent.lo != 0 && extent.hi != 0) {
         lo = extent.lo;
         hi = extent.hi;
-    } else if (!xs.empty()) {
-        const auto [mn, mx] = std::minmax_element(xs.begin(), xs.end());
+    } else if (!xValues.empty()) {
+        const auto [mn, mx] = std::minmax_element(xValues.begin(), xValues.end());
         lo = *mn;
         hi = *mx;
     }
@@ -121,6 +135,6 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     out.residuals = std::move(fit.residuals);
     out.names = {design.names[0]};
     out.nameLHS = design.names[1];
-    out.data = std::move(design.Xmat);
+    out.data = std::move(data);
     return out;
 }

@@ -66,6 +66,26 @@ FactorCodes firstTwoLevels(Model& model, const std::vector<std::string_view>& te
     return codes;
 }
 
+// Whether any value is NaN (a cell whose text gives no number). The values are compared a block at a
+// time, not with a branch each: a column of 100,000 values is read in a fraction of the time.
+bool anyNaN(std::span<const double> values) {
+    constexpr size_t kBlock = 16;
+    const double* v = values.data();
+    const size_t n = values.size();
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        bool nan = false;
+        for (size_t k = 0; k < kBlock; ++k)
+            nan |= v[i + k] != v[i + k];
+        if (nan)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (v[i] != v[i])
+            return true;
+    return false;
+}
+
 // True when every column has its values in the same rows (most often: no cell empty or unreadable).
 bool sameRows(const std::vector<ColumnValues>& columns) {
     for (size_t c = 1; c < columns.size(); ++c) {
@@ -148,8 +168,7 @@ DesignColumns designOfColumns(Model& model, const std::vector<const Column*>& co
         const VariableType type = typeOf(*column);
         if (type != VariableType::Binary) {
             if (auto numbers = numbersRead[nextNumbers++]) {
-                if (!rows && std::none_of(numbers->values.begin(), numbers->values.end(),
-                                          [](double v) { return std::isnan(v); }))
+                if (!rows && !anyNaN(numbers->values))
                     values.read = std::move(numbers);
                 else
                     columnvalues::valuesOfRows(*numbers, rows, values.rows, values.values);
@@ -335,24 +354,40 @@ void backMemoryOfFit(const std::vector<const Column*>& columns) {
 
 } // namespace
 
-DesignMatrix Model::numericOfColumns(const std::vector<std::shared_ptr<Column>>& columns,
-                                     const std::optional<std::vector<int64_t>>& rows,
-                                     const DesignMetadata* metadata) {
+std::vector<double> DesignInPlace::take(size_t j) {
+    if (isViewed(j))
+        return {columns[j].begin(), columns[j].end()};
+    return std::move(made[j]);
+}
+
+DesignInPlace Model::designInPlace(const std::vector<std::shared_ptr<Column>>& columns,
+                                   const std::optional<std::vector<int64_t>>& rows,
+                                   const DesignMetadata* metadata) {
     std::vector<const Column*> plain;
     plain.reserve(columns.size());
     for (const auto& column : columns)
         plain.push_back(column.get());
     DesignColumns design = designOfColumns(*this, plain, rows, metadata);
+    DesignInPlace out;
+    out.names = std::move(design.names);
+    // The views of columns made for the design stay valid: their values move with their vectors.
+    out.columns = std::move(design.columns);
+    for (ColumnValues& held : design.held) {
+        out.made.push_back(held.read ? std::vector<double>{} : std::move(held.values));
+        out.kept.push_back(std::move(held.read));
+    }
+    return out;
+}
+
+DesignMatrix Model::numericOfColumns(const std::vector<std::shared_ptr<Column>>& columns,
+                                     const std::optional<std::vector<int64_t>>& rows,
+                                     const DesignMetadata* metadata) {
+    DesignInPlace design = designInPlace(columns, rows, metadata);
     DesignMatrix out;
     out.names = std::move(design.names);
     out.Xmat.reserve(design.columns.size());
-    for (size_t j = 0; j < design.columns.size(); ++j) {
-        ColumnValues& held = design.held[j];
-        if (held.read)
-            out.Xmat.emplace_back(design.columns[j].begin(), design.columns[j].end());
-        else
-            out.Xmat.push_back(std::move(held.values));
-    }
+    for (size_t j = 0; j < design.columns.size(); ++j)
+        out.Xmat.push_back(design.take(j));
     return out;
 }
 

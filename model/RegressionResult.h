@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,21 @@ struct DesignMatrix {
     std::vector<std::string> names;
 
     foundation::Value toValue() const; // {"Xmat", "names"}
+};
+
+// The same columns as read, without copies: a column every cell of which gave a value (in every row,
+// with no filter) is viewed where the column's values are kept in memory; any other is made for the
+// design and held by it. The views stay valid while the design lives, wherever it moves.
+struct DesignInPlace {
+    std::vector<std::span<const double>> columns;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> made;         // by column; empty where the column is viewed
+    std::vector<std::shared_ptr<const void>> kept; // by column, what a viewed column views
+
+    bool isViewed(size_t j) const { return kept[j] != nullptr; }
+    // A column as a vector of its own: a copy of a viewed one, else the one made (moved out: its view
+    // is then no longer valid).
+    std::vector<double> take(size_t j);
 };
 
 // What a caller imposes on one column of a design: a type in place of the column's own, and the

@@ -283,16 +283,26 @@ OLSResult QVStatistics::olsOfColumns(std::span<const double> y, const Columns& w
         r.p[j] = 2 * tUpperTail(std::fabs(t), df);
     }
 
+    // The fitted values and residuals a block of rows at a time, the block held in the fastest cache
+    // while every column adds its terms: each fitted value is still 0 plus each coefficient times its
+    // row's value, in the columns' order.
     std::vector<double> yhat(n, 0.0);
-    for (std::size_t j = 0; j < k; ++j) {
-        const double bj = r.coeffs[j];
-        const double* column = with[j].data();
-        for (std::size_t i = 0; i < n; ++i)
-            yhat[i] += bj * column[i];
-    }
     r.residuals.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        r.residuals[i] = yhat[i] - y[i];
+    double* const fitted = yhat.data();
+    double* const residuals = r.residuals.data();
+    const double* const observed = y.data();
+    constexpr std::size_t kBlock = 512;
+    for (std::size_t from = 0; from < n; from += kBlock) {
+        const std::size_t to = std::min(n, from + kBlock);
+        for (std::size_t j = 0; j < k; ++j) {
+            const double bj = r.coeffs[j];
+            const double* column = with[j].data();
+            for (std::size_t i = from; i < to; ++i)
+                fitted[i] += bj * column[i];
+        }
+        for (std::size_t i = from; i < to; ++i)
+            residuals[i] = fitted[i] - observed[i];
+    }
     r.yhat = std::move(yhat);
 
     const double v = variance(y, false);

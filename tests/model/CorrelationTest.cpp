@@ -49,6 +49,9 @@ TEST_F(AnalysisTest, CorrelationResultsOfColumns) {
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             EXPECT_NEAR(line->dataFit[i][j], fit[i][j], 1e-9);
+    // The points the charts show: the rows with both values, whether the design made its columns (as
+    // here, where x leaves rows out) or read them where they are kept (the constant column below).
+    EXPECT_EQ(line->data, (std::vector<std::vector<double>>{{1, 2, 3, 4}, {2, 4, 6, 8}}));
     EXPECT_EQ(line->names, std::vector<std::string>{"x"});
     EXPECT_EQ(line->nameLHS, "y");
     EXPECT_EQ(line->toValue().dictionary().size(), 20u);
@@ -68,11 +71,13 @@ TEST_F(AnalysisTest, CorrelationResultsOfColumns) {
     EXPECT_EQ(flat->drop, (std::vector<std::string>{"constant", "keep"}));
     EXPECT_TRUE(std::isnan(flat->coeffs[0]));
     EXPECT_DOUBLE_EQ(flat->dataFit[1][0], flat->dataFit[1][1]);
+    EXPECT_EQ(flat->data, (std::vector<std::vector<double>>{{5, 5, 5, 5, 5, 5}, {2, 4, 6, 8, 9, 10}}));
 
     // No shared rows: df -2 and every key still there.
     const auto none =
         background->correlationResultsForColumn(cols[0].get(), cols[1].get(), std::vector<int64_t>{});
     EXPECT_EQ(none->df, -2);
+    EXPECT_EQ(none->data, (std::vector<std::vector<double>>{{}, {}}));
     EXPECT_EQ(none->toValue().dictionary().size(), 20u);
 
     EXPECT_FALSE(background->correlationResultsForColumn(nullptr, cols[1].get(), std::nullopt));
