@@ -10,12 +10,8 @@
 #include "platform/store/PackedTable.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
