@@ -10,12 +10,8 @@
 #include "platform/store/PackedTable.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -234,45 +230,6 @@ ColumnNumbers readNumbers(Model& model, int64_t colNum, bool dates, uint64_t exp
     return read.finish(ownBytes);
 }
 
-// Runs `here` on this thread while body(0), ..., body(count - 1) run on the workers (and on this thread once
-// `here` is done); returns when all are done. `body` throws nothing; what `here` throws is thrown then.
-void alongside(size_t count, const std::function<void(size_t)>& body, const std::function<void()>& here) {
-    struct Shared {
-        std::atomic<size_t> next{0}, done{0};
-        size_t count = 0;
-        const std::function<void(size_t)>* body = nullptr;
-        std::mutex mutex;
-        std::condition_variable cv;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->count = count;
-    shared->body = &body;
-    auto runSome = [](const std::shared_ptr<Shared>& s) {
-        for (size_t i; (i = s->next.fetch_add(1)) < s->count;) {
-            (*s->body)(i);
-            if (s->done.fetch_add(1) + 1 == s->count) {
-                std::lock_guard lock(s->mutex);
-                s->cv.notify_all();
-            }
-        }
-    };
-    for (size_t h = 0; h < std::min(count, dispatch::threadCount()); ++h)
-        dispatch::globalQueue(dispatch::Priority::high).async([shared, runSome] { runSome(shared); });
-    std::exception_ptr failure;
-    try {
-        here();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    runSome(shared);
-    {
-        std::unique_lock lock(shared->mutex);
-        shared->cv.wait(lock, [&] { return shared->done.load() == count; });
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 ColumnLevels readLevels(Model& model, int64_t colNum) {
     ColumnLevels out;
     const RowSetTextViews cells(*model.managedObjectContext(), colNum, std::nullopt);
@@ -288,85 +245,6 @@ ColumnLevels readLevels(Model& model, int64_t colNum) {
     }
     out.repeatedRows = repeats(out.rows);
     return out;
-}
-
-// Runs read(0), ..., read(count - 1) on this thread (with no reader) and on at most `helpers` workers, each
-// with a reader beside the context of its own, and finish(j) on this thread, in order, once read(j) is
-// done, as soon as this thread is free for it; returns when all are finished. `read` throws only on this
-// thread; what it or `finish` throws is thrown once the workers are done with `read`.
-void readSideBySide(store::Context& context, size_t count, size_t helpers,
-                    const std::function<void(size_t, store::Context::SideReader*)>& read,
-                    const std::function<void(size_t)>& finish) {
-    struct Shared {
-        std::atomic<size_t> next{0}, done{0};
-        size_t count = 0;
-        const std::function<void(size_t, store::Context::SideReader*)>* read = nullptr;
-        std::unique_ptr<std::atomic<bool>[]> ready;
-        std::mutex mutex;
-        std::condition_variable cv;
-        void readSome(store::Context::SideReader* reader) {
-            for (size_t j; (j = next.fetch_add(1)) < count;) {
-                try {
-                    (*read)(j, reader);
-                } catch (...) {
-                    // Nothing may leave a worker: the column, not read whole, is read again as it is made.
-                }
-                ready[j].store(true, std::memory_order_release);
-                std::lock_guard lock(mutex);
-                done.fetch_add(1);
-                cv.notify_all();
-            }
-        }
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->count = count;
-    shared->read = &read;
-    shared->ready = std::make_unique<std::atomic<bool>[]>(count);
-    for (size_t h = 0; h < std::min(helpers, dispatch::threadCount()); ++h) {
-        std::shared_ptr<store::Context::SideReader> reader = context.sideReader();
-        if (!reader)
-            break;
-        dispatch::globalQueue(dispatch::Priority::high).async([shared, reader] {
-            shared->readSome(reader.get());
-        });
-    }
-    std::exception_ptr failure;
-    size_t finished = 0;
-    auto finishReady = [&] {
-        while (!failure && finished < count && shared->ready[finished].load(std::memory_order_acquire)) {
-            try {
-                finish(finished++);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-    };
-    for (size_t j; (j = shared->next.fetch_add(1)) < count;) {
-        try {
-            if (!failure)
-                read(j, nullptr);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        shared->ready[j].store(true, std::memory_order_release);
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->done.fetch_add(1);
-        }
-        finishReady();
-    }
-    while (finished < count && !failure) {
-        {
-            std::unique_lock lock(shared->mutex);
-            shared->cv.wait(lock, [&] { return shared->ready[finished].load(std::memory_order_acquire); });
-        }
-        finishReady();
-    }
-    std::unique_lock lock(shared->mutex);
-    shared->cv.wait(lock, [&] { return shared->done.load() == count; });
-    lock.unlock();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -483,17 +361,44 @@ numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const 
     constexpr uint64_t kWorthReadersBeside = uint64_t(1) << 16;
     constexpr size_t kMostReadersBeside = 3;
     if (missing.size() > 1 && !anyDates && keepAll && cells >= kWorthReadersBeside) {
-        readSideBySide(
-            *context, missing.size(), std::min({missing.size() - 1, kMostReadersBeside}),
-            [&](size_t j, store::Context::SideReader* reader) {
-                Pending& p = missing[j];
-                if (reader)
-                    p.read->readRecordsBeside(*reader);
-                else
-                    counted(p, [&] { p.read->readRecords(); });
-                p.read->parseHere();
-            },
-            [&](size_t j) { finish(missing[j]); });
+        std::vector<std::unique_ptr<store::Context::SideReader>> readers(1); // none for this thread's reads
+        while (readers.size() <=
+               std::min({missing.size() - 1, kMostReadersBeside, dispatch::threadCount()})) {
+            auto reader = context->sideReader();
+            if (!reader)
+                break;
+            readers.push_back(std::move(reader));
+        }
+        // Once a read or a making whole has failed here, this thread reads no more.
+        bool failedHere = false;
+        auto here = [&](const std::function<void()>& step) {
+            try {
+                step();
+            } catch (...) {
+                failedHere = true;
+                throw;
+            }
+        };
+        dispatch::apply(missing.size(),
+                        {readers.size() - 1, {}, [&](size_t j) { here([&] { finish(missing[j]); }); }},
+                        [&](size_t j, size_t taker) {
+                            Pending& p = missing[j];
+                            if (taker == 0) {
+                                if (!failedHere)
+                                    here([&] {
+                                        counted(p, [&] { p.read->readRecords(); });
+                                        p.read->parseHere();
+                                    });
+                                return;
+                            }
+                            // Nothing may leave a worker: the column, not read whole, is read again as it
+                            // is made.
+                            try {
+                                p.read->readRecordsBeside(*readers[taker]);
+                                p.read->parseHere();
+                            } catch (...) {
+                            }
+                        });
         return out;
     }
     // Otherwise on the context's connection, the texts of the column before parsed on the workers while
@@ -501,9 +406,10 @@ numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const 
     for (size_t j = 0; j < missing.size(); ++j) {
         if (j > 0) {
             NumbersRead& before = *missing[j - 1].read;
-            alongside(
-                before.parts(), [&before](size_t part) { before.parsePart(part); },
-                [&] { counted(missing[j], [&] { missing[j].read->readRecords(); }); });
+            dispatch::apply(
+                before.parts(),
+                {before.parts(), [&] { counted(missing[j], [&] { missing[j].read->readRecords(); }); }, {}},
+                [&before](size_t part, size_t) { before.parsePart(part); });
             finish(missing[j - 1]);
         } else {
             counted(missing[j], [&] { missing[j].read->readRecords(); });

@@ -598,47 +598,112 @@ bool TimerSource::isCancelled() const {
 void apply(std::size_t count, const std::function<void(std::size_t)>& body) {
     if (count == 0)
         return;
-    struct Shared {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> done{0};
-        std::size_t count;
-        const std::function<void(std::size_t)>* body;
-        std::mutex mutex;
-        std::condition_variable cv;
-        std::exception_ptr failure; // the first index's exception, thrown to the caller at the end
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->count = count;
-    shared->body = &body;
-    auto runSome = [](const std::shared_ptr<Shared>& s) {
-        for (;;) {
-            std::size_t i = s->next.fetch_add(1);
-            if (i >= s->count)
-                return;
-            // Every index is counted done, thrown or not: the caller waits for all of them while they
+    apply(count, Sharing{std::min(count, pool().size()) - 1, {}, {}},
+          [&body](std::size_t i, std::size_t) { body(i); });
+}
+
+namespace {
+
+// The indexes of one apply, shared by the calling thread and its helpers (a helper may start after the
+// call has returned: it then finds nothing left to take).
+class Shares {
+  public:
+    Shares(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body, bool followed)
+        : count_(count), body_(&body),
+          ended_(followed ? std::make_unique<std::atomic<bool>[]>(count) : nullptr) {}
+
+    // Takes the next index and runs its body until none is left, calling `each` after every one.
+    template <class Each> void takeAll(std::size_t taker, const Each& each) {
+        for (std::size_t i; (i = next_.fetch_add(1)) < count_;) {
+            // Every index is counted as ended, thrown or not: the caller waits for all of them while they
             // use its body.
             try {
-                (*s->body)(i);
+                (*body_)(i, taker);
             } catch (...) {
-                std::lock_guard lock(s->mutex);
-                if (!s->failure)
-                    s->failure = std::current_exception();
+                fail(std::current_exception());
             }
-            if (s->done.fetch_add(1) + 1 == s->count) {
-                std::lock_guard lock(s->mutex);
-                s->cv.notify_all();
+            if (ended_)
+                ended_[i].store(true, std::memory_order_release);
+            const bool last = done_.fetch_add(1) + 1 == count_;
+            if (last || ended_) {
+                std::lock_guard lock(mutex_);
+                // Only what the caller waits for wakes it.
+                if (last || awaited_ == i)
+                    cv_.notify_all();
             }
+            each();
+        }
+    }
+    void takeAll(std::size_t taker) {
+        takeAll(taker, [] {});
+    }
+    bool ended(std::size_t i) const { return ended_[i].load(std::memory_order_acquire); }
+    // Waits until index i has ended, or every index when i is the count.
+    void await(std::size_t i) {
+        std::unique_lock lock(mutex_);
+        awaited_ = i;
+        cv_.wait(lock, [&] { return i == count_ ? done_.load() == count_ : ended(i); });
+    }
+    void fail(std::exception_ptr e) {
+        std::lock_guard lock(mutex_);
+        if (!failure_)
+            failure_ = std::move(e);
+        failed_.store(true);
+    }
+    bool failed() const { return failed_.load(); }
+    void rethrow() {
+        std::exception_ptr failure;
+        {
+            std::lock_guard lock(mutex_);
+            failure = failure_;
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+  private:
+    const std::size_t count_;
+    const std::function<void(std::size_t, std::size_t)>* const body_;
+    const std::unique_ptr<std::atomic<bool>[]> ended_; // by index, where the caller follows them in order
+    std::atomic<std::size_t> next_{0}, done_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::size_t awaited_ = 0;    // under the mutex
+    std::exception_ptr failure_; // the first thrown, under the mutex
+};
+
+} // namespace
+
+void apply(std::size_t count, const Sharing& sharing,
+           const std::function<void(std::size_t index, std::size_t taker)>& body) {
+    auto shares = std::make_shared<Shares>(count, body, static_cast<bool>(sharing.then));
+    const std::size_t helpers = std::min({sharing.helpers, count, pool().size()});
+    for (std::size_t h = 1; h <= helpers; ++h)
+        pool().submit(Priority::high, [shares, h] { shares->takeAll(h); });
+    auto guarded = [&](const auto& step) {
+        try {
+            step();
+        } catch (...) {
+            shares->fail(std::current_exception());
         }
     };
-    const std::size_t helpers = std::min(count, pool().size()) - 1;
-    for (std::size_t h = 0; h < helpers; ++h)
-        pool().submit(Priority::high, [shared, runSome] { runSome(shared); });
-    // The caller works too, so a nested apply inside a pool thread always finishes.
-    runSome(shared);
-    std::unique_lock lock(shared->mutex);
-    shared->cv.wait(lock, [&] { return shared->done.load() == count; });
-    if (shared->failure)
-        std::rethrow_exception(shared->failure);
+    if (sharing.first)
+        guarded(sharing.first);
+    // Each ended body followed as soon as this thread is free for it, in order.
+    std::size_t followed = 0;
+    auto follow = [&] {
+        while (sharing.then && followed < count && !shares->failed() && shares->ended(followed))
+            guarded([&] { sharing.then(followed++); });
+    };
+    // The caller takes indexes too, so an apply inside a worker task always finishes.
+    shares->takeAll(0, follow);
+    while (sharing.then && followed < count && !shares->failed()) {
+        shares->await(followed);
+        follow();
+    }
+    shares->await(count);
+    shares->rethrow();
 }
 
 std::size_t threadCount() {

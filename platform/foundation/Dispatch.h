@@ -102,7 +102,27 @@ class TimerSource : public Cancellable {
 };
 
 // Runs body(i) for i in [0, count) spread over the global queue's threads; returns when all are done.
+// Every index runs; then the first thing a body threw is thrown.
 void apply(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// What this thread does besides its share of an apply below.
+struct Sharing {
+    std::size_t helpers =
+        0;       // workers taking indexes beside this thread, at most (fewer where there are fewer)
+    Block first; // run here before this thread takes any index
+    std::function<void(std::size_t)> then; // run here for each index in order, once its body has ended
+};
+
+// Runs body(i, taker) for every i in [0, count), each once, on this thread and on the sharing's helpers,
+// each taking the next index not yet taken as it is free. `taker` names the thread: 0 for this one, 1 to
+// helpers for the workers, so that each can use something of its own (a connection, say). This thread
+// runs `first`, then takes indexes too, so everything gets done when no worker is free (a call made on a
+// worker included). As body(i) ends, then(i) runs on this thread in the order of i, as soon as this
+// thread is free for it. Returns when every body has ended and every `then` has run; every body runs,
+// and then the first thing that `first`, a body or a `then` threw is thrown (no `then` runs after one
+// threw).
+void apply(std::size_t count, const Sharing& sharing,
+           const std::function<void(std::size_t index, std::size_t taker)>& body);
 
 // Number of worker threads behind the global queues.
 std::size_t threadCount();

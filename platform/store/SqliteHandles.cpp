@@ -5,6 +5,15 @@
 
 namespace store {
 
+namespace {
+
+// Nothing asks how much memory SQLite holds, and counting it takes one lock for every allocation of every
+// connection: threads reading side by side, each on a connection of its own, waited in turn for it (and
+// slept, a wake-up each). Set as the process starts: once SQLite has been used it can no longer be.
+const bool memoryUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
+} // namespace
+
 void FinalizeStatement::operator()(sqlite3_stmt* statement) const noexcept {
     sqlite3_finalize(statement);
 }

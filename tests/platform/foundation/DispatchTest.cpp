@@ -157,6 +157,105 @@ TEST(Dispatch, ApplyVisitsEveryIndexOnceAndNestsInsideWorkers) {
     apply(0, [](std::size_t) { FAIL(); });
 }
 
+// An apply whose caller does something first and follows each index as it ends, as a reader of columns
+// does: read one while others are read beside, and make each whole in order on the caller's thread.
+TEST(Dispatch, ApplyWithSharingFollowsEachIndexInOrderOnTheCallersThread) {
+    struct Case {
+        const char* name;
+        std::size_t count, helpers;
+        std::size_t throwingIndex;   // a body that throws (count for none)
+        std::size_t throwingFollows; // a `then` that throws (count for none)
+        bool firstThrows;
+    };
+    const Case cases[] = {
+        {"more indexes than helpers", 40, 3, 40, 40, false},
+        {"a helper for every index", 4, 4, 4, 4, false},
+        {"no helper", 5, 0, 5, 5, false},
+        {"more helpers than workers", 3, 1000, 3, 3, false},
+        {"nothing to share: the first step alone", 0, 2, 0, 0, false},
+        {"a body throws", 30, 3, 11, 30, false},
+        {"a following step throws", 30, 3, 30, 7, false},
+        {"the first step throws", 30, 3, 30, 30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto caller = std::this_thread::get_id();
+        std::vector<std::atomic<int>> ran(c.count);
+        std::mutex mutex;
+        std::vector<std::size_t> followed;
+        std::vector<std::set<std::thread::id>> threadsOfTaker(c.count + 1001);
+        std::atomic<bool> firstRan{false}, takenBeforeFirst{false}, bodyBeforeItsEnd{false};
+        auto run = [&] {
+            apply(c.count,
+                  Sharing{c.helpers,
+                          [&] {
+                              firstRan = true;
+                              if (c.firstThrows)
+                                  throw std::runtime_error("first");
+                          },
+                          [&](std::size_t i) {
+                              EXPECT_EQ(std::this_thread::get_id(), caller);
+                              if (ran[i].load() != 1)
+                                  bodyBeforeItsEnd = true;
+                              followed.push_back(i);
+                              if (i == c.throwingFollows)
+                                  throw std::runtime_error("then");
+                          }},
+                  [&](std::size_t i, std::size_t taker) {
+                      {
+                          std::lock_guard lock(mutex);
+                          threadsOfTaker[taker].insert(std::this_thread::get_id());
+                      }
+                      if (taker == 0 && !firstRan)
+                          takenBeforeFirst = true;
+                      std::this_thread::sleep_for(std::chrono::microseconds(i % 3 * 200));
+                      ++ran[i];
+                      if (i == c.throwingIndex)
+                          throw std::runtime_error("body");
+                  });
+        };
+        const bool throws = c.throwingIndex < c.count || c.throwingFollows < c.count || c.firstThrows;
+        if (throws)
+            EXPECT_THROW(run(), std::runtime_error);
+        else
+            EXPECT_NO_THROW(run());
+        EXPECT_TRUE(firstRan);
+        EXPECT_FALSE(takenBeforeFirst) << "this thread took an index before its first step";
+        EXPECT_FALSE(bodyBeforeItsEnd) << "an index followed before its body ended";
+        // Every body runs, failure or not, once.
+        for (std::size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(ran[i].load(), 1) << "index " << i;
+        // Followed in order; after a failure, nothing more.
+        const std::size_t stop = std::min({c.count, c.throwingIndex, c.throwingFollows + 1});
+        if (!c.firstThrows && c.throwingIndex == c.count) {
+            ASSERT_EQ(followed.size(), stop);
+        }
+        ASSERT_LE(followed.size(), stop);
+        for (std::size_t k = 0; k < followed.size(); ++k)
+            EXPECT_EQ(followed[k], k);
+        // Taker 0 is this thread; each helper's number is one thread's, and there are no more numbers
+        // than helpers.
+        EXPECT_TRUE(threadsOfTaker[0].empty() || *threadsOfTaker[0].begin() == caller);
+        for (std::size_t t = 1; t < threadsOfTaker.size(); ++t) {
+            EXPECT_LE(threadsOfTaker[t].size(), 1u) << "taker " << t;
+            if (t > std::min({c.count, c.helpers, threadCount()})) {
+                EXPECT_TRUE(threadsOfTaker[t].empty()) << "taker " << t;
+            }
+            EXPECT_EQ(threadsOfTaker[t].count(caller), 0u) << "taker " << t;
+        }
+    }
+
+    // Every worker busy with an apply of its own that follows its indexes still finishes.
+    std::atomic<int> total{0};
+    apply(threadCount() * 2, [&](std::size_t) {
+        std::atomic<int> followedHere{0};
+        apply(50, Sharing{threadCount(), [] {}, [&](std::size_t) { ++followedHere; }},
+              [&](std::size_t, std::size_t) { total.fetch_add(1); });
+        EXPECT_EQ(followedHere.load(), 50);
+    });
+    EXPECT_EQ(total.load(), static_cast<int>(threadCount() * 2 * 50));
+}
+
 // Backing the heap's free top ahead leaves that much of it resident, the blocks held below it as they
 // were; where the allocator keeps no top of its own (the sanitizers'), nothing is asked of the system.
 TEST(Dispatch, BackingTheHeapTopAheadMakesItResidentAndChangesNoContents) {
