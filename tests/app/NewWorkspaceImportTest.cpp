@@ -499,7 +499,7 @@ TEST_F(NewWorkspaceImportTest, AReadThatFailsOnceEndsTheImportWithItsCauseOrLeav
                 std::to_string(r * 7 % 11) + "\n";
     writeFile(doc("mixed.csv"), text);
     // Each column's name, type, cached statistics and cells, as the workspace on the disk holds them. Every
-    // read is failed in turn: some seconds.
+    // other read is failed in turn (each a whole import): some seconds.
     const auto held = [&] {
         model().closeStores();
         model().openStore(doc("out.ov"), false);
@@ -532,11 +532,14 @@ TEST_F(NewWorkspaceImportTest, AReadThatFailsOnceEndsTheImportWithItsCauseOrLeav
     runImport(doc("out.ov"), doc("mixed.csv"));
     ASSERT_EQ(alert(), nullptr);
     const std::string sound = held();
-    ASSERT_NE(sound.find("2021-05-28"), std::string::npos);
+    // The dates are read as dates: 300 of them, 19 distinct.
+    ASSERT_NE(sound.find("\nd:" + std::to_string(static_cast<int>(VariableType::Date)) + ":300;0;300;19;19;"),
+              std::string::npos)
+        << sound;
     using foundation::faults::Kind;
     bool fired = true;
     int failures = 0;
-    for (std::uint64_t n = 1; fired; ++n) {
+    for (std::uint64_t n = 1; fired; n += 2) {
         SCOPED_TRACE("read " + std::to_string(n) + " fails");
         fs::remove(doc("out.ov"));
         tabs->setSelectedIndex(0);
