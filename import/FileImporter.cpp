@@ -50,6 +50,7 @@ void FileImporter::createWorkspaceFromText(const std::string& path, bool withHea
     currentFile_ = path;
     importHasHeader_ = withHeader;
     importIndexSheet_ = sheet;
+    decimalSeparator_ = decimalSeparator;
     ending_ = false;
     completed_ = false;
     rowsWithExtraFields_ = 0;
@@ -591,6 +592,10 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
         endDocument();
     };
 
+    // Meanwhile the statistics at the end are readied (their connections opened until rows are stored).
+    std::optional<SideBySideReadiness> readiness;
+    if (model_)
+        readiness.emplace(*model_, dispatch::threadCount(), decimalSeparator_);
     // The first chunk here, for the columns that its first record makes.
     auto first = reader.next();
     if (!first)
@@ -616,6 +621,8 @@ void FileImporter::importTxtInChunks(CSVChunkReader& reader, char32_t delim) {
             job->drop();
     };
     try {
+        if (readiness)
+            readiness->stopOpening();
         currentRow_ = *head.firstRecord();
         lineOverflow_ = head.firstRecordOverflow();
         parserDidCompleteLineNumber(nullptr, 1);

@@ -164,6 +164,7 @@ class FileImporter : public CHCSVParserDelegate, public QVXLSXParserDelegate {
     std::string currentFile_;
     bool importHasHeader_ = false;
     std::uint64_t importIndexSheet_ = 0;
+    std::string decimalSeparator_; // the user's, for delimited text
     std::vector<std::string> currentRow_;
     bool lineOverflow_ = false; // the line being read had more fields than the column limit
     std::vector<std::shared_ptr<Column>> columnsForImport_;

@@ -3,12 +3,18 @@
 #include "model/ColumnsSideBySide.h"
 
 #include "model/Model.h"
+#include "platform/foundation/DateReader.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/NumberFormatter.h"
 #include "platform/store/Context.h"
+#include "platform/store/Coordinator.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 std::vector<std::optional<BasicStats>>
@@ -49,4 +55,79 @@ basicStatsSideBySide(const Model& model, const std::vector<std::int64_t>& nums, 
         }
     });
     return out;
+}
+
+struct SideBySideReadiness::State {
+    std::shared_ptr<store::Coordinator> coordinator;
+    uint64_t generation = 0;
+    std::size_t workers = 0;
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool stop = false, opening = false;
+    // Opens one connection after another until there are as many as workers or it is told to stop.
+    void open() {
+        for (std::size_t k = 0; k < workers; ++k) {
+            {
+                std::lock_guard lock(mutex);
+                if (stop)
+                    return;
+                opening = true;
+            }
+            bool more = false;
+            try {
+                more = coordinator && coordinator->openConnectionAhead(generation);
+            } catch (...) {
+                // Nothing may leave a worker thread: the workers open their own.
+            }
+            {
+                std::lock_guard lock(mutex);
+                opening = false;
+            }
+            idle.notify_all();
+            if (!more)
+                return;
+        }
+    }
+};
+
+namespace {
+
+// The readers a Model makes for this decimal separator (see ModelText), made and let go: the locale's
+// data is then at hand for every Model that makes its own.
+void makeReadersOnce(const std::string& separator) {
+    using Style = foundation::NumberFormatter::Style;
+    const std::string locale = Model::localeForDecimalPoint(separator).value_or(foundation::currentLocale());
+    for (const Style style : {Style::Decimal, Style::Percent, Style::Currency}) {
+        foundation::NumberFormatter reader(style, locale);
+        static_cast<void>(reader.plainForm());
+    }
+    static_cast<void>(foundation::DateReader().firstDate("1"));
+}
+
+} // namespace
+
+SideBySideReadiness::SideBySideReadiness(const Model& model, std::size_t workers,
+                                         std::string decimalSeparator)
+    : state_(std::make_shared<State>()) {
+    state_->coordinator = model.persistentStoreCoordinator();
+    state_->generation = state_->coordinator ? state_->coordinator->generation() : 0;
+    state_->workers = std::min(workers, dispatch::threadCount());
+    dispatch::globalQueue().async([state = state_] { state->open(); });
+    dispatch::globalQueue().async([separator = std::move(decimalSeparator)] {
+        try {
+            makeReadersOnce(separator);
+        } catch (...) {
+            // Nothing may leave a worker thread: each worker makes its own readers all the same.
+        }
+    });
+}
+
+SideBySideReadiness::~SideBySideReadiness() {
+    stopOpening();
+}
+
+void SideBySideReadiness::stopOpening() {
+    std::unique_lock lock(state_->mutex);
+    state_->stop = true;
+    state_->idle.wait(lock, [&] { return !state_->opening; });
 }

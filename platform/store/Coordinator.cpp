@@ -725,8 +725,43 @@ std::unique_ptr<Connection> Coordinator::takeIdleConnection(uint64_t generation)
             }
             stale.push_back(std::move(entry));
         }
+        while (!taken && !ahead_.empty()) {
+            auto entry = std::move(ahead_.back());
+            ahead_.pop_back();
+            if (entry.first == generation && generation == generation_.load())
+                taken = std::move(entry.second);
+            else
+                stale.push_back(std::move(entry));
+        }
     }
     return taken;
+}
+
+bool Coordinator::openConnectionAhead(uint64_t generation) {
+    // As many as contexts made at once take: one per worker thread, at most.
+    constexpr size_t kAhead = 8;
+    std::optional<std::string> path;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_.load() || stores_.empty())
+            return false;
+        path = stores_.front();
+    }
+    {
+        std::lock_guard lock(idleMutex_);
+        if (ahead_.size() >= kAhead)
+            return false;
+    }
+    Error error;
+    auto opened = Connection::open(*path, false, error);
+    if (!opened || !opened->settle())
+        return false;
+    std::lock_guard lock(idleMutex_);
+    // Opened while the store changed: of the old file, closed as it goes.
+    if (ahead_.size() >= kAhead || generation != generation_.load())
+        return false;
+    ahead_.emplace_back(generation, std::move(opened));
+    return true;
 }
 
 void Coordinator::keepIdleConnection(std::unique_ptr<Connection> connection, uint64_t generation) {
@@ -738,10 +773,11 @@ void Coordinator::keepIdleConnection(std::unique_ptr<Connection> connection, uin
 }
 
 void Coordinator::dropIdleConnections() {
-    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> closing, readers;
+    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> closing, readers, ahead;
     std::lock_guard lock(idleMutex_);
     closing.swap(idle_);
     readers.swap(readers_);
+    ahead.swap(ahead_);
 }
 
 std::unique_ptr<Connection> Coordinator::lendReader(uint64_t generation) {

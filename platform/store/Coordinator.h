@@ -49,6 +49,12 @@ class Coordinator {
     // open. A connection of the current store: one given back, else one opened now; null when none opens.
     std::unique_ptr<Connection> lendReader(uint64_t generation);
     void takeBackReader(std::unique_ptr<Connection> connection, uint64_t generation);
+    // Opens a connection to the store of this generation now, on the calling thread, for a context made
+    // soon after to take (takeIdleConnection gives those once no idle one is left): contexts made at once
+    // on many threads (the statistics an import computes side by side as it ends) each spent milliseconds
+    // opening the file and reading its schema. Kept until taken or the store changes; false when none
+    // opened, or enough are kept already.
+    bool openConnectionAhead(uint64_t generation);
 
     // Commits without waiting for the disk (PRAGMA synchronous=OFF), their journal kept in memory, while
     // false: for a file that is no one else's until it is whole (an import's), since a commit cut short
@@ -72,6 +78,7 @@ class Coordinator {
     std::mutex idleMutex_;
     std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> idle_;
     std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> readers_;
+    std::vector<std::pair<uint64_t, std::unique_ptr<Connection>>> ahead_;
     std::atomic<bool> synchronous_{true};
     struct FlushAhead;
     std::mutex flushMutex_;

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -482,6 +484,91 @@ TEST_F(NewWorkspaceImportTest, AFailedWriteEndsTheImportWithItsCauseAndTheOldWor
     EXPECT_TRUE(samePath(model().currentStore(), doc("out.ov")));
     EXPECT_EQ(model().countRows(), 3000u);
     EXPECT_EQ(model().countColumns(), 4u);
+}
+
+// A read of the file being made that fails once, wherever it falls (on the import's own connection, on one
+// opened ahead for the statistics of the columns, or on a worker's as it reads a column for them): the
+// import ends as a failure that says why and leaves nothing, or the workspace is whole, with the cells and
+// the statistics of an import that met no failure (a column a worker could not read whole is read again).
+TEST_F(NewWorkspaceImportTest, AReadThatFailsOnceEndsTheImportWithItsCauseOrLeavesTheWorkspaceWhole) {
+    // Numbers, words, dates and a mix: every kind of statistics, on enough columns for side-by-side reads.
+    std::string text = "n,w,d,m,i\n";
+    for (int r = 1; r <= 300; ++r)
+        text += std::to_string(r % 37) + "." + std::to_string(r % 10) + ",w" + std::to_string(r % 5) +
+                ",2021-05-" + std::to_string(10 + r % 19) + "," + (r % 3 ? std::to_string(r) : "x") + "," +
+                std::to_string(r * 7 % 11) + "\n";
+    writeFile(doc("mixed.csv"), text);
+    // Each column's name, type, cached statistics and cells, as the workspace on the disk holds them. Every
+    // other read is failed in turn (each a whole import): some seconds.
+    const auto held = [&] {
+        model().closeStores();
+        model().openStore(doc("out.ov"), false);
+        std::ostringstream out;
+        const auto put = [&](const auto& v) {
+            if (v)
+                out << std::setprecision(17) << *v;
+            out << ";";
+        };
+        for (const auto& c : model().columns()) {
+            out << c->name() << ":" << static_cast<int>(c->variableType()) << ":";
+            for (const auto& v : {c->obs(), c->obsNumeric(), c->obsDate(), c->levels(), c->levelsDate()})
+                put(v);
+            put(c->min());
+            put(c->max());
+            for (const auto& v :
+                 {c->mean(), c->sd(), c->pc25(), c->pc50(), c->pc75(), c->minDate(), c->maxDate(),
+                  c->meanDate(), c->sdDate(), c->pc25Date(), c->pc50Date(), c->pc75Date()})
+                put(v);
+            // The cells by a digest of their texts in row order: a failure then prints a line per column.
+            std::string cells;
+            for (const auto& t : texts(*c))
+                cells += t + '\n';
+            out << std::hash<std::string>{}(cells) << "\n";
+        }
+        model().closeStores();
+        return out.str();
+    };
+    showRecording();
+    runImport(doc("out.ov"), doc("mixed.csv"));
+    ASSERT_EQ(alert(), nullptr);
+    const std::string sound = held();
+    // The dates are read as dates: 300 of them, 19 distinct.
+    ASSERT_NE(sound.find("\nd:" + std::to_string(static_cast<int>(VariableType::Date)) + ":300;0;300;19;19;"),
+              std::string::npos)
+        << sound;
+    using foundation::faults::Kind;
+    bool fired = true;
+    int failures = 0;
+    for (std::uint64_t n = 1; fired; n += 2) {
+        SCOPED_TRACE("read " + std::to_string(n) + " fails");
+        fs::remove(doc("out.ov"));
+        tabs->setSelectedIndex(0);
+        host->drain();
+        {
+            foundation::faults::Armed armed(Kind::read, n, EIO, false);
+            runImport(doc("out.ov"), doc("mixed.csv"));
+            fired = foundation::faults::callsSinceArmed(Kind::read) >= n;
+        }
+        EXPECT_EQ(readAll(doc("mixed.csv")), text);
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+        EXPECT_EQ(openTemporaryFiles(), std::vector<std::string>{});
+        auto* shown = alert();
+        if (shown && shown->title() == "Could Not Create Workspace") {
+            ++failures;
+            EXPECT_EQ(shown->message(), "“out.ov” cannot be created: Input/output error.");
+            EXPECT_FALSE(fs::exists(doc("out.ov")));
+            shown->choose(0);
+            host->advance(1);
+            continue;
+        }
+        // Made whole; a read after the import (as the workspace opens) may fail, and is told as such.
+        EXPECT_EQ(shown, nullptr);
+        storeErrors = 0;
+        ASSERT_TRUE(fs::exists(doc("out.ov")));
+        EXPECT_EQ(integrityOf(doc("out.ov")), "ok");
+        EXPECT_EQ(held(), sound);
+    }
+    EXPECT_GT(failures, 0) << "some read of the import failed it";
 }
 
 TEST_F(NewWorkspaceImportTest, RowsLongerThanTheHeaderAreCountedInTheCompletionAlert) {
