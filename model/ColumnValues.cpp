@@ -70,7 +70,8 @@ class RowsRead {
 // texts parsed, in parts that may run on any threads side by side; the column made whole, on the Model's
 // thread again (a text not in the plain form waits for the locale's readers until then: a reader may read
 // the workspace, which a pass over the records must not). Numbers are read from the column's records
-// gathered at once; dates cell by cell as the records come, with nothing left to parse.
+// gathered at once, or parsed record by record as they come where one thread reads and parses the
+// column (readAndParse); dates cell by cell as the records come, with nothing left to parse.
 class NumbersRead {
   public:
     // `expected`: how many cells the column is recorded to hold (a hint: the count read is what counts).
@@ -97,13 +98,23 @@ class NumbersRead {
         told_ = true;
         cutIntoParts();
     }
-    // The same for numbers on a reader beside the Model's context, on any thread; its failure is told
-    // as the column is made whole.
-    void readRecordsBeside(store::Context::SideReader& reader) {
-        side_ = reader.readPackedGroupTexts(Cell::entityName, colNum_, true, gathered_);
-        read_.complete = side_.read.complete;
-        read_.error = side_.error;
-        cutIntoParts();
+    // Numbers read and parsed on one thread a record at a time, as the records come: on the Model's
+    // thread, or on a reader beside its context on any thread (whose failure is told as the column is
+    // made whole). No view of each cell's text is kept, and the records' bytes are not gathered.
+    void readAndParse(store::Context::SideReader* reader) {
+        auto each = [this](const std::vector<int64_t>& rows, const std::vector<std::string_view>& texts) {
+            for (size_t i = 0; i < texts.size(); ++i)
+                add(rows[i], texts[i]);
+        };
+        if (reader) {
+            side_ = reader->readPackedGroupRecords(Cell::entityName, colNum_, each);
+            read_.complete = side_.read.complete;
+            read_.error = side_.error;
+        } else {
+            read_ = model_.managedObjectContext()->readPackedGroupRecords(Cell::entityName, colNum_, each);
+            told_ = true;
+        }
+        compacted_ = true;
     }
 
     // Into how many parts the parse is cut (none for dates, or when the records were not read whole): as
@@ -115,13 +126,6 @@ class NumbersRead {
         const size_t begin = texts.size() * part / parts_, end = texts.size() * (part + 1) / parts_;
         for (size_t i = begin; i < end; ++i)
             out_.values[i] = foundation::plainNumberOrNaN(texts[i], plain_);
-    }
-    // Every part parsed on this thread, and the cells' values put together (see compact).
-    void parseHere() {
-        for (size_t part = 0; part < parts_; ++part)
-            parsePart(part);
-        if (parses())
-            compact();
     }
     // Every part parsed on this thread and the workers.
     void parse() {
@@ -357,7 +361,7 @@ numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const 
         missing.push_back(std::move(p));
     }
     // Long columns of numbers of a workspace without unsaved changes: read side by side, on the context's
-    // connection and on readers beside it, each column read and parsed on one thread.
+    // connection and on readers beside it, each column read and parsed on one thread as it is read.
     constexpr uint64_t kWorthReadersBeside = uint64_t(1) << 16;
     constexpr size_t kMostReadersBeside = 3;
     if (missing.size() > 1 && !anyDates && keepAll && cells >= kWorthReadersBeside) {
@@ -385,17 +389,13 @@ numbersOfColumns(Model& model, const std::vector<const Column*>& columns, const 
                             Pending& p = missing[j];
                             if (taker == 0) {
                                 if (!failedHere)
-                                    here([&] {
-                                        counted(p, [&] { p.read->readRecords(); });
-                                        p.read->parseHere();
-                                    });
+                                    here([&] { counted(p, [&] { p.read->readAndParse(nullptr); }); });
                                 return;
                             }
                             // Nothing may leave a worker: the column, not read whole, is read again as it
                             // is made.
                             try {
-                                p.read->readRecordsBeside(*readers[taker]);
-                                p.read->parseHere();
+                                p.read->readAndParse(readers[taker].get());
                             } catch (...) {
                             }
                         });

@@ -41,9 +41,7 @@ ModelText::~ModelText() = default;
 
 std::optional<std::string> ModelText::localeForDecimalPoint(std::string_view separator) {
     const std::string current = foundation::currentLocale();
-    if (!separator.empty() &&
-        foundation::NumberFormatter(foundation::NumberFormatter::Style::Decimal, current)
-                .decimalSeparator() == separator)
+    if (!separator.empty() && foundation::NumberFormatter::decimalReadingOf(current).separator == separator)
         return current;
     if (separator == ".")
         return std::string("en_US");
@@ -52,11 +50,16 @@ std::optional<std::string> ModelText::localeForDecimalPoint(std::string_view sep
     return std::nullopt;
 }
 
+const std::string& ModelText::readersLocale() {
+    if (!readersLocale_) {
+        const std::optional<std::string> separator = separator_ ? separator_() : std::nullopt;
+        readersLocale_ = localeForDecimalPoint(separator.value_or("")).value_or(foundation::currentLocale());
+    }
+    return *readersLocale_;
+}
+
 std::unique_ptr<foundation::NumberFormatter> ModelText::makeReader(foundation::NumberFormatter::Style style) {
-    const std::optional<std::string> separator = separator_ ? separator_() : std::nullopt;
-    const std::optional<std::string> locale = localeForDecimalPoint(separator.value_or(""));
-    readersLocale_ = locale.value_or(foundation::currentLocale());
-    return std::make_unique<foundation::NumberFormatter>(style, readersLocale_);
+    return std::make_unique<foundation::NumberFormatter>(style, readersLocale());
 }
 
 foundation::NumberFormatter& ModelText::readDecimal() {
@@ -82,28 +85,44 @@ foundation::NumberFormatter& ModelText::readCurrency() {
 void ModelText::setReadDecimal(std::unique_ptr<foundation::NumberFormatter> f) {
     byHand_[0] = f != nullptr;
     readDecimal_ = std::move(f);
-    shortcuts_.reset();
+    forgetReaders();
 }
 void ModelText::setReadPercent(std::unique_ptr<foundation::NumberFormatter> f) {
     byHand_[1] = f != nullptr;
     readPercent_ = std::move(f);
-    shortcuts_.reset();
+    forgetReaders();
 }
 void ModelText::setReadCurrency(std::unique_ptr<foundation::NumberFormatter> f) {
     byHand_[2] = f != nullptr;
     readCurrency_ = std::move(f);
-    shortcuts_.reset();
+    forgetReaders();
 }
 
-const ModelText::Shortcuts& ModelText::shortcuts() {
-    if (!shortcuts_) {
-        Shortcuts s;
-        s.plain = readDecimal().plainForm();
-        s.localDigitsAreNd = readDecimal().localDigitsAreNd() && readPercent().localDigitsAreNd() &&
-                             readCurrency().localDigitsAreNd();
-        shortcuts_ = s;
+void ModelText::forgetReaders() {
+    plain_.reset();
+    localDigitsAreNd_.reset();
+    readersLocale_.reset();
+}
+
+foundation::PlainNumberForm ModelText::plainNumberForm() {
+    if (!plain_) {
+        // A reader of the workspace's own is the decimal reader of its locale: its plain form is that
+        // locale's, known without building it.
+        if (byHand_[0])
+            plain_ = readDecimal().plainForm();
+        else
+            plain_ = foundation::NumberFormatter::decimalReadingOf(readDecimal_ ? readDecimal_->locale()
+                                                                                : readersLocale())
+                         .plain;
     }
-    return *shortcuts_;
+    return *plain_;
+}
+
+bool ModelText::localDigitsAreNd() {
+    if (!localDigitsAreNd_)
+        localDigitsAreNd_ = readDecimal().localDigitsAreNd() && readPercent().localDigitsAreNd() &&
+                            readCurrency().localDigitsAreNd();
+    return *localDigitsAreNd_;
 }
 
 std::optional<std::string> ModelText::readersName(bool dates) {
@@ -121,10 +140,8 @@ std::optional<std::string> ModelText::readersName(bool dates) {
     }
     if (byHand_[0] || byHand_[1] || byHand_[2])
         return std::nullopt;
-    readDecimal();
-    readPercent();
-    readCurrency();
-    return readersLocale_;
+    // The readers are built for this locale (their names, asked before they are, build none of them).
+    return readersLocale();
 }
 
 foundation::DateReader& ModelText::detectDate() {
@@ -141,17 +158,16 @@ void ModelText::setDetectDate(std::unique_ptr<foundation::DateReader> reader) {
 std::optional<double> ModelText::plainNumberForString(std::string_view text) {
     if (text.empty())
         return std::nullopt;
-    return foundation::readPlainNumber(text, shortcuts().plain);
+    return foundation::readPlainNumber(text, plainNumberForm());
 }
 
 std::optional<double> ModelText::decimalNumberForString(std::string_view text) {
     if (text.empty())
         return std::nullopt;
-    const Shortcuts& s = shortcuts();
-    if (auto v = foundation::readPlainNumber(text, s.plain))
+    if (auto v = foundation::readPlainNumber(text, plainNumberForm()))
         return v;
     // Most texts of a column of names or categories end here.
-    if (!foundation::mayHoldDigit(text, s.localDigitsAreNd))
+    if (!foundation::mayHoldDigit(text, localDigitsAreNd()))
         return std::nullopt;
     return decimalNumberByReaders(text);
 }

@@ -54,7 +54,7 @@ class ModelText {
     // The plain form alone: its number, or nothing for any other text (which the readers may still take).
     std::optional<double> plainNumberForString(std::string_view text);
     // The plain form the present readers take, for a pass that reads many texts while they stay.
-    foundation::PlainNumberForm plainNumberForm() { return shortcuts().plain; }
+    foundation::PlainNumberForm plainNumberForm();
     // The same answer, always asked of the readers: the reference for the two shortcuts above.
     std::optional<double> decimalNumberByReaders(std::string_view text);
     // Seconds since 1970 of the first date found in the text.
@@ -82,22 +82,22 @@ class ModelText {
 
   private:
     std::unique_ptr<foundation::NumberFormatter> makeReader(foundation::NumberFormatter::Style style);
-
-    // What the shortcuts of decimalNumberForString may assume of the present readers; learnt from
-    // them on first use, forgotten when one of them is replaced or dropped.
-    struct Shortcuts {
-        foundation::PlainNumberForm plain;
-        bool localDigitsAreNd = false;
-    };
-    const Shortcuts& shortcuts();
+    // The locale the number readers are built in, chosen by the rules when first asked after the readers
+    // were last replaced or dropped, and kept until then.
+    const std::string& readersLocale();
+    void forgetReaders();
+    // What the shortcuts of decimalNumberForString may assume of the present readers, forgotten when
+    // one of them is replaced or dropped.
+    bool localDigitsAreNd();
 
     SeparatorSource separator_;
     std::unique_ptr<foundation::NumberFormatter> readDecimal_;
     std::unique_ptr<foundation::NumberFormatter> readPercent_;
     std::unique_ptr<foundation::NumberFormatter> readCurrency_;
     std::unique_ptr<foundation::DateReader> detectDate_;
-    std::optional<Shortcuts> shortcuts_;
-    // The locale the number readers were last built for, and which of them were set by hand.
-    std::string readersLocale_;
+    std::optional<foundation::PlainNumberForm> plain_;
+    std::optional<bool> localDigitsAreNd_;
+    std::optional<std::string> readersLocale_;
+    // Which readers were set by hand.
     bool byHand_[4] = {false, false, false, false}; // decimal, percent, currency, date
 };

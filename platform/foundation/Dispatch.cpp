@@ -21,6 +21,7 @@
 #include <unistd.h>
 #endif
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -134,13 +135,15 @@ std::atomic<Clock*> activeClock{&steadyClock};
 
 class ThreadPool {
   public:
+    // A thread takes a millisecond or more to start on a busy or virtual machine: the first worker is
+    // started here and each worker starts up to two more before it takes blocks, so that the thread
+    // that first hands out work does not wait for them all (its blocks wait in the queues meanwhile).
     explicit ThreadPool(std::size_t n) {
         workers_.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
             workers_.push_back(std::make_unique<Worker>());
-        for (std::size_t i = 0; i < n; ++i)
-            std::thread([this, w = workers_[i].get()] { work(*w); }).detach();
         size_ = n;
+        start(0);
     }
     void submit(Priority p, Block b) {
         Worker* wake = nullptr;
@@ -166,6 +169,19 @@ class ThreadPool {
         bool woken = false; // taken off the idle list by a submit
     };
 
+    void start(std::size_t i) {
+        std::thread([this, i] {
+            for (std::size_t next : {2 * i + 1, 2 * i + 2})
+                if (next < workers_.size()) {
+                    try {
+                        start(next);
+                    } catch (const std::system_error&) {
+                        // A thread the system refuses (a limit on threads or memory): the others serve.
+                    }
+                }
+            work(*workers_[i]);
+        }).detach();
+    }
     void work(Worker& self) {
         for (;;) {
             Block b;

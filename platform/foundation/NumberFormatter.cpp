@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unicode/uchar.h>
 #include <unicode/unum.h>
 #include <unicode/utf16.h>
@@ -246,6 +249,29 @@ bool NumberFormatter::localDigitsAreNd() const {
             return false;
     }
     return true;
+}
+
+const NumberFormatter::DecimalReading& NumberFormatter::decimalReadingOf(const std::string& localeId) {
+    struct Entry {
+        std::once_flag once;
+        DecimalReading reading;
+    };
+    static std::mutex mutex;
+    // Never destroyed: a worker may still ask while the process exits.
+    static auto* entries = new std::map<std::string, std::unique_ptr<Entry>>();
+    Entry* entry = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = (*entries)[localeId];
+        if (!slot)
+            slot = std::make_unique<Entry>();
+        entry = slot.get();
+    }
+    std::call_once(entry->once, [&] {
+        const NumberFormatter reader(Style::Decimal, localeId);
+        entry->reading = {reader.decimalSeparator(), reader.plainForm()};
+    });
+    return entry->reading;
 }
 
 } // namespace foundation

@@ -79,6 +79,15 @@ class NumberFormatter {
     // True when each of the reader's ten digits is one character of Unicode category Nd.
     bool localDigitsAreNd() const;
 
+    // What a decimal reader of the locale gives for decimalSeparator() and plainForm(), worked out once
+    // in the process, on any thread (one asking while another works it out waits for that answer): the
+    // first reader made in a process loads the locale data, and its first reading sets up the parser.
+    struct DecimalReading {
+        std::string separator;
+        PlainNumberForm plain;
+    };
+    static const DecimalReading& decimalReadingOf(const std::string& localeId);
+
   private:
     Style style_;
     std::string locale_;

@@ -185,8 +185,15 @@ class Context {
         };
         Read readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
                                   PackedGroupTexts& out);
+        // What readPackedGroupRecords gives, on this reader's connection, as above.
+        Read
+        readPackedGroupRecords(std::string_view entity, int64_t group,
+                               const std::function<void(const std::vector<int64_t>& positions,
+                                                        const std::vector<std::string_view>& texts)>& each);
 
       private:
+        Read readOnLent(std::string_view entity,
+                        const std::function<PackedGroupRead(sqlite3*, const Entity&)>& read);
         std::shared_ptr<Coordinator> coordinator_;
         std::unique_ptr<Connection> connection_;
         uint64_t generation_;

@@ -89,6 +89,34 @@ TEST(ModelText, ReadersTakeTheLocaleOfTheRules) {
     }
 }
 
+// A pass over a column asks the readers' name and plain form before any reader is built; the answers
+// are those of the readers once built, and the readers are then built in the locale named.
+TEST(ModelText, ReadersNamedBeforeTheyAreBuiltAreTheOnesBuilt) {
+    struct Case {
+        const char* current;
+        std::optional<std::string> separator;
+    };
+    const Case cases[] = {
+        {"en_US", "."},          {"en_US", ","}, {"de_DE", "."}, {"de_DE", std::nullopt}, {"sv_SE", ","},
+        {"ar_EG", std::nullopt}, {"ar_EG", "."}, {"fr_CH", ";"}, {"nb_NO", ","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " " + c.separator.value_or("(none)"));
+        pin(c.current);
+        ModelText asked(separator(c.separator)), built(separator(c.separator));
+        const foundation::PlainNumberForm form = asked.plainNumberForm();
+        const std::optional<std::string> name = asked.readersName(false);
+        const foundation::PlainNumberForm expected = built.readDecimal().plainForm();
+        EXPECT_EQ(form.separator, expected.separator);
+        EXPECT_EQ(form.minus, expected.minus);
+        EXPECT_EQ(form.exponent, expected.exponent);
+        ASSERT_TRUE(name);
+        EXPECT_EQ(*name, built.readDecimal().locale());
+        EXPECT_EQ(built.readersName(false), name);
+        EXPECT_EQ(asked.readCurrency().locale(), *name);
+    }
+}
+
 TEST(ModelText, DecimalNumberForString) {
     struct Case {
         const char* current;
@@ -342,13 +370,15 @@ TEST(ModelText, DroppedReadersAreRebuiltForTheNewSeparator) {
     ModelText text([&] { return workspaceSeparator; });
     EXPECT_EQ(text.decimalNumberForString("3,5"), std::nullopt);
     workspaceSeparator = ",";
-    // Built readers keep the separator they were built for until dropped.
+    // Built readers keep the separator they were built for until dropped, and their name.
     EXPECT_EQ(text.decimalNumberForString("3,5"), std::nullopt);
+    EXPECT_EQ(text.readersName(false), "en_US");
     text.setReadDecimal(nullptr);
     text.setReadPercent(nullptr);
     text.setReadCurrency(nullptr);
     EXPECT_EQ(text.decimalNumberForString("3,5"), 3.5);
     EXPECT_EQ(text.readCurrency().locale(), "fr_FR");
+    EXPECT_EQ(text.readersName(false), "fr_FR");
 }
 
 TEST(ModelText, DateForString) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -653,6 +654,65 @@ TEST_F(PackedReadsTest, ADamagedRecordIsNotReadAsTexts) {
         gathered.recordTexts(gathered.records.size() - 1, last);
         ASSERT_FALSE(last.empty());
         EXPECT_EQ(last.back(), cellText(5000, 1));
+    }
+}
+
+// Long columns read side by side are parsed a record at a time as they come: a column whose record past
+// the first is damaged gives no numbers (none of the cells before the damage either), the damage is told
+// once, and the other columns read whole, wherever the damaged one stands among them.
+TEST_F(PackedReadsTest, ALongColumnDamagedPastItsFirstRecordGivesNoNumbersAmongOthers) {
+    constexpr int kRows = 30000, kWidth = 4; // long enough together to be read side by side
+    const std::string file = path("Damaged late.ov");
+    {
+        auto m = mainModel();
+        m->openStore(file);
+        m->setMetadataValue(".", "decimalSeparator");
+        m->addColumns({"a", "b", "c", "d"});
+        auto columns = m->columns();
+        for (int r = 1; r <= kRows; ++r)
+            m->addRow(static_cast<uint64_t>(r),
+                      {std::to_string(r) + ".5", std::to_string(-r), std::to_string(r % 7) + "e1", "0.25"},
+                      columns);
+        for (const auto& column : columns)
+            m->basicStatsForColumn(*column);
+        m->saveContext();
+    }
+    for (int damaged = 0; damaged < kWidth; ++damaged) {
+        SCOPED_TRACE(damaged);
+        const std::string copy = path("Damaged late " + std::to_string(damaged) + ".ov");
+        std::filesystem::copy_file(file, copy);
+        rawSql(copy, "UPDATE \"CellRecords\" SET \"texts\" = x'7f' || substr(\"texts\", 2) WHERE \"key\" = " +
+                         std::to_string(damaged) +
+                         " AND \"first\" = (SELECT min(\"first\") FROM \"CellRecords\" WHERE \"first\" > 0)");
+        auto m = mainModel();
+        m->openStore(copy);
+        std::vector<std::shared_ptr<Column>> held;
+        std::vector<const Column*> of;
+        for (int k = 0; k < kWidth; ++k) {
+            held.push_back(m->columnNumber(k));
+            ASSERT_EQ(held.back()->obs(), kRows);
+            of.push_back(held.back().get());
+        }
+        const int alertsBefore = alerts;
+        const auto read = columnvalues::numbersOfColumns(*m, of, std::vector<bool>(kWidth, false));
+        for (int k = 0; k < kWidth; ++k) {
+            SCOPED_TRACE(k);
+            if (k == damaged) {
+                EXPECT_FALSE(read[static_cast<size_t>(k)]);
+                continue;
+            }
+            ASSERT_TRUE(read[static_cast<size_t>(k)]);
+            ASSERT_EQ(read[static_cast<size_t>(k)]->values.size(), size_t(kRows));
+        }
+        if (damaged != 1) {
+            EXPECT_EQ(read[1]->values[kRows - 1], -double(kRows));
+        }
+        EXPECT_EQ(m->failedReads(), 1u);
+        EXPECT_EQ(alerts, alertsBefore + 1);
+        ASSERT_TRUE(m->storeFailure());
+        EXPECT_EQ(StoreFailure{*m->storeFailure()}.message(),
+                  "“" + std::string("Damaged late ") + std::to_string(damaged) +
+                      ".ov” is damaged: some of its data cannot be read.");
     }
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using foundation::mayHoldDigit;
 using foundation::NumberFormatter;
@@ -263,5 +265,64 @@ TEST(PlainNumber, FormOfEachLocalesReader) {
         EXPECT_EQ(form.minus, c.expected.minus);
         EXPECT_EQ(form.exponent, c.expected.exponent);
         EXPECT_EQ(reader.localDigitsAreNd(), c.localDigitsAreNd);
+    }
+}
+
+// What a locale's decimal reader reads, worked out once for the process and asked from several threads
+// at once, is what each of its readers gives: locales of each separator, minus sign, exponent and digits.
+TEST(PlainNumber, EachLocalesDecimalReadingKnownOnceIsItsReadersOwn) {
+    const std::vector<std::string> locales = {"en_US",
+                                              "en_US_POSIX",
+                                              "en_GB",
+                                              "de_DE",
+                                              "de_CH",
+                                              "fr_FR",
+                                              "fr_CH",
+                                              "sv_SE",
+                                              "nb_NO",
+                                              "fi_FI",
+                                              "et_EE",
+                                              "lt_LT",
+                                              "ru_RU",
+                                              "es_ES",
+                                              "pt_BR",
+                                              "it_IT",
+                                              "nl_NL",
+                                              "pl_PL",
+                                              "tr_TR",
+                                              "ar_EG",
+                                              "ar_MA",
+                                              "fa_IR",
+                                              "he_IL",
+                                              "hi_IN",
+                                              "bn_BD",
+                                              "mr_IN",
+                                              "th_TH",
+                                              "th_TH@numbers=thai",
+                                              "ja_JP",
+                                              "zh_CN",
+                                              "zh@numbers=hanidec",
+                                              "ko_KR",
+                                              "ur_PK",
+                                              "ps_AF",
+                                              "root",
+                                              "no_such_locale"};
+    std::vector<std::thread> askers;
+    for (size_t t = 0; t < 4; ++t)
+        askers.emplace_back([&locales, t] {
+            for (size_t i = 0; i < locales.size(); ++i)
+                NumberFormatter::decimalReadingOf(locales[(i * 7 + t * locales.size() / 4) % locales.size()]);
+        });
+    for (auto& asker : askers)
+        asker.join();
+    for (const std::string& locale : locales) {
+        SCOPED_TRACE(locale);
+        const NumberFormatter reader(NumberFormatter::Style::Decimal, locale);
+        const NumberFormatter::DecimalReading& known = NumberFormatter::decimalReadingOf(locale);
+        const PlainNumberForm form = reader.plainForm();
+        EXPECT_EQ(known.separator, reader.decimalSeparator());
+        EXPECT_EQ(known.plain.separator, form.separator);
+        EXPECT_EQ(known.plain.minus, form.minus);
+        EXPECT_EQ(known.plain.exponent, form.exponent);
     }
 }
