@@ -9,6 +9,7 @@
 #include "bench/BenchWorkspace.h"
 #include "bench/ScratchFolder.h"
 #include "model/Model.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Context.h"
@@ -23,10 +24,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 namespace benchscreens {
+
+// Runs `work` on a thread of the pool the screens run their analyses on, and waits for it: a
+// computation timed there lands on the processors the screen's own run lands on, where the main thread
+// may stay on one processor of its own for a whole run, up to twice as fast or as slow on this kind of
+// virtual machine.
+inline void onAnalysisThread(const std::function<void()>& work) {
+    std::promise<void> finished;
+    auto done = finished.get_future();
+    dispatch::globalQueue(dispatch::Priority::high).async([&] {
+        work();
+        finished.set_value();
+    });
+    done.wait();
+}
 
 // Answers the workspace file's path.
 inline std::string openSharedWorkspace(benchfiles::ScratchFolder& folder) {
@@ -133,34 +149,40 @@ inline double lineStrokedBareSeconds(int runs, const std::vector<gfx::Point>& po
     });
 }
 
-// The floor of a screen whose charts have few points: the median seconds of the window's picture taken
-// again with the screen at rest, its result shown (the picture alone, nothing computed or laid out).
-inline double pictureAtRestSeconds(int runs, ui::Driver& driver) {
-    int64_t pixels = 0;
-    const double seconds =
-        benchtiming::medianSeconds(runs, {[&] { pixels += driver.screenshot().pixelWidth(); }})[0];
-    return pixels > 0 ? seconds : 0;
-}
-
 // The screen's two ratios. The judged one sets the screen against what it cannot do without: its
 // computation and the floor of its picture (`floorName`, in `floor` seconds), the target beside it. The
 // ratio against the computation alone follows for information: where the computation reads figures
 // kept from before, it is small and the screen's fixed drawing makes most of that ratio.
+// The two ratios as given: `judged` the screen's against the computation and the floor, `alone` its
+// against the computation alone.
+inline void printJudgedRatios(const char* screenPart, double judged, double alone, double floor,
+                              const char* floorName, double target) {
+    std::printf("  %s against the computation and %s (%.1f ms): ratio %5.2fx (target <= %gx)\n", screenPart,
+                floorName, floor * 1e3, judged, target);
+    std::printf("  (%s against the computation alone: ratio %5.2fx, for information)\n", screenPart, alone);
+}
+
 inline void printRatios(const char* screenPart, double screen, double computation, double floor,
                         const char* floorName, double target) {
-    std::printf("  %s against the computation and %s (%.1f ms): ratio %5.2fx (target <= %gx)\n", screenPart,
-                floorName, floor * 1e3, screen / (computation + floor), target);
-    std::printf("  (%s against the computation alone: ratio %5.2fx, for information)\n", screenPart,
-                screen / computation);
+    printJudgedRatios(screenPart, screen / (computation + floor), screen / computation, floor, floorName,
+                      target);
+}
+
+// The spread over the rounds of the judged ratio, round by round, for information.
+inline void printJudgedSpread(const benchtiming::Spread& judged, int runs) {
+    std::printf("  (judged ratio per round over %d rounds: median %5.2fx, quartiles %5.2fx to %5.2fx)\n",
+                runs, judged.median, judged.lowQuartile, judged.highQuartile);
 }
 
 // A part of a screen whose charts have few points: its times, the judged ratio (its floor the picture
-// taken again at rest, target 1.5x) and the spread over the rounds of the ratio against the computation.
-inline void printFewPointsPart(const char* name, const benchtiming::RatioSpread& t, double picture,
-                               int runs) {
+// taken again at rest in each round, target 1.5x, the median of the rounds' ratios) and the spread over
+// the rounds of the ratio against the computation.
+inline void printFewPointsPart(const char* name, const benchtiming::RatioSpread& t, int runs) {
     std::printf("  %s: computation alone %8.1f ms   screen to picture %8.1f ms\n", name, t.baseline * 1e3,
                 t.measured * 1e3);
-    printRatios("screen to picture", t.measured, t.baseline, picture, "the picture taken again at rest", 1.5);
+    printJudgedRatios("screen to picture", t.judged.median, t.measured / t.baseline, t.floor,
+                      "the picture taken again at rest", 1.5);
+    printJudgedSpread(t.judged, runs);
     std::printf("  (ratio against the computation alone per round over %d rounds: median %5.2fx, quartiles "
                 "%5.2fx to %5.2fx)\n",
                 runs, t.median, t.lowQuartile, t.highQuartile);

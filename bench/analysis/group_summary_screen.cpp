@@ -66,19 +66,21 @@ int main() {
     };
     int64_t pixels = 0;
     struct Figures {
-        benchtiming::RatioSpread t;
-        double picture = 0; // the floor: the picture taken again at rest
+        benchtiming::RatioSpread t; // its floor: the picture taken again at rest
+        int64_t atRest = 0;
     };
     auto measure = [&](bool density) {
         analysis->setTwoWayPercDisplay(density ? 1 : 0);
         shared.saveContext();
         Figures f;
-        f.t = benchtiming::ratioSpread(kRuns, computation, [&] {
-            screen->viewWillAppear(false);
-            shown = host.runUntil(done, 120) && shown;
-            pixels += driver.screenshot().pixelWidth();
-        });
-        f.picture = benchscreens::pictureAtRestSeconds(kRuns, driver);
+        f.t = benchtiming::ratioSpread(
+            kRuns, computation,
+            [&] {
+                screen->viewWillAppear(false);
+                shown = host.runUntil(done, 120) && shown;
+                pixels += driver.screenshot().pixelWidth();
+            },
+            {}, [&] { f.atRest += driver.screenshot().pixelWidth(); });
         return f;
     };
     const auto box = measure(false);
@@ -86,14 +88,14 @@ int main() {
     const std::string pdf = folder.file("report.pdf");
     bool written = true;
     const double exportSeconds = benchtiming::seconds([&] { written = screen->writePDFOutputAtPath(pdf); });
-    if (!shown || !written || pixels == 0 || box.picture == 0 || density.picture == 0 ||
+    if (!shown || !written || pixels == 0 || box.atRest == 0 || density.atRest == 0 ||
         observations != uint64_t(kRows) || screen->graphData().result->summary.size() != 20) {
         std::printf("the screen did not show its result or its report was not written\n");
         return 1;
     }
     std::printf("grouped-summary screen on %d rows (a number by a text variable of 20 levels)\n", kRows);
     for (const auto& [name, f] : {std::pair{"box plots", box}, std::pair{"density curves", density}}) {
-        benchscreens::printFewPointsPart(name, f.t, f.picture, kRuns);
+        benchscreens::printFewPointsPart(name, f.t, kRuns);
     }
     std::printf("  report export %8.1f ms, PDF %ju bytes\n", exportSeconds * 1e3,
                 std::uintmax_t(std::filesystem::file_size(pdf)));

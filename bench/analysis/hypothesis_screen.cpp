@@ -47,8 +47,7 @@ std::shared_ptr<Column> named(Model& m, const std::string& name) {
 }
 
 struct Figures {
-    benchtiming::RatioSpread t;
-    double picture = 0; // the floor: the picture taken again at rest
+    benchtiming::RatioSpread t; // its floor: the picture taken again at rest
     bool shown = false;
 };
 
@@ -65,14 +64,16 @@ Figures measure(std::shared_ptr<Analysis> analysis, const std::function<void()>&
     };
     Figures f;
     f.shown = host.runUntil(done, 120);
-    int64_t pixels = 0;
-    f.t = benchtiming::ratioSpread(kRuns, alone, [&] {
-        screen->viewWillAppear(false);
-        f.shown = host.runUntil(done, 120) && f.shown;
-        pixels += driver.screenshot().pixelWidth();
-    });
-    f.picture = benchscreens::pictureAtRestSeconds(kRuns, driver);
-    f.shown = f.shown && pixels > 0 && f.picture > 0;
+    int64_t pixels = 0, atRest = 0;
+    f.t = benchtiming::ratioSpread(
+        kRuns, [&] { benchscreens::onAnalysisThread(alone); },
+        [&] {
+            screen->viewWillAppear(false);
+            f.shown = host.runUntil(done, 120) && f.shown;
+            pixels += driver.screenshot().pixelWidth();
+        },
+        {}, [&] { atRest += driver.screenshot().pixelWidth(); });
+    f.shown = f.shown && pixels > 0 && atRest > 0;
     host.window().setRootViewController(nullptr);
     host.drain();
     return f;
@@ -144,7 +145,7 @@ int main() {
     std::printf("hypothesis-test screen on %d rows\n", kRows);
     for (const auto& [name, f] : {std::pair{"two samples of means, two filters", meansFigures},
                                   std::pair{"paired proportions", propsFigures}}) {
-        benchscreens::printFewPointsPart(name, f.t, f.picture, kRuns);
+        benchscreens::printFewPointsPart(name, f.t, kRuns);
     }
     shared.closeStores();
     return 0;

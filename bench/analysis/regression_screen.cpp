@@ -30,7 +30,9 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRegressors = 10;
-constexpr int kRuns = 5;
+// Rounds of the computation, the screen and its picture in turn, after one untimed round: a single
+// round's ratio swings by a third either way on a machine whose virtual processors differ in speed.
+constexpr int kRuns = 21;
 
 void writeWorkspace(Model& m) {
     std::vector<std::string> names{"y", "b"};
@@ -69,7 +71,8 @@ std::shared_ptr<Analysis> addRegression(Model& m, const std::string& dependent, 
 struct Figures {
     double alone = 0, screen = 0, picture = 0, floor = 0;
     size_t points = 0;
-    bool curve = false; // the floor is the ROC curve, not the fit chart's points
+    benchtiming::Spread judged; // (screen + picture) / (computation + floor), round by round
+    bool curve = false;         // the floor is the ROC curve, not the fit chart's points
     bool shown = false;
 };
 
@@ -94,19 +97,21 @@ Figures measure(host::HeadlessHost& host, ui::Driver& driver, RegressionViewCont
         const bool logistic = aloneAnalysis->distribution() == 2;
         return alone->ols(*aloneAnalysis->left(), columns, rows, logistic, logistic ? &levels : nullptr);
     };
-    const auto t = benchtiming::medianSeconds(
+    const auto t = benchtiming::secondsByRound(
         kRuns, {[&] {
-                    auto result = fit();
-                    f.shown = f.shown && result.N > 0;
+                    benchscreens::onAnalysisThread([&] {
+                        auto result = fit();
+                        f.shown = f.shown && result.N > 0;
+                    });
                 },
                 [&] {
                     screen.viewWillAppear(false);
                     f.shown = host.runUntil(isShown, 300) && f.shown;
                 },
                 [&] { f.shown = driver.screenshot().pixelWidth() > 0 && f.shown; }});
-    f.alone = t[0];
-    f.screen = t[1];
-    f.picture = t[2];
+    f.alone = benchtiming::median(t[0]);
+    f.screen = benchtiming::median(t[1]);
+    f.picture = benchtiming::median(t[2]);
     // The floor of the picture: the fit chart's points at their places, stamped bare; for a logistic
     // model the ROC curve through its points, stroked bare.
     const auto result = fit();
@@ -127,6 +132,11 @@ Figures measure(host::HeadlessHost& host, ui::Driver& driver, RegressionViewCont
             kRuns, {benchscreens::placedInBox(result.yhat, result.residuals, chart)});
     }
     f.shown = f.shown && f.floor > 0;
+    // The judged ratio round by round: the screen and its computation ran within the same moment.
+    std::vector<double> judged;
+    for (size_t round = 0; round < size_t(kRuns); ++round)
+        judged.push_back((t[1][round] + t[2][round]) / (t[0][round] + f.floor));
+    f.judged = benchtiming::spreadOf(judged);
     return f;
 }
 
@@ -165,8 +175,10 @@ int main() {
         const std::string floorName =
             !f.curve ? "the chart's " + std::to_string(f.points) + " points stamped bare"
                      : "the ROC curve through " + std::to_string(f.points) + " points stroked bare";
-        benchscreens::printRatios("screen to picture", f.screen + f.picture, f.alone, f.floor,
-                                  floorName.c_str(), targets[i]);
+        benchscreens::printJudgedRatios("screen to picture", f.judged.median,
+                                        (f.screen + f.picture) / f.alone, f.floor, floorName.c_str(),
+                                        targets[i]);
+        benchscreens::printJudgedSpread(f.judged, kRuns);
         if (i == 0) {
             const std::string pdf = folder.file("report.pdf");
             bool written = true;
