@@ -6,9 +6,10 @@
 // do nothing. Bound: at most 4x; what the import adds to it, the cells' texts and their storing, costs
 // about what the whole csv import does.
 // Times are the process's processor time, steadier than wall-clock time on a shared machine, though a busy
-// machine still moves single rounds by 10-15% either side (more for the system's share); so the variants
-// run in turn, round after round, after one round untimed, and each ratio is the median of eleven rounds'
-// own ratios.
+// machine still moves single rounds by 10-15% either side (more for the system's share), and the thread
+// that scans a workbook alone may sit on a virtual processor much slower or faster than the others where
+// the delimited import's statistics run; so the variants run in turn, round after round, after one round
+// untimed, and each ratio is the median of 21 rounds' own ratios, its quartiles printed beside it.
 // The "xlsx" package is written here; the "xls" workbook by python3-xlwt when it is installed (else that
 // ratio is skipped).
 #include "bench/BenchImport.h"
@@ -232,7 +233,7 @@ int main() {
     writeXlsx(xlsx);
     const bool haveXls = writeXls(xls);
     dup2(null, 2);
-    constexpr int kRounds = 11;
+    constexpr int kRounds = 21;
     std::vector<std::function<void()>> variants = {
         [&] { importFile(csv, folder.file("c.ov")); },
         [&] { importFile(xlsx, folder.file("x.ov")); },
@@ -245,25 +246,27 @@ int main() {
     const auto t = benchtiming::processorSecondsByRound(kRounds, variants);
     dup2(saved, 2);
     using benchtiming::median;
-    // The median of the rounds' ratios of variant a to variant b.
+    // The spread of the rounds' ratios of variant a to variant b.
     auto ratio = [&](std::size_t a, std::size_t b) {
         std::vector<double> r;
         for (int round = 0; round < kRounds; ++round)
             r.push_back(t[a][static_cast<std::size_t>(round)] / t[b][static_cast<std::size_t>(round)]);
-        return median(std::move(r));
+        return benchtiming::spreadOf(r);
     };
-    const double xlsxToCsv = ratio(1, 0), xlsxToFloor = ratio(1, 2);
+    const auto xlsxToCsv = ratio(1, 0), xlsxToFloor = ratio(1, 2);
     std::printf(
         "workbook import, %d rows x %d columns, into a workspace (processor time, median of %d rounds)\n",
         kRows, kCols, kRounds);
     std::printf("  csv  %.2f s\n", median(t[0]));
-    std::printf("  xlsx %.2f s  ratio %.2fx the csv (target <= 2.4x)\n", median(t[1]), xlsxToCsv);
+    std::printf("  xlsx %.2f s  ratio %.2fx the csv (target <= 2.4x)\n", median(t[1]), xlsxToCsv.median);
+    std::printf("  (xlsx to csv per round: quartiles %.2fx to %.2fx)\n", xlsxToCsv.lowQuartile,
+                xlsxToCsv.highQuartile);
     std::printf("  xlsx floor %.2f s (ISA-L inflating the sheet and shared strings, the lean scan into empty "
                 "handlers)\n",
                 median(t[2]));
-    std::printf("  xlsx ratio %.2fx its floor (bound <= 4x)\n", xlsxToFloor);
+    std::printf("  xlsx ratio %.2fx its floor (bound <= 4x)\n", xlsxToFloor.median);
     if (haveXls)
-        std::printf("  xls  %.2f s  ratio %.2fx (target <= 2x)\n", median(t[3]), ratio(3, 0));
+        std::printf("  xls  %.2f s  ratio %.2fx (target <= 2x)\n", median(t[3]), ratio(3, 0).median);
     else
         std::printf("  xls  skipped: python3-xlwt is not installed to write the workbook\n");
     return 0;
