@@ -6,10 +6,11 @@
 // do nothing. Bound: at most 4x; what the import adds to it, the cells' texts and their storing, costs
 // about what the whole csv import does.
 // Times are the process's processor time, steadier than wall-clock time on a shared machine, though a busy
-// machine still moves single rounds by 10-15% either side (more for the system's share), and the thread
-// that scans a workbook alone may sit on a virtual processor much slower or faster than the others where
-// the delimited import's statistics run; so the variants run in turn, round after round, after one round
-// untimed, and each ratio is the median of 21 rounds' own ratios, its quartiles printed beside it.
+// machine still moves single rounds by 10-15% either side (more for the system's share); so the variants
+// run in turn, round after round, after one round untimed, and each ratio is the median of eleven rounds'
+// own ratios, the xlsx one's quartiles printed beside it. Whole runs can still sit apart (on a virtual
+// machine the workbook's one-thread scan may meet slower processors for a while than the delimited
+// import's statistics, which spread over many): their quartiles show it.
 // The "xlsx" package is written here; the "xls" workbook by python3-xlwt when it is installed (else that
 // ratio is skipped).
 #include "bench/BenchImport.h"
@@ -233,7 +234,7 @@ int main() {
     writeXlsx(xlsx);
     const bool haveXls = writeXls(xls);
     dup2(null, 2);
-    constexpr int kRounds = 21;
+    constexpr int kRounds = 11;
     std::vector<std::function<void()>> variants = {
         [&] { importFile(csv, folder.file("c.ov")); },
         [&] { importFile(xlsx, folder.file("x.ov")); },
