@@ -1,8 +1,9 @@
 // The hypothesis-test screen on a 100,000-row workspace: from the screen's appearance with its choices
 // made (two samples of means from one column under two filters; paired proportions) to the window's
 // picture after its result is shown. Judged against the rows and the test's entry point in a Model of
-// its own together with the floor of the picture: the screen draws few points, so the floor is the
-// window's picture taken again at rest (target: at most 1.5x each). The ratio against the computation
+// its own, on the pool the screen runs its analyses on, together with the floor of the picture: the
+// screen draws few points, so the floor is the window's picture taken again at rest in the same round
+// (target: at most 1.5x each, the median of the rounds' own ratios). The ratio against the computation
 // alone, round by round, follows for information.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/HypothesisTestViewController.h"

@@ -2,10 +2,11 @@
 // appearance (its variables chosen) to the window's picture after its result is shown, for a linear
 // model of a numeric dependent (target: at most 1.5x) and a logistic model of a two-valued one (at most
 // 1.2x, the fit dominates). Judged against the run's computation (the filter's rows and the fit) in a
-// Model of its own together with the floor of the picture: the linear fit chart's 100,000 points alone,
-// stamped bare on a window-sized image, or the logistic model's ROC curve alone, stroked bare. The screen
-// cannot be cheaper than computing its points and drawing them; the ratio against the computation alone
-// follows for information. Also the linear report's export time and PDF size.
+// Model of its own, on the pool the screen runs its analyses on, together with the floor of the picture: the
+// linear fit chart's 100,000 points alone, stamped bare on a window-sized image, or the logistic model's ROC
+// curve alone, stroked bare. The screen cannot be cheaper than computing its points and drawing them; the
+// ratio against the computation alone follows for information. Also the linear report's export time and PDF
+// size.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/RegressionViewController.h"
 #include "bench/AnalysisScreenBench.h"
@@ -30,8 +31,9 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kRegressors = 10;
-// Rounds of the computation, the screen and its picture in turn, after one untimed round: a single
-// round's ratio swings by a third either way on a machine whose virtual processors differ in speed.
+// Rounds of the computation, the screen and its picture in turn, after one untimed round; the judged
+// ratio is the median of the rounds' own ratios (five rounds' medians taken apart swung from 0.8x to
+// 1.4x between runs of one build).
 constexpr int kRuns = 21;
 
 void writeWorkspace(Model& m) {
