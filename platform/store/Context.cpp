@@ -751,38 +751,21 @@ Context::SideReader::~SideReader() {
     coordinator_->takeBackReader(std::move(connection_), generation_);
 }
 
-Context::SideReader::Read
-Context::SideReader::readOnLent(std::string_view entityName,
-                                const std::function<PackedGroupRead(sqlite3*, const Entity&)>& read) {
+Context::SideReader::Read Context::SideReader::readPackedGroupRecords(
+    std::string_view entityName, int64_t group,
+    const std::function<void(const std::vector<int64_t>&, const std::vector<std::string_view>&)>& each) {
     Read done;
     const Entity* e = coordinator_->managedObjectModel().entity(entityName);
     if (!e || !e->packed)
         return done;
     if (!connection_ && !(connection_ = coordinator_->lendReader(generation_)))
         return done;
-    done.read = read(connection_->handle(), *e);
+    done.read = store::readPackedGroupRecords(connection_->handle(), *e, group, each);
     if (done.read.rc != SQLITE_OK) {
         done.read.complete = false;
         done.error = recordsError(*connection_, *e, done.read);
     }
     return done;
-}
-
-Context::SideReader::Read Context::SideReader::readPackedGroupTexts(std::string_view entityName,
-                                                                    int64_t group, bool withPositions,
-                                                                    PackedGroupTexts& out) {
-    out.clear();
-    return readOnLent(entityName, [&](sqlite3* db, const Entity& e) {
-        return store::readPackedGroupTexts(db, e, group, withPositions, out);
-    });
-}
-
-Context::SideReader::Read Context::SideReader::readPackedGroupRecords(
-    std::string_view entityName, int64_t group,
-    const std::function<void(const std::vector<int64_t>&, const std::vector<std::string_view>&)>& each) {
-    return readOnLent(entityName, [&](sqlite3* db, const Entity& e) {
-        return store::readPackedGroupRecords(db, e, group, each);
-    });
 }
 
 std::unique_ptr<Context::SideReader> Context::sideReader() {

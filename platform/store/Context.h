@@ -176,24 +176,19 @@ class Context {
         ~SideReader();
         SideReader(const SideReader&) = delete;
         SideReader& operator=(const SideReader&) = delete;
-        // What readPackedGroupTexts gives, on this reader's connection (lent at the first read; one thread
-        // at a time), with the store's error of a failure. Not complete, without an error, when no
+        // What readPackedGroupRecords gives, on this reader's connection (lent at the first read; one
+        // thread at a time), with the store's error of a failure. Not complete, without an error, when no
         // connection could be lent (the store changed, say): the context reads it itself then.
         struct Read {
             PackedGroupRead read;
             std::optional<Error> error;
         };
-        Read readPackedGroupTexts(std::string_view entity, int64_t group, bool withPositions,
-                                  PackedGroupTexts& out);
-        // What readPackedGroupRecords gives, on this reader's connection, as above.
         Read
         readPackedGroupRecords(std::string_view entity, int64_t group,
                                const std::function<void(const std::vector<int64_t>& positions,
                                                         const std::vector<std::string_view>& texts)>& each);
 
       private:
-        Read readOnLent(std::string_view entity,
-                        const std::function<PackedGroupRead(sqlite3*, const Entity&)>& read);
         std::shared_ptr<Coordinator> coordinator_;
         std::unique_ptr<Connection> connection_;
         uint64_t generation_;
