@@ -16,6 +16,9 @@
 //                                           regression of y on x1..x10, its time from the open (the
 //                                           process's whole time is the script's to take), and the
 //                                           process's peak resident memory in MB
+//   peer_tasks cold WORKSPACE twice         the same, then the same regression again in the same
+//                                           process, its columns' numbers kept from the first: the
+//                                           two times and the first's over the second's
 #include "analysis/AnalysisScreens.h"
 #include "analysis/CorrelationViewController.h"
 #include "analysis/HypothesisTestViewController.h"
@@ -172,15 +175,28 @@ int regressions(const std::string& workspace, int n) {
 }
 
 // The first analysis after opening, as a user's first look at a workspace: nothing of the file is read
-// before the clock starts.
-int cold(const std::string& workspace) {
+// before the clock starts. `twice` runs the same regression again, warm, in the same process: one
+// process's speed swings with the processor it lands on (up to twice on a virtual machine), so the
+// first's time over the second's, taken in one process, is the ratio to judge; processes run once keep
+// the whole process's time free of the second.
+int cold(const std::string& workspace, bool twice) {
     const auto start = std::chrono::steady_clock::now();
     const auto opened = benchworkspace::openModel(workspace);
     const auto background = benchworkspace::backgroundModel(*opened);
     Model& m = *background;
+    auto regression = [&m] { return m.ols(*named(m, "y"), regressors(m), std::nullopt, false, nullptr).N; };
     const auto opening = std::chrono::steady_clock::now();
-    const int64_t used = m.ols(*named(m, "y"), regressors(m), std::nullopt, false, nullptr).N;
+    const int64_t used = regression();
     const auto end = std::chrono::steady_clock::now();
+    if (twice) {
+        const double first = std::chrono::duration<double>(end - opening).count();
+        int64_t usedAgain = 0;
+        const double second = benchtiming::seconds([&] { usedAgain = regression(); });
+        print("first-regression", first);
+        print("second-regression", second);
+        print("first-over-second", first / second);
+        return used > 0 && usedAgain == used ? 0 : 1;
+    }
     print("open", std::chrono::duration<double>(opening - start).count());
     print("linear-regression", std::chrono::duration<double>(end - opening).count());
     rusage usage{};
@@ -317,7 +333,9 @@ int main(int argc, char** argv) {
     if (task == "model" && argc == 4)
         return throughModel(a, n);
     if (task == "cold" && argc == 3)
-        return cold(a);
+        return cold(a, false);
+    if (task == "cold" && argc == 4 && b == "twice")
+        return cold(a, true);
     std::fprintf(stderr, "usage: see the top of bench/peers/peer_tasks.cpp\n");
     return 2;
 }
