@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -33,15 +34,34 @@ namespace benchscreens {
 // Runs `work` on a thread of the pool the screens run their analyses on, and waits for it: a
 // computation timed there lands on the processors the screen's own run lands on, where the main thread
 // may stay on one processor of its own for a whole run, up to twice as fast or as slow on this kind of
-// virtual machine.
+// virtual machine. What `work` throws is thrown here, to the waiting thread.
 inline void onAnalysisThread(const std::function<void()>& work) {
     std::promise<void> finished;
     auto done = finished.get_future();
     dispatch::globalQueue(dispatch::Priority::high).async([&] {
-        work();
-        finished.set_value();
+        try {
+            work();
+            finished.set_value();
+        } catch (...) {
+            finished.set_exception(std::current_exception());
+        }
     });
-    done.wait();
+    done.get();
+}
+
+// Runs a benchmark's whole body and answers its status: what the body throws ends the benchmark with
+// the message on the error output and status 1, its scratch files removed on the way out.
+inline int endingOnThrow(const char* benchmark, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::fflush(stdout); // the figures printed so far come first
+        std::fprintf(stderr, "%s failed: %s\n", benchmark, e.what());
+    } catch (...) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s failed: an exception of an unknown type\n", benchmark);
+    }
+    return 1;
 }
 
 // Answers the workspace file's path.

@@ -82,7 +82,7 @@ Figures measure(std::shared_ptr<Analysis> analysis, const std::function<void()>&
 
 } // namespace
 
-int main() {
+static int run() {
     benchfiles::ScratchFolder folder("hypothesis");
     const std::string file = benchscreens::openSharedWorkspace(folder);
     Model& shared = Model::sharedModel();
@@ -150,4 +150,8 @@ int main() {
     }
     shared.closeStores();
     return 0;
+}
+
+int main() {
+    return benchscreens::endingOnThrow("the hypothesis-test screen benchmark", run);
 }

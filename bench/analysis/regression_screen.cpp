@@ -144,7 +144,7 @@ Figures measure(host::HeadlessHost& host, ui::Driver& driver, RegressionViewCont
 
 } // namespace
 
-int main() {
+static int run() {
     benchfiles::ScratchFolder folder("regression");
     const std::string file = benchscreens::openSharedWorkspace(folder);
     Model& shared = Model::sharedModel();
@@ -199,4 +199,8 @@ int main() {
     }
     shared.closeStores();
     return failed == 0 ? 0 : 1;
+}
+
+int main() {
+    return benchscreens::endingOnThrow("the regression screen benchmark", run);
 }
