@@ -207,18 +207,8 @@ TEST_F(BrowseExportTest, AFaultAnywhereInTheEmailIsToldForItsFileAndLeavesWholeF
             EXPECT_EQ(fs::status(workspace).permissions(), workspaceMode);
             EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
         }
-        // The file's failures, then the message's, then those that let it through.
         SCOPED_TRACE(int(kind));
-        const auto firstMail = std::find(outcomes.begin(), outcomes.end(), "Mail Failed");
-        const auto firstThrough = std::find(outcomes.begin(), outcomes.end(), "");
-        EXPECT_NE(firstMail, outcomes.begin()) << "the data's file comes first";
-        EXPECT_NE(firstMail, outcomes.end());
-        EXPECT_TRUE(std::all_of(outcomes.begin(), firstMail, [](auto& o) { return o == "Export Failed"; }));
-        EXPECT_TRUE(std::all_of(firstMail, firstThrough, [](auto& o) { return o == "Mail Failed"; }));
-        EXPECT_TRUE(std::all_of(firstThrough, outcomes.end(), [](auto& o) { return o.empty(); }));
-        if (kind == Kind::sync) {
-            EXPECT_NE(firstThrough, outcomes.end()) << "the folders' flushes";
-        }
+        expectFilesThenMessageThenThrough(outcomes, kind == Kind::sync);
     }
 }
 
