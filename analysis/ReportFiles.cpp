@@ -293,18 +293,15 @@ void SharedReport::mailOutput() {
     message.attachments = {pdf, csv};
     host::MailService& mail = mail_ ? *mail_ : standardMailService();
     std::weak_ptr<ui::ViewController> weak = page().weak_from_this();
-    auto presentResult = mailResultPresenter(page(), [weak] {
-        if (auto held = weak.lock(); auto* self = sharing(held))
-            self->saveOutput();
-    });
     // The export and its copies are put in place with the message, so that the disk's flushes serve all.
     mail.sendWith(message, {made->pdf.get(), made->csv.get(), &pdfCopy, &csvCopy},
-                  [weak, presentResult = std::move(presentResult)](const host::MailResult& result) {
-                      if (!result.filesError)
-                          presentResult(result);
-                      else if (auto held = weak.lock())
-                          presentExportFailed(*held, result.filesError);
-                  });
+                  mailResultPresenter(
+                      page(),
+                      [weak] {
+                          if (auto held = weak.lock(); auto* self = sharing(held))
+                              self->saveOutput();
+                      },
+                      presentExportFailed));
 }
 
 bool SharedReport::printWhenShareable() {

@@ -1198,9 +1198,9 @@ void BrowseViewController::finishExport(ExportMode mode,
     removeOverlay();
     setBusy(false);
     // A file cut short is never handed on as if it were complete, nor put where the user looks; a save
-    // leaves the file already there as it was.
+    // leaves the file already there as it was. A mail's file is put in place with its message.
     std::error_code ec;
-    if (failure || !file->commit(true, ec)) {
+    if (failure || (mode != ExportMail && !file->commit(true, ec))) {
         presentViewController(exportFailedAlert(failure ? *failure : exportFailure(mode, file->path(), ec)),
                               true);
         // The folder made for a file to open in another program goes with it (it goes only when empty).
@@ -1209,18 +1209,25 @@ void BrowseViewController::finishExport(ExportMode mode,
         return;
     }
     if (mode == ExportMail)
-        mailOutput(file->path());
+        mailOutput(file);
     else if (mode == ExportOpenIn)
         openIn(file->path());
 }
 
-void BrowseViewController::mailOutput(const std::string& path) {
+void BrowseViewController::mailOutput(const std::shared_ptr<foundation::files::NewFile>& file) {
+    const std::string path = file->path();
     host::MailMessage message;
     message.subject = foundation::formatText(tr("Ovrida: %@"), {workspaceBaseName()});
     message.attachments = {path};
-    // Where the message is when no mail program took it (with the data's own file to save), or why it
-    // could not be written.
-    mail_.send(message, mailResultPresenter(*this, saveCopyOf(*this, path)));
+    // The file goes in place with the message, so that the disk's flushes serve both. Where the message
+    // is when no mail program took it (with the data's own file to save), why it could not be written,
+    // or why the file could not be put in place (nothing was sent then).
+    mail_.sendWith(message, {file.get()},
+                   mailResultPresenter(*this, saveCopyOf(*this, path),
+                                       [path](ui::ViewController& presenter, const std::error_code& ec) {
+                                           presenter.presentViewController(
+                                               exportFailedAlert(exportFailure(ExportMail, path, ec)), true);
+                                       }));
 }
 
 void BrowseViewController::openIn(const std::string& path) {

@@ -125,8 +125,9 @@ class BrowseViewController : public ui::ViewController,
     // Mail writes into the temporary folder, Open In into a folder of its own in the hand-over folder
     // (the other program may read it after the app has ended); Save asks where first (the save dialog).
     void exportDataWithMode(ExportMode mode, bool filtered);
-    // The written file as a mail attachment, or to another app.
-    void mailOutput(const std::string& path);
+    // The written file, not yet in place, as a mail attachment: put in place with the message.
+    void mailOutput(const std::shared_ptr<foundation::files::NewFile>& file);
+    // The written file, in place, to another app.
     void openIn(const std::string& path);
     // Scrolls the grid so that the item is at its right edge, then puts its field into editing.
     void scrollAndEditIndexPath(ui::IndexPath indexPath);

@@ -65,12 +65,17 @@ bool presentMailResult(ui::ViewController& presenter, const host::MailResult& re
     return true;
 }
 
-host::MailDone mailResultPresenter(ui::ViewController& presenter, std::function<void()> save) {
+host::MailDone mailResultPresenter(ui::ViewController& presenter, std::function<void()> save,
+                                   FilesFailed filesFailed) {
     std::weak_ptr<ui::ViewController> weak = presenter.weak_from_this();
-    return [weak, save = std::move(save)](const host::MailResult& result) {
-        if (auto self = weak.lock())
-            presentMailResult(*self, result, save);
-    };
+    return
+        [weak, save = std::move(save), filesFailed = std::move(filesFailed)](const host::MailResult& result) {
+            auto self = weak.lock();
+            if (self && result.filesError && filesFailed)
+                filesFailed(*self, result.filesError);
+            else if (self)
+                presentMailResult(*self, result, save);
+        };
 }
 
 host::LaunchDone launchResultPresenter(ui::ViewController& presenter, const std::string& path,

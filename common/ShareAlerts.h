@@ -8,13 +8,18 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 
 // Presents the alert (if any) over `presenter`; answers whether one was presented. "Save…" runs `save`,
 // or, without one, saves a copy of the message where the user chooses.
 bool presentMailResult(ui::ViewController& presenter, const host::MailResult& result,
                        std::function<void()> save = {});
-// What the mail service's answer does: presentMailResult over the presenter while it is still there.
-host::MailDone mailResultPresenter(ui::ViewController& presenter, std::function<void()> save = {});
+// What the mail service's answer does: presentMailResult over the presenter while it is still there; where
+// the files given to go in place with the message (sendWith) are not, nothing was sent, and `filesFailed`
+// tells the user why instead.
+using FilesFailed = std::function<void(ui::ViewController& presenter, const std::error_code& cause)>;
+host::MailDone mailResultPresenter(ui::ViewController& presenter, std::function<void()> save = {},
+                                   FilesFailed filesFailed = {});
 
 // What the launcher's answer does for `path`: nothing when a program took it; otherwise an alert that
 // says so, names where the file is and offers "Save…" (`save`, or a copy of the file where the user

@@ -16,9 +16,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,29 +30,70 @@ namespace host {
 
 namespace {
 
-std::string base64(const std::string& data, bool wrap) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t line = 0;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(data[i]) << 16;
-        if (i + 1 < data.size())
-            n |= static_cast<unsigned char>(data[i + 1]) << 8;
-        if (i + 2 < data.size())
-            n |= static_cast<unsigned char>(data[i + 2]);
-        out += table[(n >> 18) & 63];
-        out += table[(n >> 12) & 63];
-        out += i + 1 < data.size() ? table[(n >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? table[n & 63] : '=';
-        line += 4;
-        if (wrap && line >= 76) {
-            out += "\r\n";
-            line = 0;
+// `data` in base64 appended to `out`: with `wrap`, in lines of 76 characters (57 bytes), each ending in
+// CRLF, the last one too.
+void appendBase64(std::string& out, std::string_view data, bool wrap) {
+    static constexpr char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr size_t kLineBytes = 57;
+    const size_t lines = wrap ? (data.size() + kLineBytes - 1) / kLineBytes : 0;
+    const size_t start = out.size();
+    out.resize(start + (data.size() + 2) / 3 * 4 + 2 * lines);
+    char* at = out.data() + start;
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    for (size_t left = data.size(); left > 0;) {
+        size_t line = wrap ? std::min(left, kLineBytes) : left;
+        left -= line;
+        for (; line >= 3; line -= 3, in += 3, at += 4) {
+            const unsigned n = unsigned(in[0]) << 16 | unsigned(in[1]) << 8 | in[2];
+            at[0] = table[n >> 18];
+            at[1] = table[(n >> 12) & 63];
+            at[2] = table[(n >> 6) & 63];
+            at[3] = table[n & 63];
+        }
+        // One or two bytes left: only at the end.
+        if (line > 0) {
+            const unsigned n = unsigned(in[0]) << 16 | (line > 1 ? unsigned(in[1]) << 8 : 0);
+            at[0] = table[n >> 18];
+            at[1] = table[(n >> 12) & 63];
+            at[2] = line > 1 ? table[(n >> 6) & 63] : '=';
+            at[3] = '=';
+            at += 4;
+            in += line;
+        }
+        if (wrap) {
+            *at++ = '\r';
+            *at++ = '\n';
         }
     }
-    if (wrap && line > 0)
-        out += "\r\n";
+}
+
+std::string base64(std::string_view data, bool wrap) {
+    std::string out;
+    appendBase64(out, data, wrap);
     return out;
+}
+
+// The whole of the file at `path`; nothing when it cannot be read.
+std::optional<std::string> contentsOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::string bytes;
+    bool read = ::fstat(fd, &st) == 0;
+    if (read && st.st_size > 0)
+        bytes.reserve(size_t(st.st_size));
+    char buffer[1 << 16];
+    for (ssize_t n; read && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            read = false;
+        else
+            bytes.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return read ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
 bool isAscii(const std::string& s) {
@@ -343,22 +386,21 @@ std::string EmlMailService::compose(const MailMessage& message, std::string& err
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     out += "--" + boundary + "\r\n";
     out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    out += base64(message.body, true);
+    appendBase64(out, message.body, true);
     for (const auto& path : message.attachments) {
         auto isNew = [&](const foundation::files::NewFile* file) { return file->path() == path; };
         const auto made = std::find_if(unplaced.begin(), unplaced.end(), isNew);
-        std::ifstream in(made != unplaced.end() ? (*made)->writePath() : path, std::ios::binary);
-        if (!in) {
+        const auto data = contentsOf(made != unplaced.end() ? (*made)->writePath() : path);
+        if (!data) {
             error = "cannot read attachment " + path;
             return {};
         }
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string name = withoutQuoteBreakers(baseName(path));
         out += "--" + boundary + "\r\n";
         out += "Content-Type: " + mimeType(name) + "; " + parameter("name", name) + "\r\n";
         out += "Content-Disposition: attachment; " + parameter("filename", name) + "\r\n";
         out += "Content-Transfer-Encoding: base64\r\n\r\n";
-        out += base64(data, true);
+        appendBase64(out, *data, true);
     }
     out += "--" + boundary + "--\r\n";
     return out;

@@ -472,18 +472,8 @@ TEST_F(FrameShareTest, AFaultAnywhereInTheEmailIsToldForItsFileAndLeavesWholeFil
                 EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
             }
         }
-        // The export's failures, then the message's, then those that let it through.
         SCOPED_TRACE(int(kind));
-        const auto firstMail = std::find(outcomes.begin(), outcomes.end(), "Mail Failed");
-        const auto firstThrough = std::find(outcomes.begin(), outcomes.end(), "");
-        EXPECT_NE(firstMail, outcomes.begin()) << "the export's files come first";
-        EXPECT_NE(firstMail, outcomes.end());
-        EXPECT_TRUE(std::all_of(outcomes.begin(), firstMail, [](auto& o) { return o == "Export Failed"; }));
-        EXPECT_TRUE(std::all_of(firstMail, firstThrough, [](auto& o) { return o == "Mail Failed"; }));
-        EXPECT_TRUE(std::all_of(firstThrough, outcomes.end(), [](auto& o) { return o.empty(); }));
-        if (kind == Kind::sync) {
-            EXPECT_NE(firstThrough, outcomes.end()) << "the folders' flushes";
-        }
+        expectFilesThenMessageThenThrough(outcomes, kind == Kind::sync);
     }
 }
 

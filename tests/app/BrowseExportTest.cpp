@@ -119,6 +119,99 @@ TEST_F(BrowseExportTest, MailCarriesTheFileNamedAfterTheWorkspace) {
     EXPECT_TRUE(launcher.opened.empty());
 }
 
+// The Email through the desktop's kind of mail service (the message written as a file, then handed over),
+// on a disk that fails one write, flush or name of it, each in turn. A failure of the data's file is told
+// as the export's and sends nothing; one of the message's is told as the message's, with the data's file
+// in place; a folder's flush, only logged, lets it through. The file is flushed with the message, before
+// any folder: every failure of the file comes before the message's, and those before any that lets it
+// through. Every file left is whole and private, nothing hidden is left, and the workspace is untouched.
+TEST_F(BrowseExportTest, AFaultAnywhereInTheEmailIsToldForItsFileAndLeavesWholeFilesOrNone) {
+    using foundation::faults::Kind;
+    openWorkspace({{"Region", {"North", "South"}, VariableType::Categorical},
+                   {"Total", {"10", "12"}, VariableType::Numeric}},
+                  "sales.ov");
+    const std::string workspace = path("sales.ov");
+    const std::string stored = readFile(workspace);
+    const auto workspaceMode = fs::status(workspace).permissions();
+    host::RecordingLauncher handOver;
+    const std::string outbox = path("Outbox");
+    host::EmlMailService eml(outbox, handOver);
+    mailService = &eml;
+    show();
+    const std::string temporary = ui::Environment::shared().temporaryFolder;
+    const std::string data = temporary + "/sales.csv";
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> found;
+        if (fs::exists(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto owner = fs::perms::owner_read | fs::perms::owner_write;
+    std::uint64_t calls = 0;
+    // The Email with the n-th call of `kind` failing; the alert's title ("" for none).
+    auto email = [&](Kind kind, std::uint64_t nth) {
+        {
+            foundation::faults::Armed armed(kind, nth, EIO);
+            exportBy("Email full data");
+            calls = foundation::faults::callsSinceArmed(kind);
+        }
+        auto* alert = dynamic_cast<ui::AlertController*>(browse->presentedViewController());
+        return alert ? alert->title() : std::string();
+    };
+    ASSERT_EQ(email(Kind::write, 1000000), "");
+    ASSERT_EQ(names(outbox).size(), 1u);
+    ASSERT_EQ(handOver.opened.size(), 1u);
+    const std::string csv = "Region,Total\nNorth,10\nSouth,12\n";
+    ASSERT_EQ(readFile(data), csv);
+
+    const std::string exportFailed = "The data could not be written in \u201c" + temporary +
+                                     "\u201d: the disk reported an input/output error.";
+    const std::string mailFailed = "The message could not be written in \u201c" + outbox +
+                                   "\u201d: the disk reported an input/output error.";
+    for (const Kind kind : {Kind::write, Kind::sync, Kind::rename}) {
+        ASSERT_EQ(email(kind, 1000000), "");
+        const std::uint64_t count = calls;
+        std::vector<std::string> outcomes;
+        for (std::uint64_t nth = 1; nth <= count; ++nth) {
+            SCOPED_TRACE(std::to_string(int(kind)) + ": call " + std::to_string(nth) + " of " +
+                         std::to_string(count));
+            const auto messagesBefore = names(outbox);
+            handOver.opened.clear();
+            outcomes.push_back(email(kind, nth));
+            if (!outcomes.back().empty()) {
+                EXPECT_EQ(driver->text("alertMessage"),
+                          outcomes.back() == "Export Failed" ? exportFailed : mailFailed);
+                driver->tapText("OK");
+                host->drain();
+                EXPECT_EQ(names(outbox), messagesBefore);
+                EXPECT_TRUE(handOver.opened.empty());
+            } else {
+                EXPECT_EQ(names(outbox).size(), messagesBefore.size() + 1);
+                EXPECT_EQ(handOver.opened.size(), 1u);
+            }
+            // The data's file: the earlier one where the export failed, else this one; whole either way.
+            EXPECT_EQ(readFile(data), csv);
+            EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, owner);
+            for (const auto& name : names(temporary))
+                EXPECT_NE(name.front(), '.') << name;
+            for (const auto& name : names(outbox)) {
+                EXPECT_NE(name.front(), '.') << name;
+                const std::string message = readFile(outbox + "/" + name);
+                EXPECT_TRUE(message.ends_with("--ovrida-part-boundary-7f3a9c--\r\n")) << name;
+                EXPECT_NE(message.find("Content-Type: text/csv; name=\"sales.csv\""), std::string::npos);
+                EXPECT_EQ(fs::status(outbox + "/" + name).permissions() & fs::perms::all, owner) << name;
+            }
+            EXPECT_EQ(readFile(workspace), stored);
+            EXPECT_EQ(fs::status(workspace).permissions(), workspaceMode);
+            EXPECT_EQ(tabsEnabled(), std::vector<bool>(5, true));
+        }
+        SCOPED_TRACE(int(kind));
+        expectFilesThenMessageThenThrough(outcomes, kind == Kind::sync);
+    }
+}
+
 TEST_F(BrowseExportTest, TheMenuOffersTheFilteredExportsOnlyWithAFilter) {
     openWorkspace({numbered("n", 5)});
     show();

@@ -23,7 +23,7 @@ class BrowseTest : public ScreenTest {
     // The screen in tab 1 of five, the way the app arranges its tabs, selected and shown.
     void show(gfx::Size screen = {1024, 768}, ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad) {
         makeHost(screen, idiom);
-        browse = std::make_shared<BrowseViewController>(launcher, mail);
+        browse = std::make_shared<BrowseViewController>(launcher, mailService ? *mailService : mail);
         nav = std::make_shared<ui::NavigationController>(browse);
         tabs = std::make_shared<ui::TabBarController>();
         std::vector<ui::ViewController::Ptr> controllers;
@@ -108,5 +108,7 @@ class BrowseTest : public ScreenTest {
 
     host::RecordingLauncher launcher;
     host::RecordingMailService mail;
+    // Another mail service for the screen, where a test gives one before show().
+    host::MailService* mailService = nullptr;
     std::shared_ptr<BrowseViewController> browse;
 };

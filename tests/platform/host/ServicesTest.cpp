@@ -94,6 +94,37 @@ TEST_F(Mail, AttachmentNamesOutsideAsciiAreExtendedParameters) {
     EXPECT_EQ(std::count_if(text.begin(), text.end(), [](unsigned char c) { return c >= 0x80; }), 0);
 }
 
+// An attachment's bytes, whatever they are, in base64 lines of 76 characters, each ending in CRLF: one
+// short line, a line just full, and one byte more.
+TEST_F(Mail, AttachmentsAreBase64InLinesOf76Characters) {
+    // python3: d = bytes((i * 37 + 11) & 255 for i in range(n)); base64.encodebytes(d), "\n" as "\r\n"
+    const struct {
+        int bytes;
+        const char* encoded;
+    } cases[] = {
+        {0, ""},
+        {1, "Cw==\r\n"},
+        {2, "CzA=\r\n"},
+        {3, "CzBV\r\n"},
+        {57, "CzBVep/E6Q4zWH2ix+wRNluApcrvFDleg6jN8hc8YYar0PUaP2SJrtP4HUJnjLHW+yBFao+02f4j\r\n"},
+        {58, "CzBVep/E6Q4zWH2ix+wRNluApcrvFDleg6jN8hc8YYar0PUaP2SJrtP4HUJnjLHW+yBFao+02f4j\r\nSA==\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const fs::path file = folder / "bytes.bin";
+        std::string bytes;
+        for (int i = 0; i < c.bytes; ++i)
+            bytes += char((i * 37 + 11) & 255);
+        std::ofstream(file, std::ios::binary) << bytes;
+        std::string error;
+        const std::string text = host::EmlMailService::compose({"S", {}, "", {file.string()}}, error);
+        ASSERT_TRUE(error.empty()) << error;
+        const std::string start = "Content-Transfer-Encoding: base64\r\n\r\n";
+        const size_t from = text.rfind(start) + start.size();
+        EXPECT_EQ(text.substr(from, text.rfind("--ovrida-part-boundary-7f3a9c--") - from), c.encoded);
+    }
+}
+
 TEST_F(Mail, AMissingAttachmentIsAnErrorAndWritesNothing) {
     host::RecordingLauncher launcher;
     host::EmlMailService mail(folder.string(), launcher);
