@@ -187,6 +187,13 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     std::string* target = &value;
     bool haveValue = false;
     std::string inlineText;
+    // The texts of whole date serials written, each in the slot its serial falls in.
+    struct KnownDate {
+        std::int64_t serial = -1;
+        std::string text;
+    };
+    static constexpr std::size_t kKnownDates = 512;
+    std::vector<KnownDate> knownDates;
     // A row's values go straight to their place in the line once the delivered columns are known (from the
     // dimension, or from the first row); until then they are gathered, with their columns, in `cells`. A
     // later cell of the same column replaces an earlier one either way, and one without a value leaves it.
@@ -579,11 +586,31 @@ void QVXLSXParser::Pass::storeValue(std::string_view value) {
             out = reader->sharedStrings_[static_cast<std::size_t>(*index)];
         else
             out = "parse error";
-    } else {
-        const auto serial = cellIsDate ? workbook::SerialDateWriter::number(value) : std::nullopt;
-        if (!serial || !dates->write(*serial, out))
-            out.assign(value);
+        haveValue = true;
+        return;
     }
+    if (cellIsDate) {
+        // Most dates are whole serials written plainly: the text last written for such a serial is kept
+        // in its slot, and taken again while the slot holds it.
+        if (const auto whole = importdigits::plainDigits(value, 7)) {
+            if (knownDates.empty())
+                knownDates.resize(kKnownDates);
+            KnownDate& known = knownDates[static_cast<std::size_t>(*whole) % kKnownDates];
+            if (known.serial == *whole || dates->write(static_cast<double>(*whole), known.text)) {
+                known.serial = *whole;
+                out = known.text;
+                haveValue = true;
+                return;
+            }
+        } else if (const auto serial = workbook::SerialDateWriter::number(value);
+                   serial && dates->write(*serial, out)) {
+            haveValue = true;
+            return;
+        }
+    }
+    // Emptied and appended to: what the place held keeps serving.
+    out.clear();
+    out.append(value);
     haveValue = true;
 }
 
