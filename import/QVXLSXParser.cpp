@@ -187,6 +187,13 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     std::string* target = &value;
     bool haveValue = false;
     std::string inlineText;
+    // The texts of whole date serials written, each in the slot its serial falls in.
+    struct KnownDate {
+        std::int64_t serial = -1;
+        std::string text;
+    };
+    static constexpr std::size_t kKnownDates = 512;
+    std::vector<KnownDate> knownDates;
     // A row's values go straight to their place in the line once the delivered columns are known (from the
     // dimension, or from the first row); until then they are gathered, with their columns, in `cells`. A
     // later cell of the same column replaces an earlier one either way, and one without a value leaves it.
@@ -236,6 +243,18 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     void characters(const char* s, std::size_t length) override {
         guarded([&] { collect(s, static_cast<int>(length)); });
     }
+    // A cell's value taken whole, as its three events would have it.
+    bool textElement(std::string_view ns, std::string_view local, Atts, std::string_view value) override {
+        if (kind != Kind::Sheet || cellCol == 0 || thrown || (reader->cancelled_ && rowsEnded >= skipRows) ||
+            !is(local, "v") || sheetLocal({known(ns), local}).empty())
+            return false;
+        guarded([&] {
+            text.clear();
+            storeValue(value);
+            inValue = false;
+        });
+        return true;
+    }
     void start(const Name& name, Atts atts);
     void startRelationship(const Name& name, Atts atts);
     void startWorkbookElement(const Name& name, Atts atts);
@@ -250,6 +269,8 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     bool styleShowsDate(int style);
     void readDimension(Atts atts);
     void end(const Name& name);
+    // The text of the cell's value, written where the cell's value goes.
+    void storeValue(std::string_view value);
     void endRow();
 };
 
@@ -441,10 +462,10 @@ int QVXLSXParser::Pass::cellColumn(std::string_view ref) const {
 }
 
 QVXLSXParser::Pass::CellKind QVXLSXParser::Pass::cellKindOf(std::string_view t) {
-    return t.empty() || t == "n" ? CellKind::Number
-           : t == "s"            ? CellKind::SharedString
-           : t == "inlineStr"    ? CellKind::InlineString
-                                 : CellKind::Other;
+    // Asked for every cell: the one-letter kinds told by their letter.
+    if (t.size() == 1)
+        return t[0] == 'n' ? CellKind::Number : t[0] == 's' ? CellKind::SharedString : CellKind::Other;
+    return t.empty() ? CellKind::Number : is(t, "inlineStr") ? CellKind::InlineString : CellKind::Other;
 }
 
 // A number shows a date when its style's number format is a date format; found once per style.
@@ -528,20 +549,7 @@ void QVXLSXParser::Pass::end(const Name& name) {
     const std::string_view local = sheetLocal(name);
     if (is(local, "v") && inValue) {
         inValue = false;
-        std::string& out = *target;
-        if (cellKind == CellKind::SharedString) {
-            const auto index = integer(text);
-            if (index && *index >= 0 && static_cast<std::uint64_t>(*index) < reader->sharedStrings_.size())
-                out = reader->sharedStrings_[static_cast<std::size_t>(*index)];
-            else
-                out = "parse error";
-        } else {
-            const auto serial = cellIsDate ? workbook::SerialDateWriter::number(text) : std::nullopt;
-            // Swapped: what the place held is kept for the next value's text.
-            if (!serial || !dates->write(*serial, out))
-                out.swap(text);
-        }
-        haveValue = true;
+        storeValue(text);
         text.clear();
     } else if (is(local, "t") && inInlineText) {
         inInlineText = false;
@@ -568,6 +576,42 @@ void QVXLSXParser::Pass::end(const Name& name) {
         inRow = false;
         endRow();
     }
+}
+
+void QVXLSXParser::Pass::storeValue(std::string_view value) {
+    std::string& out = *target;
+    if (cellKind == CellKind::SharedString) {
+        const auto index = integer(value);
+        if (index && *index >= 0 && static_cast<std::uint64_t>(*index) < reader->sharedStrings_.size())
+            out = reader->sharedStrings_[static_cast<std::size_t>(*index)];
+        else
+            out = "parse error";
+        haveValue = true;
+        return;
+    }
+    if (cellIsDate) {
+        // Most dates are whole serials written plainly: the text last written for such a serial is kept
+        // in its slot, and taken again while the slot holds it.
+        if (const auto whole = importdigits::plainDigits(value, 7)) {
+            if (knownDates.empty())
+                knownDates.resize(kKnownDates);
+            KnownDate& known = knownDates[static_cast<std::size_t>(*whole) % kKnownDates];
+            if (known.serial == *whole || dates->write(static_cast<double>(*whole), known.text)) {
+                known.serial = *whole;
+                out = known.text;
+                haveValue = true;
+                return;
+            }
+        } else if (const auto serial = workbook::SerialDateWriter::number(value);
+                   serial && dates->write(*serial, out)) {
+            haveValue = true;
+            return;
+        }
+    }
+    // Emptied and appended to: what the place held keeps serving.
+    out.clear();
+    out.append(value);
+    haveValue = true;
 }
 
 void QVXLSXParser::Pass::endRow() {

@@ -8,6 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -51,6 +54,38 @@ constexpr std::array<bool, 256> kTextStops = [] {
     stops['<'] = stops['&'] = stops[']'] = true;
     return stops;
 }();
+
+// The first byte from p on, before end, that `stops` marks (end when none): sixteen bytes at a time where the
+// processor can, for tables that mark nothing but control characters, bytes from 0x80 and the characters
+// given; those the vector compare finds are checked against the table.
+template <char A, char B, char C, char D>
+const char* firstStop(const char* p, const char* end, const std::array<bool, 256>& stops) {
+#if defined(__SSE2__)
+    const __m128i controls = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A signed compare: the bytes from 0x80 count as below 0x20.
+        __m128i found = _mm_cmplt_epi8(v, controls);
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(A)));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(B)));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(D)));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0; mask &= mask - 1) {
+            const char* q = p + __builtin_ctz(mask);
+            if (stops[static_cast<unsigned char>(*q)])
+                return q;
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !stops[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
+const char* textStop(const char* p, const char* end) {
+    return firstStop<'<', '&', ']', ']'>(p, end, kTextStops);
+}
 
 // The length of the UTF-8 character at p when it is well-formed and a character XML allows, else 0.
 // The C1 controls (U+0080 to U+009F) are left to the full parser too.
@@ -409,8 +444,7 @@ bool XmlScanner::text() {
     // read would have to reload it.
     const char* p = p_;
     for (;;) {
-        while (p < end_ && !kTextStops[static_cast<unsigned char>(*p)])
-            ++p;
+        p = textStop(p, end_);
         if (p >= end_)
             break;
         const auto c = static_cast<unsigned char>(*p);
@@ -621,7 +655,30 @@ bool XmlScanner::plainStartTag() {
     const bool empty = next == InTag::EmptyEnd;
     p_ = p;
     const std::string_view ns = default_ ? *default_ : std::string_view();
-    handler_.startElement(ns, qname, std::span<const Attribute>(handed_.data(), count));
+    const std::span<const Attribute> atts(handed_.data(), count);
+    // An element whose content starts with another element is passed over at once.
+    if (!empty && p + 1 < end && (*p != '<' || p[1] == '/')) {
+        // Plain bytes up to the element's own end tag, written without white space: the events of the
+        // element, its text and its end offered as one (what text() and endTag() read, nothing else).
+        const char* q = textStop(p, end);
+        const std::size_t size = qname.size();
+        if (static_cast<std::size_t>(end - q) > size + 2 && q[0] == '<' && q[1] == '/' &&
+            same(std::string_view(q + 2, size), qname) && q[2 + size] == '>') {
+            const std::string_view text(p, static_cast<std::size_t>(q - p));
+            if (handler_.textElement(ns, qname, atts, text)) {
+                p_ = q + 3 + size;
+                return true;
+            }
+            handler_.startElement(ns, qname, atts);
+            if (!stopped_)
+                emit(text.data(), text.size());
+            if (!stopped_)
+                handler_.endElement(ns, qname);
+            p_ = q + 3 + size;
+            return true;
+        }
+    }
+    handler_.startElement(ns, qname, atts);
     if (empty) {
         if (!stopped_)
             handler_.endElement(ns, qname);

@@ -33,6 +33,12 @@ class XmlScanner {
         virtual void endElement(std::string_view ns, std::string_view local) = 0;
         // Character data (references resolved, line ends as "\n"); an element's text may come in pieces.
         virtual void characters(const char* s, std::size_t length) = 0;
+        // An element of plain character data only, "<v>12</v>", offered whole: true when the handler took
+        // it as its start, its text (when not empty) and its end; false to be sent those three events.
+        virtual bool textElement(std::string_view ns, std::string_view local, std::span<const Attribute> atts,
+                                 std::string_view text) {
+            return false;
+        }
     };
 
     enum class Result {

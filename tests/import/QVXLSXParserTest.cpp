@@ -278,6 +278,13 @@ TEST(XLSXReader, WorksheetCases) {
              R"(<c r="F1" s="1" t="s"><v>0</v></c><c r="G1" s="1" t="str"><v>43831</v></c>)"
              R"(<c r="H1" s="1"><v>1e300</v></c><c r="I1" s="99"><v>43831</v></c><c r="J1" s="1"><v>abc</v></c></row>)"),
          {{day, noon, day, "43831", "43831", "zero", "43831", "1e300", "43831", "abc"}}},
+        {"dates: each serial its own day, when serials repeat and when they are far apart",
+         sheetXml(R"(<row r="1"><c r="A1" s="1"><v>43831</v></c><c r="B1" s="1"><v>44343</v></c>)"
+                  R"(<c r="C1" s="1"><v>43831</v></c><c r="D1" s="1"><v>9999999</v></c></row>)"
+                  R"(<row r="2"><c r="A2" s="1"><v>44343</v></c><c r="B2" s="1"><v> 43831</v></c>)"
+                  R"(<c r="C2" s="1"><v>9999999</v></c><c r="D2" s="1"><v>44343</v></c></row>)"),
+         {{day, dayText(2021, 5, 27), day, "9999999"},
+          {dayText(2021, 5, 27), day, "9999999", dayText(2021, 5, 27)}}},
         {"a later cell of a column replaces an earlier one, one without a value leaves it (first row "
          "gathered)",
          sheetXml(

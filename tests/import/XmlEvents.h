@@ -17,9 +17,12 @@ namespace xmlevents {
 
 constexpr char kSeparator = '|';
 
-// "<name a=v ...", ">name" and "text" lines; neighbouring texts joined.
+// "<name a=v ...", ">name" and "text" lines; neighbouring texts joined. One that takes text elements whole
+// writes the same lines for them.
 class Recorder final : public XmlScanner::Handler {
   public:
+    Recorder() = default;
+    explicit Recorder(bool takesTextElements) : takesTextElements_(takesTextElements) {}
     std::vector<std::string> events;
 
     void startElement(std::string_view ns, std::string_view local,
@@ -37,8 +40,19 @@ class Recorder final : public XmlScanner::Handler {
             events.emplace_back("\"");
         events.back().append(s, length);
     }
+    bool textElement(std::string_view ns, std::string_view local, std::span<const XmlScanner::Attribute> atts,
+                     std::string_view text) override {
+        if (!takesTextElements_)
+            return false;
+        startElement(ns, local, atts);
+        if (!text.empty())
+            characters(text.data(), text.size());
+        endElement(ns, local);
+        return true;
+    }
 
   private:
+    bool takesTextElements_ = false;
     static std::string qualified(std::string_view ns, std::string_view local) {
         return ns.empty() ? std::string(local) : std::string(ns) + kSeparator + std::string(local);
     }
@@ -96,8 +110,8 @@ struct ScanRun {
     XmlScanner::Result result = XmlScanner::Result::Unsure;
 };
 
-inline ScanRun scanEvents(std::string_view text) {
-    Recorder recorder;
+inline ScanRun scanEvents(std::string_view text, bool takesTextElements = false) {
+    Recorder recorder(takesTextElements);
     XmlScanner scanner(text, recorder, kSeparator);
     ScanRun run;
     run.result = scanner.run();
@@ -107,8 +121,8 @@ inline ScanRun scanEvents(std::string_view text) {
 
 // The scanner reading the text from a source that hands out `piece` bytes at a time, through a window
 // that starts at its smallest.
-inline ScanRun scanEventsInPieces(std::string_view text, std::size_t piece) {
-    Recorder recorder;
+inline ScanRun scanEventsInPieces(std::string_view text, std::size_t piece, bool takesTextElements = false) {
+    Recorder recorder(takesTextElements);
     std::size_t at = 0;
     XmlScanner scanner(
         [&](char* to, std::size_t size) {
@@ -124,17 +138,24 @@ inline ScanRun scanEventsInPieces(std::string_view text, std::size_t piece) {
     return run;
 }
 
-// "" when the scanner agrees with expat on this text, and reading it in pieces of any size gives what
-// reading it whole gives; else what differs.
+// "" when the scanner agrees with expat on this text, and reading it in pieces of any size, or for a handler
+// that takes text elements whole, gives what reading it whole gives; else what differs.
 inline std::string disagreement(std::string_view text) {
     const ExpatRun full = expatEvents(text);
     const ScanRun lean = scanEvents(text);
-    for (const std::size_t piece : {1, 3, 61, 4099}) {
-        if (text.size() / piece > 50000)
-            continue; // the small pieces for the small texts
-        const ScanRun inPieces = scanEventsInPieces(text, piece);
-        if (inPieces.result != lean.result || inPieces.events != lean.events)
-            return "read in pieces of " + std::to_string(piece) + " bytes, it reads otherwise";
+    for (const bool takes : {false, true}) {
+        const ScanRun whole = scanEvents(text, takes);
+        if (whole.result != lean.result || whole.events != lean.events)
+            return "for a handler that takes text elements whole, it reads otherwise";
+        for (const std::size_t piece : {1, 3, 61, 4099}) {
+            if (text.size() / piece > 50000)
+                continue; // the small pieces for the small texts
+            const ScanRun inPieces = scanEventsInPieces(text, piece, takes);
+            if (inPieces.result != lean.result || inPieces.events != lean.events)
+                return "read in pieces of " + std::to_string(piece) + " bytes" +
+                       (takes ? " for a handler that takes text elements whole" : "") +
+                       ", it reads otherwise";
+        }
     }
     if (lean.result == XmlScanner::Result::Stopped)
         return "stopped without being asked to";

@@ -49,6 +49,20 @@ TEST(XmlScanner, ReadsThePlainConstructsAsExpatDoes) {
         {"quotes of the other kind inside values", root + R"(<c a="it's" b='say "x"'/></worksheet>)"},
         {"a lone bracket and greater-than in text", root + "<v>a]b]]c&gt;></v></worksheet>"},
         {"a root without namespace", "<a><b c=\"d\">e</b></a>"},
+        {"long texts and values with what ends a plain run at each place",
+         [&] {
+             std::string text = root;
+             for (const std::string stop : {"\t", "\n", "\r", "&amp;", "]", "\xC3\xA9", "'", "\"", "<w/>"})
+                 for (std::size_t at = 0; at < 37; at += 3) {
+                     const std::string before(at, 'x'), after(37 - at, 'y');
+                     const std::string inValue = stop == "<w/>" ? "&lt;" : stop == "\"" ? "&quot;" : stop;
+                     text += "<v a=\"" + before + inValue + after + "\">" + before + stop + after + "</v>";
+                 }
+             return text + "</worksheet>";
+         }()},
+        {"elements of text only, whole or not",
+         root + "<v></v><v>1</v ><v t=\"s\">2</v><row><v>3</v>4</row><v>5<w/></v><vv>6</vv><v>\t7\n</v>"
+                "<v>\xC3\xA9</v></worksheet>"},
         {"many attributes with references on the first element",
          "<a p=\"&amp;1\" q=\"&lt;2\" r=\"3\" s=\"&#52;\" t=\"5&gt;\" u=\"6\" v=\"&quot;7\" w=\"8\tx\" "
          "x=\"9\"/>"},
