@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <unistd.h>
@@ -27,20 +26,6 @@ using foundation::tr;
 namespace reportfiles {
 
 namespace {
-
-std::optional<std::string> readFile(const std::string& path, std::error_code& ec) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ec = {errno ? errno : EIO, std::generic_category()};
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        ec = std::make_error_code(std::errc::io_error);
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 // The page that shares, while it is there.
 SharedReport* sharing(const std::shared_ptr<ui::ViewController>& held) {
@@ -183,7 +168,7 @@ std::optional<std::string> exportData(ReportSource& page, bool pdf, const std::s
     foundation::trace(foundation::formatText(logFormat, {path}));
     if (!writeReport(page, pdf, path, ec))
         return std::nullopt;
-    return readFile(path, ec);
+    return files::contentsOf(path, ec);
 }
 
 void presentExportFailed(ui::ViewController& presenter, const std::error_code& ec) {

@@ -27,6 +27,8 @@ bool writeAt(const std::string& path, std::string_view bytes, std::error_code& e
 
 // Writes what is left to read of `in` to `out`; false with `ec` on a failed read or write.
 bool copyContents(int in, int out, std::error_code& ec);
+// The whole of the file at `path`; nothing, with the cause in `ec`, when it cannot be opened or read.
+std::optional<std::string> contentsOf(const std::string& path, std::error_code& ec);
 // Copies the bytes of the file `from` into the file at `path`, made or emptied first (as writeAt).
 bool copyAt(const std::string& from, const std::string& path, std::error_code& ec);
 

@@ -20,7 +20,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,29 +70,6 @@ std::string base64(std::string_view data, bool wrap) {
     std::string out;
     appendBase64(out, data, wrap);
     return out;
-}
-
-// The whole of the file at `path`; nothing when it cannot be read.
-std::optional<std::string> contentsOf(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    std::string bytes;
-    bool read = ::fstat(fd, &st) == 0;
-    if (read && st.st_size > 0)
-        bytes.reserve(size_t(st.st_size));
-    char buffer[1 << 16];
-    for (ssize_t n; read && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            read = false;
-        else
-            bytes.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return read ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
 bool isAscii(const std::string& s) {
@@ -390,7 +366,9 @@ std::string EmlMailService::compose(const MailMessage& message, std::string& err
     for (const auto& path : message.attachments) {
         auto isNew = [&](const foundation::files::NewFile* file) { return file->path() == path; };
         const auto made = std::find_if(unplaced.begin(), unplaced.end(), isNew);
-        const auto data = contentsOf(made != unplaced.end() ? (*made)->writePath() : path);
+        std::error_code ec;
+        const auto data =
+            foundation::files::contentsOf(made != unplaced.end() ? (*made)->writePath() : path, ec);
         if (!data) {
             error = "cannot read attachment " + path;
             return {};
