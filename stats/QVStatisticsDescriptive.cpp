@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -207,11 +208,77 @@ std::map<double, double> percentilesAt(const std::vector<Place>& places, const s
     return percentilesAt(places, [&](size_t rank) { return ordered[rank]; });
 }
 
+// The percentiles of many finite numbers found without ordering them all: the numbers are counted into
+// buckets of equal width from the smallest to the largest (a number never lands in a bucket after one of a
+// larger number), and only the buckets that hold the ranks asked for are ordered. A rank's value is then
+// the one any ordering of the numbers puts there, to the bit, but for a zero where a negative zero is
+// among them (the two zeros compare equal: which one an ordering puts at a rank is the ordering's own).
+// Nothing then, for other data, and for too few numbers for the counting to pay.
+std::optional<std::map<double, double>> percentilesByBuckets(const std::vector<Place>& places,
+                                                             const std::vector<double>& data) {
+    constexpr size_t kFewest = 4096;
+    constexpr size_t kPerBucket = 8; // on average
+    const size_t n = data.size();
+    if (n < kFewest || n > UINT32_MAX)
+        return std::nullopt;
+    double lo = data[0], hi = data[0];
+    bool finite = true, negativeZero = false;
+    for (double v : data) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        finite = finite && std::isfinite(v);
+        negativeZero = negativeZero || (v == 0 && std::signbit(v));
+    }
+    if (!finite)
+        return std::nullopt;
+    const size_t buckets = n / kPerBucket;
+    const double scale = static_cast<double>(buckets) / (hi - lo);
+    if (!(scale > 0) || !std::isfinite(scale))
+        return std::nullopt;
+    auto bucketOf = [&](double v) { return std::min(static_cast<size_t>((v - lo) * scale), buckets - 1); };
+    std::vector<uint32_t> starts(buckets + 1, 0); // then each bucket's first rank
+    for (double v : data)
+        ++starts[bucketOf(v) + 1];
+    for (size_t b = 0; b < buckets; ++b)
+        starts[b + 1] += starts[b];
+    auto bucketOfRank = [&](size_t rank) {
+        return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), rank) - starts.begin()) - 1;
+    };
+    // The buckets holding a rank asked for, each with its numbers.
+    std::vector<int32_t> slot(buckets, -1);
+    std::vector<std::vector<double>> held;
+    std::map<size_t, double> atRank;
+    for (const auto& p : places)
+        if (!p.missing)
+            for (size_t rank : {p.rank, p.fraction > 0 ? p.rank + 1 : p.rank}) {
+                atRank[rank] = 0;
+                if (const size_t b = bucketOfRank(rank); slot[b] < 0) {
+                    slot[b] = static_cast<int32_t>(held.size());
+                    held.emplace_back().reserve(starts[b + 1] - starts[b]);
+                }
+            }
+    for (double v : data)
+        if (const int32_t s = slot[bucketOf(v)]; s >= 0)
+            held[static_cast<size_t>(s)].push_back(v);
+    for (auto& [rank, value] : atRank) {
+        const size_t b = bucketOfRank(rank);
+        auto& numbers = held[static_cast<size_t>(slot[b])];
+        const auto at = numbers.begin() + static_cast<std::ptrdiff_t>(rank - starts[b]);
+        std::nth_element(numbers.begin(), at, numbers.end());
+        value = *at;
+        if (value == 0 && negativeZero)
+            return std::nullopt;
+    }
+    return percentilesAt(places, [&](size_t rank) { return atRank.at(rank); });
+}
+
 } // namespace
 
 std::map<double, double> QVStatistics::percentiles(const std::vector<double>& requested,
                                                    const std::vector<double>& ofData) const {
     const std::vector<Place> places = placesOf(requested, ofData.size());
+    if (auto byBuckets = percentilesByBuckets(places, ofData))
+        return std::move(*byBuckets);
     // NaN has no place in an ascending order; it goes last so the order stays well defined. A few ranks are
     // selected one after another (each selection leaves the larger values after it), which costs a few passes
     // instead of a sort.

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 TEST(Descriptive, MomentsOfSmallArrays) {
@@ -130,6 +132,73 @@ TEST(Descriptive, PercentilesStayDefinedOnBadInput) {
     EXPECT_DOUBLE_EQ(r.at(50), 2.5);
     EXPECT_TRUE(std::isnan(r.at(150)));
     EXPECT_EQ(r.size(), 3u);
+}
+
+// Many numbers take a road of their own (counted into buckets, only the buckets of the ranks asked for
+// ordered): each percentile must be the one a full ordering gives, to the bit, whatever their spread.
+// (The zeros' signs: a negative zero among the numbers leaves the road where a rank's value is zero.)
+TEST(Descriptive, PercentilesOfManyNumbersAreThoseOfTheirOrdering) {
+    QVStatistics s;
+    const std::vector<double> asked = {0, 0.5, 1, 2.5, 25, 33.3, 50, 75, 99.99, 100, 120};
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> normal(50, 12);
+    auto numbers = [&](size_t n, const auto& each) {
+        std::vector<double> v(n);
+        for (auto& x : v)
+            x = each();
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> data;
+    };
+    std::vector<Case> cases = {
+        {"normal, two decimals", numbers(50000, [&] { return std::round(normal(random) * 100) / 100; })},
+        {"fewest counted", numbers(4096, [&] { return normal(random); })},
+        {"just below", numbers(4095, [&] { return normal(random); })},
+        {"ten levels", numbers(30001, [&] { return double(random() % 10); })},
+        {"every one the same", std::vector<double>(9000, 2.75)},
+        {"far outliers", numbers(20000, [&] { return random() % 100 == 0 ? 1e300 : normal(random); })},
+        {"tiny spread", numbers(20000, [&] { return 1 + double(random() % 3) * 1e-16; })},
+        {"whole range", numbers(20000, [&] { return random() % 2 ? -1.7e308 : 1.7e308; })},
+        {"subnormal", numbers(20000, [&] { return double(random() % 1000) * 4.9e-324; })},
+        {"positive zeros and more", numbers(20000, [&] { return random() % 3 ? 0.0 : normal(random); })},
+        {"both zeros among others",
+         numbers(20001, [&] { return random() % 500 ? normal(random) - 50 : (random() % 2 ? -0.0 : 0.0); })},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> sorted = c.data;
+        std::sort(sorted.begin(), sorted.end());
+        const auto expected = s.percentilesOfSorted(asked, sorted);
+        const auto result = s.percentiles(asked, c.data);
+        ASSERT_EQ(result.size(), expected.size());
+        for (const auto& [q, value] : expected) {
+            if (std::isnan(value))
+                EXPECT_TRUE(std::isnan(result.at(q))) << q;
+            else if (value == 0) // either zero: where both are, an ordering may place either at a rank
+                EXPECT_EQ(result.at(q), 0) << q;
+            else
+                EXPECT_EQ(std::bit_cast<uint64_t>(result.at(q)), std::bit_cast<uint64_t>(value))
+                    << q << ": " << result.at(q) << " against " << value;
+        }
+    }
+    // Numbers a full ordering cannot take as such (NaN last, infinities, a negative zero beside positive
+    // ones) keep the general road: still the values of their ordering.
+    std::vector<double> odd = numbers(10000, [&] { return normal(random); });
+    odd[17] = NAN;
+    odd[18] = INFINITY;
+    odd[19] = -INFINITY;
+    const auto r = s.percentiles({0, 50, 100}, odd);
+    EXPECT_EQ(r.at(0), -INFINITY);
+    EXPECT_TRUE(std::isnan(r.at(100))); // the NaN sorts last
+    std::vector<double> zeros(10000, 0.0);
+    zeros[3] = -0.0;
+    zeros[9999] = 5;
+    const auto z = s.percentiles({0, 50, 100}, zeros);
+    EXPECT_EQ(z.at(0), 0);
+    EXPECT_EQ(z.at(50), 0);
+    EXPECT_EQ(z.at(100), 5);
 }
 
 TEST(Descriptive, KernelDensityPeaksAtOne) {
