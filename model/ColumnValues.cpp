@@ -500,9 +500,12 @@ void valuesOfRows(const ColumnNumbers& column, const std::optional<std::vector<i
 
 std::vector<double> valuesOfRows(const ColumnNumbers& column,
                                  const std::optional<std::vector<int64_t>>& rows) {
-    std::vector<double> values;
-    values.reserve(mostOfRows(column, rows));
-    cellsOfRows(column, rows, [&](size_t i) { values.push_back(column.values[i]); });
+    // Each cell is kept at most once: room for all of them, written without a check of the room each
+    // (a column with repeated rows can give a row listed once two cells).
+    std::vector<double> values(column.repeatedRows ? column.rows().size() : mostOfRows(column, rows));
+    size_t kept = 0;
+    cellsOfRows(column, rows, [&](size_t i) { values[kept++] = column.values[i]; });
+    values.resize(kept);
     return values;
 }
 
