@@ -656,6 +656,28 @@ bool XmlScanner::plainStartTag() {
     p_ = p;
     const std::string_view ns = default_ ? *default_ : std::string_view();
     const std::span<const Attribute> atts(handed_.data(), count);
+    // An element holding only "<v>text</v>", its own end tag right after: all of it offered as one, each
+    // piece checked as endTag() and the text element below check theirs, within the window.
+    if (!empty && p + 1 < end && *p == '<' && isNameStart(p[1])) {
+        const char* childEnd = p + 2;
+        while (childEnd < end && isNameChar(*childEnd))
+            ++childEnd;
+        if (childEnd < end && *childEnd == '>') {
+            const std::string_view child(p + 1, static_cast<std::size_t>(childEnd - p - 1));
+            const char* q = textStop(childEnd + 1, end);
+            const std::size_t size = qname.size(), childSize = child.size();
+            if (static_cast<std::size_t>(end - q) > childSize + size + 5 && q[0] == '<' && q[1] == '/' &&
+                same(std::string_view(q + 2, childSize), child) && q[2 + childSize] == '>' &&
+                q[3 + childSize] == '<' && q[4 + childSize] == '/' &&
+                same(std::string_view(q + 5 + childSize, size), qname) && q[5 + childSize + size] == '>') {
+                const std::string_view text(childEnd + 1, static_cast<std::size_t>(q - childEnd - 1));
+                if (handler_.elementWithTextChild(ns, qname, atts, child, text)) {
+                    p_ = q + 6 + childSize + size;
+                    return true;
+                }
+            }
+        }
+    }
     // An element whose content starts with another element is passed over at once.
     if (!empty && p + 1 < end && (*p != '<' || p[1] == '/')) {
         // Plain bytes up to the element's own end tag, written without white space: the events of the
