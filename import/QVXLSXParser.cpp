@@ -476,6 +476,9 @@ void QVXLSXParser::Pass::startCell(Atts atts) {
 // The column of a cell reference's letters ("B7" → 2, 0 beyond the widest sheet); a cell without them
 // follows the one before.
 int QVXLSXParser::Pass::cellColumn(std::string_view ref) const {
+    // Most references have one letter, then the row's digits.
+    if (ref.size() >= 2 && ref[0] >= 'A' && ref[0] <= 'Z' && ref[1] >= '0' && ref[1] <= '9')
+        return ref[0] - 'A' + 1;
     int n = 0;
     std::size_t letters = 0;
     for (; letters < ref.size(); ++letters) {

@@ -161,6 +161,11 @@ constexpr std::array<bool, 256> kValueStops = [] {
     return stops;
 }();
 
+// The first byte from p on that kValueStops marks, or end.
+const char* valueStop(const char* p, const char* end) {
+    return firstStop<'"', '\'', '<', '&'>(p, end, kValueStops);
+}
+
 bool isDeclaration(std::string_view name, std::size_t colon) {
     return name.size() >= 5 && name[0] == 'x' && name.substr(0, 5) == "xmlns" &&
            (name.size() == 5 || colon == 5);
@@ -629,16 +634,25 @@ bool XmlScanner::plainStartTag() {
     if (qname.empty())
         return false;
     std::size_t count = 0;
+    // The usual spacing, one space before each attribute and none about its "=", is passed over at once;
+    // any other is read by nextInTag and equalsSign.
+    const auto nextOne = [&] {
+        if (p + 1 < end && *p == ' ' && isNameStart(p[1])) {
+            ++p;
+            return InTag::Attribute;
+        }
+        return nextInTag(p, end);
+    };
     InTag next;
-    while ((next = nextInTag(p, end)) == InTag::Attribute) {
+    while ((next = nextOne()) == InTag::Attribute) {
         const std::string_view attName = plainName();
         if (attName.empty() || (attName[0] == 'x' && isDeclaration(attName, std::string_view::npos)))
             return false;
-        if (!equalsSign(p, end) || p >= end || (*p != '"' && *p != '\''))
+        if (p + 1 < end && *p == '=' && (p[1] == '"' || p[1] == '\''))
+            ++p;
+        else if (!equalsSign(p, end) || p >= end || (*p != '"' && *p != '\''))
             return false;
-        const char* value = p + 1;
-        while (value < end && !kValueStops[static_cast<unsigned char>(*value)])
-            ++value;
+        const char* value = valueStop(p + 1, end);
         if (value >= end || *value != *p)
             return false;
         for (std::size_t i = 0; i < count; ++i)
