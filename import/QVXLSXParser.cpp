@@ -255,6 +255,33 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
         });
         return true;
     }
+    // A whole cell of one value, "<c r="B2" t="s"><v>3</v></c>", taken as its five events would have it.
+    bool elementWithTextChild(std::string_view ns, std::string_view local, Atts atts, std::string_view child,
+                              std::string_view value) override {
+        if (kind != Kind::Sheet || !inRow || thrown || (reader->cancelled_ && rowsEnded >= skipRows) ||
+            !is(local, "c") || !is(child, "v"))
+            return false;
+        const Name cell{known(ns), local};
+        if (sheetLocal(cell).empty())
+            return false;
+        guarded([&] {
+            startCell(atts);
+            if (cellCol == 0) {
+                // A cell beyond the widest sheet: its value's events, which leave it out.
+                const Name valueName{cell.ns, child};
+                start(valueName, {});
+                collect(value.data(), static_cast<int>(value.size()));
+                end(valueName);
+                end(cell);
+                return;
+            }
+            text.clear();
+            storeValue(value);
+            inValue = false;
+            endCell();
+        });
+        return true;
+    }
     void start(const Name& name, Atts atts);
     void startRelationship(const Name& name, Atts atts);
     void startWorkbookElement(const Name& name, Atts atts);
@@ -271,6 +298,7 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     void end(const Name& name);
     // The text of the cell's value, written where the cell's value goes.
     void storeValue(std::string_view value);
+    void endCell();
     void endRow();
 };
 
@@ -448,6 +476,9 @@ void QVXLSXParser::Pass::startCell(Atts atts) {
 // The column of a cell reference's letters ("B7" → 2, 0 beyond the widest sheet); a cell without them
 // follows the one before.
 int QVXLSXParser::Pass::cellColumn(std::string_view ref) const {
+    // Most references have one letter, then the row's digits.
+    if (ref.size() >= 2 && ref[0] >= 'A' && ref[0] <= 'Z' && ref[1] >= '0' && ref[1] <= '9')
+        return ref[0] - 'A' + 1;
     int n = 0;
     std::size_t letters = 0;
     for (; letters < ref.size(); ++letters) {
@@ -560,22 +591,26 @@ void QVXLSXParser::Pass::end(const Name& name) {
     } else if (is(local, "is")) {
         inInline = false;
     } else if (is(local, "c") && cellCol != 0) {
-        if (cellKind == CellKind::InlineString) {
-            *target = std::move(inlineText);
-            haveValue = true;
-        }
-        // A formula saved by a writer that does not compute it has no value, or an empty number.
-        if (cellHasFormula && (!haveValue || (target->empty() && cellKind == CellKind::Number)))
-            formulasWithoutValue.push_back(cellCol);
-        if (haveValue && !direct && cellCol > 0 && cellCol <= QVXLSXParser::maxColumn)
-            cells.emplace_back(cellCol, std::move(value));
-        cellCol = 0;
-        cellKind = CellKind::Number;
-        haveValue = false;
+        endCell();
     } else if (is(local, "row") && inRow) {
         inRow = false;
         endRow();
     }
+}
+
+void QVXLSXParser::Pass::endCell() {
+    if (cellKind == CellKind::InlineString) {
+        *target = std::move(inlineText);
+        haveValue = true;
+    }
+    // A formula saved by a writer that does not compute it has no value, or an empty number.
+    if (cellHasFormula && (!haveValue || (target->empty() && cellKind == CellKind::Number)))
+        formulasWithoutValue.push_back(cellCol);
+    if (haveValue && !direct && cellCol > 0 && cellCol <= QVXLSXParser::maxColumn)
+        cells.emplace_back(cellCol, std::move(value));
+    cellCol = 0;
+    cellKind = CellKind::Number;
+    haveValue = false;
 }
 
 void QVXLSXParser::Pass::storeValue(std::string_view value) {

@@ -161,6 +161,11 @@ constexpr std::array<bool, 256> kValueStops = [] {
     return stops;
 }();
 
+// The first byte from p on that kValueStops marks, or end.
+const char* valueStop(const char* p, const char* end) {
+    return firstStop<'"', '\'', '<', '&'>(p, end, kValueStops);
+}
+
 bool isDeclaration(std::string_view name, std::size_t colon) {
     return name.size() >= 5 && name[0] == 'x' && name.substr(0, 5) == "xmlns" &&
            (name.size() == 5 || colon == 5);
@@ -629,16 +634,25 @@ bool XmlScanner::plainStartTag() {
     if (qname.empty())
         return false;
     std::size_t count = 0;
+    // The usual spacing, one space before each attribute and none about its "=", is passed over at once;
+    // any other is read by nextInTag and equalsSign.
+    const auto nextOne = [&] {
+        if (p + 1 < end && *p == ' ' && isNameStart(p[1])) {
+            ++p;
+            return InTag::Attribute;
+        }
+        return nextInTag(p, end);
+    };
     InTag next;
-    while ((next = nextInTag(p, end)) == InTag::Attribute) {
+    while ((next = nextOne()) == InTag::Attribute) {
         const std::string_view attName = plainName();
         if (attName.empty() || (attName[0] == 'x' && isDeclaration(attName, std::string_view::npos)))
             return false;
-        if (!equalsSign(p, end) || p >= end || (*p != '"' && *p != '\''))
+        if (p + 1 < end && *p == '=' && (p[1] == '"' || p[1] == '\''))
+            ++p;
+        else if (!equalsSign(p, end) || p >= end || (*p != '"' && *p != '\''))
             return false;
-        const char* value = p + 1;
-        while (value < end && !kValueStops[static_cast<unsigned char>(*value)])
-            ++value;
+        const char* value = valueStop(p + 1, end);
         if (value >= end || *value != *p)
             return false;
         for (std::size_t i = 0; i < count; ++i)
@@ -656,6 +670,28 @@ bool XmlScanner::plainStartTag() {
     p_ = p;
     const std::string_view ns = default_ ? *default_ : std::string_view();
     const std::span<const Attribute> atts(handed_.data(), count);
+    // An element holding only "<v>text</v>", its own end tag right after: all of it offered as one, each
+    // piece checked as endTag() and the text element below check theirs, within the window.
+    if (!empty && p + 1 < end && *p == '<' && isNameStart(p[1])) {
+        const char* childEnd = p + 2;
+        while (childEnd < end && isNameChar(*childEnd))
+            ++childEnd;
+        if (childEnd < end && *childEnd == '>') {
+            const std::string_view child(p + 1, static_cast<std::size_t>(childEnd - p - 1));
+            const char* q = textStop(childEnd + 1, end);
+            const std::size_t size = qname.size(), childSize = child.size();
+            if (static_cast<std::size_t>(end - q) > childSize + size + 5 && q[0] == '<' && q[1] == '/' &&
+                same(std::string_view(q + 2, childSize), child) && q[2 + childSize] == '>' &&
+                q[3 + childSize] == '<' && q[4 + childSize] == '/' &&
+                same(std::string_view(q + 5 + childSize, size), qname) && q[5 + childSize + size] == '>') {
+                const std::string_view text(childEnd + 1, static_cast<std::size_t>(q - childEnd - 1));
+                if (handler_.elementWithTextChild(ns, qname, atts, child, text)) {
+                    p_ = q + 6 + childSize + size;
+                    return true;
+                }
+            }
+        }
+    }
     // An element whose content starts with another element is passed over at once.
     if (!empty && p + 1 < end && (*p != '<' || p[1] == '/')) {
         // Plain bytes up to the element's own end tag, written without white space: the events of the

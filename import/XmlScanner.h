@@ -39,6 +39,15 @@ class XmlScanner {
                                  std::string_view text) {
             return false;
         }
+        // An element whose only content is one such element without attributes, "<c r="A1"><v>12</v></c>",
+        // offered whole: true when the handler took it as the outer start, the inner start, its text (when
+        // not empty), the inner end and the outer end; false to be sent those events (or offered the inner
+        // element as above). Both elements are in the namespace `ns`.
+        virtual bool elementWithTextChild(std::string_view ns, std::string_view local,
+                                          std::span<const Attribute> atts, std::string_view child,
+                                          std::string_view text) {
+            return false;
+        }
     };
 
     enum class Result {

@@ -571,6 +571,32 @@ TEST(XLSXReader, LeanAndFullReadingsAgree) {
     }
 }
 
+// A cell of one value, which the lean reading takes whole, reads as expat's events read it wherever it
+// stands: beyond the widest sheet, without a reference, outside a row, inside another cell's value, of each
+// kind, before and after a cancel.
+TEST(XLSXReader, ACellOfOneValueReadsAsItsEventsDo) {
+    TempDir dir;
+    const std::string sheet = sheetXml(
+        R"(<row r="1"><c r="A1"><v>1</v></c><c r="XFE1"><v>2</v></c><c><v>3</v></c><c r="D1" s="1"><v>43831</v></c>)"
+        R"(<c r="E1" t="s"><v>7</v></c><c r="F1" t="inlineStr"><v>4</v></c><c r="G1" t="e"><v>#N/A</v></c></row>)"
+        R"(<c r="A2"><v>6</v></c><row r="2"><c r="A2"><v><c r="B2"><v>5</v></c></v></c><c r="C2" s="2"><v>43831.5</v></c>)"
+        R"(<c r="D2"><v></v></c><c r="E2"><f>1+1</f><v>2</v></c><c r="F2" t="s"><v>0</v></c></row>)"
+        R"(<row r="3"><c r="XFE3"><v>8</v></c><c><v>9</v></c><c r="b3"><v>10</v></c></row>)",
+        R"(<dimension ref="A1:G3"/>)");
+    const std::string path = writePackage(dir.path / "cells.xlsx", basicParts(sheet));
+    for (const std::uint64_t cancelAfter : {0, 1, 2}) {
+        SCOPED_TRACE("cancel after " + std::to_string(cancelAfter));
+        const auto [lean, full] = bothReadings(path, cancelAfter);
+        EXPECT_EQ(lean, full);
+    }
+    QVXLSXParser::setScansLean(true);
+    const Reader reader = readFile(path);
+    ASSERT_FALSE(reader.error);
+    ASSERT_EQ(reader.lines.size(), 3u);
+    EXPECT_EQ(reader.lines[0][0], "1");
+    EXPECT_EQ(reader.lines[0][4], "parse error");
+}
+
 // Where the scanner gives up part way through a sheet, expat reads it again from the start and delivers
 // only the rows after those already delivered; a cancel made on a delivered row still stops at the next
 // element, and a fault before that element is still told.

@@ -18,7 +18,7 @@ namespace xmlevents {
 constexpr char kSeparator = '|';
 
 // "<name a=v ...", ">name" and "text" lines; neighbouring texts joined. One that takes text elements whole
-// writes the same lines for them.
+// (and elements holding one) writes the same lines for them.
 class Recorder final : public XmlScanner::Handler {
   public:
     Recorder() = default;
@@ -47,6 +47,16 @@ class Recorder final : public XmlScanner::Handler {
         startElement(ns, local, atts);
         if (!text.empty())
             characters(text.data(), text.size());
+        endElement(ns, local);
+        return true;
+    }
+    bool elementWithTextChild(std::string_view ns, std::string_view local,
+                              std::span<const XmlScanner::Attribute> atts, std::string_view child,
+                              std::string_view text) override {
+        if (!takesTextElements_)
+            return false;
+        startElement(ns, local, atts);
+        textElement(ns, child, {}, text);
         endElement(ns, local);
         return true;
     }

@@ -63,6 +63,13 @@ TEST(XmlScanner, ReadsThePlainConstructsAsExpatDoes) {
         {"elements of text only, whole or not",
          root + "<v></v><v>1</v ><v t=\"s\">2</v><row><v>3</v>4</row><v>5<w/></v><vv>6</vv><v>\t7\n</v>"
                 "<v>\xC3\xA9</v></worksheet>"},
+        {"elements holding one element of text, whole or not",
+         root +
+             "<row><c r=\"A1\" t=\"s\"><v>1</v></c><c><v></v></c><c r=\"C1\"><v>3</v> </c><c><v>4</v></c >"
+             "<c><v a=\"1\">5</v></c><c><v >6</v></c><c><vv>7</vv></c><c><v>8</v><cc/></c><c><v>9</v><v/></c>"
+             "<c><v>&amp;</v></c><c><v>1\r\n</v></c><c><w>11</w></c><cc><v>12</v></cc></row>"
+             "<c><c><v>13</v></c></c><a><b>14</b></a></worksheet>"},
+        {"a root holding one element of text", "<a x=\"1\"><b>2</b></a>"},
         {"many attributes with references on the first element",
          "<a p=\"&amp;1\" q=\"&lt;2\" r=\"3\" s=\"&#52;\" t=\"5&gt;\" u=\"6\" v=\"&quot;7\" w=\"8\tx\" "
          "x=\"9\"/>"},
@@ -85,6 +92,9 @@ TEST(XmlScanner, LeavesTheRestToExpat) {
         {"a document type", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]>" + root + "&a;</worksheet>"},
         {"an entity no document defines", root + row + "<v>&nbsp;</v></worksheet>"},
         {"an end tag that does not match", root + row + "<row></rows></worksheet>"},
+        {"an end tag that does not match after one element of text",
+         root + "<row><c><v>1</v></cc></row></worksheet>"},
+        {"an element of text whose end tag does not match", root + "<row><c><v>1</w></c></row></worksheet>"},
         {"the root left open", root + row},
         {"cut off inside a tag", root + "<row r=\"1"},
         {"text after the root", root + "</worksheet>x"},
