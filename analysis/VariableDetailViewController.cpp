@@ -78,9 +78,26 @@ int64_t shownObservations(const VariableDetailResult& r) {
     return r.obsNumeric.value_or(r.obsDate.value_or(r.obs.value_or(0)));
 }
 
-// A table of levels asks for two percents a row.
+// A table of levels asks for two percents a row, whole percents in the locale's form: each whole percent
+// is formatted once by the formatter of the locale (a new one after a change) and taken from there for
+// a fraction no rounding could carry to another (a quarter of a percent or more from a half). Formatting
+// the table's forty was a seventh of the main thread's work from a run's result to the page laid out.
 std::string percentText(double fraction) {
-    return foundation::display::wholePercentFormatter()->format(fraction);
+    auto formatter = foundation::display::wholePercentFormatter();
+    const double hundredths = fraction * 100;
+    const double whole = std::nearbyint(hundredths);
+    if (std::signbit(fraction) || !(whole <= 100) || !(std::fabs(hundredths - whole) < 0.25))
+        return formatter->format(fraction);
+    thread_local std::shared_ptr<foundation::NumberFormatter> formattedBy;
+    thread_local std::array<std::optional<std::string>, 101> texts;
+    if (formattedBy != formatter) {
+        texts = {};
+        formattedBy = formatter;
+    }
+    auto& text = texts[size_t(whole)];
+    if (!text)
+        text = formatter->format(whole / 100);
+    return *text;
 }
 
 std::string joinLines(const std::vector<const std::string*>& lines, bool dropEmpty) {
@@ -1111,7 +1128,10 @@ VariableDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView, ui
     // The share of the rows the page counts, the denominator of the cumulative column too.
     const int64_t obs = charts_.results ? shownObservations(*charts_.results) : 0;
     if (auto* cells = dynamic_cast<TextCellsRow*>(content.viewWithTag(kTagRow))) {
-        content.bringSubviewToFront(cells);
+        // Over the cell's own labels: it stands there from the start, and moving it again took as long
+        // as filling it.
+        if (content.subviews().back().get() != cells)
+            content.bringSubviewToFront(cells);
         cells->setTexts(
             {frequencies_.levels[row], foundation::formatText("%@ ", {std::to_string(count)}),
              obs > 0 ? percentText(double(count) / double(obs)) : std::string(),

@@ -5,6 +5,7 @@
 #include "common/GlossaryViewController.h"
 #include "common/WhereColumnViewController.h"
 #include "platform/foundation/FaultInjection.h"
+#include "platform/foundation/Locale.h"
 #include "platform/ui/TextField.h"
 #include "plot/axes_plots/CPTPieChart.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
@@ -19,9 +20,11 @@
 #include "tests/analysis/VariableDetailFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <regex>
+#include <utility>
 
 using namespace variableDetailTest;
 
@@ -292,6 +295,33 @@ TEST_F(VariableDetailTest, FrequencyTableSharesOfTheCountedRows) {
     EXPECT_EQ(page->labelValue().text(), "Value");
     EXPECT_EQ(page->labelObs().text(), "Observations");
     EXPECT_EQ(page->labelFreqTable().text(), "Most Frequent Values");
+}
+
+// The table's percents are the locale's whole percents of the shares, rounded as the formatter rounds a
+// half (12.5% and 37.5% to the even), in the locale the page shows in, after another page showed others.
+TEST_F(VariableDetailTest, PercentsRoundHalvesToEvenInTheShownLocale) {
+    // A whole percent in each locale's form: the sign after the number, after a no-break space, before.
+    struct Case {
+        const char* locale;
+        const char *before, *after;
+    };
+    const Case cases[] = {{"en_US", "", "%"}, {"de_DE", "", "\u00a0%"}, {"tr_TR", "%", ""}};
+    // Of 8 rows: 3, 2, 1, 1, 1; each level's percent and the cumulative one.
+    const std::pair<std::string, std::array<int, 3>> levels[] = {
+        {"a", {3, 38, 38}}, {"b", {2, 25, 62}}, {"c", {1, 12, 75}}, {"d", {1, 12, 88}}, {"e", {1, 12, 100}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        auto percent = [&](int n) { return c.before + std::to_string(n) + c.after; };
+        std::vector<TableRow> expected;
+        for (const auto& [level, figures] : levels)
+            expected.push_back(
+                {level, std::to_string(figures[0]) + " ", percent(figures[1]), percent(figures[2])});
+        foundation::setCurrentLocale(c.locale);
+        open({{"g", {"a", "b", "a", "c", "a", "b", "d", "e"}}});
+        show("g");
+        EXPECT_EQ(tableRows(), expected);
+    }
+    foundation::setCurrentLocale("en_US");
 }
 
 // Every figure of the frequency table stands whole in its cell, "100%" too, on the page at each window
