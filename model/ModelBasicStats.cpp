@@ -25,13 +25,14 @@ std::string numberText(double v) {
     return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
-// What a column pass keeps of each distinct text: what it reads as, and how often it came.
+// What a column pass keeps of each distinct text: what it reads as, and how often it came. Four to a
+// cache line: a lookup of a text seen before reads and writes its entry.
 struct TextEntry {
     double value = 0;
-    size_t textAt = 0; // where the copy of a text of more than 8 bytes begins among the table's texts
     uint32_t count = 0;
     uint8_t kind = 0;
 };
+static_assert(sizeof(TextEntry) == 16, "four entries to a cache line");
 enum : uint8_t { kNeither, kNumber, kDateText };
 
 // Counts distinct texts by open addressing. A slot holds a text of up to 8 bytes itself (its bytes
@@ -51,53 +52,88 @@ class DistinctTexts {
     // costs page faults. The table starts small and doubles as texts come: most columns have few
     // distinct texts, and clearing a table sized for every cell of a column cost more than the column's
     // pass.
+    // `starts` holds, for each entry of a long text, where its copy begins among `texts` (the entries of
+    // shorter texts have a place there only when a longer one came after them).
     DistinctTexts(std::vector<Slot>& slots, std::vector<Slot>& spare, std::vector<TextEntry>& entries,
-                  std::string& texts)
-        : slots_(slots), spare_(spare), entries_(entries), texts_(texts) {
+                  std::vector<size_t>& starts, std::string& texts)
+        : slots_(slots), spare_(spare), entries_(entries), starts_(starts), texts_(texts) {
         slots_.assign(256, Slot{0, 0, 0});
         shift_ = 64 - 8;
         entries_.clear();
+        starts_.clear();
         texts_.clear();
     }
     // Where a lookup reads: the table's memory and shape, taken once for a run of lookups and taken
     // again after each add (which may move or grow them).
+    // A text as the table looks it up: its word and length, worked out ahead of the lookup.
+    struct Key {
+        uint64_t word;
+        uint32_t length; // 0 for the empty text, which is never looked up
+    };
     struct Probe {
         const Slot* slots;
         TextEntry* entries;
+        const size_t* starts;
         const char* texts;
         int shift;
-        // The entry of `text` (not empty) when it was added before; nullptr otherwise. An empty slot
-        // never matches: its length is 0. Few registers: the loop of lookups holds all it works with in
-        // them.
-        TextEntry* find(std::string_view text) const {
-            const uint64_t word = wordOf(text);
-            const auto length = static_cast<uint32_t>(text.size());
-            for (size_t i = place(word, length, shift);; i = (i + 1) & (~size_t(0) >> shift)) {
+        // The entry of `text` (not empty, `key` its key) when it was added before; nullptr otherwise. An
+        // empty slot never matches: its length is 0. Few registers: the loop of lookups holds all it
+        // works with in them.
+        TextEntry* find(Key key, std::string_view text) const {
+            for (size_t i = place(key.word, key.length, shift);; i = (i + 1) & (~size_t(0) >> shift)) {
                 const Slot& slot = slots[i];
-                if (slot.word == word && slot.length == length) {
-                    TextEntry& entry = entries[slot.entry];
-                    if (length <= 8 || sameLongText(texts + entry.textAt, text.data(), length))
-                        return &entry;
+                if (slot.word == key.word && slot.length == key.length) {
+                    if (key.length <= 8 || sameLongText(texts + starts[slot.entry], text.data(), key.length))
+                        return &entries[slot.entry];
                 } else if (slot.length == 0) {
                     return nullptr;
                 }
             }
         }
+        // Asks for the slot where a lookup of `key` starts, so that it is at hand when the lookup comes.
+        void prefetch(Key key) const { __builtin_prefetch(slots + place(key.word, key.length, shift)); }
     };
-    Probe probe() const { return {slots_.data(), entries_.data(), texts_.data(), shift_}; }
+    Probe probe() const { return {slots_.data(), entries_.data(), starts_.data(), texts_.data(), shift_}; }
 
-    // The entry of `text` (not empty), which find did not find. Valid until the next add.
-    TextEntry& add(std::string_view text) {
-        const uint64_t word = wordOf(text);
-        const auto length = static_cast<uint32_t>(text.size());
+    // A text of 1 to 8 bytes as a word that no other text of its length shares: two overlapping loads
+    // cover every byte. Longer texts by a hash of their words. Calls nothing: a lookup's loop then keeps
+    // its state in registers.
+    static Key keyOf(std::string_view text) {
+        const char* p = text.data();
+        const size_t n = text.size();
+        const auto length = static_cast<uint32_t>(n);
+        if (n > 8) {
+            uint64_t h = n * 0x9E3779B97F4A7C15u;
+            for (size_t i = 0; i + 8 < n; i += 8)
+                h = mixed(h ^ load8(p + i));
+            return {mixed(h ^ load8(p + n - 8)), length};
+        }
+        if (n >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            return {lo | uint64_t(hi) << 32, length};
+        }
+        if (n == 0)
+            return {0, 0};
+        return {uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 |
+                    uint64_t(uint8_t(p[n - 1])) << 16,
+                length};
+    }
+
+    // The entry of `text` (not empty, `key` its key), which find did not find. Valid until the next add.
+    TextEntry& add(Key key, std::string_view text) {
         const size_t mask = slots_.size() - 1;
-        size_t i = place(word, length, shift_);
+        size_t i = place(key.word, key.length, shift_);
         while (slots_[i].length != 0)
             i = (i + 1) & mask;
-        slots_[i] = {word, length, static_cast<uint32_t>(entries_.size())};
-        entries_.push_back({0, texts_.size(), 0, kNeither});
-        if (length > 8)
+        slots_[i] = {key.word, key.length, static_cast<uint32_t>(entries_.size())};
+        if (key.length > 8) {
+            starts_.resize(entries_.size() + 1);
+            starts_.back() = texts_.size();
             texts_.append(text);
+        }
+        entries_.push_back({0, 0, kNeither});
         if (entries_.size() * 2 > slots_.size())
             grow();
         return entries_.back();
@@ -105,26 +141,6 @@ class DistinctTexts {
     size_t size() const { return entries_.size(); }
 
   private:
-    // A text of 1 to 8 bytes as a word that no other text of its length shares: two overlapping loads
-    // cover every byte. Longer texts by a hash of their words. The empty text is never counted.
-    // Neither calls out: a lookup's loop then keeps its state in registers.
-    static uint64_t wordOf(std::string_view text) {
-        const char* p = text.data();
-        const size_t n = text.size();
-        if (n > 8) {
-            uint64_t h = n * 0x9E3779B97F4A7C15u;
-            for (size_t i = 0; i + 8 < n; i += 8)
-                h = mixed(h ^ load8(p + i));
-            return mixed(h ^ load8(p + n - 8));
-        }
-        if (n >= 4) {
-            uint32_t lo, hi;
-            std::memcpy(&lo, p, 4);
-            std::memcpy(&hi, p + n - 4, 4);
-            return lo | uint64_t(hi) << 32;
-        }
-        return uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
-    }
     static uint64_t load8(const char* p) {
         uint64_t w;
         std::memcpy(&w, p, 8);
@@ -163,6 +179,7 @@ class DistinctTexts {
     std::vector<Slot>& slots_;
     std::vector<Slot>& spare_; // the table before it grew
     std::vector<TextEntry>& entries_;
+    std::vector<size_t>& starts_; // where the copies of long texts begin in texts_, by entry
     std::string& texts_;
     int shift_; // 64 - log2 of the table's size
 };
@@ -172,6 +189,7 @@ class DistinctTexts {
 struct ColumnScratch {
     std::vector<DistinctTexts::Slot> slots, spareSlots;
     std::vector<TextEntry> entries;
+    std::vector<size_t> longStarts;
     std::string longTexts;
     std::vector<double> numbers, dates;
     std::vector<std::pair<double, uint32_t>> runs;
@@ -321,7 +339,8 @@ class ColumnPass {
   public:
     ColumnPass(Model& model, ColumnScratch& scratch)
         : model_(model), reader_(model), scratch_(scratch),
-          distinct_(scratch.slots, scratch.spareSlots, scratch.entries, scratch.longTexts) {
+          distinct_(scratch.slots, scratch.spareSlots, scratch.entries, scratch.longStarts,
+                    scratch.longTexts) {
         scratch.dates.clear();
     }
     // Makes the number readers now, so that reading a text takes nothing from the workspace: a pass
@@ -333,8 +352,8 @@ class ColumnPass {
         // memory stays from one column to the next.
         if (scratch_.numbers.size() < numberCount_ + texts.size())
             scratch_.numbers.resize(numberCount_ + texts.size());
-        const std::string_view* text = texts.data();
-        const std::string_view* const end = text + texts.size();
+        const std::string_view* const text = texts.data();
+        const size_t n = texts.size();
         // Kept in locals through the loop: the numbers written through a pointer could otherwise be these
         // very members as far as the compiler knows, and each sum would go through memory.
         double* const numbers = scratch_.numbers.data();
@@ -350,15 +369,32 @@ class ColumnPass {
                 dateSum_ += entry.value;
             }
         };
-        while (text != end) {
+        // The slot of each text is asked for a few texts ahead of its lookup: the lookups of a column
+        // with many distinct texts would otherwise wait on memory one after the other.
+        constexpr size_t kAhead = 8;
+        DistinctTexts::Key ahead[kAhead];
+        {
+            const auto probe = distinct_.probe();
+            for (size_t k = 0; k < std::min(n, kAhead); ++k) {
+                ahead[k] = DistinctTexts::keyOf(text[k]);
+                probe.prefetch(ahead[k]);
+            }
+        }
+        size_t i = 0;
+        while (i < n) {
             // Texts seen before that are numbers or neither, most cells of most columns: nothing in this
             // loop calls out, so that what it works with stays in registers.
             const auto probe = distinct_.probe();
             TextEntry* entry = nullptr;
-            for (; text != end; ++text) {
-                if (text->empty())
+            for (; i < n; ++i) {
+                const DistinctTexts::Key key = ahead[i % kAhead];
+                if (i + kAhead < n) {
+                    ahead[i % kAhead] = DistinctTexts::keyOf(text[i + kAhead]);
+                    probe.prefetch(ahead[i % kAhead]);
+                }
+                if (key.length == 0)
                     continue;
-                entry = probe.find(*text);
+                entry = probe.find(key, text[i]);
                 if (!entry || entry->kind == kDateText)
                     break;
                 ++entry->count;
@@ -367,11 +403,11 @@ class ColumnPass {
                     numberSum += entry->value;
                 }
             }
-            if (text == end)
+            if (i == n)
                 break;
             // A text not seen before, or a date.
-            count(entry ? *entry : addText(*text));
-            ++text;
+            count(entry ? *entry : addText(text[i]));
+            ++i;
         }
         numberCount_ = static_cast<size_t>(number - numbers);
         numberSum_ = numberSum;
@@ -398,7 +434,7 @@ class ColumnPass {
     // A text not seen before, read once: a column repeats few texts many times, and reading a date is
     // what costs.
     TextEntry& addText(std::string_view text) {
-        TextEntry& entry = distinct_.add(text);
+        TextEntry& entry = distinct_.add(DistinctTexts::keyOf(text), text);
         if (auto v = reader_.number(text)) {
             entry.kind = kNumber;
             entry.value = *v;
