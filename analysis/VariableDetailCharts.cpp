@@ -606,8 +606,9 @@ void drawBarsAndPie(CPTXYGraph& main, CPTXYGraph& pie, const ChartData& data,
 
 void makeRoomForYTitle(CPTXYGraph& graph) {
     CPTAxis& y = *axesOf(graph).yAxis();
-    // The labels of the ranges just set, made now rather than at the next layout.
-    y.relabel();
+    // The labels of the ranges just set, made now rather than at the next layout, which places them
+    // once the padding below is set.
+    y.relabelPlacingAtLayout();
     double reach = 0;
     for (const auto& label : y.axisLabels()) {
         const auto& layer = label->contentLayer();
@@ -779,7 +780,8 @@ void fitLevelLabels(CPTXYGraph& graph, const std::vector<std::string>& levels) {
         if (settled)
             break;
     }
-    axesOf(graph).xAxis()->setAxisLabels(fit.labels());
+    // Placed at the next layout, by the plot area the padding below leaves them.
+    axesOf(graph).xAxis()->setAxisLabelsPlacingAtLayout(fit.labels());
     frame.setPaddingLeft(left);
     frame.setPaddingBottom(std::max(kMainBottomPadding, std::ceil(fit.below() - graph.paddingBottom())));
 }

@@ -63,9 +63,9 @@ template <class Base, class Item> BrowseCellDelegate* BrowseStrip<Base, Item>::s
 }
 
 template <class Base, class Item> ui::View* BrowseStrip<Base, Item>::firstElement(ui::TableViewCell& cell) {
-    // The content view also holds the cell's own (unused) text labels.
+    // The content view may also hold the cell's own (unused) text labels.
     for (const auto& sub : cell.contentView().subviews())
-        if (sub.get() != &cell.textLabel() && sub.get() != &cell.detailTextLabel())
+        if (!cell.isOwnLabel(sub.get()))
             return sub.get();
     return nullptr;
 }

@@ -77,7 +77,7 @@ std::shared_ptr<ui::TableViewCell> HorizontalTableView::makeCell(const std::stri
     delegate->layoutCell(*cell, *table_);
     // Turn the owner's views back upright; the cell's own labels are not the owner's and stay unused.
     for (const auto& sub : cell->contentView().subviews()) {
-        if (sub.get() == &cell->textLabel() || sub.get() == &cell->detailTextLabel())
+        if (cell->isOwnLabel(sub.get()))
             continue;
         Rect f = sub->frame();
         sub->setTransform(quarterTurn(+1));

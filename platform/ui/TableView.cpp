@@ -12,17 +12,32 @@ namespace ui {
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect{0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)),
-      content_(View::make(Rect{0, 0, 320, 44})), text_(std::make_shared<Label>()),
-      detail_(std::make_shared<Label>()) {
+      content_(View::make(Rect{0, 0, 320, 44})) {
     setBackgroundColor(Color::white());
     content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     addSubview(content_);
-    content_->addSubview(text_);
-    content_->addSubview(detail_);
-    detail_->setFont(gfx::Font::system(style == TableViewCellStyle::Subtitle ? 12 : 17));
-    detail_->setTextColor(Color::gray(0.5));
-    if (style == TableViewCellStyle::Value1)
-        detail_->setTextAlignment(gfx::TextAlignment::Right);
+}
+
+Label& TableViewCell::textLabel() {
+    if (!text_) {
+        text_ = std::make_shared<Label>();
+        content_->insertSubviewAtIndex(text_, 0);
+        placeLabels();
+    }
+    return *text_;
+}
+
+Label& TableViewCell::detailTextLabel() {
+    if (!detail_) {
+        detail_ = std::make_shared<Label>();
+        detail_->setFont(gfx::Font::system(style_ == TableViewCellStyle::Subtitle ? 12 : 17));
+        detail_->setTextColor(Color::gray(0.5));
+        if (style_ == TableViewCellStyle::Value1)
+            detail_->setTextAlignment(gfx::TextAlignment::Right);
+        content_->insertSubviewAtIndex(detail_, text_ ? 1 : 0);
+        placeLabels();
+    }
+    return *detail_;
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessory a) {
@@ -70,25 +85,38 @@ void TableViewCell::layoutSubviews() {
     if (editingButton_ && lead > 0)
         editingButton_->setFrame({8, b.midY() - 11, 22, 22});
     content_->setFrame({lead, 0, std::max(0.0, b.width() - lead), b.height()});
-    b = content_->bounds();
+    placeLabels();
+}
+
+// The labels made so far, in the content view as it stands.
+void TableViewCell::placeLabels() {
+    const Rect b = content_->bounds();
     double right = accessory_ == TableViewCellAccessory::None ? 15 : 35;
     double width = std::max(0.0, b.width() - 15 - right);
-    bool hasDetail = !detail_->text().empty();
+    bool hasDetail = detail_ && !detail_->text().empty();
     switch (style_) {
     case TableViewCellStyle::Default:
-        text_->setFrame({15, 0, width, b.height()});
-        detail_->setHidden(true);
+        if (text_)
+            text_->setFrame({15, 0, width, b.height()});
+        if (detail_)
+            detail_->setHidden(true);
         break;
     case TableViewCellStyle::Value1:
     case TableViewCellStyle::Value2:
-        text_->setFrame({15, 0, hasDetail ? width / 2 : width, b.height()});
-        detail_->setFrame({15 + width / 2, 0, width / 2, b.height()});
-        detail_->setHidden(!hasDetail);
+        if (text_)
+            text_->setFrame({15, 0, hasDetail ? width / 2 : width, b.height()});
+        if (detail_) {
+            detail_->setFrame({15 + width / 2, 0, width / 2, b.height()});
+            detail_->setHidden(!hasDetail);
+        }
         break;
     case TableViewCellStyle::Subtitle:
-        text_->setFrame({15, 0, width, hasDetail ? b.height() * 0.6 : b.height()});
-        detail_->setFrame({15, b.height() * 0.55, width, b.height() * 0.4});
-        detail_->setHidden(!hasDetail);
+        if (text_)
+            text_->setFrame({15, 0, width, hasDetail ? b.height() * 0.6 : b.height()});
+        if (detail_) {
+            detail_->setFrame({15, b.height() * 0.55, width, b.height() * 0.4});
+            detail_->setHidden(!hasDetail);
+        }
         break;
     }
 }

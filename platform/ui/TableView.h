@@ -34,8 +34,13 @@ class TableViewCell : public View {
     TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     View& contentView() { return *content_; }
-    Label& textLabel() { return *text_; }
-    Label& detailTextLabel() { return *detail_; }
+    // The two labels of the cell's style, made when first asked for (a cell that draws its own content
+    // never pays for them) and placed at once. They stand first in the content view, the text before the
+    // detail.
+    Label& textLabel();
+    Label& detailTextLabel();
+    // Whether the view is one of those two labels (made), without making them.
+    bool isOwnLabel(const View* view) const { return view && (view == text_.get() || view == detail_.get()); }
     TableViewCellAccessory accessoryType() const { return accessory_; }
     void setAccessoryType(TableViewCellAccessory a);
     bool isSelected() const { return selected_; }
@@ -48,9 +53,12 @@ class TableViewCell : public View {
     void setEditingControl(TableViewCellEditingStyle style, std::function<void()> action);
     void layoutSubviews() override;
     void drawRect(gfx::Context& ctx, const Rect& rect) override;
-    std::string displayedText() const override { return text_->text(); }
+    std::string displayedText() const override { return text_ ? text_->text() : std::string(); }
 
   private:
+    // Where the cell's style puts the labels made so far; a label made later is placed at once, as the
+    // last layout would have placed it.
+    void placeLabels();
     TableViewCellStyle style_;
     std::string reuseIdentifier_;
     std::shared_ptr<View> content_;

@@ -592,6 +592,8 @@ void CPTAxis::storeLabels(AxisLabels& slot, const AxisLabels& labels, bool major
             plotArea_->updateAxisSetLayersForType(CPTPlotAreaLayerTypeAxisLabels);
         insertLabelLayers(slot);
     }
+    if (placingAtLayout_)
+        return;
     if (labelingPolicy_ == CPTAxisLabelingPolicyNone)
         updateCustomTickLabels();
     else if (major)
@@ -606,6 +608,17 @@ void CPTAxis::setAxisLabels(const AxisLabels& labels) {
 
 void CPTAxis::setMinorTickAxisLabels(const AxisLabels& labels) {
     storeLabels(minorTickAxisLabels_, labels, false);
+}
+
+void CPTAxis::setAxisLabelsPlacingAtLayout(const AxisLabels& labels) {
+    // The relabel at the layout then places them with updateCustomTickLabels, as storing them would.
+    if (!needsRelabel_ || !plotSpace_ || delegate() || labelingPolicy_ != CPTAxisLabelingPolicyNone)
+        return setAxisLabels(labels);
+    {
+        PlacingAtLayout placing(*this);
+        setAxisLabels(labels);
+    }
+    setNeedsLayout();
 }
 
 // --- title

@@ -279,6 +279,13 @@ class CPTAxis : public CPTLayer {
     void setNeedsRelabel() { setNeedsRelabel(true); }
     // Computes ticks and labels when due and there is a plot space.
     virtual void relabel();
+    // For a caller that measures the labels and then changes the plot area, which moves them again: the
+    // labels made as relabel() makes them, placed beside their ticks at the axis's next layout (marked
+    // here) rather than now as well. Custom labels, or an axis with a delegate, are placed now as ever.
+    void relabelPlacingAtLayout();
+    // The labels handed over as setAxisLabels() does; where the axis is due a relabel, which places custom
+    // labels, they are placed by it at the axis's next layout (marked here) rather than now as well.
+    void setAxisLabelsPlacingAtLayout(const AxisLabels& labels);
     void generateFixedIntervalMajorTickLocations(TickLocations& major, TickLocations& minor);
     void autoGenerateMajorTickLocations(TickLocations& major, TickLocations& minor);
     void generateEqualMajorTickLocations(TickLocations& major, TickLocations& minor);
@@ -419,5 +426,12 @@ class CPTAxis : public CPTLayer {
     bool labelFormatterChanged_ = true;
     bool minorLabelFormatterChanged_ = false;
     bool labelsUpdated_ = false;
+    // Set while labels are stored for a layout that places them.
+    bool placingAtLayout_ = false;
+    struct PlacingAtLayout {
+        explicit PlacingAtLayout(CPTAxis& axis) : axis(axis) { axis.placingAtLayout_ = true; }
+        ~PlacingAtLayout() { axis.placingAtLayout_ = false; }
+        CPTAxis& axis;
+    };
     bool inTitleUpdate_ = false;
 };

@@ -486,6 +486,18 @@ void CPTAxis::relabel() {
         delegate->axisDidRelabel(*this);
 }
 
+void CPTAxis::relabelPlacingAtLayout() {
+    // The layout then places both sets with updateMajorTickLabels and updateMinorTickLabels, as storing
+    // them in the relabel would; custom labels are placed by updateCustomTickLabels instead.
+    if (!needsRelabel_ || !plotSpace_ || delegate() || labelingPolicy_ == CPTAxisLabelingPolicyNone)
+        return relabel();
+    {
+        PlacingAtLayout placing(*this);
+        relabel();
+    }
+    setNeedsLayout();
+}
+
 // --- labels
 
 struct CPTAxis::LabelSet {

@@ -151,7 +151,8 @@ TEST(HorizontalTableView, WithoutADelegateTheCellsStayEmpty) {
     auto cells = strip->horizontalTable().visibleCells();
     ASSERT_EQ(cells.size(), 3u);
     for (TableViewCell* cell : cells) {
-        EXPECT_EQ(cell->contentView().subviews().size(), 2u); // only the cell's own, unused labels
+        for (const auto& sub : cell->contentView().subviews()) // only the cell's own, unused labels
+            EXPECT_TRUE(cell->isOwnLabel(sub.get()));
         EXPECT_EQ(cell->textLabel().text(), "");
     }
     // A delegate that is not a sideways owner is not asked either.
