@@ -957,28 +957,14 @@ void BrowseViewController::viewDidAppear(bool animated) {
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the edit button has a place to point at.
-    if (presentTip(animated))
-        return;
-    dispatch::mainQueue().async([weak = weak_from_this(), animated] {
-        if (auto self = weak.lock())
-            static_cast<BrowseViewController&>(*self).presentTip(animated);
+    presentTipWhenShown(*this, [animated](ui::ViewController& self) {
+        return static_cast<BrowseViewController&>(self).presentTip(animated);
     });
 }
 
 bool BrowseViewController::presentTip(bool animated) {
-    ui::Window* window = ui::Application::shared().keyWindow();
-    std::shared_ptr<ui::Button> target = editButton_->view();
-    if (!window || window->subviews().empty() || !target->window() || !view().window())
-        return false;
-    if (!editButton_->isEnabled() || timesSeenHelpKey(kBrowseHelpKey) > 1)
-        return true;
-    dismissTip(false);
-    ptv_ = CMPopTipView::initWithMessage(
-        pointerWording(*this, "Click to edit or enter data", "Tap to edit or enter data"));
-    styleHelpTip(*ptv_);
-    presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
-    incrementTimesSeenHelpKey(kBrowseHelpKey);
-    return true;
+    return presentButtonTip(ptv_, *this, *editButton_->view(), editButton_->isEnabled(), kBrowseHelpKey,
+                            "Click to edit or enter data", "Tap to edit or enter data", animated);
 }
 
 void BrowseViewController::dismissTip(bool animated) {

@@ -11,7 +11,6 @@
 #include "app/WorkspaceCell.h"
 #include "common/SaveFiles.h"
 #include "model/Model.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextFormat.h"
@@ -372,11 +371,8 @@ void FilesViewController::viewDidAppear(bool animated) {
         return;
     // A tab shown for the first time may hear of it before its view is in the window: the tips then
     // wait for the next turn.
-    if (presentTipsWhenShown())
-        return;
-    dispatch::mainQueue().async([weak = weak_from_this()] {
-        if (auto self = weak.lock())
-            static_cast<FilesViewController&>(*self).presentTipsWhenShown();
+    presentTipWhenShown(*this, [](ui::ViewController& self) {
+        return static_cast<FilesViewController&>(self).presentTipsWhenShown();
     });
 }
 

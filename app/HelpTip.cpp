@@ -1,11 +1,15 @@
 // The help bubbles' look, and the search for a place beside their target that leaves the screen readable.
 #include "app/HelpTip.h"
 
+#include "common/PointerWording.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <optional>
@@ -151,6 +155,32 @@ void presentHelpTip(CMPopTipView& tip, ui::View& target, ui::View& container, bo
     tip.setPreferredPointDirection(chosen.direction);
     tip.setMaxWidth(chosen.maxWidth);
     tip.presentPointingAtView(target, container, animated);
+}
+
+void presentTipWhenShown(ui::ViewController& screen, std::function<bool(ui::ViewController&)> present) {
+    if (present(screen))
+        return;
+    dispatch::mainQueue().async([weak = screen.weak_from_this(), present = std::move(present)] {
+        if (auto self = weak.lock())
+            present(*self);
+    });
+}
+
+bool presentButtonTip(std::shared_ptr<CMPopTipView>& tip, ui::ViewController& screen, ui::Button& target,
+                      bool enabled, const std::string& key, const char* desktop, const char* phone,
+                      bool animated) {
+    ui::Window* window = ui::Application::shared().keyWindow();
+    if (!window || window->subviews().empty() || !target.window() || !screen.view().window())
+        return false;
+    if (!enabled || timesSeenHelpKey(key) > 1)
+        return true;
+    if (tip)
+        tip->dismissAnimated(false);
+    tip = CMPopTipView::initWithMessage(pointerWording(screen, desktop, phone));
+    styleHelpTip(*tip);
+    presentHelpTip(*tip, target, *window->subviews().front(), animated);
+    incrementTimesSeenHelpKey(key);
+    return true;
 }
 
 int64_t timesSeenHelpKey(const std::string& key) {

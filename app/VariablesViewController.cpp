@@ -1,7 +1,6 @@
 // The Variables screen: its rows with their placeholders, cached figures and background figures, the
 // search, deletion, the Add button with its limit and tip, and the pager's pages.
 #include "app/VariablesViewController.h"
-#include "common/PointerWording.h"
 
 #include "app/BrowseCell.h"
 #include "app/EditVariableViewController.h"
@@ -233,29 +232,14 @@ void VariablesViewController::viewDidAppear(bool animated) {
         return;
     // A navigation stack shown for the first time tells its root before its bar is in the window: the
     // tip then waits for the next turn, when the Add button has a place to point at.
-    if (presentTip(animated))
-        return;
-    dispatch::mainQueue().async([weak = weak_from_this(), animated] {
-        if (auto self = weak.lock())
-            static_cast<VariablesViewController&>(*self).presentTip(animated);
+    presentTipWhenShown(*this, [animated](ui::ViewController& self) {
+        return static_cast<VariablesViewController&>(self).presentTip(animated);
     });
 }
 
 bool VariablesViewController::presentTip(bool animated) {
-    ui::Window* window = ui::Application::shared().keyWindow();
-    std::shared_ptr<ui::Button> target = addButton_->view();
-    if (!window || window->subviews().empty() || !target->window() || !view().window())
-        return false;
-    if (!addButton_->isEnabled() || timesSeenHelpKey(kNewVariableHelpKey) > 1)
-        return true;
-    if (ptv_)
-        ptv_->dismissAnimated(false);
-    ptv_ = CMPopTipView::initWithMessage(
-        pointerWording(*this, "Click to create a new variable", "Tap to create a new variable"));
-    styleHelpTip(*ptv_);
-    presentHelpTip(*ptv_, *target, *window->subviews().front(), animated);
-    incrementTimesSeenHelpKey(kNewVariableHelpKey);
-    return true;
+    return presentButtonTip(ptv_, *this, *addButton_->view(), addButton_->isEnabled(), kNewVariableHelpKey,
+                            "Click to create a new variable", "Tap to create a new variable", animated);
 }
 
 void VariablesViewController::viewWillDisappear(bool animated) {

@@ -248,11 +248,7 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
         if (kind != Kind::Sheet || cellCol == 0 || thrown || (reader->cancelled_ && rowsEnded >= skipRows) ||
             !is(local, "v") || sheetLocal({known(ns), local}).empty())
             return false;
-        guarded([&] {
-            text.clear();
-            storeValue(value);
-            inValue = false;
-        });
+        guarded([&] { takeValue(value); });
         return true;
     }
     // A whole cell of one value, "<c r="B2" t="s"><v>3</v></c>", taken as its five events would have it.
@@ -275,9 +271,7 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
                 end(cell);
                 return;
             }
-            text.clear();
-            storeValue(value);
-            inValue = false;
+            takeValue(value);
             endCell();
         });
         return true;
@@ -298,6 +292,13 @@ struct QVXLSXParser::Pass final : XmlScanner::Handler {
     void end(const Name& name);
     // The text of the cell's value, written where the cell's value goes.
     void storeValue(std::string_view value);
+    // A value handed over whole, stored as the value's end event stores the text it collected, which
+    // leaves nothing collected and the value closed.
+    void takeValue(std::string_view value) {
+        text.clear();
+        storeValue(value);
+        inValue = false;
+    }
     void endCell();
     void endRow();
 };

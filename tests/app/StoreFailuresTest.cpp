@@ -106,6 +106,26 @@ class StoreFailuresTest : public WorkspacesTest {
         host->drain();
     }
 
+    // A save of some 3,000 new rows into the workspace of that name, in a child killed where it starts
+    // writing the workspace file: its journal is left beside it, whole and on disk.
+    void killSavingRows(const std::string& name) {
+        const auto outcome = saveinterruption::runChild(
+            {false, 0, true, 0}, [] {},
+            [&] {
+                Model m;
+                m.setPersistentStoreCoordinator(
+                    std::make_shared<store::Coordinator>(Model::managedObjectModel()));
+                m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
+                m.openStore(doc(name));
+                auto columns = m.columns();
+                for (int r = 3; r < 3000; ++r)
+                    m.addRow(uint64_t(r), {std::string(50, 'n')}, columns);
+                m.saveContext();
+            });
+        ASSERT_TRUE(outcome.killed);
+        ASSERT_TRUE(fs::exists(doc(name + "-journal")));
+    }
+
     std::unique_ptr<OvridaAppDelegate> delegate;
 };
 
@@ -289,21 +309,7 @@ TEST_F(StoreFailuresTest, DamagedCellRecordsAreNamedWhenTheGridReadsThem) {
 // state before it, without a word.
 TEST_F(StoreFailuresTest, AnInterruptedSaveIsRolledBackWhenTheWorkspaceOpens) {
     makeWorkspace(doc("saved.ov"), {"old-1", "old-2"});
-    const auto outcome = saveinterruption::runChild(
-        {false, 0, true, 0}, [] {},
-        [&] {
-            Model m;
-            m.setPersistentStoreCoordinator(
-                std::make_shared<store::Coordinator>(Model::managedObjectModel()));
-            m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
-            m.openStore(doc("saved.ov"));
-            auto columns = m.columns();
-            for (int r = 3; r < 3000; ++r)
-                m.addRow(uint64_t(r), {std::string(50, 'n')}, columns);
-            m.saveContext();
-        });
-    ASSERT_TRUE(outcome.killed);
-    ASSERT_TRUE(fs::exists(doc("saved.ov-journal")));
+    ASSERT_NO_FATAL_FAILURE(killSavingRows("saved.ov"));
     showApp();
     tapWorkspace("saved.ov");
     EXPECT_EQ(alertShown(), "");
@@ -320,21 +326,7 @@ TEST_F(StoreFailuresTest, AnInterruptedSaveIsRolledBackWhenTheWorkspaceOpens) {
 TEST_F(StoreFailuresTest, AnInterruptedSaveOnADiskThatCannotBeWrittenIsNamedAndLeftAlone) {
     makeWorkspace(doc("kept.ov"), {"kept-1"});
     makeWorkspace(doc("saved.ov"), {"old-1", "old-2"});
-    const auto outcome = saveinterruption::runChild(
-        {false, 0, true, 0}, [] {},
-        [&] {
-            Model m;
-            m.setPersistentStoreCoordinator(
-                std::make_shared<store::Coordinator>(Model::managedObjectModel()));
-            m.setManagedObjectContext(std::make_shared<store::Context>(m.persistentStoreCoordinator()));
-            m.openStore(doc("saved.ov"));
-            auto columns = m.columns();
-            for (int r = 3; r < 3000; ++r)
-                m.addRow(uint64_t(r), {std::string(50, 'n')}, columns);
-            m.saveContext();
-        });
-    ASSERT_TRUE(outcome.killed);
-    ASSERT_TRUE(fs::exists(doc("saved.ov-journal")));
+    ASSERT_NO_FATAL_FAILURE(killSavingRows("saved.ov"));
     showApp();
     tapWorkspace("kept.ov");
     const auto before = folderState(documents);
