@@ -31,6 +31,7 @@
 #include "platform/graphics/Text.h"
 #include "platform/host/PrintSheetViewController.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/PageViewController.h"
 #include "platform/ui/TableViewController.h"
 #include "plot/axes_plots/CPTTimeFormatter.h"
 #include "plot/axes_plots/CPTXYAxisSet.h"
@@ -405,26 +406,43 @@ void VariableDetailViewController::placeViews() {
     parent->addSubview(tableTopValues_);
 }
 
-// The arrows sit at the middle of either edge, over the scrolling page.
+// The arrows sit at the middle of either edge, over the scrolling page. They are buttons, so that the
+// mouse and the keyboard's Tab reach them as they reach the page's other buttons.
 void VariableDetailViewController::makeArrows() {
     auto& root = view();
     const double h = root.bounds().height(), w = root.bounds().width();
     const unsigned middle = ui::FlexibleTopMargin | ui::FlexibleBottomMargin;
-    labelLeft_ = makeLabel("labelLeft", 48);
-    labelLeft_->setFrame({2, h / 2 - 30, 20, 60});
-    labelLeft_->setAutoresizingMask(middle | ui::FlexibleRightMargin);
-    labelRight_ = makeLabel("labelRight", 48);
-    labelRight_->setFrame({w - 22, h / 2 - 30, 20, 60});
-    labelRight_->setAutoresizingMask(middle | ui::FlexibleLeftMargin);
-    labelLeft_->setText("‹");
-    labelRight_->setText("›");
-    for (auto* arrow : {labelLeft_.get(), labelRight_.get()}) {
-        arrow->setTextAlignment(gfx::TextAlignment::Center);
-        arrow->setTextColor(ui::Color::gray(0.5));
-        arrow->setHidden(isForOutput());
-    }
-    root.addSubview(labelLeft_);
-    root.addSubview(labelRight_);
+    auto arrow = [&](const char* identifier, const char* glyph, double x, unsigned margin, bool forward) {
+        auto button = std::make_shared<ui::Button>(Rect{x, h / 2 - 30, 20, 60});
+        button->setIdentifier(identifier);
+        button->setAutoresizingMask(middle | margin);
+        button->setTitle(std::string(glyph));
+        button->titleLabel().setFont(gfx::Font::system(48));
+        button->setTitleColor(ui::Color::gray(0.5));
+        button->setTitleColor(ui::Color::gray(0.5).withAlpha(0.3), ui::StateHighlighted);
+        button->setHidden(isForOutput());
+        button->addTarget(ui::TouchUpInside, [this, forward](ui::Control&) { turnPage(forward); });
+        root.addSubview(button);
+        return button;
+    };
+    labelLeft_ = arrow("labelLeft", "‹", 2, ui::FlexibleRightMargin, false);
+    labelRight_ = arrow("labelRight", "›", w - 22, ui::FlexibleLeftMargin, true);
+}
+
+void VariableDetailViewController::turnPage(bool forward) {
+    auto* pages = dynamic_cast<ui::PageViewController*>(parentViewController());
+    if (!pages)
+        return;
+    // The pager lets this page go as it turns.
+    auto keep = shared_from_this();
+    const bool focused = (forward ? labelRight_ : labelLeft_)->isFirstResponder();
+    if (!(forward ? pages->turnForward() : pages->turnBack()) || !focused)
+        return;
+    // Space pressed again on the arrow goes on to the next variable: the new page's arrow has the focus.
+    auto* next = dynamic_cast<VariableDetailViewController*>(pages->viewControllers().front().get());
+    ui::Button* arrow = next ? (forward ? next->labelRight_ : next->labelLeft_).get() : nullptr;
+    if (arrow && !arrow->isHidden())
+        arrow->takeKeyboardFocus();
 }
 
 // Where layoutResults has come to on the page: the next view goes at `y`, within the margins.

@@ -123,8 +123,9 @@ class VariableDetailViewController : public ui::ViewController,
     // --- Outlets (each carries its name as identifier)
     ui::Label& labelName() { return *labelName_; }
     ui::Label& labelType() { return *labelType_; }
-    ui::Label& labelLeft() { return *labelLeft_; }
-    ui::Label& labelRight() { return *labelRight_; }
+    // The arrows to the variable before and after: a click, or Space or Return on one, turns the pager.
+    ui::Button& labelLeft() { return *labelLeft_; }
+    ui::Button& labelRight() { return *labelRight_; }
     ui::Label& labelValue() { return *labelValue_; }
     ui::Label& labelObs() { return *labelObs_; }
     ui::Label& labelPerc() { return *labelPerc_; }
@@ -195,6 +196,8 @@ class VariableDetailViewController : public ui::ViewController,
     void makeTableAndCharts();
     void placeViews();
     void makeArrows();
+    // The pager's turn by an arrow: to the variable after this one when `forward`, else before it.
+    void turnPage(bool forward);
     void layoutResults();
     // The steps of layoutResults, each placing its views from where the last one ended.
     struct PageFlow;
@@ -241,11 +244,10 @@ class VariableDetailViewController : public ui::ViewController,
 
     std::shared_ptr<BarSource> barSource_;
     std::shared_ptr<PieSource> pieSource_;
-    std::shared_ptr<ui::Label> labelName_, labelType_, labelLeft_, labelRight_, labelValue_, labelObs_,
-        labelPerc_, labelCumPerc_, labelFreqTable_, labelHistogram_, labelQQPlot_, labelWhere_,
-        labelWhereWithPrompt_;
+    std::shared_ptr<ui::Label> labelName_, labelType_, labelValue_, labelObs_, labelPerc_, labelCumPerc_,
+        labelFreqTable_, labelHistogram_, labelQQPlot_, labelWhere_, labelWhereWithPrompt_;
     std::shared_ptr<ui::TextView> textViewLeft_, textViewCenter_, textViewRight_;
-    std::shared_ptr<ui::Button> buttonChangeType_, buttonWhere_;
+    std::shared_ptr<ui::Button> buttonChangeType_, buttonWhere_, labelLeft_, labelRight_;
     std::shared_ptr<ui::ScrollView> scrollMain_;
     std::shared_ptr<ui::TableView> tableTopValues_;
     // Rows of the frequency table made before the table asks for them; it takes these first.

@@ -58,4 +58,17 @@ bool PageViewController::turnBack() {
                 PageNavigationDirection::Reverse);
 }
 
+std::function<void()> PageViewController::pageTurnKeyAction(Key key) {
+    if (auto inner = ViewController::pageTurnKeyAction(key))
+        return inner;
+    if (key != Key::Left && key != Key::Right)
+        return nullptr;
+    return [self = std::static_pointer_cast<PageViewController>(shared_from_this()), key] {
+        if (key == Key::Right)
+            self->turnForward();
+        else
+            self->turnBack();
+    };
+}
+
 } // namespace ui

@@ -1,5 +1,5 @@
 // Pages of controllers turned by swipes: a swipe left shows the data source's page after the current
-// one, a swipe right the page before it.
+// one, a swipe right the page before it; on a keyboard Right and Left do the same.
 #pragma once
 
 #include "platform/ui/GestureRecognizer.h"
@@ -41,6 +41,9 @@ class PageViewController : public ViewController {
     // What a swipe does; false at either end.
     bool turnForward();
     bool turnBack();
+    // Right turns forward and Left back (a pager shown inside a page first); at either end the key does
+    // nothing, as a swipe does there.
+    std::function<void()> pageTurnKeyAction(Key key) override;
 
   private:
     bool turn(Ptr next, PageNavigationDirection direction);

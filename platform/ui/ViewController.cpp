@@ -626,6 +626,13 @@ std::function<void()> ViewController::backKeyAction() {
     return nullptr;
 }
 
+std::function<void()> ViewController::pageTurnKeyAction(Key key) {
+    for (ViewController* child : shownChildren())
+        if (auto turn = child->pageTurnKeyAction(key))
+            return turn;
+    return nullptr;
+}
+
 std::function<void()> NavigationController::defaultKeyAction() {
     ViewController* top = topViewController();
     if (auto action = top ? top->defaultKeyAction() : nullptr)

@@ -169,6 +169,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     // What the back button of the innermost navigation bar shown in this controller does, as a click on
     // it: empty while no bar in it shows one enabled. Presented controllers are not looked into.
     virtual std::function<void()> backKeyAction();
+    // What Left and Right do (`key`) while this controller is shown and the view with the keyboard's focus
+    // has no use for them: turn the innermost pager shown in it, as a swipe would. Empty where no pager is
+    // shown. Presented controllers are not looked into.
+    virtual std::function<void()> pageTurnKeyAction(Key key);
     // The enabled Done item (or Save, when `orSave`) of the navigation item, or null.
     std::shared_ptr<BarButtonItem> doneItem(bool orSave);
     // The enabled Cancel item of the navigation item, or null.

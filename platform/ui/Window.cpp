@@ -417,10 +417,16 @@ bool Window::pressKey(const KeyPress& press) {
         return input && pressReturn();
     case Key::Tab:
         return moveFocus(press.shift());
-    case Key::Up:
-    case Key::Down:
     case Key::Left:
     case Key::Right:
+        if (ViewController* shown = front ? front : root_.get(); shown && press.modifiers == ModifierNone)
+            if (auto turn = shown->pageTurnKeyAction(press.key)) {
+                turn();
+                return true;
+            }
+        return scrollByKey(press.key);
+    case Key::Up:
+    case Key::Down:
     case Key::PageUp:
     case Key::PageDown:
     case Key::Home:

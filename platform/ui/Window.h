@@ -84,7 +84,8 @@ class Window : public View {
     // The window's key commands first; then the first responder and each view it sits in; then typed
     // text for the first responder, and what the window itself does with the key: Escape and Return
     // press the front sheet's, alert's or popover's cancel and default controls, Tab and Shift+Tab move
-    // the focus between its fields and buttons, and the arrows, PageUp, PageDown, Home and End scroll.
+    // the focus between its fields and buttons, Left and Right turn the pages of a pager shown (never one
+    // under a sheet, alert or popover), and the arrows, PageUp, PageDown, Home and End scroll.
     // Alt+Left, and Escape where there is nothing to cancel and no field is being edited, go back.
     // True when something took the key.
     bool pressKey(const KeyPress& press);

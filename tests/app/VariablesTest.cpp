@@ -12,6 +12,7 @@
 #include "platform/ui/PageViewController.h"
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -108,6 +109,15 @@ class VariablesTest : public ScreenTest {
     void search(const std::string& text) {
         ASSERT_TRUE(driver->typeInto(driver->find("searchField"), text));
         host->drain();
+    }
+    // The pager a click on the listed variable at `row` opens (null: none).
+    ui::PageViewController* openPager(int row) {
+        driver->tap(cell(row));
+        host->drain();
+        return dynamic_cast<ui::PageViewController*>(nav->topViewController());
+    }
+    static VariableDetailViewController* shownPage(ui::PageViewController& pages) {
+        return dynamic_cast<VariableDetailViewController*>(pages.viewControllers().front().get());
     }
 
     std::function<void(int64_t, bool)> hook;
@@ -489,20 +499,18 @@ TEST_F(VariablesTest, TheTipShowsOnTwoAppearancesOnly) {
     }
 }
 
+const std::vector<ColumnSpec> kFourVariables = {{"a", {"1"}, VariableType::Numeric},
+                                                {"b", {"x"}, VariableType::Categorical},
+                                                {"c", {"2"}, VariableType::Numeric},
+                                                {"d", {"3"}, VariableType::Numeric}};
+
 TEST_F(VariablesTest, ThePagerFollowsTheListedVariables) {
-    openWorkspace({{"a", {"1"}, VariableType::Numeric},
-                   {"b", {"x"}, VariableType::Categorical},
-                   {"c", {"2"}, VariableType::Numeric},
-                   {"d", {"3"}, VariableType::Numeric}});
+    openWorkspace(kFourVariables);
     show();
     search("");
-    driver->tap(cell(0));
-    host->drain();
-    auto* pages = dynamic_cast<ui::PageViewController*>(nav->topViewController());
+    auto* pages = openPager(0);
     ASSERT_NE(pages, nullptr);
-    auto page = [&] {
-        return dynamic_cast<VariableDetailViewController*>(pages->viewControllers().front().get());
-    };
+    auto page = [&] { return shownPage(*pages); };
     auto names = std::vector<std::string>{"a", "b", "c", "d"};
     EXPECT_EQ(driver->text(&page()->labelName()), "Variable: a");
     EXPECT_EQ(driver->text(&page()->labelType()), "Type: Numeric");
@@ -530,15 +538,75 @@ TEST_F(VariablesTest, ThePagerFollowsTheListedVariables) {
     host->drain();
     search("c");
     ASSERT_EQ(shownNames(), (std::vector<std::string>{"c"}));
-    driver->tap(cell(0));
-    host->drain();
-    pages = dynamic_cast<ui::PageViewController*>(nav->topViewController());
+    pages = openPager(0);
     ASSERT_NE(pages, nullptr);
     EXPECT_TRUE(page()->labelLeft().isHidden());
     EXPECT_TRUE(page()->labelRight().isHidden());
     driver->swipe(&pages->view(), ui::SwipeLeft);
     driver->swipe(&pages->view(), ui::SwipeRight);
     EXPECT_EQ(page()->column()->name(), "c");
+}
+
+// By keyboard and mouse the pager turns as the swipes do: Right and Left, a click on an arrow, and Space
+// or Return on an arrow that Tab reached, after which the new page's arrow has the focus so that the
+// next press goes on. Nothing goes before the first variable or after the last.
+TEST_F(VariablesTest, KeysAndArrowsTurnThePager) {
+    openWorkspace(kFourVariables);
+    show();
+    auto* pages = openPager(0);
+    ASSERT_NE(pages, nullptr);
+    auto page = [&] { return shownPage(*pages); };
+    auto shown = [&] { return driver->text(&page()->labelName()); };
+    ui::Window& window = host->window();
+    auto press = [&](const ui::KeyPress& key) {
+        window.pressKey(key);
+        host->drain();
+    };
+    const ui::KeyPress left = ui::KeyPress::named(ui::Key::Left), right = ui::KeyPress::named(ui::Key::Right);
+
+    struct Step {
+        const char* how;
+        std::function<void()> go;
+        const char* shows;
+    };
+    const Step steps[] = {
+        {"Left on the first", [&] { press(left); }, "Variable: a"},
+        {"Right", [&] { press(right); }, "Variable: b"},
+        {"Right", [&] { press(right); }, "Variable: c"},
+        {"Right", [&] { press(right); }, "Variable: d"},
+        {"Right on the last", [&] { press(right); }, "Variable: d"},
+        {"Left", [&] { press(left); }, "Variable: c"},
+        {"a click on the left arrow", [&] { driver->tap(&page()->labelLeft()); }, "Variable: b"},
+        {"a click on the right arrow", [&] { driver->tap(&page()->labelRight()); }, "Variable: c"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.how);
+        step.go();
+        host->drain();
+        EXPECT_EQ(shown(), step.shows);
+    }
+
+    // Tab reaches both arrows among the page's buttons.
+    press(left);
+    ASSERT_EQ(shown(), "Variable: b");
+    auto tabTo = [&](ui::View& target) {
+        for (int i = 0; i < 30 && window.firstResponder() != &target; ++i)
+            press(ui::KeyPress::named(ui::Key::Tab));
+        return window.firstResponder() == &target;
+    };
+    ASSERT_TRUE(tabTo(page()->labelLeft()));
+    ASSERT_TRUE(tabTo(page()->labelRight()));
+    press(ui::KeyPress::character(" "));
+    EXPECT_EQ(shown(), "Variable: c");
+    EXPECT_EQ(window.firstResponder(), &page()->labelRight());
+    press(ui::KeyPress::named(ui::Key::Return));
+    EXPECT_EQ(shown(), "Variable: d");
+    // The last page shows no right arrow to keep the focus.
+    EXPECT_EQ(window.firstResponder(), nullptr);
+    ASSERT_TRUE(tabTo(page()->labelLeft()));
+    press(ui::KeyPress::character(" "));
+    EXPECT_EQ(shown(), "Variable: c");
+    EXPECT_EQ(window.firstResponder(), &page()->labelLeft());
 }
 
 TEST_F(VariablesTest, RowsAreTallerOnACompactWidth) {

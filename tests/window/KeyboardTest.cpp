@@ -1,11 +1,13 @@
 // The keyboard on sheets, alerts, popovers and scroll views in the real window: Escape closes the front
 // one as its Cancel does, Return presses its default control ("Create", "OK"), Tab and Shift+Tab walk its
-// fields and buttons, a popover's search field has the keys at once, and PageUp, PageDown, Home, End and
-// the arrows scroll.
+// fields and buttons, a popover's search field has the keys at once, PageUp, PageDown, Home, End and
+// the arrows scroll, and Right and Left turn a variable's page.
 #include "tests/window/AppWindow.h"
+#include "tests/window/WindowPictures.h"
 
 #include "app/NewFileViewController.h"
 #include "app/VariablesViewController.h"
+#include "platform/ui/PageViewController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchController.h"
 
@@ -182,6 +184,72 @@ TEST_F(Keyboard, PageKeysHomeEndAndArrowsScrollTheViewUnderThePointer) {
     EXPECT_LT(grid->contentOffset().y, grid->clampedOffset({0, 1e9}).y);
     press(Qt::Key_Home);
     EXPECT_EQ(grid->contentOffset().y, grid->clampedOffset({0, -1e9}).y);
+}
+
+// A variable's page turns by Right and Left to the variable after and before it, no further than the
+// last and the first, and by a click on its arrows. Tab reaches the arrows, which show the focus ring of
+// the page's other buttons; Space on one turns and the new page's arrow keeps the focus. The glossary's
+// search field keeps Left and Right while it has the keys.
+TEST_F(Keyboard, RightAndLeftTurnAVariablesPage) {
+    start();
+    openWorkspace("vars.ov", {"Age", "Weight", "Group"}, {{"34", "70", "a"}, {"51", "81.5", "b"}});
+    openVariablePage("Age");
+    auto& nav = dynamic_cast<ui::NavigationController&>(*tabs().viewControllers()[2]);
+    auto page = [&]() -> VariableDetailViewController& {
+        auto* pages = dynamic_cast<ui::PageViewController*>(nav.topViewController());
+        EXPECT_NE(pages, nullptr);
+        return dynamic_cast<VariableDetailViewController&>(*pages->viewControllers().front());
+    };
+    auto shown = [&] { return page().labelName().text(); };
+
+    press(Qt::Key_Right);
+    EXPECT_EQ(shown(), "Variable: Weight");
+    ASSERT_TRUE(until([&] { return variablePageHasFigures(nav); }, 30));
+    shot("variable-page-right.png");
+    press(Qt::Key_Right);
+    EXPECT_EQ(shown(), "Variable: Group");
+    press(Qt::Key_Right);
+    EXPECT_EQ(shown(), "Variable: Group");
+    press(Qt::Key_Left);
+    EXPECT_EQ(shown(), "Variable: Weight");
+    click(page().labelLeft());
+    EXPECT_EQ(shown(), "Variable: Age");
+    press(Qt::Key_Left);
+    EXPECT_EQ(shown(), "Variable: Age");
+    EXPECT_EQ(nav.viewControllers().size(), 2u) << "Left left the page";
+
+    // The ring in the tint colour around the focused arrow, as around any focused button.
+    auto ringPixels = [&](const ui::View& arrow) {
+        const QImage picture = shot();
+        const Box box = boxOf(inWindow(arrow), picture);
+        int ring = 0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x)
+                ring += distance(at(picture, x, y), Rgb{0, 122, 255}) < 40;
+        return ring;
+    };
+    EXPECT_EQ(ringPixels(page().labelRight()), 0);
+    for (int i = 0; i < 20 && host().window().firstResponder() != &page().labelRight(); ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(host().window().firstResponder(), &page().labelRight()) << "Tab never reached the arrow";
+    EXPECT_GT(ringPixels(page().labelRight()), 100);
+    shot("variable-page-arrow-focused.png");
+    press(Qt::Key_Space);
+    EXPECT_EQ(shown(), "Variable: Weight");
+    EXPECT_EQ(host().window().firstResponder(), &page().labelRight());
+
+    // The glossary's search field moves its caret; the page stays.
+    press(Qt::Key_F1);
+    auto* field = dynamic_cast<ui::TextField*>(host().window().firstResponder());
+    ASSERT_NE(field, nullptr) << "the glossary's search has not the keys";
+    type("median");
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    EXPECT_EQ(field->selectedRange(), (ui::TextRange{5, 0}));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(front(), nullptr);
+    EXPECT_EQ(shown(), "Variable: Weight");
 }
 
 } // namespace
