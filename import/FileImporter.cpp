@@ -452,6 +452,12 @@ class ChunkJob {
 // queue for reading apart as soon as it is cut, so that the importer only stores. At most `ahead` wait
 // to be stored. One thread at a time reads the file: a task of the queue, or the importer itself when it
 // needs a chunk that nobody is reading (so the import goes on when no worker is free).
+// On a machine whose cores are all busy, a worker that the importer wakes (for the room a stored chunk
+// leaves, or for a flush) is often put on the importer's own core and takes it over for a while: at load
+// 20, some 40 times in an import of 100,000 x 50, about 60 ms of its 0.40 s. Leaving the room to the
+// worker that next ends reading a chunk apart, when one is at it, saves most of those wake-ups but was no
+// faster: in interleaved pairs on six cores, 0.94 of this way's time with ten busy loops beside it at
+// load 10-16 (faster in 23 pairs of 40), and 1.09 at load 8-10 with none (faster in 19 of 50).
 class ChunksAhead {
   public:
     ChunksAhead(CSVChunkReader& reader, std::size_t ahead, std::size_t width, char32_t delim,
