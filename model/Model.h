@@ -12,6 +12,7 @@
 #include "model/StoreFailure.h"
 #include "model/SummaryResults.h"
 #include "model/WhereClauseObj.h"
+#include "platform/foundation/FiniteExtent.h"
 #include "platform/store/Context.h"
 #include "platform/store/Coordinator.h"
 
@@ -284,6 +285,9 @@ class Model {
                                            const std::optional<std::array<double, 2>>& range, bool percent,
                                            bool optimize);
     static HistogramBins histogramOfVector(const std::vector<double>& values, uint64_t bins);
+    // The same, of values whose finite extent was measured already (by foundation::finiteExtent).
+    static HistogramBins histogramOfVector(const std::vector<double>& values, uint64_t bins,
+                                           const foundation::FiniteExtent& extent);
     // Categorical and Binary columns give their top levels, the others a histogram of their numbers.
     std::variant<TopFrequencies, HistogramBins> frequenciesOfColumnBuckets(const Column& column,
                                                                            uint64_t buckets);
