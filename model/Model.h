@@ -392,7 +392,9 @@ class Model {
     // Drops constant and collinear regressors (the earlier of a collinear pair), appends the constant
     // and fits; no names set.
     RegressionResult olsY(const std::vector<double>& y, std::vector<std::vector<double>> X, bool logit);
-    // The same over columns held elsewhere (a design's columns kept in memory), read where they are.
+    // The same over columns held elsewhere (a design's columns kept in memory), read where they are; the
+    // response, which the caller holds, is neither copied into the result nor described (no y, and no
+    // varianceDep).
     RegressionResult olsOfColumns(std::span<const double> y, std::vector<std::span<const double>> X,
                                   bool logit);
     // A logistic response is coded by levels (the chosen level 1, the others 0).
