@@ -205,6 +205,23 @@ class CorrelationViewController::ChartSource : public CPTBarPlotDataSource {
         return std::span<const double>(column->data() + range.location, range.length);
     }
 
+    // The points' and the residuals' extents as the run measured them, over all of their records.
+    std::optional<foundation::FiniteExtent> finiteExtentForPlot(CPTPlot& plot, uint64_t field,
+                                                                NSRange range) override {
+        const auto& extents = screen_.graphData().extents;
+        const Value& id = plot.identifier();
+        if (!extents || field > 1 || range.location != 0 || range.length != extents->records)
+            return std::nullopt;
+        if (id.isNumber() && id.toInt64() == 0 && screen_.arrayResults().size() == 2 &&
+            screen_.arrayResults()[field].size() == extents->records)
+            return field == 0 ? extents->x : extents->y;
+        const auto& result = screen_.graphData().result;
+        if (id.string() == "scatterPlot" && result && result->yhat.size() == extents->records &&
+            screen_.graphData().residuals.size() == extents->records)
+            return field == 0 ? extents->fitted : extents->residuals;
+        return std::nullopt;
+    }
+
     std::optional<std::shared_ptr<CPTFill>> barFillForBarPlot(CPTBarPlot&, uint64_t) override {
         return CPTFill::fillWithColor(
             CPTColor::colorWithCGColor(kHistogramColor)->colorWithAlphaComponent(0.25));
@@ -607,8 +624,24 @@ CorrelationViewController::Computation CorrelationViewController::computation() 
         auto& data = results.graphData;
         data.result = run.model().correlationResultsForColumn(left.get(), right.get(), rows);
         if (data.result) {
-            data.residuals = fitparts::observedMinusFitted(data.result->residuals);
-            data.histogram = Model::histogramOfVector(data.residuals, 10);
+            // The residuals as the charts show them with their histogram, and the extents of the charts'
+            // columns, which the charts would otherwise measure on the main thread: the data's from the
+            // Model, which measured them beside its fit, the others here (on this thread alone: a helper
+            // that a busy machine stops midway would hold the result back longer than these passes take).
+            const CorrelationResult& result = *data.result;
+            CorrelationChartExtents extents;
+            data.residuals = fitparts::observedMinusFitted(result.residuals);
+            extents.residuals = foundation::finiteExtent(data.residuals);
+            data.histogram = Model::histogramOfVector(data.residuals, 10, extents.residuals);
+            extents.x = result.dataExtents[0];
+            extents.y = result.dataExtents[1];
+            extents.fitted = foundation::finiteExtent(result.yhat);
+            const size_t records = result.residuals.size();
+            if (result.data.size() == 2 && result.data[0].size() == records &&
+                result.data[1].size() == records && result.yhat.size() == records) {
+                extents.records = records;
+                data.extents = extents;
+            }
             // The charts read the columns from here alone: they move rather than being copied.
             results.arrayResults = std::move(data.result->data);
         }

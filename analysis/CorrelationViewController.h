@@ -9,6 +9,7 @@
 #include "model/Codes.h"
 #include "model/ColumnStatistics.h"
 #include "model/RegressionResult.h"
+#include "platform/foundation/FiniteExtent.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "plot/axes_plots/CPTBarPlot.h"
@@ -23,14 +24,22 @@
 #include <string>
 #include <vector>
 
+// The finite extents of the columns the charts show, measured where the run worked them out: the points'
+// two columns, the fitted values and the residuals, each of `records` values.
+struct CorrelationChartExtents {
+    size_t records = 0;
+    foundation::FiniteExtent x, y, fitted, residuals;
+};
+
 // What one run of the screen found: the Model's result, its residuals as the charts read them (observed
-// minus fitted) with their histogram (10 bins), and the names of the columns the fit explains (the
-// right column), one table row each before the constant.
+// minus fitted) with their histogram (10 bins), the names of the columns the fit explains (the right
+// column), one table row each before the constant, and the extents of the charts' columns.
 struct CorrelationGraphData {
     std::optional<CorrelationResult> result;
     std::vector<double> residuals;
     HistogramBins histogram;
     std::vector<std::string> columns;
+    std::optional<CorrelationChartExtents> extents;
 };
 
 class CorrelationViewController

@@ -12,6 +12,7 @@
 #include "model/StoreFailure.h"
 #include "model/SummaryResults.h"
 #include "model/WhereClauseObj.h"
+#include "platform/foundation/FiniteExtent.h"
 #include "platform/store/Context.h"
 #include "platform/store/Coordinator.h"
 
@@ -284,6 +285,9 @@ class Model {
                                            const std::optional<std::array<double, 2>>& range, bool percent,
                                            bool optimize);
     static HistogramBins histogramOfVector(const std::vector<double>& values, uint64_t bins);
+    // The same, of values whose finite extent was measured already (by foundation::finiteExtent).
+    static HistogramBins histogramOfVector(const std::vector<double>& values, uint64_t bins,
+                                           const foundation::FiniteExtent& extent);
     // Categorical and Binary columns give their top levels, the others a histogram of their numbers.
     std::variant<TopFrequencies, HistogramBins> frequenciesOfColumnBuckets(const Column& column,
                                                                            uint64_t buckets);
@@ -388,7 +392,9 @@ class Model {
     // Drops constant and collinear regressors (the earlier of a collinear pair), appends the constant
     // and fits; no names set.
     RegressionResult olsY(const std::vector<double>& y, std::vector<std::vector<double>> X, bool logit);
-    // The same over columns held elsewhere (a design's columns kept in memory), read where they are.
+    // The same over columns held elsewhere (a design's columns kept in memory), read where they are; the
+    // response, which the caller holds, is neither copied into the result nor described (no y, and no
+    // varianceDep).
     RegressionResult olsOfColumns(std::span<const double> y, std::vector<std::span<const double>> X,
                                   bool logit);
     // A logistic response is coded by levels (the chosen level 1, the others 0).

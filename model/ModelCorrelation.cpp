@@ -59,12 +59,12 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     DesignInPlace design = designInPlace(
         {columnNumber(static_cast<uint64_t>(x->num())), columnNumber(static_cast<uint64_t>(y->num()))}, rows);
     const std::span<const double> xs = design.columns[0], ys = design.columns[1];
-    // The fit, the longest part, and the correlation with its test, the extent of the first column and
-    // the copies read the same columns and neither needs the other: they are worked out side by side,
-    // each as on its own. The fit comes first, so that this thread starts on it at once and a helper
-    // that is slow to wake only ever delays the shorter part.
+    // The fit, the longest part, and the correlation with its test, the extents of the columns and the
+    // copies read the same columns and neither needs the other: they are worked out side by side, each
+    // as on its own. The fit comes first, so that this thread starts on it at once and a helper that is
+    // slow to wake only ever delays the shorter part.
     CorrelationOfData c;
-    foundation::FiniteExtent extent{};
+    foundation::FiniteExtent extent{}, yExtent{};
     RegressionResult fit;
     std::vector<std::vector<double>> data(2);
     QVStatistics& stats = functions();
@@ -74,6 +74,7 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
         } else {
             c = correlationFigures(stats, xs, ys);
             extent = foundation::finiteExtent(xs);
+            yExtent = foundation::finiteExtent(ys);
             for (size_t j = 0; j < data.size(); ++j)
                 if (design.isViewed(j))
                     data[j] = design.take(j);
@@ -136,5 +137,6 @@ Model::correlationResultsForColumn(const Column* x, const Column* y,
     out.names = {design.names[0]};
     out.nameLHS = design.names[1];
     out.data = std::move(data);
+    out.dataExtents = {extent, yExtent};
     return out;
 }

@@ -152,12 +152,13 @@ TopFrequencies Model::frequenciesOfColumn(const Column& column, uint64_t top) {
     return textlevels::top(frequenciesOfColumn(column), top);
 }
 
-HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64_t bins,
-                                       const std::optional<std::array<double, 2>>& range, bool percent,
-                                       bool optimize) {
+namespace {
+
+HistogramBins histogramOfExtent(const std::vector<double>& values, const foundation::FiniteExtent& extent,
+                                uint64_t bins, const std::optional<std::array<double, 2>>& range,
+                                bool percent, bool optimize) {
     HistogramBins out;
     out.fractions = percent;
-    const foundation::FiniteExtent extent = foundation::finiteExtent(values);
     const size_t n = extent.count;
     if (n == 0)
         return out;
@@ -192,8 +193,21 @@ HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64
     return out;
 }
 
+} // namespace
+
+HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64_t bins,
+                                       const std::optional<std::array<double, 2>>& range, bool percent,
+                                       bool optimize) {
+    return histogramOfExtent(values, foundation::finiteExtent(values), bins, range, percent, optimize);
+}
+
 HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64_t bins) {
     return histogramOfVector(values, bins, std::nullopt, false, true);
+}
+
+HistogramBins Model::histogramOfVector(const std::vector<double>& values, uint64_t bins,
+                                       const foundation::FiniteExtent& extent) {
+    return histogramOfExtent(values, extent, bins, std::nullopt, false, true);
 }
 
 std::variant<TopFrequencies, HistogramBins> Model::frequenciesOfColumnBuckets(const Column& column,

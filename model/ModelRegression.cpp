@@ -262,9 +262,10 @@ Spreads spreadsOf(QVStatistics& stats, const std::vector<std::span<const double>
 }
 
 // Drops constant and collinear regressors (the earlier of a collinear pair), appends the constant and
-// fits; the columns are read where they are.
+// fits; the columns are read where they are. A caller that holds the response itself can leave its
+// copy and its spread out of the result.
 RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
-                              std::vector<std::span<const double>> X, bool logit) {
+                              std::vector<std::span<const double>> X, bool logit, bool withResponse = true) {
     RegressionResult out;
     out.logistic = logit;
     std::vector<size_t> marked;
@@ -287,11 +288,13 @@ RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
     }
     for (auto it = marked.rbegin(); it != marked.rend(); ++it)
         X.erase(X.begin() + static_cast<std::ptrdiff_t>(*it));
-    // Equal values have no spread, even where their mean, formed in floating point, differs from them by
-    // a rounding.
-    const bool constant =
-        y.size() > 1 && std::adjacent_find(y.begin(), y.end(), std::not_equal_to<>()) == y.end();
-    out.varianceDep = constant ? 0.0 : stats.sdNormal(y);
+    if (withResponse) {
+        // Equal values have no spread, even where their mean, formed in floating point, differs from
+        // them by a rounding.
+        const bool constant =
+            y.size() > 1 && std::adjacent_find(y.begin(), y.end(), std::not_equal_to<>()) == y.end();
+        out.varianceDep = constant ? 0.0 : stats.sdNormal(y);
+    }
     const bool noRegressor = X.empty();
     const std::vector<double> ones(y.size(), 1.0);
     X.emplace_back(ones);
@@ -328,7 +331,8 @@ RegressionResult fitOfColumns(QVStatistics& stats, std::span<const double> y,
                     v->insert(v->begin() + static_cast<std::ptrdiff_t>(j), NAN);
         }
     }
-    out.y.assign(y.begin(), y.end());
+    if (withResponse)
+        out.y.assign(y.begin(), y.end());
     return out;
 }
 
@@ -397,7 +401,7 @@ RegressionResult Model::olsY(const std::vector<double>& y, std::vector<std::vect
 
 RegressionResult Model::olsOfColumns(std::span<const double> y, std::vector<std::span<const double>> X,
                                      bool logit) {
-    return fitOfColumns(functions(), y, std::move(X), logit);
+    return fitOfColumns(functions(), y, std::move(X), logit, false);
 }
 
 RegressionResult Model::ols(const Column& Y, const std::vector<std::shared_ptr<Column>>& Xs,

@@ -4,6 +4,7 @@
 
 #include "model/Codes.h"
 #include "model/ColumnStatistics.h"
+#include "platform/foundation/FiniteExtent.h"
 #include "stats/QVStatistics.h"
 
 #include <array>
@@ -102,6 +103,8 @@ struct CorrelationResult {
     double df = NAN;
     std::array<double, 2> ci{NAN, NAN};
     std::vector<std::vector<double>> data;
+    // The finite extents of the two columns of data, as foundation::finiteExtent measures them.
+    std::array<foundation::FiniteExtent, 2> dataExtents{};
     double p = NAN;
     std::array<std::array<double, 2>, 2> dataFit{}; // [[x_lo, x_hi], [y_lo, y_hi]]
     std::vector<double> coeffs;                     // [slope, intercept]

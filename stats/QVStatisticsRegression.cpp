@@ -285,9 +285,10 @@ OLSResult QVStatistics::olsOfColumns(std::span<const double> y, const Columns& w
 
     // The fitted values and residuals a block of rows at a time, the block held in the fastest cache
     // while every column adds its terms: each fitted value is still 0 plus each coefficient times its
-    // row's value, in the columns' order.
+    // row's value, in the columns' order. The residuals take the right-hand side's memory, read to its
+    // end above, which every row overwrites.
     std::vector<double> yhat(n, 0.0);
-    r.residuals.resize(n);
+    r.residuals = std::move(b);
     double* const fitted = yhat.data();
     double* const residuals = r.residuals.data();
     const double* const observed = y.data();

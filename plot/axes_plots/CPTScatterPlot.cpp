@@ -194,6 +194,7 @@ void CPTScatterPlot::reloadPlotDataInIndexRange(NSRange indexRange) {
                  indexRange.location);
     cacheNumbers(numbersFromDataSourceForField(CPTScatterPlotFieldY, indexRange), CPTScatterPlotFieldY,
                  indexRange.location);
+    takeFiniteExtentsFromDataSource({CPTScatterPlotFieldX, CPTScatterPlotFieldY}, indexRange);
 }
 
 void CPTScatterPlot::reloadPlotSymbols() {

@@ -15,6 +15,7 @@
 #include "plot/graph/CPTPlotSpaceAnnotation.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -135,6 +136,9 @@ class CPTPlot : public CPTAnnotationHostLayer {
     void cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum);
     // Writes a block of records from idx, within the data source's record count; nil does nothing.
     void cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum, std::uint64_t idx);
+    // The extents the source knows of these fields, each kept for a field of doubles cached for exactly
+    // these records (from the first): the extent asked for next is then not measured.
+    void takeFiniteExtentsFromDataSource(std::initializer_list<std::uint64_t> fields, NSRange indexRange);
     // Any answer as numeric data of the double or decimal cache type; nil gives null. Bytes are taken
     // over (whole doubles of them), numeric data copied. Another kind of value raises CPTException
     // "Unsupported number array format".

@@ -430,6 +430,23 @@ void CPTPlot::cacheNumbers(CPTPlotNumbers numbers, std::uint64_t fieldEnum, std:
     setNeedsDisplay();
 }
 
+void CPTPlot::takeFiniteExtentsFromDataSource(std::initializer_list<std::uint64_t> fields,
+                                              NSRange indexRange) {
+    auto source = dataSource();
+    if (!source || indexRange.location != 0)
+        return;
+    for (std::uint64_t fieldEnum : fields) {
+        auto data = cachedNumbersForField(fieldEnum);
+        if (!data || data->numberOfSamples() != indexRange.length ||
+            !CPTNumericDataTypeEqual(data->dataType(), doubleDataType()))
+            continue;
+        if (auto extent = source->finiteExtentForPlot(*this, fieldEnum, indexRange))
+            fieldExtents_.insert_or_assign(fieldEnum,
+                                           FieldExtent{data.get(), data->bytes(), indexRange.length,
+                                                       extent->count > 0, extent->lo, extent->hi});
+    }
+}
+
 // --- object lists
 
 const CPTPlotObjectList* CPTPlot::cachedArrayForKey(std::string_view key) const {

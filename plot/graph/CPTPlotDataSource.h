@@ -3,6 +3,7 @@
 // Every optional operation answers none when it is not implemented, and the plot tests it first.
 #pragma once
 
+#include "platform/foundation/FiniteExtent.h"
 #include "platform/foundation/Value.h"
 #include "plot/foundation/CPTNumericData.h"
 #include "plot/graph/CPTResponder.h"
@@ -110,6 +111,12 @@ class CPTPlotDataSource {
     }
     virtual std::optional<foundation::Value> numbersForPlot(CPTPlot& plot, std::uint64_t fieldEnum,
                                                             NSRange indexRange) {
+        return std::nullopt;
+    }
+    // The least and greatest finite values of a field over these records, where the source measured them
+    // already: the plot takes them for the field's extent instead of measuring what it has just cached.
+    virtual std::optional<foundation::FiniteExtent>
+    finiteExtentForPlot(CPTPlot& plot, std::uint64_t fieldEnum, NSRange indexRange) {
         return std::nullopt;
     }
     virtual std::optional<double> doubleForPlot(CPTPlot& plot, std::uint64_t fieldEnum, std::uint64_t idx) {

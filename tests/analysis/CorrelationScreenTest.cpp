@@ -134,6 +134,16 @@ TEST_F(CorrelationTest, FourRowsAgainstR) {
     EXPECT_NEAR(scatter.xRange()->lengthDouble(), 3.6, 1e-9);
     EXPECT_NEAR(scatter.yRange()->locationDouble(), 1 - 0.8, 1e-9);
     EXPECT_NEAR(scatter.yRange()->lengthDouble(), 9.6, 1e-9);
+    // The residuals' chart spans the fitted values (0.6 to 8.4) and the residuals (-0.8 to 0.6).
+    auto residualsPlot = screen->graphResidualsFitted().plotWithIdentifier(foundation::Value("scatterPlot"));
+    ASSERT_TRUE(residualsPlot);
+    const double spans[2][2] = {{0.6, 7.8}, {-0.8, 1.4}};
+    for (uint64_t field = 0; field < 2; ++field) {
+        auto span = residualsPlot->plotRangeForField(field);
+        ASSERT_TRUE(span) << field;
+        EXPECT_NEAR(span->locationDouble(), spans[field][0], 1e-9) << field;
+        EXPECT_NEAR(span->lengthDouble(), spans[field][1], 1e-9) << field;
+    }
     EXPECT_EQ(axesOf(screen->graphResidualsFitted()).axes().size(), 3u);
     EXPECT_EQ(*axesOf(screen->graphResidualsFitted()).xAxis()->title(), "Predicted y");
     EXPECT_EQ(*axesOf(screen->graphResidualsFitted()).yAxis()->title(), "Residual");

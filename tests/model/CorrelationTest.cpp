@@ -52,6 +52,13 @@ TEST_F(AnalysisTest, CorrelationResultsOfColumns) {
     // The points the charts show: the rows with both values, whether the design made its columns (as
     // here, where x leaves rows out) or read them where they are kept (the constant column below).
     EXPECT_EQ(line->data, (std::vector<std::vector<double>>{{1, 2, 3, 4}, {2, 4, 6, 8}}));
+    // Their extents, measured beside the fit, for the charts: each column's own.
+    const std::pair<double, double> extents[] = {{1, 4}, {2, 8}};
+    for (size_t j = 0; j < 2; ++j) {
+        EXPECT_EQ(line->dataExtents[j].lo, extents[j].first) << j;
+        EXPECT_EQ(line->dataExtents[j].hi, extents[j].second) << j;
+        EXPECT_EQ(line->dataExtents[j].count, 4u) << j;
+    }
     EXPECT_EQ(line->names, std::vector<std::string>{"x"});
     EXPECT_EQ(line->nameLHS, "y");
     EXPECT_EQ(line->toValue().dictionary().size(), 20u);
@@ -72,12 +79,15 @@ TEST_F(AnalysisTest, CorrelationResultsOfColumns) {
     EXPECT_TRUE(std::isnan(flat->coeffs[0]));
     EXPECT_DOUBLE_EQ(flat->dataFit[1][0], flat->dataFit[1][1]);
     EXPECT_EQ(flat->data, (std::vector<std::vector<double>>{{5, 5, 5, 5, 5, 5}, {2, 4, 6, 8, 9, 10}}));
+    EXPECT_EQ(flat->dataExtents[1].lo, 2);
+    EXPECT_EQ(flat->dataExtents[1].hi, 10);
 
     // No shared rows: df -2 and every key still there.
     const auto none =
         background->correlationResultsForColumn(cols[0].get(), cols[1].get(), std::vector<int64_t>{});
     EXPECT_EQ(none->df, -2);
     EXPECT_EQ(none->data, (std::vector<std::vector<double>>{{}, {}}));
+    EXPECT_EQ(none->dataExtents[0].count + none->dataExtents[1].count, 0u);
     EXPECT_EQ(none->toValue().dictionary().size(), 20u);
 
     EXPECT_FALSE(background->correlationResultsForColumn(nullptr, cols[1].get(), std::nullopt));

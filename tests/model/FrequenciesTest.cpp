@@ -135,6 +135,10 @@ TEST(Histogram, SnappedBinsAndEdges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto h = Model::histogramOfVector(c.values, 10);
+        // The values' extent measured beforehand gives the same bins.
+        const auto known = Model::histogramOfVector(c.values, 10, foundation::finiteExtent(c.values));
+        EXPECT_EQ(known.edges, h.edges);
+        EXPECT_EQ(known.contents, h.contents);
         ASSERT_EQ(h.edges.size(), c.bins);
         ASSERT_EQ(h.contents.size(), c.bins);
         for (size_t i = 0; i < c.bins; ++i)

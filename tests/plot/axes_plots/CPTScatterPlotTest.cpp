@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -111,6 +112,56 @@ TEST(CPTScatterPlot, DefaultsAndFields) {
     EXPECT_EQ(plot.fieldIdentifiersForCoordinate(CPTCoordinateX), std::vector<std::uint64_t>{0});
     EXPECT_EQ(plot.fieldIdentifiersForCoordinate(CPTCoordinateY), std::vector<std::uint64_t>{1});
     EXPECT_EQ(plot.coordinateForFieldIdentifier(2), foundation::notFound);
+}
+
+TEST(CPTScatterPlot, AnExtentTheSourceKnowsStandsForAWholeFieldOfDoublesOnly) {
+    // The source tells x an extent unlike its values (so that a measured one shows); y it does not tell.
+    const foundation::FiniteExtent told{-100, 100, 3};
+    struct Case {
+        const char* name;
+        std::function<void(ScatterChart&)> change;
+        double xLocation, xLength;
+    };
+    const Case cases[] = {
+        {"reloaded whole", [](ScatterChart&) {}, -100, 200},
+        {"a record inserted: the new field is measured",
+         [](ScatterChart& c) {
+             c.source->records = 4;
+             c.source->fields[0] = numbers({1, 9, 2, 3});
+             c.source->fields[1] = numbers({4, 4, 5, 6});
+             c.plot->insertDataAtIndex(1, 1);
+         },
+         1, 8},
+        {"cached as decimals",
+         [](ScatterChart& c) {
+             c.plot->setCachePrecision(CPTPlotCachePrecisionDecimal);
+             c.plot->reloadData();
+         },
+         1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScatterChart chart({1, 2, 3}, {4, 5, 6});
+        chart.source->answers = {Answer::Doubles};
+        chart.source->extents[0] = told;
+        chart.plot->reloadData();
+        c.change(chart);
+        auto x = chart.plot->plotRangeForField(CPTScatterPlotFieldX);
+        auto y = chart.plot->plotRangeForField(CPTScatterPlotFieldY);
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(x->locationDouble(), c.xLocation);
+        EXPECT_EQ(x->lengthDouble(), c.xLength);
+        EXPECT_EQ(y->locationDouble(), 4);
+        EXPECT_EQ(y->lengthDouble(), 2);
+    }
+    // A field told to have no finite value has no extent.
+    ScatterChart chart({1, 2, 3}, {4, 5, 6});
+    chart.source->answers = {Answer::Doubles};
+    chart.source->extents[1] = foundation::FiniteExtent{};
+    chart.plot->reloadData();
+    EXPECT_EQ(chart.plot->plotRangeForField(CPTScatterPlotFieldY), nullptr);
+    EXPECT_EQ(chart.source->callsStartingWith("extent"), (std::vector<std::string>{"extent 1 {0, 3}"}));
 }
 
 TEST(CPTScatterPlot, PointsToDraw) {

@@ -33,6 +33,8 @@ template <class Base = CPTPlotDataSource> class FakeSource : public Base {
     std::vector<std::string> calls;
     // The doubles operation answers nothing behind its span.
     bool nullDoubles = false;
+    // The extents the source tells of its fields (none: it tells nothing).
+    std::map<std::uint64_t, foundation::FiniteExtent> extents;
 
     std::uint64_t numberOfRecordsForPlot(CPTPlot&) override { return records; }
 
@@ -70,6 +72,14 @@ template <class Base = CPTPlotDataSource> class FakeSource : public Base {
         for (const auto& v : slice(f, r))
             keep.push_back(v.isNumber() ? v.toDouble() : std::numeric_limits<double>::quiet_NaN());
         return std::span<const double>(keep);
+    }
+    std::optional<foundation::FiniteExtent> finiteExtentForPlot(CPTPlot&, std::uint64_t f,
+                                                                NSRange r) override {
+        auto it = extents.find(f);
+        if (it == extents.end())
+            return std::nullopt;
+        calls.push_back("extent " + std::to_string(f) + " " + rangeText(r));
+        return it->second;
     }
     std::optional<foundation::Value> numbersForPlot(CPTPlot&, std::uint64_t f, NSRange r) override {
         if (!answers.count(Answer::Numbers))
