@@ -1,7 +1,8 @@
 // The grouped-summary screen on a 100,000-row workspace, a number summarised by a text variable of 20
 // levels: from the screen's appearance (both variables chosen) to the window's picture after its result
 // is shown, with the box plots and with the density curves. Judged against the run's computation (the
-// filter's rows and the grouped summary) in a Model of its own together with the floor of the picture:
+// filter's rows and the grouped summary) in a Model of its own, timed on a thread of the pool the screen
+// runs its analysis on, together with the floor of the picture:
 // its charts have few points, so the floor is the window's picture taken again at rest (target: at most
 // 1.5x). The ratio against the computation alone, round by round, follows for information. Also the
 // report's export time.
@@ -74,7 +75,7 @@ int main() {
         shared.saveContext();
         Figures f;
         f.t = benchtiming::ratioSpread(
-            kRuns, computation,
+            kRuns, [&] { benchscreens::onAnalysisThread(computation); },
             [&] {
                 screen->viewWillAppear(false);
                 shown = host.runUntil(done, 120) && shown;
