@@ -1,8 +1,9 @@
 // The variable detail page on a 100,000-row workspace: from the tap on a Variables row (the list at
 // rest, its own figures worked out) to the window's picture after the page has shown its result (the numeric
 // column's QQ plot draws 100,000 points), for a numeric and a categorical column. Judged against the page's
-// computation (the rows and the one-variable summary) in a Model of its own together with the floor of the
-// picture: the shown page's picture taken again, at rest (target: at most 2x). The ratio against the
+// computation (the rows and the one-variable summary) in a Model of its own, timed on a thread of the pool
+// the page runs it on (its hand-over there and back included, as the page's own run has it), together with
+// the floor of the picture: the shown page's picture taken again, at rest (target: at most 2x). The ratio against the
 // computation alone, round by round, follows for information: a level column's counts are kept in the
 // workspace, so that computation is a fraction of a millisecond and the page's fixed drawing is most of it.
 // Also the report's export time and PDF size for the numeric column.
@@ -83,9 +84,11 @@ int main() {
         const auto t = benchtiming::ratioSpread(
             kRuns,
             [&] {
-                auto rows = alone->rowsWhere(std::vector<WhereClauseObj>{});
-                auto result = alone->varDetailForColumn(*aloneColumn, rows);
-                records = result.sorted ? int64_t(result.sorted->size()) : result.obs.value_or(0);
+                benchscreens::onAnalysisThread([&] {
+                    auto rows = alone->rowsWhere(std::vector<WhereClauseObj>{});
+                    auto result = alone->varDetailForColumn(*aloneColumn, rows);
+                    records = result.sorted ? int64_t(result.sorted->size()) : result.obs.value_or(0);
+                });
             },
             [&] {
                 ui::TableViewCell* cell = variables->tableView().cellForRowAtIndexPath({0, row});
