@@ -3,10 +3,10 @@
 // column's QQ plot draws 100,000 points), for a numeric and a categorical column. Judged against the page's
 // computation (the rows and the one-variable summary) in a Model of its own, timed on a thread of the pool
 // the page runs it on (its hand-over there and back included, as the page's own run has it), together with
-// the floor of the picture: the shown page's picture taken again, at rest (target: at most 2x). The ratio against the
-// computation alone, round by round, follows for information: a level column's counts are kept in the
-// workspace, so that computation is a fraction of a millisecond and the page's fixed drawing is most of it.
-// Also the report's export time and PDF size for the numeric column.
+// the floor of the picture: the shown page's picture taken again, at rest (target: at most 2x). The ratio
+// against the computation alone, round by round, follows for information: a level column's counts are kept in
+// the workspace, so that computation is a fraction of a millisecond and the page's fixed drawing is most of
+// it. Also the report's export time and PDF size for the numeric column.
 #include "analysis/AnalysisScreens.h"
 #include "analysis/VariableDetailViewController.h"
 #include "app/HelpTip.h"
